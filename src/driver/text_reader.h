@@ -1,0 +1,52 @@
+// Text-mode lines from raw byte chunks.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace javapage {
+
+/// Thrown when the underlying source reports a read error.
+class ReadError : public std::runtime_error {
+ public:
+  ReadError() : std::runtime_error("read error") {}
+};
+
+/// Splits a byte stream into lines by the text-mode rules: LF and CR LF end
+/// a line (the line end is not part of it); a CR not followed by LF is an
+/// ordinary byte; the first 0x1A ends the input; NUL bytes are left out of
+/// the line; lines have no length limit; the last line counts with or
+/// without a line end. How the bytes arrive in chunks never changes the
+/// lines.
+class TextReader {
+ public:
+  /// Fills `buffer` with up to `capacity` bytes: the count, 0 at the end,
+  /// or a negative value on a read error.
+  using ReadChunk = std::function<std::ptrdiff_t(char* buffer, std::size_t capacity)>;
+
+  static constexpr std::size_t DEFAULT_CHUNK = 128 * 1024;
+
+  explicit TextReader(ReadChunk read, std::size_t chunkSize = DEFAULT_CHUNK);
+
+  /// Sets `line` to the next line and returns true, or returns false at the
+  /// end of the input. `line` stays valid until the next call. Throws
+  /// ReadError on a read error and std::bad_alloc when memory runs out.
+  bool NextLine(std::string_view& line);
+
+ private:
+  bool Refill();
+
+  ReadChunk read_;
+  std::size_t chunkSize_;
+  std::unique_ptr<char[]> chunk_;
+  std::size_t begin_ = 0;  // next unconsumed byte of chunk_
+  std::size_t end_ = 0;    // bytes of chunk_ filled
+  bool atEnd_ = false;     // no more bytes will be read (end of file or 0x1A)
+  std::string pending_;    // a line that spans chunks, NUL bytes removed
+};
+
+}  // namespace javapage

@@ -1,0 +1,83 @@
+// The platform seam on Linux and other POSIX systems.
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/platform.h"
+#include "platform/stored_name.h"
+
+namespace javapage::platform {
+namespace {
+
+std::optional<std::vector<std::string>> ListEntries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return std::nullopt;
+  std::vector<std::string> entries;
+  while (const dirent* e = readdir(d)) entries.emplace_back(e->d_name);
+  closedir(d);
+  return entries;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t wrote = write(fd, data.data(), data.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  return true;
+}
+
+}  // namespace
+
+void InitProcess() { signal(SIGPIPE, SIG_IGN); }
+
+std::string StoredName(const std::string& path) { return StoredNameFrom(path, ListEntries); }
+
+Source::~Source() { Close(); }
+
+bool Source::Open(const std::string& path) {
+  Close();
+  if (path.find_first_of("*?") != std::string::npos) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+    close(fd);
+    return false;
+  }
+  // No sharing: a lock held by another process means the file is in use.
+  // File systems without locks (EINVAL, ENOLCK, ENOTSUP) do not stop the run.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close(fd);
+    return false;
+  }
+  handle_ = fd;
+  return true;
+}
+
+std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = read(static_cast<int>(handle_), buffer, capacity);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
+
+void Source::Close() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+bool WriteOut(std::string_view data) { return WriteAll(STDOUT_FILENO, data); }
+
+void WriteErr(std::string_view data) { WriteAll(STDERR_FILENO, data); }
+
+}  // namespace javapage::platform

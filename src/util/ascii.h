@@ -1,0 +1,27 @@
+// ASCII letter case, by byte value and without a locale.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace javapage {
+
+/// `c` with an ASCII capital turned into its small letter; any other byte
+/// unchanged.
+constexpr unsigned char FoldAsciiCase(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+/// True when `a` and `b` are equal with ASCII letter case ignored; every
+/// other byte must match exactly.
+constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (FoldAsciiCase(static_cast<unsigned char>(a[i])) !=
+        FoldAsciiCase(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace javapage
