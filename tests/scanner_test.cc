@@ -1,0 +1,135 @@
+// The line scanner, line by line with its state carried, against exact output.
+#include "highlight/scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "highlight/keywords.h"
+#include "highlight/palette.h"
+
+namespace javapage {
+namespace {
+
+// Expected output is written with short marks for the tags: {B} keyword or
+// hash, {R} literal, {G} comment, {P} number, {M} operator, {/} close.
+std::string Tags(std::string text) {
+  const std::pair<std::string_view, std::string> marks[] = {
+      {"{B}", std::string(FontOpen(BLUE))},   {"{R}", std::string(FontOpen(RED))},
+      {"{G}", std::string(FontOpen(GREEN))},  {"{P}", std::string(FontOpen(PURPLE))},
+      {"{M}", std::string(FontOpen(MAROON))}, {"{/}", std::string(FontClose())},
+  };
+  for (const auto& [mark, tag] : marks) {
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
+      text.replace(at, mark.size(), tag);
+      at += tag.size();
+    }
+  }
+  return text;
+}
+
+struct ScanCase {
+  const char* name;
+  std::vector<std::string> in;
+  std::vector<std::string> out;
+};
+
+class ScanLineTest : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ScanLineTest, ProducesExactLines) {
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  ScanState state;
+  const ScanCase& c = GetParam();
+  ASSERT_EQ(c.in.size(), c.out.size());
+  for (std::size_t i = 0; i < c.in.size(); ++i) {
+    EXPECT_EQ(ScanLine(state, c.in[i], keywords), Tags(c.out[i])) << "line " << i + 1;
+  }
+  // Whatever the lines did, no word is left open after a line.
+  EXPECT_FALSE(state.inWord);
+  EXPECT_TRUE(state.word.empty());
+  EXPECT_FALSE(state.literalOpening);
+}
+
+const ScanCase SCAN_CASES[] = {
+    // Words, keywords and the characters that end them.
+    {"KeywordAssignmentNumber", {"int x = 5;"}, {"{B}int{/} x {M}={/} {P}5{/}{M};{/}"}},
+    {"DollarAndDotEndWords", {"if$do a.new"}, {"{B}if{/}${B}do{/} a.{B}new{/}"}},
+    {"KeywordKeepsItsCase",
+     {"Public NULL Class String"},
+     {"{B}Public{/} {B}NULL{/} {B}Class{/} String"}},
+    {"PrefixOfKeywordIsPlain", {"integer iffy nullable in"}, {"integer iffy nullable in"}},
+    {"TabAndHighByteEndWords", {"int\tx\x80new\xFF"}, {"{B}int{/}\tx\x80{B}new{/}\xFF"}},
+    {"UnderscoreAndDigitsContinueWord", {"_if if_ if2"}, {"_if if_ if2"}},
+    {"OthersPassUncoloured", {"a?b@c\\d`e~f.g$h"}, {"a?b@c\\d`e~f.g$h"}},
+    {"EmptyLine", {""}, {""}},
+    {"LoneCrIsOrdinary", {"a\rb"}, {"a\rb"}},
+
+    // Numbers: the font stays open over identifier characters.
+    {"HexNumberClosesAtLineEnd", {"0x1F;"}, {"{P}0x1F{M};{/}{/}"}},
+    {"SuffixLetterAfterNumber", {"10L"}, {"{P}10{/}L"}},
+    {"KeywordInsideNumber", {"1do;"}, {"{P}1{B}do{/}{M};{/}{/}"}},
+    {"NumberFontSpansLineEndAfterWord", {"x=1.5e3f", " y"}, {"x{M}={/}{P}1{/}.{P}5e3f", "{/} y"}},
+    {"XNeverClosesNumber", {"123abc x", "y"}, {"{P}123abc x", "{/}y"}},
+    {"NumberOpenAcrossLinesClosedByOperator", {"0x1F", ";"}, {"{P}0x1F", "{/}{M};{/}"}},
+    {"HighByteClosesNumber",
+     {"1\xE9"
+      "2"},
+     {"{P}1{/}\xE9{P}2{/}"}},
+    {"NumberBeforeLineComment", {"1//c"}, {"{P}1{/}{G}//c{/}"}},
+    {"NumberCheckRunsInsideComment", {"1a//x"}, {"{P}1a{G}/{/}/x{/}"}},
+
+    // Operators: each character its own tags, with entities.
+    {"OperatorsWithEntities", {"a<=b&&c"}, {"a{M}&lt;{/}{M}={/}b{M}&amp;{/}{M}&amp;{/}c"}},
+    {"EveryOperatorCharacter",
+     {"!%&()*+,-:;<=>[]^{|}"},
+     {"{M}!{/}{M}%{/}{M}&amp;{/}{M}({/}{M}){/}{M}*{/}{M}+{/}{M},{/}{M}-{/}{M}:{/}"
+      "{M};{/}{M}&lt;{/}{M}={/}{M}&gt;{/}{M}[{/}{M}]{/}{M}^{/}{M}{{/}{M}|{/}{M}}{/}"}},
+    {"SlashAsOperator", {"a/b /"}, {"a{M}/{/}b {M}/{/}"}},
+
+    // Comments.
+    {"LineCommentWithEntity", {"x; // a<b"}, {"x{M};{/} {G}// a&lt;b{/}"}},
+    {"LineCommentEndsWithLine", {"// a /*", "b"}, {"{G}// a /*{/}", "b"}},
+    {"BlockCommentSpansLines", {"/* a", "b */ c"}, {"{G}/* a", "b */{/} c"}},
+    {"BlockCommentOpensAndClosesAtOnce", {"/*/ x"}, {"{G}/*/{/} x"}},
+    {"StarSlashStarOutsideComment", {"a */* b"}, {"a {M}*{/}{G}/{/}{M}*{/} b"}},
+    {"StarAndSlashOnDifferentLines", {"/* a *", "/ b */ c"}, {"{G}/* a *", "/ b */{/} c"}},
+    {"EmptyLineInsideComment", {"/*", "", "*/"}, {"{G}/*", "", "*/{/}"}},
+    {"NothingColouredInsideComment", {"/* int 5 'q' # + */"}, {"{G}/* int 5 'q' # + */{/}"}},
+    {"CommentThenLiteral",
+     {"/* # \"q */ \"// x\""},
+     {"{G}/* # &quot;q */{/} {R}&quot;// x&quot;{/}"}},
+    {"UnterminatedCommentStaysOpen", {"/* open"}, {"{G}/* open"}},
+
+    // Literals.
+    {"CharacterLiteral", {"c = 'x';"}, {"c {M}={/} {R}'x'{/}{M};{/}"}},
+    {"EscapedQuotes",
+     {"\"a\\\"b\" \"c\\\\\""},
+     {"{R}&quot;a\\&quot;b&quot;{/} {R}&quot;c\\\\&quot;{/}"}},
+    {"OnlyTwoBytesBeforeQuoteCount", {"\"\\\\\\\"\""}, {"{R}&quot;\\\\\\&quot;{/}{R}&quot;"}},
+    {"EitherQuoteEndsLiteral", {"\"it's\" x"}, {"{R}&quot;it'{/}s{R}&quot; x"}},
+    {"LiteralSpansLines",
+     {"x = \"abc", "int 5\";"},
+     {"x {M}={/} {R}&quot;abc", "int 5&quot;{/}{M};{/}"}},
+    {"EscapedQuoteOutsideLiteral", {"\\\"x"}, {"\\&quot;x"}},
+    {"SlashInsideLiteralIsText", {"\"a//b/*c\""}, {"{R}&quot;a//b/*c&quot;{/}"}},
+
+    // The hash sign.
+    {"Hash", {"#define X"}, {"{B}#{/}define X"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ScanLineTest, ::testing::ValuesIn(SCAN_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScanLineTest, AppendsToExistingOutput) {
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  ScanState state;
+  std::string outLine = "kept:";
+  ScanLine(state, "int", keywords, outLine);
+  EXPECT_EQ(outLine, Tags("kept:{B}int{/}"));
+}
+
+}  // namespace
+}  // namespace javapage

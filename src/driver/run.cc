@@ -38,9 +38,8 @@ int RunSteps(int argc, const char* const* argv, LineWriter& out) {
   WritePageHead(out, title, background);
 
   ScanState state;
-  TextReader reader([&source](char* buffer, std::size_t capacity) {
-    return source.Read(buffer, capacity);
-  });
+  TextReader reader(
+      [&source](char* buffer, std::size_t capacity) { return source.Read(buffer, capacity); });
   std::string outLine;
   std::string_view line;
   while (reader.NextLine(line)) {

@@ -27,8 +27,8 @@ inline constexpr std::string_view GRAY = "\"#808080\"";
 inline constexpr std::string_view SILVER = "\"#C0C0C0\"";
 
 inline constexpr std::array<std::string_view, 16> Palette = {
-    BLACK, BLUE, AQUA, LIME, FUCHSIA, RED,    YELLOW, WHITE,
-    NAVY,  TEAL, GREEN, PURPLE, MAROON, OLIVE, GRAY,  SILVER};
+    BLACK, BLUE, AQUA,  LIME,   FUCHSIA, RED,   YELLOW, WHITE,
+    NAVY,  TEAL, GREEN, PURPLE, MAROON,  OLIVE, GRAY,   SILVER};
 
 /// An opening font tag held by value: a fresh string that needs no
 /// allocation, so tags can be computed once at compile time.

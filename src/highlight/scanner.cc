@@ -44,10 +44,17 @@ constexpr std::string_view CLOSE = FontClose();
 
 void AppendOperator(char c, std::string& outLine) {
   switch (c) {
-    case '&': outLine += "&amp;"; break;
-    case '<': outLine += "&lt;"; break;
-    case '>': outLine += "&gt;"; break;
-    default: outLine += c;
+    case '&':
+      outLine += "&amp;";
+      break;
+    case '<':
+      outLine += "&lt;";
+      break;
+    case '>':
+      outLine += "&gt;";
+      break;
+    default:
+      outLine += c;
   }
 }
 

@@ -8,7 +8,9 @@ std::string StoredNameFrom(const std::string& path, const ListDirectory& list) {
   const std::size_t slash = path.rfind('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   if (name.empty()) return name;
-  const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
 
   const auto entries = list(dir);
   if (!entries) return name;

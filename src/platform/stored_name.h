@@ -11,7 +11,8 @@ namespace javapage::platform {
 
 /// Lists the entry names of directory `dir`, or nothing when it cannot be
 /// listed.
-using ListDirectory = std::function<std::optional<std::vector<std::string>>(const std::string& dir)>;
+using ListDirectory =
+    std::function<std::optional<std::vector<std::string>>(const std::string& dir)>;
 
 /// The stored name of `path` as its parent directory's listing shows it:
 /// the last component when an entry matches it exactly, else the single
