@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "platform/stored_name.h"
 
@@ -64,6 +65,7 @@ bool Source::Open(const std::string& path) {
 }
 
 std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
+  if (FaultInjector::Hit(FaultPoint::READ)) return -1;
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, capacity);
     if (got < 0 && errno == EINTR) continue;
@@ -76,7 +78,10 @@ void Source::Close() {
   handle_ = -1;
 }
 
-bool WriteOut(std::string_view data) { return WriteAll(STDOUT_FILENO, data); }
+bool WriteOut(std::string_view data) {
+  if (FaultInjector::Hit(FaultPoint::WRITE)) return false;
+  return WriteAll(STDOUT_FILENO, data);
+}
 
 void WriteErr(std::string_view data) { WriteAll(STDERR_FILENO, data); }
 

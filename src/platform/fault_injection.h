@@ -1,0 +1,35 @@
+// A test seam that makes the Nth read, write or allocation of a run fail.
+#pragma once
+
+#include <cstdint>
+
+namespace javapage::platform {
+
+/// The points where the system can fail a run.
+enum class FaultPoint { READ, WRITE, ALLOCATION };
+
+/// Counts the reads, writes and allocations of a run and makes the Nth one
+/// of a chosen kind fail. Inert (counts nothing, fails nothing) until a
+/// test executable arms it; the program itself never does.
+class FaultInjector {
+ public:
+  /// Starts counting from zero; when `failAt` > 0, the `failAt`-th event
+  /// at `point` fails (the first event is 1); 0 only counts.
+  static void Arm(FaultPoint point, std::uint64_t failAt);
+
+  /// Stops counting; the counts stay readable.
+  static void Disarm();
+
+  /// Counts one event at `point`; true when that event must fail.
+  static bool Hit(FaultPoint point) { return armed_ && Count(point); }
+
+  /// The events counted at `point` since the last Arm.
+  static std::uint64_t Events(FaultPoint point);
+
+ private:
+  static bool Count(FaultPoint point);
+
+  static inline bool armed_ = false;
+};
+
+}  // namespace javapage::platform
