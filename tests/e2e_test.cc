@@ -35,7 +35,13 @@ std::string Binary() { return Env("JAVAPAGE_BINARY", JAVAPAGE_BINARY); }
 std::string InvokedName() { return Env("JAVAPAGE_INVOKED_NAME", Binary()); }
 bool UnderRunner() { return !Env("JAVAPAGE_RUNNER", "").empty(); }
 
-enum class Output { CAPTURE, DEV_FULL, CLOSED_PIPE, CLOSE_AFTER_FIRST_READ };
+enum class Output {
+  CAPTURE,
+  DEV_FULL,
+  CLOSED_PIPE,
+  CLOSE_AFTER_FIRST_READ,
+  NON_BLOCKING_SLOW_READER,  // a non-blocking pipe, read only after a pause
+};
 
 struct Options {
   Output output = Output::CAPTURE;
@@ -79,6 +85,9 @@ Result RunJavapage(const std::vector<std::string>& args, const Options& options 
     } else {
       dup2(outPipe[1], STDOUT_FILENO);
     }
+    if (options.output == Output::NON_BLOCKING_SLOW_READER) {
+      fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+    }
     dup2(errPipe[1], STDERR_FILENO);
     close(outPipe[0]);
     close(outPipe[1]);
@@ -111,6 +120,9 @@ Result RunJavapage(const std::vector<std::string>& args, const Options& options 
       close(outPipe[0]);
       break;
     }
+    case Output::NON_BLOCKING_SLOW_READER:
+      usleep(300000);
+      [[fallthrough]];
     default:
       result.out = ReadAll(outPipe[0]);
       close(outPipe[0]);
@@ -341,6 +353,14 @@ TEST_F(E2eTest, FailedWritesStillEndNormally) {
     EXPECT_EQ(r.status, 0) << static_cast<int>(output);
     EXPECT_EQ(r.err, "") << static_cast<int>(output);
   }
+  // A full non-blocking pipe is waited on: nothing is lost.
+  Options slow;
+  slow.output = Output::NON_BLOCKING_SLOW_READER;
+  const Result waited = RunJavapage({path}, slow);
+  EXPECT_EQ(waited.status, 0);
+  EXPECT_EQ(waited.out, RunJavapage({path}).out);
+  EXPECT_GT(waited.out.size(), std::size_t{1} << 20);
+
   // The usage line and the open failure keep their statuses too.
   Options full;
   full.output = Output::DEV_FULL;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace javapage::platform {
 namespace {
@@ -14,11 +16,13 @@ TEST(StoredNameTest, ChoosesTheStoredEntry) {
       {"src/app", {"Main.java", "main.java", "Util.java"}},
       {"/", {"Root.java"}},
   };
-  const ListDirectory list =
-      [&](const std::string& dir) -> std::optional<std::vector<std::string>> {
+  const ListDirectory list = [&](const std::string& dir, const VisitEntry& visit) {
     const auto found = disk.find(dir);
-    if (found == disk.end()) return std::nullopt;
-    return found->second;
+    if (found == disk.end()) return false;
+    for (const std::string& entry : found->second) {
+      if (!visit(entry)) break;
+    }
+    return true;
   };
   const std::pair<const char*, const char*> cases[] = {
       {"Hello.JAVA", "Hello.JAVA"},        // as typed
@@ -37,8 +41,9 @@ TEST(StoredNameTest, ChoosesTheStoredEntry) {
 }
 
 TEST(StoredNameTest, OnlyAsciiLettersFold) {
-  const ListDirectory list = [](const std::string&) {
-    return std::optional<std::vector<std::string>>({"\xC9t\xE9.java"});
+  const ListDirectory list = [](const std::string&, const VisitEntry& visit) {
+    visit("\xC9t\xE9.java");
+    return true;
   };
   EXPECT_EQ(StoredNameFrom("\xE9T\xE9.java", list), "\xE9T\xE9.java");
   EXPECT_EQ(StoredNameFrom("\xC9T\xE9.JAVA", list), "\xC9t\xE9.java");

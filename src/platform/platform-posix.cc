@@ -1,6 +1,7 @@
 // The platform seam on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -15,13 +16,21 @@
 namespace javapage::platform {
 namespace {
 
-std::optional<std::vector<std::string>> ListEntries(const std::string& dir) {
+bool ListEntries(const std::string& dir, const VisitEntry& visit) {
   DIR* d = opendir(dir.c_str());
-  if (!d) return std::nullopt;
-  std::vector<std::string> entries;
-  while (const dirent* e = readdir(d)) entries.emplace_back(e->d_name);
+  if (!d) return false;
+  while (const dirent* e = readdir(d)) {
+    if (!visit(e->d_name)) break;
+  }
   closedir(d);
-  return entries;
+  return true;
+}
+
+// A descriptor left non-blocking by whoever opened it is waited on, not
+// given up on.
+bool WaitUntilReady(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -29,6 +38,7 @@ bool WriteAll(int fd, std::string_view data) {
     const ssize_t wrote = write(fd, data.data(), data.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
+      if ((errno == EAGAIN || errno == EWOULDBLOCK) && WaitUntilReady(fd, POLLOUT)) continue;
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(wrote));
@@ -69,6 +79,9 @@ std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, capacity);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        WaitUntilReady(static_cast<int>(handle_), POLLIN))
+      continue;
     return got;
   }
 }

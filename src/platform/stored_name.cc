@@ -12,18 +12,19 @@ std::string StoredNameFrom(const std::string& path, const ListDirectory& list) {
                           : slash == 0               ? "/"
                                                      : path.substr(0, slash);
 
-  const auto entries = list(dir);
-  if (!entries) return name;
-  const std::string* folded = nullptr;
+  bool exact = false;
+  std::string folded;
   int foldedMatches = 0;
-  for (const std::string& entry : *entries) {
-    if (entry == name) return name;
-    if (EqualIgnoringAsciiCase(entry, name)) {
-      folded = &entry;
-      ++foldedMatches;
+  list(dir, [&](std::string_view entry) {
+    if (entry == name) {
+      exact = true;
+      return false;
     }
-  }
-  return foldedMatches == 1 ? *folded : name;
+    if (EqualIgnoringAsciiCase(entry, name) && ++foldedMatches == 1) folded = entry;
+    return true;
+  });
+  if (exact) return name;
+  return foldedMatches == 1 ? folded : name;
 }
 
 }  // namespace javapage::platform

@@ -2,17 +2,18 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace javapage::platform {
 
-/// Lists the entry names of directory `dir`, or nothing when it cannot be
-/// listed.
-using ListDirectory =
-    std::function<std::optional<std::vector<std::string>>(const std::string& dir)>;
+/// Called with each entry name of a directory; returns false to stop.
+using VisitEntry = std::function<bool(std::string_view entry)>;
+
+/// Calls `visit` with each entry name of directory `dir` until it returns
+/// false; returns false when the directory cannot be listed. Entries are
+/// visited one at a time, so a huge directory costs no memory.
+using ListDirectory = std::function<bool(const std::string& dir, const VisitEntry& visit)>;
 
 /// The stored name of `path` as its parent directory's listing shows it:
 /// the last component when an entry matches it exactly, else the single
