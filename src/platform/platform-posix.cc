@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -17,12 +18,12 @@ namespace javapage::platform {
 namespace {
 
 bool ListEntries(const std::string& dir, const VisitEntry& visit) {
-  DIR* d = opendir(dir.c_str());
+  // Closed however the visit ends: it may run out of memory and throw.
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
   if (!d) return false;
-  while (const dirent* e = readdir(d)) {
+  while (const dirent* e = readdir(d.get())) {
     if (!visit(e->d_name)) break;
   }
-  closedir(d);
   return true;
 }
 

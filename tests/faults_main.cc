@@ -1,0 +1,87 @@
+// The program with faults injected: what the fault sweep runs (tests only).
+//
+// JAVAPAGE_FAULT chooses the fault: "read:N", "write:N" or "allocation:N"
+// makes the Nth read of the source, write to standard output or allocation
+// fail; unset, the run only counts. After the run, the file named by
+// JAVAPAGE_FAULT_REPORT (when set) receives the counts of the run as
+// "reads=R writes=W allocations=A".
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "driver/run.h"
+#include "platform/fault_injection.h"
+
+using javapage::platform::FaultInjector;
+using javapage::platform::FaultPoint;
+
+namespace {
+
+void* Allocate(std::size_t size) {
+  if (FaultInjector::Hit(FaultPoint::ALLOCATION)) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+void* AllocateOrThrow(std::size_t size) {
+  if (void* p = Allocate(size)) return p;
+  throw std::bad_alloc();
+}
+
+bool ParseFault(const char* text, FaultPoint& point, unsigned long long& failAt) {
+  static constexpr struct {
+    const char* name;
+    FaultPoint point;
+  } KINDS[] = {{"read:", FaultPoint::READ},
+               {"write:", FaultPoint::WRITE},
+               {"allocation:", FaultPoint::ALLOCATION}};
+  for (const auto& kind : KINDS) {
+    const std::size_t size = std::strlen(kind.name);
+    if (std::strncmp(text, kind.name, size) != 0) continue;
+    char* end = nullptr;
+    failAt = std::strtoull(text + size, &end, 10);
+    point = kind.point;
+    return end != text + size && *end == '\0' && failAt > 0;
+  }
+  return false;
+}
+
+}  // namespace
+
+// Every allocation of the program goes through here, so each can be made to
+// fail. Memory comes from malloc and returns to free in every form.
+void* operator new(std::size_t size) { return AllocateOrThrow(size); }
+void* operator new[](std::size_t size) { return AllocateOrThrow(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return Allocate(size); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+
+int main(int argc, char** argv) {
+  FaultPoint point = FaultPoint::READ;
+  unsigned long long failAt = 0;
+  if (const char* fault = std::getenv("JAVAPAGE_FAULT");
+      fault && !ParseFault(fault, point, failAt)) {
+    std::fprintf(stderr, "JAVAPAGE_FAULT: expected read:N, write:N or allocation:N\n");
+    return 64;
+  }
+
+  FaultInjector::Arm(point, failAt);
+  const int status = javapage::Run(argc, argv);
+  FaultInjector::Disarm();
+
+  if (const char* report = std::getenv("JAVAPAGE_FAULT_REPORT")) {
+    std::FILE* file = std::fopen(report, "w");
+    if (!file) return 65;
+    std::fprintf(file, "reads=%llu writes=%llu allocations=%llu\n",
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::READ)),
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::WRITE)),
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::ALLOCATION)));
+    std::fclose(file);
+  }
+  return status;
+}

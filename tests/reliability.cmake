@@ -1,0 +1,18 @@
+# Reliability tests: the fault sweep through a fault-injecting build of the
+# program, and concurrent runs of the real binary.
+
+add_library(child_process STATIC child_process.cc)
+target_include_directories(child_process PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+
+# The program with every allocation routed through the fault injector: for
+# tests only, never installed.
+add_executable(javapage_faults faults_main.cc)
+target_link_libraries(javapage_faults PRIVATE javapage_core)
+
+add_executable(fault_sweep_tests fault_sweep_test.cc)
+target_link_libraries(fault_sweep_tests PRIVATE child_process GTest::gtest GTest::gtest_main)
+target_compile_definitions(fault_sweep_tests PRIVATE
+  JAVAPAGE_BINARY="$<TARGET_FILE:javapage>"
+  JAVAPAGE_FAULTS_BINARY="$<TARGET_FILE:javapage_faults>")
+add_dependencies(fault_sweep_tests javapage javapage_faults)
+add_test(NAME fault_sweep_tests COMMAND fault_sweep_tests)
