@@ -1,0 +1,92 @@
+#include "line_properties.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+#include "highlight/palette.h"
+
+namespace javapage::fuzz {
+namespace {
+
+constexpr std::array<FontTag, 5> OPEN_TAGS = {FontOpen(BLUE), FontOpen(RED), FontOpen(GREEN),
+                                              FontOpen(PURPLE), FontOpen(MAROON)};
+
+constexpr std::array<std::pair<std::string_view, char>, 4> ENTITIES = {
+    {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}}};
+
+bool StartsWith(std::string_view text, std::size_t at, std::string_view prefix) {
+  return text.substr(at, prefix.size()) == prefix;
+}
+
+}  // namespace
+
+void Require(bool ok, const char* what) {
+  if (ok) return;
+  std::fprintf(stderr, "property violated: %s\n", what);
+  std::abort();
+}
+
+std::string MarkupCheck::Strip(std::string_view out) {
+  std::string source;
+  for (std::size_t i = 0; i < out.size();) {
+    const char c = out[i];
+    Require(c != '\n', "an output line holds a line feed");
+    Require(c != '>' && c != '"', "a bare > or \" in an output line");
+    if (c == '<') {
+      std::size_t size = 0;
+      if (StartsWith(out, i, FontClose())) {
+        Require(openFonts_ > 0, "a font closed that was never opened");
+        --openFonts_;
+        size = FontClose().size();
+      } else {
+        for (const FontTag& tag : OPEN_TAGS) {
+          if (StartsWith(out, i, tag.view())) size = tag.view().size();
+        }
+        Require(size > 0, "a bare < or an unknown tag in an output line");
+        ++openFonts_;
+      }
+      i += size;
+    } else if (c == '&') {
+      std::size_t size = 0;
+      for (const auto& [entity, decoded] : ENTITIES) {
+        if (StartsWith(out, i, entity)) {
+          source += decoded;
+          size = entity.size();
+        }
+      }
+      Require(size > 0, "a bare & or an unknown entity in an output line");
+      i += size;
+    } else {
+      source += c;
+      ++i;
+    }
+  }
+  return source;
+}
+
+void ScanAndCheck(ScanState& state, std::string_view line, const KeywordTable& keywords,
+                  MarkupCheck& markup) {
+  // The same line scanned from a copy of the state into a buffer that
+  // already holds text must append exactly the same output.
+  ScanState copy = state;
+  const std::string outLine = ScanLine(state, line, keywords);
+  std::string reused(line.substr(0, 7));
+  reused += "<prior>";
+  const std::size_t prior = reused.size();
+  ScanLine(copy, line, keywords, reused);
+  Require(std::string_view(reused).substr(prior) == outLine,
+          "the output depends on what the buffer held before");
+
+  Require(markup.Strip(outLine) == line, "a source byte was lost or altered");
+
+  Require(!state.inWord && state.word.empty(), "a word is still open after its line");
+  Require(!state.inLineComment && !state.literalOpening, "a line's flags outlive it");
+  Require(markup.openFonts() == state.inComment + state.inLiteral + state.inNumber,
+          "the open fonts do not match the state");
+  Require(copy.inComment == state.inComment && copy.inLiteral == state.inLiteral &&
+              copy.inNumber == state.inNumber,
+          "the state depends on what the buffer held before");
+}
+
+}  // namespace javapage::fuzz
