@@ -1,5 +1,7 @@
 #include "highlight/keywords.h"
 
+#include <algorithm>
+
 #include "highlight/palette.h"
 #include "util/ascii.h"
 
@@ -22,17 +24,29 @@ constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
 
 std::size_t KeywordTable::Bucket(std::string_view word) {
   if (word.empty()) return 0;
-  return (word.size() * 31 + FoldAsciiCase(static_cast<unsigned char>(word[0]))) % BUCKETS;
+  const std::size_t first = FoldAsciiCase(static_cast<unsigned char>(word.front()));
+  const std::size_t last = FoldAsciiCase(static_cast<unsigned char>(word.back()));
+  return (first * 3 + last * 5 + word.size() * 17) % BUCKETS;
 }
 
 void KeywordTable::Add(std::string_view word) {
   words_.emplace_back(word);
-  index_[Bucket(word)].push_back(static_cast<std::uint32_t>(words_.size() - 1));
+  const auto offset = static_cast<std::uint32_t>(folded_.size());
+  for (char c : word) folded_ += static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(c)));
+
+  // Insert at the end of the word's bucket; later buckets move up by one.
+  const std::size_t bucket = Bucket(word);
+  entries_.insert(entries_.begin() + bucketStart_[bucket + 1],
+                  Entry{offset, static_cast<std::uint32_t>(word.size())});
+  for (std::size_t b = bucket + 1; b <= BUCKETS; ++b) ++bucketStart_[b];
+  sizes_ |= std::uint64_t{1} << std::min(word.size(), LONG_WORD);
 }
 
-bool KeywordTable::Contains(std::string_view word) const {
-  for (std::uint32_t i : index_[Bucket(word)]) {
-    if (EqualIgnoringAsciiCase(words_[i], word)) return true;
+bool KeywordTable::Lookup(std::string_view word) const {
+  const std::size_t bucket = Bucket(word);
+  for (std::uint32_t e = bucketStart_[bucket]; e < bucketStart_[bucket + 1]; ++e) {
+    const Entry& entry = entries_[e];
+    if (EqualIgnoringAsciiCase({folded_.data() + entry.offset, entry.size}, word)) return true;
   }
   return false;
 }

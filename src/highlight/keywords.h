@@ -10,8 +10,9 @@
 namespace javapage {
 
 /// A growable table of words, filled once and then only read. Besides the
-/// words in their order it keeps an index by length and first letter, so a
-/// lookup compares at most a few entries instead of walking them all.
+/// words in their order it keeps their case-folded copies in one block,
+/// indexed by length and first and last letter, so a lookup rejects most
+/// words on their length alone and compares at most a few entries.
 class KeywordTable {
  public:
   /// Appends `word` to the table (it may grow; bad_alloc when memory runs out).
@@ -21,14 +22,28 @@ class KeywordTable {
 
   /// True when some entry equals `word` with ASCII letter case ignored;
   /// every other byte must match exactly. False for an empty table.
-  bool Contains(std::string_view word) const;
+  bool Contains(std::string_view word) const {
+    if (word.size() < LONG_WORD && !(sizes_ >> word.size() & 1)) return false;
+    return Lookup(word);
+  }
 
  private:
-  static constexpr std::size_t BUCKETS = 64;
+  static constexpr std::size_t BUCKETS = 256;
+  static constexpr std::size_t LONG_WORD = 63;  // sizes_ bit for this size and longer
   static std::size_t Bucket(std::string_view word);
+  bool Lookup(std::string_view word) const;
+
+  struct Entry {
+    std::uint32_t offset;  // of the folded word in folded_
+    std::uint32_t size;
+  };
 
   std::vector<std::string> words_;
-  std::array<std::vector<std::uint32_t>, BUCKETS> index_;
+  std::string folded_;          // every word, case folded
+  std::vector<Entry> entries_;  // grouped by bucket
+  // Bucket b holds entries_[bucketStart_[b]] up to entries_[bucketStart_[b + 1]].
+  std::array<std::uint32_t, BUCKETS + 1> bucketStart_{};
+  std::uint64_t sizes_ = 0;  // bit n: some word has size n (LONG_WORD: that size or more)
 };
 
 /// Appends the fifty Java reserved words and literals to `table`, in their
