@@ -16,3 +16,9 @@ target_compile_definitions(fault_sweep_tests PRIVATE
   JAVAPAGE_FAULTS_BINARY="$<TARGET_FILE:javapage_faults>")
 add_dependencies(fault_sweep_tests javapage javapage_faults)
 add_test(NAME fault_sweep_tests COMMAND fault_sweep_tests)
+
+add_executable(concurrency_tests concurrency_test.cc)
+target_link_libraries(concurrency_tests PRIVATE child_process GTest::gtest GTest::gtest_main)
+target_compile_definitions(concurrency_tests PRIVATE JAVAPAGE_BINARY="$<TARGET_FILE:javapage>")
+add_dependencies(concurrency_tests javapage)
+add_test(NAME concurrency_tests COMMAND concurrency_tests)
