@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/fault_injection.h"
 #include "platform/platform.h"
 
 namespace javapage::platform {
@@ -79,6 +80,7 @@ bool Source::Open(const std::string& path) {
 }
 
 std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
+  if (FaultInjector::Hit(FaultPoint::READ)) return -1;
   const DWORD size = static_cast<DWORD>(std::min(capacity, MAX_TRANSFER));
   DWORD got = 0;
   if (ReadFile(AsHandle(handle_), buffer, size, &got, nullptr)) return got;
@@ -91,7 +93,10 @@ void Source::Close() {
   handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
 }
 
-bool WriteOut(std::string_view data) { return WriteAll(STD_OUTPUT_HANDLE, data); }
+bool WriteOut(std::string_view data) {
+  if (FaultInjector::Hit(FaultPoint::WRITE)) return false;
+  return WriteAll(STD_OUTPUT_HANDLE, data);
+}
 
 void WriteErr(std::string_view data) { WriteAll(STD_ERROR_HANDLE, data); }
 

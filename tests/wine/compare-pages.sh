@@ -1,0 +1,50 @@
+#!/bin/sh
+# Compares the pages (and exit statuses) of the Windows program under Wine
+# with the Linux build's, byte for byte: the JDK's java.lang and java.util
+# sources, java.util's also with CR LF line ends, a file of every byte
+# value, and the EXAMPLE files.
+# usage: compare-pages.sh LINUX_BINARY WINDOWS_EXE JDK_SRC_ZIP WORK_DIR EXAMPLE...
+set -eu
+linux=$1
+exe=$2
+zip=$3
+work=$4
+shift 4
+
+if [ ! -r "$zip" ]; then
+  echo "no JDK sources at $zip (Debian package openjdk-17-source)"
+  exit 1
+fi
+rm -rf "$work"
+mkdir -p "$work/src"
+cp "$@" "$work/src/"
+cd "$work/src"
+unzip -q "$zip" 'java.base/java/lang/*' 'java.base/java/util/*'
+for f in java.base/java/util/*.java; do
+  sed 's/$/\r/' "$f" >"${f%.java}_CRLF.java"
+done
+# Every byte but 0x1A (which ends the input), 16 to a line, then the rest
+# after a 0x1A that the page must leave out.
+i=0
+while [ $i -lt 256 ]; do
+  if [ $i -ne 26 ]; then printf '%b' "\\0$(printf %o $i)"; fi
+  i=$((i + 1))
+  if [ $((i % 16)) -eq 0 ]; then printf '\n'; fi
+done >Bytes.java
+printf '\032 after the end\n' >>Bytes.java
+
+pages=0
+differ=0
+for f in $(find . -name '*.java' | sort); do
+  linuxStatus=0
+  windowsStatus=0
+  "$linux" "$f" paper.gif >../linux.html 2>&1 || linuxStatus=$?
+  wine "$exe" "$f" paper.gif >../windows.html 2>&1 || windowsStatus=$?
+  pages=$((pages + 1))
+  if [ $linuxStatus -ne $windowsStatus ] || ! cmp -s ../linux.html ../windows.html; then
+    echo "differ: $f (status $linuxStatus on Linux, $windowsStatus on Windows)"
+    differ=$((differ + 1))
+  fi
+done
+echo "$pages pages compared, $differ differ"
+[ $pages -gt 0 ] && [ $differ -eq 0 ]

@@ -1,0 +1,129 @@
+// The end-to-end suite run against the Windows program under Wine, plus the
+// cases only the Windows calls decide: letter case and directory part of
+// the title, share mode 0, pipes and devices, the 32-bit address space.
+//
+// Besides the variables of the suite, JAVAPAGE_WINE_HELPER names
+// wine_helper.exe, the second Windows process some cases need.
+#include <algorithm>
+#include <chrono>
+
+#include "child_process.h"
+#include "e2e_test.cc"  // the suite itself, and its runner and expected pages
+
+namespace {
+
+using javapage::testing::Child;
+using namespace std::chrono_literals;
+
+// `path` as Windows names it: Wine maps drive Z: to the root directory.
+std::string WindowsPath(const fs::path& path) {
+  std::string windows = "Z:" + path.string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
+}
+
+// The command line that runs wine_helper.exe with `args` under the runner.
+std::vector<std::string> Helper(const std::vector<std::string>& args) {
+  std::vector<std::string> words;
+  std::istringstream runner(Env("JAVAPAGE_RUNNER", ""));
+  for (std::string word; runner >> word;) words.push_back(word);
+  words.push_back(Env("JAVAPAGE_WINE_HELPER", "wine_helper.exe"));
+  words.insert(words.end(), args.begin(), args.end());
+  return words;
+}
+
+// The page line of `class NAME {}`.
+std::string ClassLine(const std::string& name) {
+  return "<FONT COLOR=\"#0000FF\">class</FONT> " + name +
+         " <FONT COLOR=\"#800000\">{</FONT><FONT COLOR=\"#800000\">}</FONT>";
+}
+
+using WindowsE2eTest = E2eTest;
+
+TEST_F(WindowsE2eTest, TitleIsTheStoredNameWithoutDirectory) {
+  Write("Hello.JAVA", "");
+  Write("sub/dir/Named.java", "");
+  const std::string windowsDir = WindowsPath(dir);
+  const std::pair<std::string, std::string> cases[] = {
+      {(dir / "hello.java").string(), "Hello.JAVA"},
+      {windowsDir + "\\HELLO.java", "Hello.JAVA"},
+      {windowsDir + "\\sub\\DIR\\named.JAVA", "Named.java"},
+      {(dir / "sub").string() + "\\dir/Named.java", "Named.java"},
+      {windowsDir + "\\sub\\..\\hello.JAVA", "Hello.JAVA"},
+      {"NUL", "NUL"},  // a device opens, though no directory lists it
+  };
+  for (const auto& [path, title] : cases) {
+    const Result r = RunJavapage({path});
+    EXPECT_EQ(r.status, 0) << path;
+    EXPECT_EQ(r.out, Head(title) + FOOT) << path;
+  }
+}
+
+TEST_F(WindowsE2eTest, TitleAndBackgroundAreEscapedWithAWindowsName) {
+  // A Windows name cannot hold < > or ", but it can hold &.
+  const std::string path = Write("R&D.java", "");
+  const Result r = RunJavapage({path, "x.gif\" onload=\"alert(2)"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            Head("R&amp;D.java", "<BODY BACKGROUND=\"x.gif&quot; onload=&quot;alert(2)\">") + FOOT);
+}
+
+TEST_F(WindowsE2eTest, SourceHeldByAnotherProcessCannotBeOpened) {
+  // Share mode 0 on either side keeps the two opens apart.
+  const std::string path = Write("Held.java", "class Held {}\n");
+  for (const char* share : {"none", "all"}) {
+    const std::string release = (dir / (std::string("release-") + share)).string();
+    Child holder(Helper({"hold", share, path, release}));
+    ASSERT_TRUE(holder.WaitForOut("held", 60s)) << share;
+    const Result r = RunJavapage({path});
+    std::ofstream(release).close();
+    EXPECT_EQ(holder.Finish(60s).status, 0) << share;
+    EXPECT_EQ(r.status, 1) << share;
+    EXPECT_EQ(r.out, "Unable to open input file '" + path + "'\r\n") << share;
+    EXPECT_EQ(r.err, "") << share;
+  }
+  const Result after = RunJavapage({path});  // released: the file opens again
+  EXPECT_EQ(after.status, 0);
+  EXPECT_EQ(after.out, Page("Held.java", {ClassLine("Held")}));
+}
+
+TEST_F(WindowsE2eTest, NoOtherProcessCanOpenTheSourceWhileTheRunHoldsIt) {
+  std::string many;
+  for (int i = 0; i < 100000; ++i) many += "int x = 1;\n";  // a page larger than a pipe holds
+  const std::string path = Write("Long.java", many);
+  const javapage::testing::ChildResult r =
+      javapage::testing::RunChild(Helper({"stall", WindowsPath(Binary()), path}));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "while running: sharing violation\r\nstatus 0\r\nafter: opened\r\n");
+}
+
+TEST_F(WindowsE2eTest, ReadErrorEndsAbnormallyAfterTheLinesWritten) {
+  // The pipe's server disconnects after sending its bytes: the next read
+  // fails, and the unfinished line "int" is never written.
+  const std::string name = "javapage-e2e-" + std::to_string(getpid());
+  Child server(Helper({"pipe", name, "class P {}\nint"}));
+  ASSERT_TRUE(server.WaitForOut("ready", 60s));
+  const Result r = RunJavapage({"\\\\.\\pipe\\" + name});
+  EXPECT_EQ(server.Finish(60s).status, 0);
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, Head(name) + ClassLine("P") + "\r\n");
+  EXPECT_EQ(r.err, ABNORMAL);
+}
+
+TEST_F(WindowsE2eTest, MemoryRunningOutEndsAbnormally) {
+  // A 32-bit program has 2 GB of address space: a line past 1 GB cannot
+  // double its buffer once more.
+  const fs::path path = dir / "Huge.java";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "class Huge {}\n";
+    const std::string block(1 << 20, 'x');
+    for (int i = 0; i < 1100; ++i) out << block;
+  }
+  const Result r = RunJavapage({path.string()});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, Head("Huge.java") + ClassLine("Huge") + "\r\n");
+  EXPECT_EQ(r.err, ABNORMAL);
+}
+
+}  // namespace
