@@ -1,7 +1,9 @@
 #include "highlight/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "highlight/palette.h"
 
@@ -26,6 +28,8 @@ constexpr std::array<CharClass, 256> MakeClasses() {
 
 constexpr std::array<CharClass, 256> CLASSES = MakeClasses();
 
+constexpr CharClass ClassOf(char c) { return CLASSES[static_cast<unsigned char>(c)]; }
+
 /// Characters that let a number's font stay open: hex digits, x and X.
 constexpr std::array<bool, 256> MakeNumberContinues() {
   std::array<bool, 256> continues{};
@@ -42,144 +46,377 @@ constexpr auto OPEN_NUMBER = FontOpen(PURPLE);
 constexpr auto OPEN_OPERATOR = FontOpen(MAROON);
 constexpr std::string_view CLOSE = FontClose();
 
-void AppendOperator(char c, std::string& outLine) {
+/// The text a byte stands for inside a comment or literal: its entity, or
+/// empty when the byte is copied as it is.
+constexpr std::string_view Entity(char c) {
   switch (c) {
     case '&':
-      outLine += "&amp;";
-      break;
+      return "&amp;";
     case '<':
-      outLine += "&lt;";
-      break;
+      return "&lt;";
     case '>':
-      outLine += "&gt;";
-      break;
+      return "&gt;";
+    case '"':
+      return "&quot;";
     default:
-      outLine += c;
+      return {};
   }
 }
 
-}  // namespace
+/// A precomputed piece of output, padded so that it is always copied whole
+/// with one fixed-size copy.
+struct Piece {
+  static constexpr std::size_t ROOM = 40;
+  std::array<char, ROOM> text{};
+  std::size_t size = 0;
 
-void ScanLine(ScanState& s, std::string_view line, const KeywordTable& keywords,
-              std::string& outLine) {
-  const std::size_t n = line.size();
-  auto flush = [&] {
-    if (s.inWord) FlushWord(s.word, s.inWord, keywords, outLine);
-  };
+  constexpr void Add(std::string_view part) {
+    for (char c : part) text[size++] = c;
+  }
+};
 
-  for (std::size_t i = 0; i < n; ++i) {
-    const char c = line[i];
-    const auto u = static_cast<unsigned char>(c);
-    if (s.inNumber && !s.inWord && !NUMBER_CONTINUES[u]) {
-      outLine += CLOSE;
-      s.inNumber = false;
+/// For every operator byte, its coloured output; for '#', the coloured
+/// hash. Other bytes have no piece.
+constexpr std::array<Piece, 256> MakeCodePieces() {
+  std::array<Piece, 256> pieces{};
+  for (int c = 0; c < 256; ++c) {
+    const char ch = static_cast<char>(c);
+    const CharClass cls = CLASSES[c];
+    if (cls != CharClass::OPERATOR && cls != CharClass::HASH) continue;
+    pieces[c].Add(cls == CharClass::HASH ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
+    const std::string_view entity = Entity(ch);
+    if (entity.empty()) {
+      pieces[c].Add(std::string_view(&ch, 1));
+    } else {
+      pieces[c].Add(entity);
     }
-    const bool quiet = s.inComment || s.inLiteral;
+    pieces[c].Add(CLOSE);
+  }
+  return pieces;
+}
 
-    switch (CLASSES[u]) {
+constexpr std::array<Piece, 256> CODE_PIECES = MakeCodePieces();
+
+/// What a byte needs inside a comment or a literal with no number open:
+/// nothing (copied as it is), its entity, or the scanner's full action.
+enum class QuietAction : std::uint8_t { COPY, ENTITY, STEP };
+
+constexpr std::array<QuietAction, 256> MakeQuietActions(std::string_view steps) {
+  std::array<QuietAction, 256> actions{};
+  for (unsigned char c : std::string_view("&<>\"")) actions[c] = QuietAction::ENTITY;
+  for (unsigned char c : steps) actions[c] = QuietAction::STEP;
+  return actions;
+}
+
+// A block comment ends only at a slash; a line comment only at the line
+// end; a literal at either quote.
+constexpr std::array<QuietAction, 256> BLOCK_COMMENT_ACTIONS = MakeQuietActions("/");
+constexpr std::array<QuietAction, 256> LINE_COMMENT_ACTIONS = MakeQuietActions("");
+constexpr std::array<QuietAction, 256> LITERAL_ACTIONS = MakeQuietActions("\"'");
+
+/// The text of one output line under construction, written through a
+/// pointer into `outLine` itself. Room is made in steps, so no byte is
+/// appended on its own; Finish trims `outLine` to what was written.
+class LineOut {
+ public:
+  LineOut(std::string& outLine, std::size_t expected) : text_(outLine) {
+    const std::size_t used = text_.size();
+    text_.resize(used + expected);
+    at_ = text_.data() + used;
+    end_ = text_.data() + text_.size();
+  }
+
+  /// Makes room for `n` more bytes and returns where they go.
+  char* Room(std::size_t n) {
+    if (static_cast<std::size_t>(end_ - at_) < n) Grow(n);
+    return at_;
+  }
+
+  /// Marks the bytes up to `to` as written; `to` lies within the room.
+  void Written(char* to) { at_ = to; }
+
+  void Append(std::string_view text) {
+    char* to = Room(text.size());
+    std::memcpy(to, text.data(), text.size());
+    at_ = to + text.size();
+  }
+
+  void Append(char c) {
+    *Room(1) = c;
+    ++at_;
+  }
+
+  /// Writes `piece` whole; at least Piece::ROOM bytes of room are made.
+  void Append(const Piece& piece) {
+    char* to = Room(Piece::ROOM);
+    std::memcpy(to, piece.text.data(), Piece::ROOM);
+    at_ = to + piece.size;
+  }
+
+  void Finish() { text_.resize(static_cast<std::size_t>(at_ - text_.data())); }
+
+ private:
+  void Grow(std::size_t n) {
+    const auto used = static_cast<std::size_t>(at_ - text_.data());
+    text_.resize(std::max(used + n, text_.size() * 2));
+    at_ = text_.data() + used;
+    end_ = text_.data() + text_.size();
+  }
+
+  std::string& text_;
+  char* at_;
+  char* end_;
+};
+
+/// True for the bytes that make up an identifier after its first letter.
+constexpr bool IsWordByte(char c) {
+  const CharClass cls = ClassOf(c);
+  return cls == CharClass::LETTER || cls == CharClass::DIGIT;
+}
+
+/// One line's scan. Fast paths take whole runs while the state is one of
+/// the common ones (code, comment or literal, with no word or number
+/// open); every other byte gets the scanner's full action.
+class LineScan {
+ public:
+  LineScan(ScanState& state, std::string_view line, const KeywordTable& keywords,
+           std::string& outLine)
+      : s_(state),
+        line_(line),
+        keywords_(keywords),
+        // Java lines come out about two and a half times as long as they go in.
+        out_(outLine, line.size() * 3 + 64) {}
+
+  void Run() {
+    std::size_t i = 0;
+    const std::size_t n = line_.size();
+    while (i < n) {
+      if (s_.inWord || s_.inNumber || s_.literalOpening || !s_.word.empty()) {
+        i = Step(i);
+      } else if (s_.inLiteral) {
+        i = s_.inComment || s_.inLineComment ? Step(i) : Quiet(LITERAL_ACTIONS, i);
+      } else if (s_.inComment) {
+        i = Quiet(s_.inLineComment ? LINE_COMMENT_ACTIONS : BLOCK_COMMENT_ACTIONS, i);
+      } else if (s_.inLineComment) {
+        i = Step(i);
+      } else {
+        i = Code(i);
+      }
+    }
+    EndOfLine();
+    out_.Finish();
+  }
+
+ private:
+  /// Writes a finished word, in keyword colour when it is one.
+  void WriteWord(std::string_view word) {
+    out_.Written(FlushWord(word, keywords_, out_.Room(word.size() + FLUSH_TAG_ROOM)));
+  }
+
+  void Flush() {
+    if (!s_.inWord) return;
+    WriteWord(s_.word);
+    s_.word.clear();
+    s_.inWord = false;
+  }
+
+  /// Outside comments and literals, with no word or number open: whole
+  /// runs of plain bytes and whole words at a time, until a byte that may
+  /// change the state (a digit, slash or quote) or the end of the line.
+  std::size_t Code(std::size_t i) {
+    const std::size_t n = line_.size();
+    while (i < n) {
+      const char c = line_[i];
+      switch (ClassOf(c)) {
+        case CharClass::OTHER: {
+          std::size_t j = i + 1;
+          while (j < n && ClassOf(line_[j]) == CharClass::OTHER) ++j;
+          out_.Append(line_.substr(i, j - i));
+          i = j;
+          break;
+        }
+        case CharClass::LETTER: {
+          std::size_t j = i + 1;
+          while (j < n && IsWordByte(line_[j])) ++j;
+          WriteWord(line_.substr(i, j - i));
+          i = j;
+          break;
+        }
+        case CharClass::OPERATOR:
+        case CharClass::HASH:
+          out_.Append(CODE_PIECES[static_cast<unsigned char>(c)]);
+          ++i;
+          break;
+        case CharClass::DIGIT:
+        case CharClass::SLASH:
+        case CharClass::QUOTE:
+          return Step(i);
+      }
+    }
+    return i;
+  }
+
+  /// Inside a comment or literal, with no word or number open: runs of
+  /// bytes copied as they are, entities for the reserved characters, and
+  /// the full action for the bytes that may end it.
+  std::size_t Quiet(const std::array<QuietAction, 256>& actions, std::size_t i) {
+    const std::size_t n = line_.size();
+    while (i < n) {
+      const char c = line_[i];
+      switch (actions[static_cast<unsigned char>(c)]) {
+        case QuietAction::COPY: {
+          std::size_t j = i + 1;
+          while (j < n && actions[static_cast<unsigned char>(line_[j])] == QuietAction::COPY) ++j;
+          out_.Append(line_.substr(i, j - i));
+          i = j;
+          break;
+        }
+        case QuietAction::ENTITY:
+          out_.Append(Entity(c));
+          ++i;
+          break;
+        case QuietAction::STEP:
+          return Step(i);
+      }
+    }
+    return i;
+  }
+
+  /// The scanner's action for byte `i` in any state: first the number
+  /// check, then the action of the byte's class.
+  std::size_t Step(std::size_t i) {
+    const std::size_t n = line_.size();
+    const char c = line_[i];
+    if (s_.inNumber && !s_.inWord && !NUMBER_CONTINUES[static_cast<unsigned char>(c)]) {
+      out_.Append(CLOSE);
+      s_.inNumber = false;
+    }
+    const bool quiet = s_.inComment || s_.inLiteral;
+
+    switch (ClassOf(c)) {
       case CharClass::LETTER:
         if (quiet) {
-          outLine += c;
+          out_.Append(c);
         } else {
-          s.word += c;
-          s.inWord = true;
+          s_.word += c;
+          s_.inWord = true;
         }
         break;
 
       case CharClass::DIGIT:
-        if (s.inWord) {
-          s.word += c;
+        if (s_.inWord) {
+          s_.word += c;
         } else {
-          if (!s.inNumber && !s.inComment && !s.inLiteral) {
-            outLine += OPEN_NUMBER.view();
-            s.inNumber = true;
+          if (!s_.inNumber && !s_.inComment && !s_.inLiteral) {
+            out_.Append(OPEN_NUMBER.view());
+            s_.inNumber = true;
           }
-          outLine += c;
+          out_.Append(c);
         }
         break;
 
       case CharClass::OPERATOR:
-        flush();
-        if (!quiet) outLine += OPEN_OPERATOR.view();
-        AppendOperator(c, outLine);
-        if (!quiet) outLine += CLOSE;
+        Flush();
+        if (quiet) {
+          const std::string_view entity = Entity(c);
+          if (entity.empty()) {
+            out_.Append(c);
+          } else {
+            out_.Append(entity);
+          }
+        } else {
+          out_.Append(CODE_PIECES[static_cast<unsigned char>(c)]);
+        }
         break;
 
       case CharClass::SLASH:
-        flush();
+        Flush();
         if (!quiet) {
-          if (i + 1 < n && line[i + 1] == '/') {
-            s.inComment = true;
-            s.inLineComment = true;
-          } else if (i + 1 < n && line[i + 1] == '*') {
-            s.inComment = true;
+          if (i + 1 < n && line_[i + 1] == '/') {
+            s_.inComment = true;
+            s_.inLineComment = true;
+          } else if (i + 1 < n && line_[i + 1] == '*') {
+            s_.inComment = true;
           }
-          outLine += s.inComment ? OPEN_COMMENT.view() : OPEN_OPERATOR.view();
+          out_.Append(s_.inComment ? OPEN_COMMENT.view() : OPEN_OPERATOR.view());
         }
-        outLine += '/';
-        if (s.inLiteral) {
+        out_.Append('/');
+        if (s_.inLiteral) {
           // A slash inside a literal is text.
-        } else if (s.inComment) {
-          if (!s.inLineComment && i > 0 && line[i - 1] == '*') {
-            outLine += CLOSE;
-            s.inComment = false;
+        } else if (s_.inComment) {
+          if (!s_.inLineComment && i > 0 && line_[i - 1] == '*') {
+            out_.Append(CLOSE);
+            s_.inComment = false;
           }
         } else {
-          outLine += CLOSE;
+          out_.Append(CLOSE);
         }
         break;
 
       case CharClass::QUOTE: {
-        flush();
-        const bool escaped = i > 0 && line[i - 1] == '\\' && !(i > 1 && line[i - 2] == '\\');
+        Flush();
+        const bool escaped = i > 0 && line_[i - 1] == '\\' && !(i > 1 && line_[i - 2] == '\\');
         if (!quiet && !escaped) {
-          outLine += OPEN_LITERAL.view();
-          s.literalOpening = true;
+          out_.Append(OPEN_LITERAL.view());
+          s_.literalOpening = true;
         }
         if (c == '"') {
-          outLine += "&quot;";
+          out_.Append(Entity(c));
         } else {
-          outLine += c;
+          out_.Append(c);
         }
-        if (!s.inComment && s.inLiteral && !escaped) {
-          outLine += CLOSE;
-          s.inLiteral = false;
+        if (!s_.inComment && s_.inLiteral && !escaped) {
+          out_.Append(CLOSE);
+          s_.inLiteral = false;
         }
-        if (s.literalOpening) {
-          s.literalOpening = false;
-          s.inLiteral = true;
+        if (s_.literalOpening) {
+          s_.literalOpening = false;
+          s_.inLiteral = true;
         }
         break;
       }
 
       case CharClass::HASH:
-        flush();
-        if (!quiet) {
-          outLine += OPEN_KEYWORD.view();
-          outLine += '#';
-          outLine += CLOSE;
+        Flush();
+        if (quiet) {
+          out_.Append('#');
         } else {
-          outLine += '#';
+          out_.Append(CODE_PIECES['#']);
         }
         break;
 
       case CharClass::OTHER:
-        flush();
-        outLine += c;
+        Flush();
+        out_.Append(c);
         break;
+    }
+    return i + 1;
+  }
+
+  void EndOfLine() {
+    if (s_.inNumber && !s_.inWord) {
+      out_.Append(CLOSE);
+      s_.inNumber = false;
+    }
+    Flush();
+    if (s_.inLineComment) {
+      out_.Append(CLOSE);
+      s_.inLineComment = false;
+      s_.inComment = false;
     }
   }
 
-  if (s.inNumber && !s.inWord) {
-    outLine += CLOSE;
-    s.inNumber = false;
-  }
-  flush();
-  if (s.inLineComment) {
-    outLine += CLOSE;
-    s.inLineComment = false;
-    s.inComment = false;
-  }
+  ScanState& s_;
+  const std::string_view line_;
+  const KeywordTable& keywords_;
+  LineOut out_;
+};
+
+}  // namespace
+
+void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
+              std::string& outLine) {
+  LineScan(state, line, keywords, outLine).Run();
 }
 
 std::string ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords) {
