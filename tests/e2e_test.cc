@@ -299,6 +299,7 @@ TEST_F(E2eTest, TitleIsTheStoredNameWithoutDirectory) {
 }
 
 TEST_F(E2eTest, HostileTitleAndBackgroundAreEscaped) {
+  if (UnderRunner()) GTEST_SKIP() << "a Windows name cannot hold < > or \"";
   const std::string path = Write("<img src=x onerror=alert(1)>&\".java", "");
   const Result r = RunJavapage({path, "x.gif\" onload=\"alert(2)"});
   EXPECT_EQ(r.status, 0);
