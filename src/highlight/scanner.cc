@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 #include "highlight/palette.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace javapage {
 namespace {
@@ -97,22 +102,27 @@ constexpr std::array<Piece, 256> MakeCodePieces() {
 
 constexpr std::array<Piece, 256> CODE_PIECES = MakeCodePieces();
 
-/// What a byte needs inside a comment or a literal with no number open:
-/// nothing (copied as it is), its entity, or the scanner's full action.
-enum class QuietAction : std::uint8_t { COPY, ENTITY, STEP };
-
-constexpr std::array<QuietAction, 256> MakeQuietActions(std::string_view steps) {
-  std::array<QuietAction, 256> actions{};
-  for (unsigned char c : std::string_view("&<>\"")) actions[c] = QuietAction::ENTITY;
-  for (unsigned char c : steps) actions[c] = QuietAction::STEP;
-  return actions;
+/// Marks the bytes in `STOPS`: inside a comment or literal, the bytes
+/// that are not copied as they are.
+template <char... STOPS>
+constexpr std::array<bool, 256> MakeStops() {
+  std::array<bool, 256> stops{};
+  ((stops[static_cast<unsigned char>(STOPS)] = true), ...);
+  return stops;
 }
 
-// A block comment ends only at a slash; a line comment only at the line
-// end; a literal at either quote.
-constexpr std::array<QuietAction, 256> BLOCK_COMMENT_ACTIONS = MakeQuietActions("/");
-constexpr std::array<QuietAction, 256> LINE_COMMENT_ACTIONS = MakeQuietActions("");
-constexpr std::array<QuietAction, 256> LITERAL_ACTIONS = MakeQuietActions("\"'");
+template <char... STOPS>
+constexpr std::array<bool, 256> STOP_TABLE = MakeStops<STOPS...>();
+
+#if defined(__SSE2__)
+/// Bit k set when byte k of `chunk` is one of `STOPS`.
+template <char... STOPS>
+unsigned StopMask(__m128i chunk) {
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(STOPS)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
 
 /// The text of one output line under construction, written through a
 /// pointer into `outLine` itself. Room is made in steps, so no byte is
@@ -194,9 +204,14 @@ class LineScan {
       if (s_.inWord || s_.inNumber || s_.literalOpening || !s_.word.empty()) {
         i = Step(i);
       } else if (s_.inLiteral) {
-        i = s_.inComment || s_.inLineComment ? Step(i) : Quiet(LITERAL_ACTIONS, i);
+        // A literal ends at either quote.
+        i = s_.inComment || s_.inLineComment ? Step(i) : Quiet<'"', '\'', '&', '<', '>'>(i);
+      } else if (s_.inComment && s_.inLineComment) {
+        // A line comment ends with the line.
+        i = Quiet<'&', '<', '>', '"'>(i);
       } else if (s_.inComment) {
-        i = Quiet(s_.inLineComment ? LINE_COMMENT_ACTIONS : BLOCK_COMMENT_ACTIONS, i);
+        // A block comment ends at a slash.
+        i = Quiet<'/', '&', '<', '>', '"'>(i);
       } else if (s_.inLineComment) {
         i = Step(i);
       } else {
@@ -258,28 +273,49 @@ class LineScan {
 
   /// Inside a comment or literal, with no word or number open: runs of
   /// bytes copied as they are, entities for the reserved characters, and
-  /// the full action for the bytes that may end it.
-  std::size_t Quiet(const std::array<QuietAction, 256>& actions, std::size_t i) {
+  /// the full action for the other `STOPS`, which may end it.
+  template <char... STOPS>
+  std::size_t Quiet(std::size_t i) {
     const std::size_t n = line_.size();
     while (i < n) {
-      const char c = line_[i];
-      switch (actions[static_cast<unsigned char>(c)]) {
-        case QuietAction::COPY: {
-          std::size_t j = i + 1;
-          while (j < n && actions[static_cast<unsigned char>(line_[j])] == QuietAction::COPY) ++j;
-          out_.Append(line_.substr(i, j - i));
-          i = j;
-          break;
-        }
-        case QuietAction::ENTITY:
-          out_.Append(Entity(c));
-          ++i;
-          break;
-        case QuietAction::STEP:
-          return Step(i);
-      }
+      i = CopyPlain<STOPS...>(i);
+      if (i == n) break;
+      // In a literal, a double quote is a quote before it is an entity.
+      const bool literal = STOP_TABLE<STOPS...>['\''];
+      const std::string_view entity = Entity(line_[i]);
+      if (entity.empty() || (literal && line_[i] == '"')) return Step(i);
+      out_.Append(entity);
+      ++i;
     }
     return i;
+  }
+
+  /// Copies the bytes from `i` up to the first of `STOPS` or the end of
+  /// the line, and returns where it stopped.
+  template <char... STOPS>
+  std::size_t CopyPlain(std::size_t i) {
+    const std::size_t n = line_.size();
+    const char* const text = line_.data();
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, each chunk stored whole and kept up to
+    // its first stop.
+    while (n - i >= 16) {
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+      char* to = out_.Room(16);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
+      if (const unsigned stops = StopMask<STOPS...>(chunk)) {
+        const int plain = std::countr_zero(stops);
+        out_.Written(to + plain);
+        return i + static_cast<std::size_t>(plain);
+      }
+      out_.Written(to + 16);
+      i += 16;
+    }
+#endif
+    std::size_t j = i;
+    while (j < n && !STOP_TABLE<STOPS...>[static_cast<unsigned char>(text[j])]) ++j;
+    out_.Append(line_.substr(i, j - i));
+    return j;
   }
 
   /// The scanner's action for byte `i` in any state: first the number
