@@ -1,7 +1,5 @@
 #include "highlight/keywords.h"
 
-#include <algorithm>
-
 #include "highlight/palette.h"
 #include "util/ascii.h"
 
@@ -37,7 +35,8 @@ void KeywordTable::Add(std::string_view word) {
   entries_.insert(entries_.begin() + bucketStart_[bucket + 1],
                   Entry{offset, static_cast<std::uint32_t>(word.size())});
   for (std::size_t b = bucket + 1; b <= BUCKETS; ++b) ++bucketStart_[b];
-  sizes_ |= std::uint64_t{1} << std::min(word.size(), LONG_WORD);
+  const Triple t = TripleOf(word);
+  seen_[t.size][t.first] |= std::uint32_t{1} << t.last;
 }
 
 bool KeywordTable::Lookup(std::string_view word) const {

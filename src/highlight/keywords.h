@@ -1,6 +1,7 @@
 // The keyword table, its case-insensitive lookup and the word flush.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -9,13 +10,15 @@
 #include <vector>
 
 #include "highlight/palette.h"
+#include "util/ascii.h"
 
 namespace javapage {
 
 /// A growable table of words, filled once and then only read. Besides the
 /// words in their order it keeps their case-folded copies in one block,
-/// indexed by length and first and last letter, so a lookup rejects most
-/// words on their length alone and compares at most a few entries.
+/// indexed by length and first and last letter, and a bit for each such
+/// triple that occurs: most words that are not in the table are rejected
+/// by that bit alone, and the others compare at most a few entries.
 class KeywordTable {
  public:
   /// Appends `word` to the table (it may grow; bad_alloc when memory runs out).
@@ -26,13 +29,27 @@ class KeywordTable {
   /// True when some entry equals `word` with ASCII letter case ignored;
   /// every other byte must match exactly. False for an empty table.
   bool Contains(std::string_view word) const {
-    if (word.size() < LONG_WORD && !(sizes_ >> word.size() & 1)) return false;
+    const Triple t = TripleOf(word);
+    if (!(seen_[t.size][t.first] >> t.last & 1)) return false;
     return Lookup(word);
   }
 
  private:
   static constexpr std::size_t BUCKETS = 256;
-  static constexpr std::size_t LONG_WORD = 63;  // sizes_ bit for this size and longer
+  static constexpr std::size_t SIZES = 32;  // the last one stands for all longer sizes
+
+  /// A word's size (capped) and its folded first and last byte, each cut
+  /// to five bits.
+  struct Triple {
+    std::size_t size, first, last;
+  };
+  static Triple TripleOf(std::string_view word) {
+    if (word.empty()) return {0, 0, 0};
+    return {std::min(word.size(), SIZES - 1),
+            FoldAsciiCase(static_cast<unsigned char>(word.front())) & 31u,
+            FoldAsciiCase(static_cast<unsigned char>(word.back())) & 31u};
+  }
+
   static std::size_t Bucket(std::string_view word);
   bool Lookup(std::string_view word) const;
 
@@ -46,7 +63,8 @@ class KeywordTable {
   std::vector<Entry> entries_;  // grouped by bucket
   // Bucket b holds entries_[bucketStart_[b]] up to entries_[bucketStart_[b + 1]].
   std::array<std::uint32_t, BUCKETS + 1> bucketStart_{};
-  std::uint64_t sizes_ = 0;  // bit n: some word has size n (LONG_WORD: that size or more)
+  // Bit `last` of seen_[size][first]: some word has that triple.
+  std::array<std::array<std::uint32_t, 32>, SIZES> seen_{};
 };
 
 /// Appends the fifty Java reserved words and literals to `table`, in their
