@@ -193,12 +193,10 @@ void BM_LineLoop(benchmark::State& st) {
       return true;
     });
     ScanState state;
-    std::string outLine;
     std::string_view line;
     while (reader.NextLine(line)) {
-      outLine.clear();
-      ScanLine(state, line, keywords, outLine);
-      out.WriteLine(outLine);
+      ScanLine(state, line, keywords, out.LineBuffer());
+      out.WriteLineBuffer();
     }
   }
   benchmark::DoNotOptimize(written);

@@ -20,6 +20,17 @@ class LineWriter {
   /// Writes `line`, then CR LF (bad_alloc when the line cannot be held).
   void WriteLine(std::string_view line);
 
+  /// The writer's own line buffer, emptied, for a line to be built in
+  /// place: WriteLineBuffer then writes it without copying it first.
+  std::string& LineBuffer() {
+    buffer_.clear();
+    return buffer_;
+  }
+
+  /// Writes what LineBuffer holds, then CR LF (bad_alloc when the line end
+  /// cannot be added).
+  void WriteLineBuffer();
+
   /// True once a write has failed.
   bool failed() const { return failed_; }
 

@@ -40,12 +40,11 @@ int RunSteps(int argc, const char* const* argv, LineWriter& out) {
   ScanState state;
   TextReader reader(
       [&source](char* buffer, std::size_t capacity) { return source.Read(buffer, capacity); });
-  std::string outLine;
   std::string_view line;
   while (reader.NextLine(line)) {
-    outLine.clear();
-    ScanLine(state, line, keywords, outLine);
-    out.WriteLine(outLine);
+    // The line is built in the writer's buffer, so it is never copied.
+    ScanLine(state, line, keywords, out.LineBuffer());
+    out.WriteLineBuffer();
   }
 
   WritePageFoot(out);
