@@ -1,7 +1,7 @@
 #!/bin/sh
 # start EXE: makes the fresh Wine prefix WINEPREFIX, keeps its server
 # running and checks that EXE (a 32-bit program) starts in it.
-# stop: stops that prefix's server.
+# stop: stops that prefix's server and removes the prefix (over a GB).
 #
 # A prefix made before the 32-bit Wine was installed cannot start 32-bit
 # programs ("could not load kernel32.dll"), so every test run makes its own.
@@ -25,6 +25,7 @@ case "${1:-}" in
     ;;
   stop)
     wineserver -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
     ;;
   *)
     echo "usage: $0 start EXE | stop" >&2
