@@ -16,6 +16,8 @@ constexpr std::array<std::string_view, 50> KEYWORDS = {
     "synchronized", "continue",  "goto",   "package",    "this",   "null",    "true",
     "false"};
 
+constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
+
 }  // namespace
 
 std::size_t KeywordTable::Bucket(std::string_view word) {
@@ -53,10 +55,13 @@ void LoadKeywords(KeywordTable& table) {
 }
 
 void FlushWord(std::string& word, bool& inWord, const KeywordTable& table, std::string& outLine) {
-  const std::size_t used = outLine.size();
-  outLine.resize(used + word.size() + FLUSH_TAG_ROOM);
-  const char* end = FlushWord(word, table, outLine.data() + used);
-  outLine.resize(static_cast<std::size_t>(end - outLine.data()));
+  if (IsKeyword(table, word)) {
+    outLine += OPEN_KEYWORD.view();
+    outLine += word;
+    outLine += FontClose();
+  } else {
+    outLine += word;
+  }
   word.clear();
   inWord = false;
 }

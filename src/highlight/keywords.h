@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "highlight/palette.h"
 #include "util/ascii.h"
 
 namespace javapage {
@@ -80,27 +78,5 @@ inline bool IsKeyword(const KeywordTable& table, std::string_view word) {
 /// is a keyword, in its own letter case; then empties `word` and clears
 /// `inWord`.
 void FlushWord(std::string& word, bool& inWord, const KeywordTable& table, std::string& outLine);
-
-/// The most that the FlushWord below writes besides the word: its tags.
-inline constexpr std::size_t FLUSH_TAG_ROOM = FontTag::SIZE + FontClose().size();
-
-/// Writes the finished `word` at `out`, inside BLUE font tags when it is a
-/// keyword, in its own letter case, and returns the end of what it wrote.
-/// `out` has room for word.size() + FLUSH_TAG_ROOM bytes.
-inline char* FlushWord(std::string_view word, const KeywordTable& table, char* out) {
-  constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
-  const bool keyword = IsKeyword(table, word);
-  if (keyword) {
-    std::memcpy(out, OPEN_KEYWORD.view().data(), OPEN_KEYWORD.view().size());
-    out += OPEN_KEYWORD.view().size();
-  }
-  std::memcpy(out, word.data(), word.size());
-  out += word.size();
-  if (keyword) {
-    std::memcpy(out, FontClose().data(), FontClose().size());
-    out += FontClose().size();
-  }
-  return out;
-}
 
 }  // namespace javapage

@@ -80,27 +80,40 @@ struct Piece {
   }
 };
 
-/// For every operator byte, its coloured output; for '#', the coloured
-/// hash. Other bytes have no piece.
-constexpr std::array<Piece, 256> MakeCodePieces() {
-  std::array<Piece, 256> pieces{};
-  for (int c = 0; c < 256; ++c) {
-    const char ch = static_cast<char>(c);
-    const CharClass cls = CLASSES[c];
-    if (cls != CharClass::OPERATOR && cls != CharClass::HASH) continue;
-    pieces[c].Add(cls == CharClass::HASH ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
-    const std::string_view entity = Entity(ch);
-    if (entity.empty()) {
-      pieces[c].Add(std::string_view(&ch, 1));
-    } else {
-      pieces[c].Add(entity);
-    }
-    pieces[c].Add(CLOSE);
+/// The bytes that are coloured on their own outside comments and literals:
+/// the twenty operators and the hash.
+constexpr std::string_view CODE_PIECE_BYTES = "!%&()*+,-:;<=>[]^{|}#";
+
+/// For each of CODE_PIECE_BYTES in turn, its coloured output.
+constexpr std::array<Piece, CODE_PIECE_BYTES.size()> MakeCodePieces() {
+  std::array<Piece, CODE_PIECE_BYTES.size()> pieces{};
+  for (std::size_t k = 0; k < CODE_PIECE_BYTES.size(); ++k) {
+    const char c = CODE_PIECE_BYTES[k];
+    pieces[k].Add(c == '#' ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
+    const std::string_view entity = Entity(c);
+    pieces[k].Add(entity.empty() ? CODE_PIECE_BYTES.substr(k, 1) : entity);
+    pieces[k].Add(CLOSE);
   }
   return pieces;
 }
 
-constexpr std::array<Piece, 256> CODE_PIECES = MakeCodePieces();
+constexpr std::array<Piece, CODE_PIECE_BYTES.size()> CODE_PIECES = MakeCodePieces();
+
+/// For every byte, the index of its piece in CODE_PIECES (any index for a
+/// byte that has none).
+constexpr std::array<std::uint8_t, 256> MakeCodePieceIndex() {
+  std::array<std::uint8_t, 256> index{};
+  for (std::size_t k = 0; k < CODE_PIECE_BYTES.size(); ++k)
+    index[static_cast<unsigned char>(CODE_PIECE_BYTES[k])] = static_cast<std::uint8_t>(k);
+  return index;
+}
+
+constexpr std::array<std::uint8_t, 256> CODE_PIECE_INDEX = MakeCodePieceIndex();
+
+/// The coloured output of an operator or '#' outside comments and literals.
+constexpr const Piece& CodePiece(char c) {
+  return CODE_PIECES[CODE_PIECE_INDEX[static_cast<unsigned char>(c)]];
+}
 
 /// Marks the bytes in `STOPS`: inside a comment or literal, the bytes
 /// that are not copied as they are.
@@ -223,9 +236,34 @@ class LineScan {
   }
 
  private:
-  /// Writes a finished word, in keyword colour when it is one.
+  /// Writes a finished word as FlushWord does: inside BLUE font tags when
+  /// it is a keyword.
   void WriteWord(std::string_view word) {
-    out_.Written(FlushWord(word, keywords_, out_.Room(word.size() + FLUSH_TAG_ROOM)));
+    const bool keyword = IsKeyword(keywords_, word);
+    if (keyword) out_.Append(OPEN_KEYWORD.view());
+    out_.Append(word);
+    if (keyword) out_.Append(CLOSE);
+  }
+
+  /// WriteWord for the word line_[i, j), copied by AppendRun.
+  void WriteWord(std::size_t i, std::size_t j) {
+    const bool keyword = IsKeyword(keywords_, line_.substr(i, j - i));
+    if (keyword) out_.Append(OPEN_KEYWORD.view());
+    AppendRun(i, j);
+    if (keyword) out_.Append(CLOSE);
+  }
+
+  /// Appends line_[i, j) as it is; a short run as one fixed-size copy
+  /// when the line goes on far enough to read that much.
+  void AppendRun(std::size_t i, std::size_t j) {
+    constexpr std::size_t SHORT = 16;
+    if (j - i <= SHORT && line_.size() - i >= SHORT) {
+      char* to = out_.Room(SHORT);
+      std::memcpy(to, line_.data() + i, SHORT);
+      out_.Written(to + (j - i));
+    } else {
+      out_.Append(line_.substr(i, j - i));
+    }
   }
 
   void Flush() {
@@ -246,20 +284,20 @@ class LineScan {
         case CharClass::OTHER: {
           std::size_t j = i + 1;
           while (j < n && ClassOf(line_[j]) == CharClass::OTHER) ++j;
-          out_.Append(line_.substr(i, j - i));
+          AppendRun(i, j);
           i = j;
           break;
         }
         case CharClass::LETTER: {
           std::size_t j = i + 1;
           while (j < n && IsWordByte(line_[j])) ++j;
-          WriteWord(line_.substr(i, j - i));
+          WriteWord(i, j);
           i = j;
           break;
         }
         case CharClass::OPERATOR:
         case CharClass::HASH:
-          out_.Append(CODE_PIECES[static_cast<unsigned char>(c)]);
+          out_.Append(CodePiece(c));
           ++i;
           break;
         case CharClass::DIGIT:
@@ -361,7 +399,7 @@ class LineScan {
             out_.Append(entity);
           }
         } else {
-          out_.Append(CODE_PIECES[static_cast<unsigned char>(c)]);
+          out_.Append(CodePiece(c));
         }
         break;
 
@@ -417,7 +455,7 @@ class LineScan {
         if (quiet) {
           out_.Append('#');
         } else {
-          out_.Append(CODE_PIECES['#']);
+          out_.Append(CodePiece('#'));
         }
         break;
 
