@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "util/ascii.h"
-
 namespace javapage {
 
 /// A growable table of words, filled once and then only read. Besides the
@@ -36,16 +34,15 @@ class KeywordTable {
   static constexpr std::size_t BUCKETS = 256;
   static constexpr std::size_t SIZES = 32;  // the last one stands for all longer sizes
 
-  /// A word's size (capped) and its folded first and last byte, each cut
-  /// to five bits.
+  /// A word's size (capped) and the low five bits of its first and last
+  /// byte, which a letter's two cases share.
   struct Triple {
     std::size_t size, first, last;
   };
   static Triple TripleOf(std::string_view word) {
     if (word.empty()) return {0, 0, 0};
-    return {std::min(word.size(), SIZES - 1),
-            FoldAsciiCase(static_cast<unsigned char>(word.front())) & 31u,
-            FoldAsciiCase(static_cast<unsigned char>(word.back())) & 31u};
+    return {std::min(word.size(), SIZES - 1), static_cast<unsigned char>(word.front()) & 31u,
+            static_cast<unsigned char>(word.back()) & 31u};
   }
 
   static std::size_t Bucket(std::string_view word);
