@@ -19,6 +19,15 @@ bool StartsWith(std::string_view text, std::size_t at, std::string_view prefix) 
   return text.substr(at, prefix.size()) == prefix;
 }
 
+const KeywordTable& Keywords() {  // filled once
+  static const KeywordTable keywords = [] {
+    KeywordTable table;
+    LoadKeywords(table);
+    return table;
+  }();
+  return keywords;
+}
+
 }  // namespace
 
 void Require(bool ok, const char* what) {
@@ -65,8 +74,8 @@ std::string MarkupCheck::Strip(std::string_view out) {
   return source;
 }
 
-void ScanAndCheck(ScanState& state, std::string_view line, const KeywordTable& keywords,
-                  MarkupCheck& markup) {
+void ScanAndCheck(ScanState& state, std::string_view line, MarkupCheck& markup) {
+  const KeywordTable& keywords = Keywords();
   // The same line scanned from a copy of the state into a buffer that
   // already holds text must append exactly the same output.
   ScanState copy = state;

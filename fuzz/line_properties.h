@@ -28,10 +28,9 @@ class MarkupCheck {
   int openFonts_ = 0;
 };
 
-/// Scans `line` and requires of the result: the source line comes back
+/// Scans `line` with the keywords and requires of the result: the source line comes back
 /// byte for byte from it; it holds one line; the fonts left open match the
 /// state's flags; and it does not depend on what `outLine` held before.
-void ScanAndCheck(ScanState& state, std::string_view line, const KeywordTable& keywords,
-                  MarkupCheck& markup);
+void ScanAndCheck(ScanState& state, std::string_view line, MarkupCheck& markup);
 
 }  // namespace javapage::fuzz

@@ -4,24 +4,18 @@
 #include <cstdint>
 #include <string_view>
 
-#include "highlight/keywords.h"
 #include "highlight/scanner.h"
 #include "line_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace javapage;
-  static const KeywordTable keywords = [] {
-    KeywordTable table;
-    LoadKeywords(table);
-    return table;
-  }();
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
   ScanState state;
   fuzz::MarkupCheck markup;
   for (;;) {
     const std::size_t lf = rest.find('\n');
-    fuzz::ScanAndCheck(state, rest.substr(0, lf), keywords, markup);
+    fuzz::ScanAndCheck(state, rest.substr(0, lf), markup);
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);
   }

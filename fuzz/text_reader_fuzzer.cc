@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "driver/text_reader.h"
-#include "highlight/keywords.h"
 #include "highlight/scanner.h"
 #include "line_properties.h"
 
@@ -62,11 +61,6 @@ std::vector<std::string> ReadLines(std::string_view bytes, std::size_t chunkSize
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace javapage;
-  static const KeywordTable keywords = [] {
-    KeywordTable table;
-    LoadKeywords(table);
-    return table;
-  }();
 
   // The first bytes choose the chunking: the reader's buffer size, the
   // count of read sizes, the read sizes; the rest is the source.
@@ -89,6 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ScanState state;
   fuzz::MarkupCheck markup;
-  for (const std::string& line : whole) fuzz::ScanAndCheck(state, line, keywords, markup);
+  for (const std::string& line : whole) fuzz::ScanAndCheck(state, line, markup);
   return 0;
 }

@@ -2,17 +2,15 @@
 // refused) and on many sources (all succeed). Nothing is corrupted.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "run_support.h"
 
 namespace {
 
@@ -20,34 +18,20 @@ namespace fs = std::filesystem;
 using javapage::testing::Child;
 using javapage::testing::ChildResult;
 using javapage::testing::RunChild;
+using javapage::testing::ScratchDir;
 using namespace std::chrono_literals;
 
 class Concurrency : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "javapage-concurrency-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  std::string Write(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
-  }
-
   // The page of `bytes` as a run alone writes it, the file named `name`.
   std::string PageAlone(const std::string& name, const std::string& bytes) {
-    const ChildResult alone = RunChild({JAVAPAGE_BINARY, Write(root_ / "alone" / name, bytes)});
+    const ChildResult alone =
+        RunChild({JAVAPAGE_BINARY, scratch_.Write(fs::path("alone") / name, bytes)});
     EXPECT_EQ(alone.status, 0);
     return alone.out;
   }
 
-  fs::path root_;
+  ScratchDir scratch_{"javapage-concurrency"};
 };
 
 // The source is a FIFO, so the first run holds it open (and locked) for as
@@ -58,8 +42,8 @@ TEST_F(Concurrency, SecondRunOnAHeldSourceIsRefusedAndTheFirstCompletes) {
   const std::string rest = "  int x = 1; // \"still\" <here>\n}\n";
   const std::string expected = PageAlone("Held.java", first + rest);
 
-  fs::create_directories(root_ / "shared");
-  const std::string path = (root_ / "shared" / "Held.java").string();
+  fs::create_directories(scratch_.path() / "shared");
+  const std::string path = (scratch_.path() / "shared" / "Held.java").string();
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   Child holder({JAVAPAGE_BINARY, path});
   // Opens once the holder has it open for reading (ENXIO before).
@@ -99,7 +83,7 @@ TEST_F(Concurrency, ManyRunsOnDifferentSourcesAllSucceed) {
                std::to_string(line) + " + \"s<" + std::to_string(i) + ">\"; // c&d\r\n";
     const std::string name = "Src" + std::to_string(i) + ".java";
     expected.push_back(PageAlone(name, bytes));
-    paths.push_back(Write(root_ / "many" / name, bytes));
+    paths.push_back(scratch_.Write(fs::path("many") / name, bytes));
   }
   std::vector<std::unique_ptr<Child>> runs;
   for (const std::string& path : paths)

@@ -6,23 +6,22 @@
 // write failure is not reported: nothing more reaches the output, the run
 // still reads its source to the end, and the status is unchanged.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "run_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using javapage::testing::ChildResult;
 using javapage::testing::RunChild;
+using javapage::testing::ScratchDir;
 
 const std::string ABNORMAL = "\r\nabnormal program termination\r\n";
 
@@ -62,23 +61,10 @@ std::string SweepSource() {
 class FaultSweep : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = MakeTempDir();
     // The source's folder holds only the source: the title lookup lists it,
     // and every run must make the same allocations.
-    fs::create_directory(root_ / "src");
-    source_ = (root_ / "src" / "Sweep.java").string();
-    std::ofstream(source_, std::ios::binary) << SweepSource();
-    report_ = (root_ / "report").string();
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(root_, ignored);
-  }
-
-  static fs::path MakeTempDir() {
-    std::string pattern = (fs::temp_directory_path() / "javapage-faults-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    return pattern;
+    source_ = scratch_.Write("src/Sweep.java", SweepSource());
+    report_ = (scratch_.path() / "report").string();
   }
 
   // Runs the fault-injecting program with `args`; `fault` is empty (count
@@ -161,7 +147,7 @@ class FaultSweep : public ::testing::Test {
     return ends;
   }
 
-  fs::path root_;
+  ScratchDir scratch_{"javapage-faults"};
   std::string source_;
   std::string report_;
 };
@@ -185,8 +171,8 @@ TEST_F(FaultSweep, EveryFailurePointOfAnOpenFailure) {
   // Typed in another letter case than a stored name too long to be held
   // without an allocation: the title lookup allocates while it lists the
   // folder, and the open fails (the file system tells case apart).
-  const std::string missing = (root_ / "src" / "sweep_IN_ANOTHER_CASE.java").string();
-  std::ofstream(root_ / "src" / "Sweep_in_another_case.java", std::ios::binary) << "class S {}\n";
+  const std::string missing = (scratch_.path() / "src" / "sweep_IN_ANOTHER_CASE.java").string();
+  scratch_.Write("src/Sweep_in_another_case.java", "class S {}\n");
   Sweep({missing}, "Unable to open input file '" + missing + "'\r\n", 1);
 }
 

@@ -1,10 +1,11 @@
-// Runs a program as a child process with its output captured, for the tests
-// that drive the real binary.
+// For the tests that drive the real binary: a child process with its output
+// captured, and a scratch folder for its files.
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,5 +57,24 @@ class Child {
 ChildResult RunChild(const std::vector<std::string>& argv,
                      const std::vector<std::string>& extraEnv = {},
                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+/// A fresh folder in the system's temporary folder, removed with everything
+/// in it when destroyed.
+class ScratchDir {
+ public:
+  explicit ScratchDir(const std::string& prefix = "javapage-test");
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+  /// Writes `bytes` to `relative` in the folder, making its folders, and
+  /// returns the file's full path.
+  std::string Write(const std::filesystem::path& relative, const std::string& bytes) const;
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace javapage::testing

@@ -1,4 +1,4 @@
-#include "child_process.h"
+#include "run_support.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 extern char** environ;
@@ -117,6 +119,26 @@ ChildResult Child::Finish(std::chrono::milliseconds timeout) {
 ChildResult RunChild(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
                      std::chrono::milliseconds timeout) {
   return Child(argv, extraEnv).Finish(timeout);
+}
+
+ScratchDir::ScratchDir(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data()))
+    throw std::runtime_error(std::string("mkdtemp: ") + std::strerror(errno));
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchDir::Write(const std::filesystem::path& relative,
+                              const std::string& bytes) const {
+  const std::filesystem::path file = path_ / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << bytes;
+  return file.string();
 }
 
 }  // namespace javapage::testing
