@@ -176,6 +176,24 @@ class LineOut {
     at_ = to + piece.size;
   }
 
+  /// Appends `size` bytes, at most sixteen, with a few fixed-size copies
+  /// that read nothing beyond them.
+  void AppendSmall(const char* from, std::size_t size) {
+    char* to = Room(16);
+    if (size >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+    at_ = to + size;
+  }
+
   void Finish() { text_.resize(static_cast<std::size_t>(at_ - text_.data())); }
 
  private:
@@ -261,6 +279,8 @@ class LineScan {
       char* to = out_.Room(SHORT);
       std::memcpy(to, line_.data() + i, SHORT);
       out_.Written(to + (j - i));
+    } else if (j - i <= SHORT) {
+      out_.AppendSmall(line_.data() + i, j - i);
     } else {
       out_.Append(line_.substr(i, j - i));
     }
@@ -348,6 +368,15 @@ class LineScan {
       }
       out_.Written(to + 16);
       i += 16;
+    }
+    if (i < n && n >= 16) {
+      // The last few bytes: their stops from the line's last sixteen.
+      const std::size_t before = 16 - (n - i);
+      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+      const unsigned stops = StopMask<STOPS...>(chunk) >> before;
+      const std::size_t plain = stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n - i;
+      out_.AppendSmall(text + i, plain);
+      return i + plain;
     }
 #endif
     std::size_t j = i;
