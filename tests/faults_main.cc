@@ -26,7 +26,8 @@ void* Allocate(std::size_t size) {
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   if (FaultInjector::Hit(FaultPoint::ALLOCATION)) return nullptr;
   const auto align = static_cast<std::size_t>(alignment);
-  return std::aligned_alloc(align, (size + align - 1) / align * align);
+  const std::size_t rounded = (size == 0 ? 1 : size) + align - 1;
+  return std::aligned_alloc(align, rounded - rounded % align);
 }
 
 template <typename... Args>
