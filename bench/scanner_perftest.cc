@@ -121,7 +121,7 @@ void BM_ScanLine(benchmark::State& st) {
   const auto& lines = CorpusLines();
   KeywordTable keywords;
   LoadKeywords(keywords);
-  std::string outLine;
+  OutBuffer outLine;
   std::size_t bytesIn = 0;
   std::size_t bytesOut = 0;
   for (auto _ : st) {
@@ -130,7 +130,7 @@ void BM_ScanLine(benchmark::State& st) {
       outLine.clear();
       ScanLine(state, line, keywords, outLine);
       bytesOut += outLine.size();
-      benchmark::DoNotOptimize(outLine.data());
+      benchmark::DoNotOptimize(outLine.view().data());
     }
     for (std::string_view line : lines) bytesIn += line.size();
   }

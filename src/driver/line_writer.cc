@@ -8,14 +8,14 @@ LineWriter::LineWriter(WriteFn write) : write_(std::move(write)) {}
 
 void LineWriter::WriteLine(std::string_view line) {
   if (failed_) return;
-  LineBuffer().assign(line);
+  LineBuffer().Append(line);
   WriteLineBuffer();
 }
 
 void LineWriter::WriteLineBuffer() {
   if (failed_) return;
-  buffer_ += "\r\n";
-  if (!write_(buffer_)) failed_ = true;
+  buffer_.Append("\r\n");
+  if (!write_(buffer_.view())) failed_ = true;
 }
 
 }  // namespace javapage

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "util/out_buffer.h"
+
 namespace javapage {
 
 /// Writes each line followed by CR LF in a single write, so a reader of the
@@ -22,7 +24,7 @@ class LineWriter {
 
   /// The writer's own line buffer, emptied, for a line to be built in
   /// place: WriteLineBuffer then writes it without copying it first.
-  std::string& LineBuffer() {
+  OutBuffer& LineBuffer() {
     buffer_.clear();
     return buffer_;
   }
@@ -36,7 +38,7 @@ class LineWriter {
 
  private:
   WriteFn write_;
-  std::string buffer_;  // the line and its line end, reused for every line
+  OutBuffer buffer_;  // the line and its line end, reused for every line
   bool failed_ = false;
 };
 

@@ -137,17 +137,12 @@ unsigned StopMask(__m128i chunk) {
 }
 #endif
 
-/// The text of one output line under construction, written through a
-/// pointer into `outLine` itself. Room is made in steps, so no byte is
-/// appended on its own; Finish trims `outLine` to what was written.
+/// The output line under construction: a cursor into the room of
+/// `outLine`, kept in two pointers while the line is scanned. Finish
+/// commits what was written.
 class LineOut {
  public:
-  LineOut(std::string& outLine, std::size_t expected) : text_(outLine) {
-    const std::size_t used = text_.size();
-    text_.resize(used + expected);
-    at_ = text_.data() + used;
-    end_ = text_.data() + text_.size();
-  }
+  explicit LineOut(OutBuffer& outLine) : text_(outLine) { Grow(0); }
 
   /// Makes room for `n` more bytes and returns where they go.
   char* Room(std::size_t n) {
@@ -194,19 +189,19 @@ class LineOut {
     at_ = to + size;
   }
 
-  void Finish() { text_.resize(static_cast<std::size_t>(at_ - text_.data())); }
+  void Finish() { text_.Commit(at_); }
 
  private:
   void Grow(std::size_t n) {
-    const auto used = static_cast<std::size_t>(at_ - text_.data());
-    text_.resize(std::max(used + n, text_.size() * 2));
-    at_ = text_.data() + used;
-    end_ = text_.data() + text_.size();
+    if (at_) text_.Commit(at_);
+    at_ = text_.Room(std::max(n, ROOM_STEP));
+    end_ = at_ + text_.room();
   }
 
-  std::string& text_;
-  char* at_;
-  char* end_;
+  static constexpr std::size_t ROOM_STEP = 256;
+  OutBuffer& text_;
+  char* at_ = nullptr;
+  char* end_ = nullptr;
 };
 
 /// True for the bytes that make up an identifier after its first letter.
@@ -221,12 +216,8 @@ constexpr bool IsWordByte(char c) {
 class LineScan {
  public:
   LineScan(ScanState& state, std::string_view line, const KeywordTable& keywords,
-           std::string& outLine)
-      : s_(state),
-        line_(line),
-        keywords_(keywords),
-        // Java lines come out about two and a half times as long as they go in.
-        out_(outLine, line.size() * 3 + 64) {}
+           OutBuffer& outLine)
+      : s_(state), line_(line), keywords_(keywords), out_(outLine) {}
 
   void Run() {
     std::size_t i = 0;
@@ -518,8 +509,15 @@ class LineScan {
 }  // namespace
 
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
-              std::string& outLine) {
+              OutBuffer& outLine) {
   LineScan(state, line, keywords, outLine).Run();
+}
+
+void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
+              std::string& outLine) {
+  OutBuffer out;
+  ScanLine(state, line, keywords, out);
+  outLine += out.view();
 }
 
 std::string ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "highlight/keywords.h"
+#include "util/out_buffer.h"
 
 namespace javapage {
 
@@ -25,6 +26,12 @@ struct ScanState {
 /// result in order, as itself or as its entity, with font tags between.
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
               std::string& outLine);
+
+/// The same, appending to a buffer that is written in place: the form for
+/// a run, whose one buffer then holds each line in turn without clearing
+/// or copying it.
+void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
+              OutBuffer& outLine);
 
 /// Returns the output line for one source `line` as a fresh string.
 std::string ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords);
