@@ -1,7 +1,12 @@
 #include "driver/text_reader.h"
 
+#include <bit>
 #include <cstring>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace javapage {
 namespace {
@@ -16,6 +21,26 @@ void AppendWithoutNul(std::string& to, const char* data, std::size_t size) {
     to.append(data, stop);
     data = nul ? nul + 1 : end;
   }
+}
+
+/// The first line feed, 0x1A or NUL in [p, end), or `end`: one pass over
+/// the bytes for the common line that holds none of the other two.
+const char* FindLineEvent(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i sub = _mm_set1_epi8(END_OF_INPUT);
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, sub)),
+                     _mm_cmpeq_epi8(chunk, zero));
+    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
+      return p + std::countr_zero(mask);
+  }
+#endif
+  while (p < end && *p != '\n' && *p != END_OF_INPUT && *p != '\0') ++p;
+  return p;
 }
 
 }  // namespace
@@ -51,6 +76,18 @@ bool TextReader::NextLine(std::string_view& line) {
     }
     const char* p = chunk_.get() + begin_;
     const std::size_t avail = end_ - begin_;
+    if (!partial) {
+      const char* event = FindLineEvent(p, p + avail);
+      if (event != p + avail && *event == '\n') {
+        // The whole line lies in this chunk: hand it out in place.
+        auto size = static_cast<std::size_t>(event - p);
+        begin_ += size + 1;
+        if (size > 0 && p[size - 1] == '\r') --size;
+        line = std::string_view(p, size);
+        return true;
+      }
+    }
+    // A line that holds 0x1A or NUL or goes on past this chunk.
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', avail));
     std::size_t size = lf ? static_cast<std::size_t>(lf - p) : avail;
     if (const auto* sub = static_cast<const char*>(std::memchr(p, END_OF_INPUT, size))) {
@@ -58,15 +95,6 @@ bool TextReader::NextLine(std::string_view& line) {
       lf = nullptr;
       atEnd_ = true;
       end_ = begin_ + size;  // nothing after the 0x1A is ever looked at
-    }
-    const bool hasNul = std::memchr(p, '\0', size) != nullptr;
-
-    if (lf && !partial && !hasNul) {
-      // The whole line lies in this chunk: hand it out in place.
-      begin_ += size + 1;
-      if (size > 0 && p[size - 1] == '\r') --size;
-      line = std::string_view(p, size);
-      return true;
     }
 
     AppendWithoutNul(pending_, p, size);
