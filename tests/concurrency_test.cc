@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "run_support.h"
+#include "child_process.h"
 
 namespace {
 

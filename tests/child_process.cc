@@ -1,4 +1,4 @@
-#include "run_support.h"
+#include "child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
