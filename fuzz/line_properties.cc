@@ -74,28 +74,29 @@ std::string MarkupCheck::Strip(std::string_view out) {
   return source;
 }
 
-void ScanAndCheck(ScanState& state, std::string_view line, MarkupCheck& markup) {
+void RunCheck::Line(std::string_view line) {
   const KeywordTable& keywords = Keywords();
-  // The same line scanned from a copy of the state into a buffer that
-  // already holds text must append exactly the same output.
-  ScanState copy = state;
-  const std::string outLine = ScanLine(state, line, keywords);
-  std::string reused(line.substr(0, 7));
-  reused += "<prior>";
-  const std::size_t prior = reused.size();
-  ScanLine(copy, line, keywords, reused);
-  Require(std::string_view(reused).substr(prior) == outLine,
-          "the output depends on what the buffer held before");
+  ScanState fresh = state_, appended = state_;
+  const std::string outLine = ScanLine(fresh, line, keywords);
+  std::string prefixed = "<prior>&";
+  ScanLine(appended, line, keywords, prefixed);
+  outLine_.clear();  // as the run does: the last line's bytes stay behind
+  ScanLine(state_, line, keywords, outLine_);
+  Require(std::string_view(prefixed).substr(8) == outLine && outLine_.view() == outLine,
+          "the output depends on the form of ScanLine or on what its buffer held");
 
-  Require(markup.Strip(outLine) == line, "a source byte was lost or altered");
+  Require(markup_.Strip(outLine) == line, "a source byte was lost or altered");
 
-  Require(!state.inWord && state.word.empty(), "a word is still open after its line");
-  Require(!state.inLineComment && !state.literalOpening, "a line's flags outlive it");
-  Require(markup.openFonts() == state.inComment + state.inLiteral + state.inNumber,
+  const ScanState& s = state_;
+  Require(!s.inWord && s.word.empty(), "a word is still open after its line");
+  Require(!s.inLineComment && !s.literalOpening, "a line's flags outlive it");
+  Require(markup_.openFonts() == s.inComment + s.inLiteral + s.inNumber,
           "the open fonts do not match the state");
-  Require(copy.inComment == state.inComment && copy.inLiteral == state.inLiteral &&
-              copy.inNumber == state.inNumber,
-          "the state depends on what the buffer held before");
+  for (const ScanState* other : {&fresh, &appended}) {
+    Require(other->inComment == s.inComment && other->inLiteral == s.inLiteral &&
+                other->inNumber == s.inNumber,
+            "the state depends on the form of ScanLine");
+  }
 }
 
 }  // namespace javapage::fuzz

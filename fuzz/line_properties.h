@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "highlight/scanner.h"
+#include "util/out_buffer.h"
 
 namespace javapage::fuzz {
 
@@ -28,9 +29,19 @@ class MarkupCheck {
   int openFonts_ = 0;
 };
 
-/// Scans `line` with the keywords and requires of the result: the source line comes back
-/// byte for byte from it; it holds one line; the fonts left open match the
-/// state's flags; and it does not depend on what `outLine` held before.
-void ScanAndCheck(ScanState& state, std::string_view line, MarkupCheck& markup);
+/// Scans lines in order as a run does (one state, one buffer kept for all
+/// lines) and requires of each result: the source line comes back byte for
+/// byte from it; it holds one line; the fonts left open match the state's
+/// flags; and every form of ScanLine gives the same, whatever its buffer
+/// held before.
+class RunCheck {
+ public:
+  void Line(std::string_view line);
+
+ private:
+  ScanState state_;
+  OutBuffer outLine_;
+  MarkupCheck markup_;
+};
 
 }  // namespace javapage::fuzz

@@ -11,11 +11,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace javapage;
 
   std::string_view rest(reinterpret_cast<const char*>(data), size);
-  ScanState state;
-  fuzz::MarkupCheck markup;
+  fuzz::RunCheck run;
   for (;;) {
     const std::size_t lf = rest.find('\n');
-    fuzz::ScanAndCheck(state, rest.substr(0, lf), markup);
+    run.Line(rest.substr(0, lf));
     if (lf == std::string_view::npos) break;
     rest.remove_prefix(lf + 1);
   }

@@ -81,8 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(chunked == whole, "the lines depend on how the bytes arrive");
   Require(whole == ExpectedLines(bytes), "the lines break the text-mode rules");
 
-  ScanState state;
-  fuzz::MarkupCheck markup;
-  for (const std::string& line : whole) fuzz::ScanAndCheck(state, line, markup);
+  fuzz::RunCheck run;
+  for (const std::string& line : whole) run.Line(line);
   return 0;
 }
