@@ -14,6 +14,10 @@ for file in bin/javapage share/man/man1/javapage.1; do
 done
 [[ -x $prefix/bin/javapage ]] || { echo "FAILED: $prefix/bin/javapage is not executable"; exit 1; }
 cd "$(dirname "$example")"
-cmp <("$prefix/bin/javapage" "$(basename "$example")") <("$builtBinary" "$(basename "$example")") ||
+# One after the other: a run holds its source, so a second one at the same
+# moment is refused.
+"$prefix/bin/javapage" "$(basename "$example")" >"$prefix/installed.html"
+"$builtBinary" "$(basename "$example")" >"$prefix/built.html"
+cmp "$prefix/installed.html" "$prefix/built.html" ||
   { echo "FAILED: the installed javapage writes another page than the built one"; exit 1; }
 echo PASSED
