@@ -150,6 +150,9 @@ class LineOut {
     return at_;
   }
 
+  /// The end of the room made so far.
+  char* Limit() const { return end_; }
+
   /// Marks the bytes up to `to` as written; `to` lies within the room.
   void Written(char* to) { at_ = to; }
 
@@ -205,10 +208,14 @@ class LineOut {
 };
 
 /// True for the bytes that make up an identifier after its first letter.
-constexpr bool IsWordByte(char c) {
-  const CharClass cls = ClassOf(c);
-  return cls == CharClass::LETTER || cls == CharClass::DIGIT;
+constexpr std::array<bool, 256> MakeWordBytes() {
+  std::array<bool, 256> word{};
+  for (int c = 0; c < 256; ++c)
+    word[c] = CLASSES[c] == CharClass::LETTER || CLASSES[c] == CharClass::DIGIT;
+  return word;
 }
+
+constexpr std::array<bool, 256> WORD_BYTES = MakeWordBytes();
 
 /// One line's scan. Fast paths take whole runs while the state is one of
 /// the common ones (code, comment or literal, with no word or number
@@ -288,35 +295,70 @@ class LineScan {
   /// runs of plain bytes and whole words at a time, until a byte that may
   /// change the state (a digit, slash or quote) or the end of the line.
   std::size_t Code(std::size_t i) {
+    // Locals, so that the writes through `at` cannot make the compiler
+    // reload the line, the table or the cursor after every byte.
+    const char* const text = line_.data();
     const std::size_t n = line_.size();
+    const KeywordTable& keywords = keywords_;
+    char* at = out_.Room(0);
+    char* limit = out_.Limit();
+    const auto room = [&](std::size_t size) {
+      if (static_cast<std::size_t>(limit - at) < size) {
+        out_.Written(at);
+        at = out_.Room(size);
+        limit = out_.Limit();
+      }
+    };
+    // A run of `size` bytes from `from`: one sixteen-byte copy when the
+    // line goes on that far; room for it is made already.
+    const auto copy = [&](std::size_t from, std::size_t size) {
+      if (size <= 16 && n - from >= 16) {
+        std::memcpy(at, text + from, 16);
+      } else {
+        std::memcpy(at, text + from, size);
+      }
+      at += size;
+    };
+
     while (i < n) {
-      const char c = line_[i];
-      switch (ClassOf(c)) {
-        case CharClass::OTHER: {
-          std::size_t j = i + 1;
-          while (j < n && ClassOf(line_[j]) == CharClass::OTHER) ++j;
-          AppendRun(i, j);
-          i = j;
-          break;
+      const char c = text[i];
+      const CharClass cls = ClassOf(c);
+      if (cls == CharClass::LETTER) {
+        std::size_t j = i + 1;
+        while (j < n && WORD_BYTES[static_cast<unsigned char>(text[j])]) ++j;
+        const std::size_t size = j - i;
+        room(size + 16 + OPEN_KEYWORD.view().size() + CLOSE.size());
+        // As FlushWord writes it: inside BLUE font tags when a keyword.
+        const bool keyword = IsKeyword(keywords, std::string_view(text + i, size));
+        if (keyword) {
+          std::memcpy(at, OPEN_KEYWORD.view().data(), OPEN_KEYWORD.view().size());
+          at += OPEN_KEYWORD.view().size();
         }
-        case CharClass::LETTER: {
-          std::size_t j = i + 1;
-          while (j < n && IsWordByte(line_[j])) ++j;
-          WriteWord(i, j);
-          i = j;
-          break;
+        copy(i, size);
+        if (keyword) {
+          std::memcpy(at, CLOSE.data(), CLOSE.size());
+          at += CLOSE.size();
         }
-        case CharClass::OPERATOR:
-        case CharClass::HASH:
-          out_.Append(CodePiece(c));
-          ++i;
-          break;
-        case CharClass::DIGIT:
-        case CharClass::SLASH:
-        case CharClass::QUOTE:
-          return Step(i);
+        i = j;
+      } else if (cls == CharClass::OTHER) {
+        std::size_t j = i + 1;
+        while (j < n && ClassOf(text[j]) == CharClass::OTHER) ++j;
+        room(j - i + 16);
+        copy(i, j - i);
+        i = j;
+      } else if (cls == CharClass::OPERATOR || cls == CharClass::HASH) {
+        room(Piece::ROOM);
+        const Piece& piece = CodePiece(c);
+        std::memcpy(at, piece.text.data(), Piece::ROOM);
+        at += piece.size;
+        ++i;
+      } else {
+        // A digit, slash or quote.
+        out_.Written(at);
+        return Step(i);
       }
     }
+    out_.Written(at);
     return i;
   }
 
