@@ -352,8 +352,25 @@ class LineScan {
         std::memcpy(at, piece.text.data(), Piece::ROOM);
         at += piece.size;
         ++i;
+      } else if (cls == CharClass::DIGIT) {
+        // A number: its digits in PURPLE. Any byte after them but a letter
+        // closes the font (no other byte continues a number); after a
+        // letter, or at the line end, the byte actions take over.
+        std::size_t j = i + 1;
+        while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
+        room(j - i + 16 + OPEN_NUMBER.view().size() + CLOSE.size());
+        std::memcpy(at, OPEN_NUMBER.view().data(), OPEN_NUMBER.view().size());
+        at += OPEN_NUMBER.view().size();
+        copy(i, j - i);
+        i = j;
+        if (i == n || ClassOf(text[i]) == CharClass::LETTER) {
+          s_.inNumber = true;
+          break;
+        }
+        std::memcpy(at, CLOSE.data(), CLOSE.size());
+        at += CLOSE.size();
       } else {
-        // A digit, slash or quote.
+        // A slash or quote.
         out_.Written(at);
         return Step(i);
       }
