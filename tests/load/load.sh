@@ -70,12 +70,13 @@ big_size=$(stat -c %s "$work/big/Load.java")
 
 measure "$work/piece/Load.java" "$work/piece.html"
 piece_rss=$(peak_kib)
-measure "$work/big/Load.java" /dev/stdout | sha256sum >"$work/big.sum"
+measure "$work/big/Load.java" /dev/stdout | b2sum >"$work/big.sum"
 big_rss=$(peak_kib)
+measure "$work/big/Load.java" /dev/null
 big_wall=$(wall)
-expected=$(page_of_pieces "$work/piece.html" "$copies" | sha256sum)
+expected=$(page_of_pieces "$work/piece.html" "$copies" | b2sum)
 page_size=$(($(stat -c %s "$work/head") + copies * $(stat -c %s "$work/body") + $(stat -c %s "$work/foot")))
-echo "  source $((big_size / MIB)) MiB ($copies pieces of $piece_size bytes), page $((page_size / MIB)) MiB, $big_wall wall"
+echo "  source $((big_size / MIB)) MiB ($copies pieces of $piece_size bytes), page $((page_size / MIB)) MiB, $big_wall wall into /dev/null"
 echo "  peak RSS: piece $piece_rss KiB, 1 GiB source $big_rss KiB"
 check "$([[ "$(cat "$work/big.sum")" == "$expected" ]]; echo $?)" \
   "the page equals the page of its pieces"
@@ -92,12 +93,12 @@ printf '%s' "$unit_out" >"$work/unit.out"
 count=$((256 * MIB / ${#unit}))
 { repeat "$work/unit" "$count"; printf '\n'; } >"$work/big/Line.java"
 line_size=$(stat -c %s "$work/big/Line.java")
-measure "$work/big/Line.java" /dev/stdout | sha256sum >"$work/line.sum"
+measure "$work/big/Line.java" /dev/stdout | b2sum >"$work/line.sum"
 line_rss=$(peak_kib)
 line_wall=$(wall)
 out_line=$((count * ${#unit_out}))
 expected=$({ head -n 13 "$work/line.html"; repeat "$work/unit.out" "$count"; printf '\r\n';
-  tail -n 3 "$work/line.html"; } | sha256sum)
+  tail -n 3 "$work/line.html"; } | b2sum)
 echo "  source line $((line_size / MIB)) MiB, output line $((out_line / MIB)) MiB, $line_wall wall"
 echo "  peak RSS: $((line_rss / 1024)) MiB = $(awk "BEGIN { printf \"%.2f\", $line_rss * 1024 / $out_line }") x the output line"
 check "$([[ "$(cat "$work/line.sum")" == "$expected" ]]; echo $?)" \
