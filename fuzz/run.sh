@@ -22,7 +22,7 @@ for target in scanner text_reader; do
   # New inputs go to a scratch corpus; the committed seeds stay as they are.
   mkdir -p "$work/$target"
   if "$binary" -max_total_time="$seconds" -timeout=10 -max_len=8192 -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz/${target}-" "$work/$target" "$here/corpus/$target" \
+    -dict="$here/java.dict" -artifact_prefix="$build/fuzz/${target}-" "$work/$target" "$here/corpus/$target" \
     >"$log" 2>&1; then
     echo "${target}_fuzzer: no finding in ${seconds}s ($(grep -o 'number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$') inputs)"
   else
