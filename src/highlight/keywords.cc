@@ -21,10 +21,8 @@ constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
 }  // namespace
 
 std::size_t KeywordTable::Bucket(std::string_view word) {
-  if (word.empty()) return 0;
-  const std::size_t first = FoldAsciiCase(static_cast<unsigned char>(word.front()));
-  const std::size_t last = FoldAsciiCase(static_cast<unsigned char>(word.back()));
-  return (first * 3 + last * 5 + word.size() * 17) % BUCKETS;
+  const Triple t = TripleOf(word);
+  return (t.first * 3 + t.last * 5 + word.size() * 17) % BUCKETS;
 }
 
 void KeywordTable::Add(std::string_view word) {
@@ -45,7 +43,14 @@ bool KeywordTable::Lookup(std::string_view word) const {
   const std::size_t bucket = Bucket(word);
   for (std::uint32_t e = bucketStart_[bucket]; e < bucketStart_[bucket + 1]; ++e) {
     const Entry& entry = entries_[e];
-    if (EqualIgnoringAsciiCase({folded_.data() + entry.offset, entry.size}, word)) return true;
+    if (entry.size != word.size()) continue;
+    // The entry is folded already: only the word's bytes need folding.
+    const char* folded = folded_.data() + entry.offset;
+    std::size_t k = 0;
+    while (k < word.size() &&
+           static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(word[k]))) == folded[k])
+      ++k;
+    if (k == word.size()) return true;
   }
   return false;
 }
