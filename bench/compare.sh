@@ -30,8 +30,8 @@ TABLE=
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) QUICK=1 ;;
-    --keep) KEEP=$2; shift ;;
-    --table) TABLE=$2; shift ;;
+    --keep) KEEP=$(mkdir -p "$2" && cd "$2" && pwd); shift ;;
+    --table) TABLE=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
     *) echo "usage: $0 [--quick] [--keep DIR] [--table FILE]" >&2; exit 2 ;;
   esac
   shift
@@ -73,17 +73,7 @@ add_peer highlight highlight "highlight -S java -O html @IN@"
 add_peer source-highlight source-highlight "source-highlight -s java -f html -i @IN@ -o STDOUT"
 add_peer pygmentize python3-pygments "/usr/bin/pygmentize -l java -f html @IN@"
 
-# --- Build (release) ----------------------------------------------------
-say "building in $BUILD"
-cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DJAVAPAGE_BENCH=ON \
-  -DBUILD_TESTING=OFF >"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
-cmake --build "$BUILD" -j --target javapage javapage_floor javapage_perftest \
-  >>"$BUILD.log" 2>&1 || { cat "$BUILD.log" >&2; exit 1; }
-JAVAPAGE=$BUILD/javapage
-FLOOR=$BUILD/bench/javapage_floor
-PERFTEST=$BUILD/bench/javapage_perftest
-
-# --- Corpus -------------------------------------------------------------
+# --- Work folder: corpus, pages, outputs ----------------------------------
 if [ -n "$KEEP" ]; then
   WORK=$KEEP
   mkdir -p "$WORK"
@@ -91,11 +81,26 @@ else
   WORK=$(mktemp -d)
   trap 'rm -rf "$WORK"' EXIT
 fi
+
+# --- Build (release) ----------------------------------------------------
+say "building in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DJAVAPAGE_BENCH=ON \
+  -DBUILD_TESTING=OFF >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log" >&2; exit 1; }
+cmake --build "$BUILD" -j --target javapage javapage_floor javapage_perftest \
+  >>"$WORK/build.log" 2>&1 || { cat "$WORK/build.log" >&2; exit 1; }
+JAVAPAGE=$BUILD/javapage
+FLOOR=$BUILD/bench/javapage_floor
+PERFTEST=$BUILD/bench/javapage_perftest
+
+# --- Corpus -------------------------------------------------------------
 say "extracting the corpus into $WORK"
 rm -rf "$WORK/src"
 mkdir -p "$WORK/src"
 unzip -q "$SRC_ZIP" '*.java' -d "$WORK/src"
-(cd "$WORK/src" && find . -name '*.java' -print0 | LC_ALL=C sort -z) >"$WORK/files"
+# A fixed shuffle (the same on every run), so that each size holds the same
+# mix of code, comments and tables as the whole.
+(cd "$WORK/src" && find . -name '*.java' -print0 | LC_ALL=C sort -z |
+  LC_ALL=C sort -z -R --random-source="$SRC_ZIP") >"$WORK/files"
 (cd "$WORK/src" && xargs -0 cat) <"$WORK/files" >"$WORK/whole.java"
 
 # The first whole files, in the same order, up to at least `bytes`.
@@ -120,6 +125,7 @@ SIZES=(1MB 10MB)
 bytes_of() { stat -c %s "$1"; }
 RESULTS=$WORK/results.tsv  # size, program, runs, best, median, rss KB
 : >"$RESULTS"
+: >"$WORK/loop.txt"
 
 # measure SIZE NAME RUNS COMMAND...: one run for the peak RSS (it also warms
 # the caches), then RUNS timed runs; the output goes to a file each time.
@@ -138,6 +144,8 @@ measure() {
     "$WORK/h.csv" >>"$RESULTS"
 }
 
+# Peers may write side files (highlight writes its style sheet): keep them here.
+cd "$WORK"
 for size in "${SIZES[@]}"; do
   in=$WORK/$size.java
   page=$WORK/$size.html
@@ -177,11 +185,18 @@ LINES_LATE=$(wc -l <"$WORK/stream.html")
 # --- Micro-benchmarks on the 10 MB corpus ---------------------------------
 JAVAPAGE_CORPUS=$WORK/10MB.java "$PERFTEST" --benchmark_min_time=1 \
   >"$WORK/perftest.txt" 2>/dev/null
+# The line loop alone (reader, scanner, writer; no system calls) at each
+# size: the program's own cost per MB.
+for size in "${SIZES[@]}"; do
+  JAVAPAGE_CORPUS=$WORK/$size.java "$PERFTEST" --benchmark_filter=BM_LineLoop \
+    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
+    awk -v size="$size" '$1 == "BM_LineLoop_median" { print size, $2, $3 }' >>"$WORK/loop.txt"
+done
 
 # --- Report ---------------------------------------------------------------
 report() {
   echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
-  echo "Corpus: the .java files of $SRC_ZIP, concatenated in path order;"
+  echo "Corpus: the .java files of $SRC_ZIP, concatenated in a fixed shuffled order;"
   echo "1MB and 10MB are its first whole files up to that many bytes (1 MB = 10^6 bytes)."
   for size in "${SIZES[@]}"; do
     printf '%s = %s bytes, ' "$size" "$(bytes_of "$WORK/$size.java")"
@@ -216,6 +231,13 @@ report() {
       END { printf "- %s: %.3f x floor, %.2f ms per MB\n", size, jp / fl, jp * 1e3 / (bytes / 1e6) }
     ' "$RESULTS"
   done
+  echo
+  echo "The line loop alone (reader, scanner and writer in memory, no system calls), per MB:"
+  while read -r size time unit; do
+    awk -v size="$size" -v t="$time" -v unit="$unit" -v bytes="$(bytes_of "$WORK/$size.java")" '
+      BEGIN { ms = unit == "s" ? t * 1e3 : unit == "us" ? t / 1e3 : t
+              printf "- %s: %.2f ms per MB\n", size, ms / (bytes / 1e6) }'
+  done <"$WORK/loop.txt"
   echo
   echo "Streaming (FIFO source): after its first line, with the source still open,"
   echo "the page held $LINES_EARLY lines (13 of the frame + 1); at the end, $LINES_LATE."
