@@ -261,29 +261,6 @@ class LineScan {
     if (keyword) out_.Append(CLOSE);
   }
 
-  /// WriteWord for the word line_[i, j), copied by AppendRun.
-  void WriteWord(std::size_t i, std::size_t j) {
-    const bool keyword = IsKeyword(keywords_, line_.substr(i, j - i));
-    if (keyword) out_.Append(OPEN_KEYWORD.view());
-    AppendRun(i, j);
-    if (keyword) out_.Append(CLOSE);
-  }
-
-  /// Appends line_[i, j) as it is; a short run as one fixed-size copy
-  /// when the line goes on far enough to read that much.
-  void AppendRun(std::size_t i, std::size_t j) {
-    constexpr std::size_t SHORT = 16;
-    if (j - i <= SHORT && line_.size() - i >= SHORT) {
-      char* to = out_.Room(SHORT);
-      std::memcpy(to, line_.data() + i, SHORT);
-      out_.Written(to + (j - i));
-    } else if (j - i <= SHORT) {
-      out_.AppendSmall(line_.data() + i, j - i);
-    } else {
-      out_.Append(line_.substr(i, j - i));
-    }
-  }
-
   void Flush() {
     if (!s_.inWord) return;
     WriteWord(s_.word);
