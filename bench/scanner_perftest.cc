@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/line_writer.h"
-#include "driver/text_reader.h"
+#include "page/line_writer.h"
+#include "page/text_reader.h"
 #include "highlight/keywords.h"
 #include "highlight/scanner.h"
 

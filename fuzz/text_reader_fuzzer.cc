@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/text_reader.h"
+#include "page/text_reader.h"
 #include "highlight/scanner.h"
 #include "line_properties.h"
 

@@ -1,10 +1,11 @@
 // The program with faults injected: what the fault sweep runs (tests only).
 //
-// JAVAPAGE_FAULT chooses the fault: "read:N", "write:N" or "allocation:N"
-// makes the Nth read of the source, write to standard output or allocation
-// fail; unset, the run only counts. After the run, the file named by
-// JAVAPAGE_FAULT_REPORT (when set) receives the counts of the run as
-// "reads=R writes=W allocations=A".
+// JAVAPAGE_FAULT chooses the fault: "read:N", "write:N", "allocation:N" or
+// "rename:N" makes the Nth read of a source, write of output (standard
+// output or a page file), allocation or rename of a page fail; unset, the
+// run only counts. After the run, the file named by JAVAPAGE_FAULT_REPORT
+// (when set) receives the counts of the run as
+// "reads=R writes=W allocations=A renames=N".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -42,7 +43,8 @@ bool ParseFault(const char* text, FaultPoint& point, unsigned long long& failAt)
     FaultPoint point;
   } KINDS[] = {{"read:", FaultPoint::READ},
                {"write:", FaultPoint::WRITE},
-               {"allocation:", FaultPoint::ALLOCATION}};
+               {"allocation:", FaultPoint::ALLOCATION},
+               {"rename:", FaultPoint::RENAME}};
   for (const auto& kind : KINDS) {
     const std::size_t size = std::strlen(kind.name);
     if (std::strncmp(text, kind.name, size) != 0) continue;
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   unsigned long long failAt = 0;
   if (const char* fault = std::getenv("JAVAPAGE_FAULT");
       fault && !ParseFault(fault, point, failAt)) {
-    std::fprintf(stderr, "JAVAPAGE_FAULT: expected read:N, write:N or allocation:N\n");
+    std::fprintf(stderr, "JAVAPAGE_FAULT: expected read:N, write:N, allocation:N or rename:N\n");
     return 64;
   }
 
@@ -103,10 +105,11 @@ int main(int argc, char** argv) {
   if (const char* report = std::getenv("JAVAPAGE_FAULT_REPORT")) {
     std::FILE* file = std::fopen(report, "w");
     if (!file) return 65;
-    std::fprintf(file, "reads=%llu writes=%llu allocations=%llu\n",
+    std::fprintf(file, "reads=%llu writes=%llu allocations=%llu renames=%llu\n",
                  static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::READ)),
                  static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::WRITE)),
-                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::ALLOCATION)));
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::ALLOCATION)),
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::RENAME)));
     std::fclose(file);
   }
   return status;

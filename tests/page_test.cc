@@ -1,12 +1,12 @@
 // The page frame and the line writer beneath it.
-#include "driver/page.h"
+#include "page/page.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "driver/line_writer.h"
+#include "page/line_writer.h"
 
 namespace javapage {
 namespace {

@@ -1,5 +1,5 @@
 // Text-mode line splitting, for every way the bytes may arrive in chunks.
-#include "driver/text_reader.h"
+#include "page/text_reader.h"
 
 #include <gtest/gtest.h>
 

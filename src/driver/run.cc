@@ -4,51 +4,38 @@
 #include <string>
 #include <string_view>
 
-#include "driver/line_writer.h"
-#include "driver/page.h"
-#include "driver/text_reader.h"
+#include "driver/options.h"
 #include "highlight/keywords.h"
-#include "highlight/scanner.h"
+#include "page/line_writer.h"
+#include "page/source_page.h"
 #include "platform/platform.h"
+#include "tree/publish.h"
 
 namespace javapage {
 namespace {
 
 constexpr std::string_view ABNORMAL_END = "\r\nabnormal program termination\r\n";
 constexpr int ABNORMAL_STATUS = 3;
+constexpr int USAGE_STATUS = 2;
 
-int RunSteps(int argc, const char* const* argv, LineWriter& out) {
-  const std::string program = argc > 0 && argv[0] ? argv[0] : "";
-  if (argc < 2 || !argv[1]) {
+// One page on standard output: title, open, the conversion, statuses.
+int RunSingle(const Options& options, const std::string& program, LineWriter& out) {
+  if (options.sources.empty()) {
     out.WriteLine("Usage: " + program + " sourceFile [background]");
     return 0;
   }
-  const std::string path = argv[1];
+  const std::string& path = options.sources.front();
   const std::string title = platform::StoredName(path);
 
-  platform::Source source;
-  if (!source.Open(path)) {
+  SourcePage source;
+  if (source.Open(path)) {
     out.WriteLine("Unable to open input file '" + path + "'");
     return 1;
   }
-  const std::string background = argc > 2 && argv[2] ? argv[2] : "";
 
   KeywordTable keywords;
   LoadKeywords(keywords);
-  WritePageHead(out, title, background);
-
-  ScanState state;
-  TextReader reader(
-      [&source](char* buffer, std::size_t capacity) { return source.Read(buffer, capacity); });
-  std::string_view line;
-  while (reader.NextLine(line)) {
-    // The line is built in the writer's buffer, so it is never copied.
-    ScanLine(state, line, keywords, out.LineBuffer());
-    out.WriteLineBuffer();
-  }
-
-  WritePageFoot(out);
-  source.Close();
+  if (source.Write(out, title, options.background, options.page, keywords)) throw ReadError();
   return 0;
 }
 
@@ -57,8 +44,25 @@ int RunSteps(int argc, const char* const* argv, LineWriter& out) {
 int Run(int argc, const char* const* argv) {
   platform::InitProcess();
   try {
+    const std::string program = argc > 0 && argv[0] ? argv[0] : "";
+    const Options options = ParseOptions(argc, argv);
+    switch (options.mode) {
+      case Options::Mode::USAGE_ERROR:
+        platform::WriteErr("javapage: " + options.error + "\n" + UsageText(program));
+        return USAGE_STATUS;
+      case Options::Mode::HELP:
+        platform::WriteOut(HelpText(program));
+        return 0;
+      case Options::Mode::VERSION:
+        platform::WriteOut(VersionText());
+        return 0;
+      case Options::Mode::TREE:
+        return Publish(options);
+      case Options::Mode::SINGLE:
+        break;
+    }
     LineWriter out(platform::WriteOut);
-    return RunSteps(argc, argv, out);
+    return RunSingle(options, program, out);
   } catch (const ReadError&) {
   } catch (const std::bad_alloc&) {
   }

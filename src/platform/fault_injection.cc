@@ -5,9 +5,9 @@
 namespace javapage::platform {
 namespace {
 
-// Plain counters: the run has one thread, and nothing here may allocate,
-// since an allocation hook calls in.
-std::array<std::uint64_t, 3> events{};
+// Atomic counters, for the tree's workers; nothing here may allocate, since
+// an allocation hook calls in. The failing point is set before any thread.
+std::array<std::atomic<std::uint64_t>, 4> events{};
 FaultPoint failPoint = FaultPoint::READ;
 std::uint64_t failAt = 0;
 
@@ -16,7 +16,7 @@ std::size_t Index(FaultPoint point) { return static_cast<std::size_t>(point); }
 }  // namespace
 
 void FaultInjector::Arm(FaultPoint point, std::uint64_t at) {
-  events = {};
+  for (auto& count : events) count.store(0);
   failPoint = point;
   failAt = at;
   armed_ = true;
@@ -25,10 +25,10 @@ void FaultInjector::Arm(FaultPoint point, std::uint64_t at) {
 void FaultInjector::Disarm() { armed_ = false; }
 
 bool FaultInjector::Count(FaultPoint point) {
-  const std::uint64_t n = ++events[Index(point)];
+  const std::uint64_t n = events[Index(point)].fetch_add(1, std::memory_order_relaxed) + 1;
   return point == failPoint && n == failAt;
 }
 
-std::uint64_t FaultInjector::Events(FaultPoint point) { return events[Index(point)]; }
+std::uint64_t FaultInjector::Events(FaultPoint point) { return events[Index(point)].load(); }
 
 }  // namespace javapage::platform

@@ -1,16 +1,21 @@
 // A test seam that makes the Nth read, write or allocation of a run fail.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace javapage::platform {
 
-/// The points where the system can fail a run.
-enum class FaultPoint { READ, WRITE, ALLOCATION };
+/// The points where the system can fail a run: a read of a source, a
+/// write of output (standard output or a page file), an allocation, the
+/// rename that puts a page in place.
+enum class FaultPoint { READ, WRITE, ALLOCATION, RENAME };
 
-/// Counts the reads, writes and allocations of a run and makes the Nth one
-/// of a chosen kind fail. Inert (counts nothing, fails nothing) until a
-/// test executable arms it; the program itself never does.
+/// Counts the reads, writes, allocations and renames of a run and makes
+/// the Nth one of a chosen kind fail. Inert (counts nothing, fails nothing)
+/// until a test executable arms it; the program itself never does. Safe
+/// for threads: Arm and Disarm come before and after the run's threads,
+/// and every count is atomic.
 class FaultInjector {
  public:
   /// Starts counting from zero; when `failAt` > 0, the `failAt`-th event
@@ -21,7 +26,9 @@ class FaultInjector {
   static void Disarm();
 
   /// Counts one event at `point`; true when that event must fail.
-  static bool Hit(FaultPoint point) { return armed_ && Count(point); }
+  static bool Hit(FaultPoint point) {
+    return armed_.load(std::memory_order_relaxed) && Count(point);
+  }
 
   /// The events counted at `point` since the last Arm.
   static std::uint64_t Events(FaultPoint point);
@@ -29,7 +36,7 @@ class FaultInjector {
  private:
   static bool Count(FaultPoint point);
 
-  static inline bool armed_ = false;
+  static inline std::atomic<bool> armed_{false};
 };
 
 }  // namespace javapage::platform

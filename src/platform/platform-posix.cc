@@ -2,12 +2,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/fault_injection.h"
@@ -18,13 +23,23 @@ namespace javapage::platform {
 namespace {
 
 bool ListEntries(const std::string& dir, const VisitEntry& visit) {
-  // Closed however the visit ends: it may run out of memory and throw.
-  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) return false;
-  while (const dirent* e = readdir(d.get())) {
-    if (!visit(e->d_name)) break;
+  int error = 0;
+  return VisitDirectory(
+      dir, [&visit](const DirEntry& entry) { return visit(entry.name); }, error);
+}
+
+// The kind of an entry whose type the listing did not tell, or a link.
+DirEntry::Kind KindByStat(int dirFd, const char* name, bool isLink) {
+  struct stat info;
+  if (!isLink) {
+    if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return DirEntry::Kind::OTHER;
+    if (S_ISDIR(info.st_mode)) return DirEntry::Kind::DIRECTORY;
+    if (S_ISREG(info.st_mode)) return DirEntry::Kind::FILE;
+    if (!S_ISLNK(info.st_mode)) return DirEntry::Kind::OTHER;
   }
-  return true;
+  // A link counts as a file when it leads to one; never as a directory.
+  return fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DirEntry::Kind::FILE
+                                                                      : DirEntry::Kind::OTHER;
 }
 
 // A descriptor left non-blocking by whoever opened it is waited on, not
@@ -47,9 +62,202 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+std::atomic<int> interruptSignal{0};
+
+void OnInterrupt(int signal) {
+  if (interruptSignal.exchange(signal) != 0) {
+    // A second interrupt: the user means it.
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+}
+
+// Temporary names are unique in the process by the counter and among
+// processes by the process id.
+std::atomic<unsigned long> tempCounter{0};
+
 }  // namespace
 
 void InitProcess() { signal(SIGPIPE, SIG_IGN); }
+
+std::string ErrorText(int code) {
+  switch (code) {
+    case ERROR_WILDCARD:
+      return "the name holds a wildcard";
+    case ERROR_DIRECTORY:
+      return "Is a directory";
+    case ERROR_HELD:
+      return "held by another process";
+    default: {
+      char buffer[256];
+      return strerror_r(code, buffer, sizeof buffer);
+    }
+  }
+}
+
+unsigned UsableCores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int count = CPU_COUNT(&set);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEntry&)>& visit,
+                    int& error) {
+  // Closed however the visit ends: it may run out of memory and throw.
+  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
+  if (!d) {
+    error = errno;
+    return false;
+  }
+  const int dirFd = dirfd(d.get());
+  for (;;) {
+    errno = 0;
+    const dirent* e = readdir(d.get());
+    if (!e) break;
+    const char* name = e->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    DirEntry entry{name, DirEntry::Kind::OTHER};
+    switch (e->d_type) {
+      case DT_REG:
+        entry.kind = DirEntry::Kind::FILE;
+        break;
+      case DT_DIR:
+        entry.kind = DirEntry::Kind::DIRECTORY;
+        break;
+      case DT_LNK:
+        entry.kind = KindByStat(dirFd, name, true);
+        break;
+      case DT_UNKNOWN:
+        entry.kind = KindByStat(dirFd, name, false);
+        break;
+      default:
+        break;
+    }
+    if (!visit(entry)) return true;
+  }
+  if (errno != 0) {
+    error = errno;
+    return false;
+  }
+  return true;
+}
+
+bool MakeDirectory(const std::string& path, int& error) {
+  if (mkdir(path.c_str(), 0777) == 0) return true;
+  error = errno;
+  if (error != EEXIST) return false;
+  if (IsDirectory(path)) return true;
+  error = ENOTDIR;
+  return false;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+NewFile::~NewFile() { Discard(); }
+
+bool NewFile::Create(const std::string& finalPath) {
+  Discard();
+  finalPath_ = finalPath;
+  const std::size_t slash = finalPath.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+  for (;;) {
+    tempPath_ = folder + ".javapage-" + std::to_string(getpid()) + "-" +
+                std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    // 0666 less the umask, as a shell's redirection makes a file.
+    const int fd = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      handle_ = fd;
+      return true;
+    }
+    if (errno != EEXIST) {
+      error_ = errno;
+      tempPath_.clear();
+      return false;
+    }
+  }
+}
+
+bool NewFile::Write(std::string_view data) {
+  if (FaultInjector::Hit(FaultPoint::WRITE)) {
+    error_ = EIO;
+    return false;
+  }
+  if (!WriteAll(static_cast<int>(handle_), data)) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
+bool NewFile::Commit() {
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  if (close(fd) != 0) {
+    error_ = errno;
+  } else if (FaultInjector::Hit(FaultPoint::RENAME)) {
+    error_ = EIO;
+  } else if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+    error_ = errno;
+  } else {
+    tempPath_.clear();
+    return true;
+  }
+  Discard();
+  return false;
+}
+
+void NewFile::Discard() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  tempPath_.clear();
+}
+
+void WatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted() { return interruptSignal.load(std::memory_order_relaxed) != 0; }
+
+void EndForInterrupt() {
+  const int signal = interruptSignal.load();
+  if (signal != 0) {
+    ::signal(signal, SIG_DFL);
+    raise(signal);
+  }
+  _exit(128 + signal);
+}
+
+bool ErrIsSmartTerminal() {
+  if (!isatty(STDERR_FILENO)) return false;
+  const char* term = std::getenv("TERM");
+  return term && *term && std::strcmp(term, "dumb") != 0;
+}
+
+unsigned ErrTerminalWidth() {
+  winsize size{};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0) return size.ws_col;
+  return 0;
+}
+
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, capacity);
+    if (got < 0 && errno == EINTR) continue;
+    return got;
+  }
+}
 
 std::string StoredName(const std::string& path) { return StoredNameFrom(path, ListEntries); }
 
@@ -57,17 +265,26 @@ Source::~Source() { Close(); }
 
 bool Source::Open(const std::string& path) {
   Close();
-  if (path.find_first_of("*?") != std::string::npos) return false;
+  if (path.find_first_of("*?") != std::string::npos) {
+    error_ = ERROR_WILDCARD;
+    return false;
+  }
   const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
   struct stat info;
-  if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+  const bool statted = fstat(fd, &info) == 0;
+  if (!statted || S_ISDIR(info.st_mode)) {
+    error_ = statted ? ERROR_DIRECTORY : errno;
     close(fd);
     return false;
   }
   // No sharing: a lock held by another process means the file is in use.
   // File systems without locks (EINVAL, ENOLCK, ENOTSUP) do not stop the run.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    error_ = ERROR_HELD;
     close(fd);
     return false;
   }
@@ -76,13 +293,17 @@ bool Source::Open(const std::string& path) {
 }
 
 std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
-  if (FaultInjector::Hit(FaultPoint::READ)) return -1;
+  if (FaultInjector::Hit(FaultPoint::READ)) {
+    error_ = EIO;
+    return -1;
+  }
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, capacity);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
         WaitUntilReady(static_cast<int>(handle_), POLLIN))
       continue;
+    if (got < 0) error_ = errno;
     return got;
   }
 }

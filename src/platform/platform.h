@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,18 +32,117 @@ class Source {
 
   /// Opens an existing file read-only, never creating one. Fails for a
   /// path that does not exist, is a directory, holds `*` or `?`, is held
-  /// by another process or may not be read.
+  /// by another process or may not be read; error() then tells why.
   bool Open(const std::string& path);
 
   /// Reads up to `capacity` bytes into `buffer`: the count read, 0 at the
-  /// end of the file, -1 on a read error.
+  /// end of the file, -1 on a read error (error() tells why).
   std::ptrdiff_t Read(char* buffer, std::size_t capacity);
 
   void Close();
 
+  /// The reason of the last failed Open or Read, as ErrorText takes it.
+  int error() const { return error_; }
+
  private:
   std::intptr_t handle_ = -1;
+  int error_ = 0;
 };
+
+/// Codes of the failures the system has no code of its own for.
+inline constexpr int ERROR_WILDCARD = -1;   ///< a name with `*` or `?`
+inline constexpr int ERROR_DIRECTORY = -2;  ///< a directory where a file is needed
+inline constexpr int ERROR_HELD = -3;       ///< the file is held by another process
+
+/// The system's text for a failure code (errno or GetLastError, or one of
+/// the codes above), without a line end.
+std::string ErrorText(int code);
+
+/// The cores this process may run on, at least 1.
+unsigned UsableCores();
+
+/// One entry of a directory listing.
+struct DirEntry {
+  enum class Kind {
+    FILE,       ///< a regular file, or a symbolic link to one
+    DIRECTORY,  ///< a directory itself, never a link to one
+    OTHER,      ///< anything else: a link to a directory, a broken link, a device
+  };
+  std::string_view name;  ///< as the directory stores it
+  Kind kind;
+};
+
+/// Calls `visit` with each entry of directory `dir` ("." and ".." left
+/// out) until it returns false, in the directory's own order. False, with
+/// `error` set, when the directory cannot be listed.
+bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEntry&)>& visit,
+                    int& error);
+
+/// Makes directory `path` unless it is one already (its parent must
+/// exist). False, with `error` set, when that fails or `path` is something
+/// else.
+bool MakeDirectory(const std::string& path, int& error);
+
+/// True when `path` names a directory (following links).
+bool IsDirectory(const std::string& path);
+
+/// A file written under a temporary name in the folder of its final name
+/// and put in place whole by Commit, replacing what had that name: a reader
+/// sees the old file or the new one, never a part. Destroyed or discarded
+/// before Commit, it removes its temporary file.
+class NewFile {
+ public:
+  NewFile() = default;
+  ~NewFile();
+  NewFile(const NewFile&) = delete;
+  NewFile& operator=(const NewFile&) = delete;
+
+  /// Creates the temporary file for `finalPath`; false on failure.
+  bool Create(const std::string& finalPath);
+
+  /// Writes all of `data`; false on failure.
+  bool Write(std::string_view data);
+
+  /// Closes the file and renames it over its final name; false on
+  /// failure, the temporary file then removed.
+  bool Commit();
+
+  /// Closes and removes the temporary file, if any.
+  void Discard();
+
+  /// The reason of the last failure, as ErrorText takes it.
+  int error() const { return error_; }
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::string finalPath_;
+  std::string tempPath_;
+  int error_ = 0;
+};
+
+/// From now on an interrupt (SIGINT, SIGTERM; Ctrl-C, Ctrl-Break or a
+/// console close on Windows) only sets a flag that Interrupted() reads, so
+/// the run can remove its temporary files and end. A second interrupt
+/// ends the process at once.
+void WatchInterrupts();
+
+/// True once an interrupt has arrived since WatchInterrupts.
+bool Interrupted();
+
+/// Ends the process as the interrupt would have ended it (by the same
+/// signal on POSIX systems; with the Ctrl-C status on Windows).
+[[noreturn]] void EndForInterrupt();
+
+/// True when standard error is a terminal that can redraw a status line
+/// in place (on POSIX systems: a tty whose TERM is set and not "dumb").
+bool ErrIsSmartTerminal();
+
+/// The width of the terminal on standard error, or 0 when unknown.
+unsigned ErrTerminalWidth();
+
+/// Reads up to `capacity` bytes of standard input: the count, 0 at the
+/// end, -1 on an error.
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity);
 
 /// Writes `data` to standard output, all of it, in as few calls as the
 /// system allows (one, unless it accepts only part). False on failure.

@@ -1,4 +1,4 @@
-#include "driver/text_reader.h"
+#include "page/text_reader.h"
 
 #include <bit>
 #include <cstring>

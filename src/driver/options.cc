@@ -1,0 +1,235 @@
+#include "driver/options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace javapage {
+namespace {
+
+constexpr unsigned MAX_JOBS = 1024;
+
+enum class Id {
+  OUT_DIR,
+  FILES_FROM,
+  NUL,
+  JOBS,
+  BACKGROUND,
+  LINE_NUMBERS,
+  SYNTAX,
+  CHARSET,
+  PROGRESS,
+  QUIET,
+  HELP,
+  VERSION
+};
+
+struct OptionSpec {
+  std::string_view name;
+  Id id;
+  bool takesValue;
+  bool needsOutDir;
+  std::string_view help;  // the option's line in --help
+};
+
+constexpr OptionSpec OPTIONS[] = {
+    {"out-dir", Id::OUT_DIR, true, false,
+     "  --out-dir=DIR       publish a page per source under DIR, with index pages"},
+    {"files-from", Id::FILES_FROM, true, true,
+     "  --files-from=FILE   read source paths from FILE, one a line (- is standard input)"},
+    {"null", Id::NUL, false, true,
+     "  --null              paths in --files-from are separated by NUL bytes"},
+    {"jobs", Id::JOBS, true, true,
+     "  --jobs=N            convert N sources at once (default: the usable cores)"},
+    {"background", Id::BACKGROUND, true, false,
+     "  --background=IMG    every page's background image"},
+    {"line-numbers", Id::LINE_NUMBERS, false, false,
+     "  --line-numbers      number each line, with an anchor #L<n> to link to"},
+    {"syntax", Id::SYNTAX, true, false,
+     "  --syntax=RULES      classic (default) or modern: colour by today's Java tokens"},
+    {"charset", Id::CHARSET, true, false,
+     "  --charset=NAME      declare the pages' character set, e.g. utf-8"},
+    {"progress", Id::PROGRESS, false, true,
+     "  --progress          show progress, also when standard error is no terminal"},
+    {"quiet", Id::QUIET, false, true, "  --quiet             show only the error lines"},
+    {"help", Id::HELP, false, false, "  --help              show this help"},
+    {"version", Id::VERSION, false, false, "  --version           show the version"},
+};
+
+const OptionSpec* Find(std::string_view name) {
+  for (const OptionSpec& spec : OPTIONS) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+bool ValidCharset(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.' || c == ':';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+Options Error(std::string message) {
+  Options options;
+  options.mode = Options::Mode::USAGE_ERROR;
+  options.legacy = false;
+  options.error = std::move(message);
+  return options;
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
+// Applies one option with its value; an error message, or empty.
+std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
+  const std::string name = "--" + std::string(spec.name);
+  switch (spec.id) {
+    case Id::OUT_DIR:
+      if (value.empty()) return name + " needs a folder";
+      o.outDir = value;
+      break;
+    case Id::FILES_FROM:
+      if (value.empty()) return name + " needs a file (- for standard input)";
+      o.filesFrom = value;
+      break;
+    case Id::NUL:
+      o.nullSeparated = true;
+      break;
+    case Id::JOBS: {
+      unsigned jobs = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+      if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > MAX_JOBS)
+        return name + " needs a number from 1 to " + std::to_string(MAX_JOBS) + ", not " +
+               Quoted(value);
+      o.jobs = jobs;
+      break;
+    }
+    case Id::BACKGROUND:
+      o.background = value;
+      break;
+    case Id::LINE_NUMBERS:
+      o.page.lineNumbers = true;
+      break;
+    case Id::SYNTAX:
+      if (value == "classic") {
+        o.page.syntax = Syntax::CLASSIC;
+      } else if (value == "modern") {
+        o.page.syntax = Syntax::MODERN;
+      } else {
+        return name + " must be classic or modern, not " + Quoted(value);
+      }
+      break;
+    case Id::CHARSET:
+      if (!ValidCharset(value))
+        return name + " takes letters, digits and - _ . : only, not " + Quoted(value);
+      o.page.charset = value;
+      break;
+    case Id::PROGRESS:
+      o.progress = Options::Progress::ON;
+      break;
+    case Id::QUIET:
+      o.progress = Options::Progress::OFF;
+      break;
+    case Id::HELP:
+      o.mode = Options::Mode::HELP;
+      break;
+    case Id::VERSION:
+      o.mode = Options::Mode::VERSION;
+      break;
+  }
+  return {};
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, const char* const* argv) {
+  Options o;
+  int i = 1;
+  bool sawBackgroundOption = false;
+  const OptionSpec* needingOutDir = nullptr;
+  for (; i < argc && argv[i]; ++i) {
+    const std::string_view word = argv[i];
+    if (word.size() < 2 || word.substr(0, 2) != "--") break;
+    o.legacy = false;
+    if (word == "--") {
+      ++i;
+      break;
+    }
+    const std::size_t equals = word.find('=');
+    const std::string_view name = word.substr(2, equals == word.npos ? word.npos : equals - 2);
+    const OptionSpec* spec = Find(name);
+    if (!spec) return Error("unknown option " + Quoted(word.substr(0, equals)));
+    std::string_view value;
+    if (spec->takesValue) {
+      if (equals != word.npos) {
+        value = word.substr(equals + 1);
+      } else if (i + 1 < argc && argv[i + 1]) {
+        value = argv[++i];
+      } else {
+        return Error("--" + std::string(spec->name) + " needs a value");
+      }
+    } else if (equals != word.npos) {
+      return Error("--" + std::string(spec->name) + " takes no value");
+    }
+    if (std::string message = Apply(o, *spec, value); !message.empty())
+      return Error(std::move(message));
+    if (o.mode == Options::Mode::HELP || o.mode == Options::Mode::VERSION) return o;
+    if (spec->id == Id::BACKGROUND) sawBackgroundOption = true;
+    if (spec->needsOutDir && !needingOutDir) needingOutDir = spec;
+  }
+  for (; i < argc && argv[i]; ++i) o.sources.emplace_back(argv[i]);
+
+  if (o.outDir.empty()) {
+    if (needingOutDir) return Error("--" + std::string(needingOutDir->name) + " needs --out-dir");
+    if (o.legacy) {
+      // The plain filter: source and background, any further words ignored.
+      if (o.sources.size() > 1) o.background = o.sources[1];
+      if (o.sources.size() > 1) o.sources.resize(1);
+      return o;
+    }
+    if (o.sources.empty()) return Error("no source file given");
+    if (o.sources.size() > 1) {
+      if (sawBackgroundOption) return Error("--background and a background argument given");
+      o.background = o.sources[1];
+    }
+    o.sources.resize(1);
+    return o;
+  }
+  o.mode = Options::Mode::TREE;
+  if (o.nullSeparated && o.filesFrom.empty()) return Error("--null needs --files-from");
+  if (o.sources.empty() && o.filesFrom.empty())
+    return Error("--out-dir needs a PATH to publish, or --files-from");
+  return o;
+}
+
+std::string UsageText(const std::string& program) {
+  return "Usage: " + program + " [--line-numbers] [--syntax=RULES] [--charset=NAME] " +
+         "sourceFile [background]\n" + "       " + program +
+         " --out-dir=DIR [OPTION]... PATH...\n" + "       " + program + " --help | --version\n";
+}
+
+std::string HelpText(const std::string& program) {
+  std::string text = UsageText(program);
+  text +=
+      "\nWrites a Java source file as an HTML page with coloured syntax on standard\n"
+      "output, or with --out-dir a page for every source of a tree, with index pages.\n\n"
+      "Options:\n";
+  for (const OptionSpec& spec : OPTIONS) {
+    text += spec.help;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string VersionText() { return "javapage " JAVAPAGE_VERSION "\n"; }
+
+}  // namespace javapage

@@ -1,0 +1,54 @@
+// The command line: argv -> what to do, or a usage error. Pure.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "page/page.h"
+
+namespace javapage {
+
+/// What the command line asks for.
+struct Options {
+  enum class Mode {
+    SINGLE,       ///< one page on standard output (`sources` holds the source path)
+    TREE,         ///< a page per source under `outDir`, index pages
+    HELP,         ///< the usage and the options on standard output
+    VERSION,      ///< the version line
+    USAGE_ERROR,  ///< `error` names the problem
+  };
+  enum class Progress { AUTO, ON, OFF };
+
+  Mode mode = Mode::SINGLE;
+  std::string error;   ///< for USAGE_ERROR: one line naming the problem
+  bool legacy = true;  ///< no option was given: the plain filter's command line
+
+  /// SINGLE: the source path (may be empty) and the positional background;
+  /// TREE: the paths to publish. Missing for SINGLE when there is no source.
+  std::vector<std::string> sources;
+  std::string background;  ///< --background, or the positional one in SINGLE mode
+  PageOptions page;
+
+  std::string outDir;
+  std::string filesFrom;  ///< "-" is standard input; empty: none
+  bool nullSeparated = false;
+  unsigned jobs = 0;  ///< 0: the cores this process may use
+  Progress progress = Progress::AUTO;
+};
+
+/// Reads `argv` (argument 0 is the invoked name; argc may be 0). Options
+/// are words beginning with "--", recognised before the first other word;
+/// "--" ends them; "--name=value" and "--name value" both work. A word
+/// beginning with a single "-" is a path.
+Options ParseOptions(int argc, const char* const* argv);
+
+/// The usage line of the options form: "Usage: NAME ..." lines, CR-free.
+std::string UsageText(const std::string& program);
+
+/// The usage and one line per option, for --help.
+std::string HelpText(const std::string& program);
+
+/// "javapage X.Y.Z".
+std::string VersionText();
+
+}  // namespace javapage

@@ -1,0 +1,49 @@
+// A source file read into its page: the step both modes share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "highlight/keywords.h"
+#include "page/line_writer.h"
+#include "page/page.h"
+#include "platform/platform.h"
+
+namespace javapage {
+
+/// Why a source gave no (complete) page: which step failed, on which path,
+/// and the system's reason (a code that platform::ErrorText turns into text).
+struct SourceFailure {
+  enum class What { NONE, OPEN, READ };
+  What what = What::NONE;
+  std::string path;
+  int error = 0;
+
+  explicit operator bool() const { return what != What::NONE; }
+};
+
+/// One source file, opened and held exclusively until destroyed, and
+/// written as a page.
+class SourcePage {
+ public:
+  /// Opens the source at `path`.
+  SourceFailure Open(const std::string& path);
+
+  /// Writes the whole page of the open source into `out`. A read error
+  /// comes back as a failure, the lines before it written; running out of
+  /// memory throws bad_alloc.
+  SourceFailure Write(LineSink& out, std::string_view title, std::string_view background,
+                      const PageOptions& options, const KeywordTable& keywords);
+
+  /// The source lines and bytes the last Write read.
+  std::uint64_t lines() const { return lines_; }
+  std::uint64_t bytes() const { return bytes_; }
+
+ private:
+  platform::Source source_;
+  std::string path_;
+  std::uint64_t lines_ = 0;
+  std::uint64_t bytes_ = 0;
+};
+
+}  // namespace javapage
