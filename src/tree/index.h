@@ -1,0 +1,51 @@
+// The index pages of a published tree: one in every folder of the mirror.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "page/line_writer.h"
+
+namespace javapage {
+
+/// A page written in this run, as the indexes list it.
+struct IndexedPage {
+  std::string pagePath;  ///< below the output folder, '/'-separated: "com/x/A.java.html"
+  std::string name;      ///< the name shown: the source's stored name, "A.java"
+  std::uint64_t lines = 0;
+};
+
+/// What the indexes are made with.
+struct IndexOptions {
+  std::string topTitle;    ///< the title of the top index: the output folder's name
+  std::string background;  ///< every index's background, as the pages'
+  std::string charset;     ///< declared in a META line when not empty
+};
+
+/// Writes the index page of one folder into `out`: its path below the
+/// output folder as title and heading (`topTitle` at the top), a link up
+/// unless at the top, then its subfolders and its pages in byte order of
+/// their names. Names are escaped; links are relative and percent-encoded.
+void WriteIndexPage(LineSink& out, std::string_view folder,
+                    const std::vector<std::string>& subfolders,
+                    const std::vector<const IndexedPage*>& pages, const IndexOptions& options);
+
+/// Returns `name` percent-encoded for a link: every byte but the
+/// unreserved ones of RFC 3986 (letters, digits, - . _ ~) as %XX.
+std::string PercentEncode(std::string_view name);
+
+/// Called with one line (no line end) for each failure; the indexes go on.
+using ReportFn = std::function<void(const std::string& message)>;
+
+/// Writes `outDir`/index.html and an index.html in every folder that holds
+/// a page of `pages` (and every folder above it), each atomically. An
+/// index never replaces a page or a folder of that name: such a clash, and
+/// an index that cannot be written, is reported. True when every index
+/// was written.
+bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
+                  const IndexOptions& options, const ReportFn& report);
+
+}  // namespace javapage
