@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <unordered_set>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -75,6 +77,20 @@ void OnInterrupt(int signal) {
 // Temporary names are unique in the process by the counter and among
 // processes by the process id.
 std::atomic<unsigned long> tempCounter{0};
+
+// The temporary files not yet committed or discarded, for a run that must
+// end at once. Commit renames under the lock, so the removal comes wholly
+// before or after it.
+struct TempFiles {
+  std::mutex lock;
+  std::unordered_set<std::string> paths;
+  bool closed = false;
+};
+
+TempFiles& Temps() {
+  static TempFiles* temps = new TempFiles;  // never destroyed: threads may outlive main
+  return *temps;
+}
 
 }  // namespace
 
@@ -167,18 +183,26 @@ bool NewFile::Create(const std::string& finalPath) {
   finalPath_ = finalPath;
   const std::size_t slash = finalPath.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
+  TempFiles& temps = Temps();
   for (;;) {
-    tempPath_ = folder + ".javapage-" + std::to_string(getpid()) + "-" +
-                std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    std::string path = folder + ".javapage-" + std::to_string(getpid()) + "-" +
+                       std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    const std::lock_guard<std::mutex> hold(temps.lock);
+    if (temps.closed) {
+      error_ = EINTR;
+      return false;
+    }
+    temps.paths.reserve(temps.paths.size() + 1);  // may throw before the file exists
     // 0666 less the umask, as a shell's redirection makes a file.
-    const int fd = open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       handle_ = fd;
+      tempPath_ = std::move(path);
+      temps.paths.insert(tempPath_);
       return true;
     }
     if (errno != EEXIST) {
       error_ = errno;
-      tempPath_.clear();
       return false;
     }
   }
@@ -203,11 +227,18 @@ bool NewFile::Commit() {
     error_ = errno;
   } else if (FaultInjector::Hit(FaultPoint::RENAME)) {
     error_ = EIO;
-  } else if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-    error_ = errno;
   } else {
-    tempPath_.clear();
-    return true;
+    TempFiles& temps = Temps();
+    const std::lock_guard<std::mutex> hold(temps.lock);
+    if (temps.closed) {
+      error_ = EINTR;  // the file is gone already
+    } else if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
+      error_ = errno;
+    } else {
+      temps.paths.erase(tempPath_);
+      tempPath_.clear();
+      return true;
+    }
   }
   Discard();
   return false;
@@ -216,8 +247,19 @@ bool NewFile::Commit() {
 void NewFile::Discard() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = -1;
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
+  if (tempPath_.empty()) return;
+  TempFiles& temps = Temps();
+  const std::lock_guard<std::mutex> hold(temps.lock);
+  if (temps.paths.erase(tempPath_) > 0) unlink(tempPath_.c_str());
   tempPath_.clear();
+}
+
+void RemoveTemporaryFiles() {
+  TempFiles& temps = Temps();
+  const std::lock_guard<std::mutex> hold(temps.lock);
+  temps.closed = true;
+  for (const std::string& path : temps.paths) unlink(path.c_str());
+  temps.paths.clear();
 }
 
 void WatchInterrupts() {

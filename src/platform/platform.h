@@ -120,10 +120,17 @@ class NewFile {
   int error_ = 0;
 };
 
+/// Removes the temporary file of every NewFile not yet committed or
+/// discarded, and makes every later Create fail: for a run that must end
+/// now. Safe from any thread while others write; a Commit in progress
+/// completes first, so each final name holds an old or a new file, whole.
+void RemoveTemporaryFiles();
+
 /// From now on an interrupt (SIGINT, SIGTERM; Ctrl-C, Ctrl-Break or a
 /// console close on Windows) only sets a flag that Interrupted() reads, so
-/// the run can remove its temporary files and end. A second interrupt
-/// ends the process at once.
+/// the run can remove its temporary files (RemoveTemporaryFiles) and end
+/// with EndForInterrupt, even while a worker is blocked. A second
+/// interrupt ends the process at once.
 void WatchInterrupts();
 
 /// True once an interrupt has arrived since WatchInterrupts.
