@@ -192,13 +192,18 @@ bool NewFile::Create(const std::string& finalPath) {
       error_ = EINTR;
       return false;
     }
-    temps.paths.reserve(temps.paths.size() + 1);  // may throw before the file exists
     // 0666 less the umask, as a shell's redirection makes a file.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
+      try {
+        temps.paths.insert(path);
+      } catch (...) {  // out of memory: no file may stay behind
+        close(fd);
+        unlink(path.c_str());
+        throw;
+      }
       handle_ = fd;
       tempPath_ = std::move(path);
-      temps.paths.insert(tempPath_);
       return true;
     }
     if (errno != EEXIST) {
