@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "highlight/keywords.h"
 #include "page/line_writer.h"
+#include "page/text_reader.h"
 
 namespace javapage {
 namespace {
@@ -76,6 +78,110 @@ TEST(LineWriterTest, StopsWritingAfterFirstFailure) {
   writer.WriteLine("three");
   writer.WriteLine("");
   EXPECT_EQ(out.writes, (std::vector<std::string>{"one\r\n", "two\r\n"}));
+}
+
+// The whole page of `source` (bytes of a file) as one string.
+std::string PageOf(const std::string& source, const PageOptions& options,
+                   std::size_t blockSize = BlockWriter::DEFAULT_BLOCK,
+                   std::vector<std::size_t>* writeSizes = nullptr) {
+  std::string page;
+  BlockWriter out(
+      [&](std::string_view data) {
+        page += data;
+        if (writeSizes) writeSizes->push_back(data.size());
+        return true;
+      },
+      blockSize);
+  std::size_t at = 0;
+  TextReader reader([&](char* buffer, std::size_t capacity) {
+    const std::size_t n = std::min(capacity, source.size() - at);
+    source.copy(buffer, n, at);
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  });
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  WritePage(reader, out, "T.java", "", options, keywords);
+  EXPECT_TRUE(out.Flush());
+  return page;
+}
+
+std::vector<std::string> Lines(const std::string& page) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < page.size();) {
+    const std::size_t end = page.find("\r\n", at);
+    lines.push_back(page.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+TEST(PageTest, LineNumbersPrefixEveryLineAndNothingElse) {
+  // Past line 99,999 the number outgrows its five columns.
+  std::string source;
+  for (int i = 1; i <= 100'001; ++i) source += i % 7 ? "int x = \"a<b\"; // c\n" : "/* x\n";
+  PageOptions numbered;
+  numbered.lineNumbers = true;
+  const std::vector<std::string> plain = Lines(PageOf(source, {}));
+  const std::vector<std::string> lines = Lines(PageOf(source, numbered));
+  ASSERT_EQ(lines.size(), plain.size());
+  constexpr std::size_t HEAD = 13, FOOT = 3;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i < HEAD || i >= lines.size() - FOOT) {
+      EXPECT_EQ(lines[i], plain[i]);  // the frame does not change
+      continue;
+    }
+    const std::string n = std::to_string(i - HEAD + 1);
+    const std::string prefix =
+        "<A NAME=\"L" + n + "\">" + std::string(n.size() < 5 ? 5 - n.size() : 0, ' ') + n + "</A> ";
+    ASSERT_EQ(lines[i].substr(0, prefix.size()), prefix) << "line " << n;
+    ASSERT_EQ(lines[i].substr(prefix.size()), plain[i]) << "line " << n;
+  }
+  EXPECT_EQ(lines[HEAD], "<A NAME=\"L1\">    1</A> " + plain[HEAD]);
+  EXPECT_EQ(lines[HEAD + 99'998].rfind("<A NAME=\"L99999\">99999</A> <", 0), 0u);
+  EXPECT_EQ(lines[HEAD + 99'999].rfind("<A NAME=\"L100000\">100000</A> <", 0), 0u);
+}
+
+TEST(PageTest, CharsetAddsOneMetaLineAfterHead) {
+  PageOptions options;
+  options.charset = "utf-8";
+  const std::vector<std::string> plain = Lines(PageOf("x\n", {}));
+  std::vector<std::string> lines = Lines(PageOf("x\n", options));
+  ASSERT_EQ(lines.size(), plain.size() + 1);
+  EXPECT_EQ(lines[2], "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">");
+  lines.erase(lines.begin() + 2);
+  EXPECT_EQ(lines, plain);
+}
+
+TEST(BlockWriterTest, BlocksHoldWholeLinesAndChangeNothing) {
+  std::string source;
+  for (int i = 0; i < 2000; ++i) source += std::string(i % 97, 'a') + "\n";
+  source += std::string(5000, 'b') + "\n";  // a line longer than a block
+  const std::string oneBlock = PageOf(source, {}, std::size_t{1} << 30);
+  std::vector<std::size_t> sizes;
+  EXPECT_EQ(PageOf(source, {}, 1024, &sizes), oneBlock);
+  ASSERT_GT(sizes.size(), 10u);
+  std::size_t at = 0;
+  for (std::size_t size : sizes) {
+    at += size;
+    EXPECT_EQ(oneBlock.substr(at - 2, 2), "\r\n");  // every block ends with a line
+    EXPECT_LT(size, 1024u + 5000u + 2u);
+  }
+}
+
+TEST(BlockWriterTest, StopsWritingAfterFirstFailure) {
+  std::vector<std::string> writes;
+  BlockWriter out(
+      [&](std::string_view data) {
+        writes.emplace_back(data);
+        return false;
+      },
+      4);
+  out.WriteLine("one");
+  EXPECT_TRUE(out.failed());
+  out.WriteLine("two");
+  EXPECT_FALSE(out.Flush());
+  EXPECT_EQ(writes, std::vector<std::string>{"one\r\n"});
 }
 
 }  // namespace

@@ -1,0 +1,167 @@
+// The command line's grammar: every form, old and new, as one table.
+#include "driver/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace javapage {
+namespace {
+
+using Mode = Options::Mode;
+
+struct Case {
+  std::vector<const char*> args;  // after the program name
+  Mode mode;
+  std::vector<std::string> sources;  // SINGLE: the source; TREE: the paths
+  std::string background = "";
+  std::string error = "";  // USAGE_ERROR: the message
+};
+
+Options Parse(const std::vector<const char*>& args) {
+  std::vector<const char*> argv = {"javapage"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return ParseOptions(static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(OptionsTest, Grammar) {
+  const Case cases[] = {
+      // The plain filter's command line, unchanged.
+      {{}, Mode::SINGLE, {}},
+      {{"A.java"}, Mode::SINGLE, {"A.java"}},
+      {{"A.java", "bg.png", "extra"}, Mode::SINGLE, {"A.java"}, "bg.png"},
+      {{"-x.java"}, Mode::SINGLE, {"-x.java"}},
+      {{"-"}, Mode::SINGLE, {"-"}},
+      {{""}, Mode::SINGLE, {""}},
+      {{"A.java", "--line-numbers"}, Mode::SINGLE, {"A.java"}, "--line-numbers"},
+      // "--" ends the options: what follows is a path even if it looks like one.
+      {{"--", "--x.java"}, Mode::SINGLE, {"--x.java"}},
+      {{"--line-numbers", "--", "-y.java", "bg"}, Mode::SINGLE, {"-y.java"}, "bg"},
+      // Both value forms.
+      {{"--background=b.png", "A.java"}, Mode::SINGLE, {"A.java"}, "b.png"},
+      {{"--background", "b.png", "A.java"}, Mode::SINGLE, {"A.java"}, "b.png"},
+      {{"--background=", "A.java"}, Mode::SINGLE, {"A.java"}, ""},
+      {{"--out-dir=site", "src"}, Mode::TREE, {"src"}},
+      {{"--out-dir", "site", "src", "more"}, Mode::TREE, {"src", "more"}},
+      {{"--out-dir=site", "--files-from=-"}, Mode::TREE, {}},
+      {{"--out-dir=site", "--files-from", "list", "--null"}, Mode::TREE, {}},
+      {{"--out-dir=site", "--jobs=4", "--progress", "--quiet", "src"}, Mode::TREE, {"src"}},
+      {{"--out-dir=site", "--", "--src"}, Mode::TREE, {"--src"}},
+      // Help and version come first, whatever follows.
+      {{"--help"}, Mode::HELP, {}},
+      {{"--version", "--bogus"}, Mode::VERSION, {}},
+      {{"--line-numbers", "--help"}, Mode::HELP, {}},
+      // Usage errors, each naming its problem.
+      {{"--bogus"}, Mode::USAGE_ERROR, {}, "", "unknown option '--bogus'"},
+      {{"--bogus=1", "A.java"}, Mode::USAGE_ERROR, {}, "", "unknown option '--bogus'"},
+      {{"--out-dir"}, Mode::USAGE_ERROR, {}, "", "--out-dir needs a value"},
+      {{"--out-dir="}, Mode::USAGE_ERROR, {}, "", "--out-dir needs a folder"},
+      {{"--out-dir=site"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--out-dir needs a PATH to publish, or --files-from"},
+      {{"--jobs=2", "A.java"}, Mode::USAGE_ERROR, {}, "", "--jobs needs --out-dir"},
+      {{"--files-from=-"}, Mode::USAGE_ERROR, {}, "", "--files-from needs --out-dir"},
+      {{"--quiet", "A.java"}, Mode::USAGE_ERROR, {}, "", "--quiet needs --out-dir"},
+      {{"--out-dir=s", "--null", "src"}, Mode::USAGE_ERROR, {}, "", "--null needs --files-from"},
+      {{"--out-dir=s", "--jobs=0", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--jobs needs a number from 1 to 1024, not '0'"},
+      {{"--out-dir=s", "--jobs=2x", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--jobs needs a number from 1 to 1024, not '2x'"},
+      {{"--out-dir=s", "--jobs=-1", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--jobs needs a number from 1 to 1024, not '-1'"},
+      {{"--line-numbers=yes", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--line-numbers takes no value"},
+      {{"--line-numbers"}, Mode::USAGE_ERROR, {}, "", "no source file given"},
+      {{"--"}, Mode::USAGE_ERROR, {}, "", "no source file given"},
+      {{"--background=b", "A.java", "c"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--background and a background argument given"},
+      {{"--syntax=java", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--syntax must be classic or modern, not 'java'"},
+      {{"--charset=utf 8", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset takes letters, digits and - _ . : only, not 'utf 8'"},
+      {{"--charset=", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset takes letters, digits and - _ . : only, not ''"},
+      {{"--charset=x\">", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset takes letters, digits and - _ . : only, not 'x\">'"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* arg : c.args) line += std::string(" [") + arg + "]";
+    SCOPED_TRACE(line);
+    const Options o = Parse(c.args);
+    EXPECT_EQ(o.mode, c.mode);
+    EXPECT_EQ(o.error, c.error);
+    if (c.mode == Mode::SINGLE || c.mode == Mode::TREE) {
+      EXPECT_EQ(o.sources, c.sources);
+      EXPECT_EQ(o.background, c.background);
+    }
+  }
+}
+
+TEST(OptionsTest, ValuesReachTheRun) {
+  const Options o =
+      Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--jobs", "8",
+             "--line-numbers", "--syntax=modern", "--charset=utf-8", "--progress", "src"});
+  EXPECT_EQ(o.mode, Mode::TREE);
+  EXPECT_EQ(o.outDir, "site");
+  EXPECT_EQ(o.filesFrom, "list.txt");
+  EXPECT_TRUE(o.nullSeparated);
+  EXPECT_EQ(o.jobs, 8u);
+  EXPECT_TRUE(o.page.lineNumbers);
+  EXPECT_EQ(o.page.syntax, Syntax::MODERN);
+  EXPECT_EQ(o.page.charset, "utf-8");
+  EXPECT_EQ(o.progress, Options::Progress::ON);
+  // The later of --progress and --quiet holds, as a later option does.
+  EXPECT_EQ(Parse({"--out-dir=s", "--progress", "--quiet", "x"}).progress, Options::Progress::OFF);
+  EXPECT_EQ(Parse({"--syntax=modern", "--syntax=classic", "A.java"}).page.syntax, Syntax::CLASSIC);
+  EXPECT_EQ(Parse({"A.java"}).jobs, 0u);
+}
+
+TEST(OptionsTest, NoArgumentVectorAtAll) {
+  const Options o = ParseOptions(0, nullptr);
+  EXPECT_EQ(o.mode, Mode::SINGLE);
+  EXPECT_TRUE(o.sources.empty());
+}
+
+TEST(OptionsTest, HelpNamesEveryOption) {
+  const std::string help = HelpText("javapage");
+  EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
+  for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--jobs=N",
+                           "--background=IMG", "--line-numbers", "--syntax=", "--charset=NAME",
+                           "--progress", "--quiet", "--help", "--version"})
+    EXPECT_NE(help.find(name), std::string::npos) << name;
+  EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace javapage
