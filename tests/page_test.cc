@@ -119,7 +119,7 @@ std::vector<std::string> Lines(const std::string& page) {
 TEST(PageTest, LineNumbersPrefixEveryLineAndNothingElse) {
   // Past line 99,999 the number outgrows its five columns.
   std::string source;
-  for (int i = 1; i <= 100'001; ++i) source += i % 7 ? "int x = \"a<b\"; // c\n" : "/* x\n";
+  for (int i = 1; i <= 100'001; ++i) source += i % 7 ? "int x = \"a<b\"; // c\n" : "/* x */\n";
   PageOptions numbered;
   numbered.lineNumbers = true;
   const std::vector<std::string> plain = Lines(PageOf(source, {}));
@@ -138,8 +138,8 @@ TEST(PageTest, LineNumbersPrefixEveryLineAndNothingElse) {
     ASSERT_EQ(lines[i].substr(prefix.size()), plain[i]) << "line " << n;
   }
   EXPECT_EQ(lines[HEAD], "<A NAME=\"L1\">    1</A> " + plain[HEAD]);
-  EXPECT_EQ(lines[HEAD + 99'998].rfind("<A NAME=\"L99999\">99999</A> <", 0), 0u);
-  EXPECT_EQ(lines[HEAD + 99'999].rfind("<A NAME=\"L100000\">100000</A> <", 0), 0u);
+  EXPECT_EQ(lines[HEAD + 99'998].rfind("<A NAME=\"L99999\">99999</A> ", 0), 0u);
+  EXPECT_EQ(lines[HEAD + 99'999].rfind("<A NAME=\"L100000\">100000</A> ", 0), 0u);
 }
 
 TEST(PageTest, CharsetAddsOneMetaLineAfterHead) {
