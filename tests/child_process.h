@@ -1,61 +1,122 @@
-// For the tests that drive the real binary: a child process with its output
-// captured, and a scratch folder for its files.
+// The one way the tests start a program: a child process with its output
+// captured, set up as one ChildOptions asks; and a scratch folder for its
+// files.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace javapage::testing {
+
+/// Where the child's standard output goes.
+enum class Output {
+  CAPTURE,                   ///< a pipe, read to its end
+  DEV_FULL,                  ///< /dev/full: every write fails with ENOSPC
+  CLOSED_PIPE,               ///< a pipe nobody reads: every write fails with EPIPE
+  CLOSE_AFTER_FIRST_READ,    ///< a pipe closed after its first read: later writes fail
+  NON_BLOCKING_SLOW_READER,  ///< a non-blocking pipe, first read 300 ms after the start
+  TERMINAL,                  ///< the pseudo-terminal, read into ChildResult::terminal (one
+                             ///< terminal with standard error's when that is on it too)
+};
+
+/// How to start a child. Each member has a default, so a test names only
+/// what it needs: `RunChild(argv, {.workDir = dir, .input = "a\n"})`.
+struct ChildOptions {
+  /// Put the words of the environment variable JAVAPAGE_RUNNER (split at
+  /// blanks; e.g. "wine") before argv.
+  bool runner = false;
+  /// The child's working directory; empty: this process's.
+  std::filesystem::path workDir{};
+  /// Added to this process's environment, each "NAME=VALUE"; replaces a
+  /// variable of that name.
+  std::vector<std::string> env{};
+  /// Fed on standard input, which is then closed; empty: standard input is
+  /// /dev/null.
+  std::string input{};
+  Output output = Output::CAPTURE;
+  /// Standard error on a pseudo-terminal (80 columns, 24 rows, raw: bytes
+  /// pass as written), read into ChildResult::terminal; else a pipe.
+  bool errOnTerminal = false;
+  /// The limit on the child's address space in bytes; 0: none.
+  rlim_t addressSpace = 0;
+  /// When this process runs as root, the child runs as nobody (user and
+  /// group 65534, no other groups); otherwise as this process does.
+  bool dropPrivileges = false;
+};
 
 /// How a child ended and what it wrote.
 struct ChildResult {
   int status = -1;        ///< the exit status, or -1 when it did not exit
   int signal = 0;         ///< the signal that ended it, or 0
   bool timedOut = false;  ///< it was still running at the deadline and was killed
-  std::string out;        ///< everything it wrote to standard output
-  std::string err;        ///< everything it wrote to standard error
+  std::string out;        ///< what it wrote to standard output (as read, see Output)
+  std::string err;        ///< what it wrote to standard error through a pipe
+  std::string terminal;   ///< what it wrote to the pseudo-terminal
 };
 
-/// A running child: standard input empty, standard output and error each
-/// into a pipe. Killed and reaped when destroyed before Finish.
+/// What WaitUntil waits for, given what the child wrote so far.
+using Condition = std::function<bool(const ChildResult& soFar)>;
+
+/// True once `stream` (`&ChildResult::out`, `::err` or `::terminal`) holds
+/// `text`.
+Condition Holds(std::string ChildResult::*stream, std::string text);
+
+/// True once `path` exists.
+Condition Exists(std::filesystem::path path);
+
+/// A running child. It starts with every signal at its default action and
+/// none blocked, whatever this process ignores or blocks; it holds no
+/// descriptor of this process but its standard streams. The program is
+/// looked up in PATH when argv[0] holds no '/'. Exit status 125: the
+/// child could not be set up as asked; 127: the program could not be
+/// started. Killed and reaped when destroyed before Finish.
 class Child {
  public:
-  /// Starts `argv` (argv[0] is the program's path) with the environment of
-  /// this process plus `extraEnv` (each "NAME=VALUE").
-  explicit Child(const std::vector<std::string>& argv,
-                 const std::vector<std::string>& extraEnv = {});
+  /// Starts `argv` (argv[0] is the program) as `options` say.
+  explicit Child(std::vector<std::string> argv, const ChildOptions& options = {});
   ~Child();
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  /// Reads standard output until it holds `text`; false when the child
-  /// closes it first or `timeout` passes.
-  bool WaitForOut(std::string_view text, std::chrono::milliseconds timeout);
+  /// Feeds input and reads output until `done` holds; false when it does
+  /// not hold once `timeout` passes or the child has closed all its output.
+  bool WaitUntil(const Condition& done, std::chrono::milliseconds timeout);
 
-  /// Reads all output, waits for the end, and returns it; a child still
-  /// running after `timeout` is killed and reported as timed out.
+  /// Sends `signal` to the child, if it has not been reaped yet.
+  void Signal(int signal);
+
+  /// Feeds the rest of the input, reads all output, waits for the end and
+  /// returns the result; a child still running after `timeout` is killed
+  /// and reported as timed out.
   ChildResult Finish(std::chrono::milliseconds timeout);
 
  private:
   using Clock = std::chrono::steady_clock;
-  // Reads what is ready on the open pipes, waiting until `deadline`; false
-  // once the deadline passed with a pipe still open.
+  // Moves what is ready between the open descriptors and the result,
+  // waiting until `deadline` at most; false once the deadline has passed.
   bool Pump(Clock::time_point deadline);
+  bool Reading() const { return outFd_ >= 0 || errFd_ >= 0 || terminalFd_ >= 0; }
 
   pid_t pid_ = -1;
+  int inFd_ = -1;
   int outFd_ = -1;
   int errFd_ = -1;
+  int terminalFd_ = -1;
+  std::string input_;
+  std::size_t inputSent_ = 0;
+  Output output_ = Output::CAPTURE;
+  Clock::time_point readOutFrom_;
   ChildResult result_;
 };
 
-/// Starts `argv` and returns its result (see Child).
-ChildResult RunChild(const std::vector<std::string>& argv,
-                     const std::vector<std::string>& extraEnv = {},
+/// Starts `argv` as `options` say and returns its result (see Child).
+ChildResult RunChild(std::vector<std::string> argv, const ChildOptions& options = {},
                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 /// A fresh folder in the system's temporary folder, removed with everything

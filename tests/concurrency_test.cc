@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using javapage::testing::Child;
 using javapage::testing::ChildResult;
+using javapage::testing::Holds;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 using namespace std::chrono_literals;
@@ -57,7 +58,8 @@ TEST_F(Concurrency, SecondRunOnAHeldSourceIsRefusedAndTheFirstCompletes) {
   ASSERT_EQ(write(feed, first.data(), first.size()), static_cast<ssize_t>(first.size()));
   // Its first source line is out, so the holder has the lock.
   const std::size_t headEnd = expected.find("<PRE>\r\n") + 7;
-  ASSERT_TRUE(holder.WaitForOut(expected.substr(0, expected.find("\r\n", headEnd) + 2), 20s));
+  ASSERT_TRUE(holder.WaitUntil(
+      Holds(&ChildResult::out, expected.substr(0, expected.find("\r\n", headEnd) + 2)), 20s));
 
   const ChildResult refused = RunChild({JAVAPAGE_BINARY, path}, {}, 20s);
   EXPECT_EQ(refused.status, 1);

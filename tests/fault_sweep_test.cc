@@ -75,7 +75,7 @@ class FaultSweep : public ::testing::Test {
     std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report_};
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
     fs::remove(report_);
-    Outcome outcome{RunChild(argv, env, std::chrono::seconds(60)), {}};
+    Outcome outcome{RunChild(argv, {.env = env}, std::chrono::seconds(60)), {}};
     if (std::FILE* file = std::fopen(report_.c_str(), "r")) {
       if (std::fscanf(file, "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64,
                       &outcome.counts.reads, &outcome.counts.writes,

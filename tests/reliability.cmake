@@ -1,9 +1,6 @@
 # Reliability tests: the fault sweep through a fault-injecting build of the
 # program, and concurrent runs of the real binary.
 
-add_library(child_process STATIC child_process.cc)
-target_include_directories(child_process PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-
 # The program with every allocation routed through the fault injector: for
 # tests only, never installed.
 add_executable(javapage_faults faults_main.cc)

@@ -2,17 +2,35 @@
 // cases only the Windows calls decide: letter case and directory part of
 // the title, share mode 0, pipes and devices, the 32-bit address space.
 //
-// Besides the variables of the suite, JAVAPAGE_WINE_HELPER names
-// wine_helper.exe, the second Windows process some cases need.
+// Besides the variables of the suite (e2e_support.h), JAVAPAGE_WINE_HELPER
+// names wine_helper.exe, the second Windows process some cases need.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
-#include "child_process.h"
-#include "e2e_test.cc"  // the suite itself, and its runner and expected pages
+#include "e2e_support.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using javapage::testing::ABNORMAL;
+using javapage::testing::Binary;
 using javapage::testing::Child;
+using javapage::testing::ChildResult;
+using javapage::testing::E2eTest;
+using javapage::testing::Env;
+using javapage::testing::FOOT;
+using javapage::testing::Head;
+using javapage::testing::Holds;
+using javapage::testing::Page;
+using javapage::testing::RunChild;
+using javapage::testing::RunJavapage;
 using namespace std::chrono_literals;
 
 // `path` as Windows names it: Wine maps drive Z: to the root directory.
@@ -22,12 +40,9 @@ std::string WindowsPath(const fs::path& path) {
   return windows;
 }
 
-// The command line that runs wine_helper.exe with `args` under the runner.
+// The command line that runs wine_helper.exe with `args` (under the runner).
 std::vector<std::string> Helper(const std::vector<std::string>& args) {
-  std::vector<std::string> words;
-  std::istringstream runner(Env("JAVAPAGE_RUNNER", ""));
-  for (std::string word; runner >> word;) words.push_back(word);
-  words.push_back(Env("JAVAPAGE_WINE_HELPER", "wine_helper.exe"));
+  std::vector<std::string> words{Env("JAVAPAGE_WINE_HELPER", "wine_helper.exe")};
   words.insert(words.end(), args.begin(), args.end());
   return words;
 }
@@ -53,7 +68,7 @@ TEST_F(WindowsE2eTest, TitleIsTheStoredNameWithoutDirectory) {
       {"NUL", "NUL"},  // a device opens, though no directory lists it
   };
   for (const auto& [path, title] : cases) {
-    const Result r = RunJavapage({path});
+    const ChildResult r = RunJavapage({path});
     EXPECT_EQ(r.status, 0) << path;
     EXPECT_EQ(r.out, Head(title) + FOOT) << path;
   }
@@ -62,7 +77,7 @@ TEST_F(WindowsE2eTest, TitleIsTheStoredNameWithoutDirectory) {
 TEST_F(WindowsE2eTest, TitleAndBackgroundAreEscapedWithAWindowsName) {
   // A Windows name cannot hold < > or ", but it can hold &.
   const std::string path = Write("R&D.java", "");
-  const Result r = RunJavapage({path, "x.gif\" onload=\"alert(2)"});
+  const ChildResult r = RunJavapage({path, "x.gif\" onload=\"alert(2)"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             Head("R&amp;D.java", "<BODY BACKGROUND=\"x.gif&quot; onload=&quot;alert(2)\">") + FOOT);
@@ -73,16 +88,16 @@ TEST_F(WindowsE2eTest, SourceHeldByAnotherProcessCannotBeOpened) {
   const std::string path = Write("Held.java", "class Held {}\n");
   for (const char* share : {"none", "all"}) {
     const std::string release = (dir / (std::string("release-") + share)).string();
-    Child holder(Helper({"hold", share, path, release}));
-    ASSERT_TRUE(holder.WaitForOut("held", 60s)) << share;
-    const Result r = RunJavapage({path});
+    Child holder(Helper({"hold", share, path, release}), {.runner = true});
+    ASSERT_TRUE(holder.WaitUntil(Holds(&ChildResult::out, "held"), 60s)) << share;
+    const ChildResult r = RunJavapage({path});
     std::ofstream(release).close();
     EXPECT_EQ(holder.Finish(60s).status, 0) << share;
     EXPECT_EQ(r.status, 1) << share;
     EXPECT_EQ(r.out, "Unable to open input file '" + path + "'\r\n") << share;
     EXPECT_EQ(r.err, "") << share;
   }
-  const Result after = RunJavapage({path});  // released: the file opens again
+  const ChildResult after = RunJavapage({path});  // released: the file opens again
   EXPECT_EQ(after.status, 0);
   EXPECT_EQ(after.out, Page("Held.java", {ClassLine("Held")}));
 }
@@ -91,8 +106,7 @@ TEST_F(WindowsE2eTest, NoOtherProcessCanOpenTheSourceWhileTheRunHoldsIt) {
   std::string many;
   for (int i = 0; i < 100000; ++i) many += "int x = 1;\n";  // a page larger than a pipe holds
   const std::string path = Write("Long.java", many);
-  const javapage::testing::ChildResult r =
-      javapage::testing::RunChild(Helper({"stall", WindowsPath(Binary()), path}));
+  const ChildResult r = RunChild(Helper({"stall", WindowsPath(Binary()), path}), {.runner = true});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "while running: sharing violation\r\nstatus 0\r\nafter: opened\r\n");
 }
@@ -101,9 +115,9 @@ TEST_F(WindowsE2eTest, ReadErrorEndsAbnormallyAfterTheLinesWritten) {
   // The pipe's server disconnects after sending its bytes: the next read
   // fails, and the unfinished line "int" is never written.
   const std::string name = "javapage-e2e-" + std::to_string(getpid());
-  Child server(Helper({"pipe", name, "class P {}\nint"}));
-  ASSERT_TRUE(server.WaitForOut("ready", 60s));
-  const Result r = RunJavapage({"\\\\.\\pipe\\" + name});
+  Child server(Helper({"pipe", name, "class P {}\nint"}), {.runner = true});
+  ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "ready"), 60s));
+  const ChildResult r = RunJavapage({"\\\\.\\pipe\\" + name});
   EXPECT_EQ(server.Finish(60s).status, 0);
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, Head(name) + ClassLine("P") + "\r\n");
@@ -120,7 +134,7 @@ TEST_F(WindowsE2eTest, MemoryRunningOutEndsAbnormally) {
     const std::string block(1 << 20, 'x');
     for (int i = 0; i < 1100; ++i) out << block;
   }
-  const Result r = RunJavapage({path.string()});
+  const ChildResult r = RunJavapage({path.string()});
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, Head("Huge.java") + ClassLine("Huge") + "\r\n");
   EXPECT_EQ(r.err, ABNORMAL);

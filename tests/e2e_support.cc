@@ -1,0 +1,53 @@
+#include "e2e_support.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+
+namespace javapage::testing {
+
+std::string Env(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? value : fallback;
+}
+
+std::string Binary() { return Env("JAVAPAGE_BINARY", JAVAPAGE_BINARY); }
+std::string InvokedName() { return Env("JAVAPAGE_INVOKED_NAME", Binary()); }
+bool UnderRunner() { return !Env("JAVAPAGE_RUNNER", "").empty(); }
+
+ChildResult RunJavapage(const std::vector<std::string>& args, ChildOptions options) {
+  std::vector<std::string> argv{Binary()};
+  argv.insert(argv.end(), args.begin(), args.end());
+  options.runner = true;
+  return RunChild(std::move(argv), options);
+}
+
+std::string Head(const std::string& title, const std::string& body) {
+  return "<HTML>\r\n<HEAD>\r\n<TITLE>" + title + "</TITLE>\r\n</HEAD>\r\n" + body +
+         "\r\n<CENTER><H1>" + title +
+         "</H1></CENTER>\r\n"
+         "<SCRIPT LANGUAGE=\"JavaScript\">\r\n"
+         "<!--  Hide script contents from old browsers\r\n"
+         "document.write(\"Modified: \" + document.lastModified)\r\n"
+         "// End hiding of contents from old browsers  -->\r\n"
+         "</SCRIPT>\r\n"
+         "<HR SIZE=5>\r\n"
+         "<PRE>\r\n";
+}
+
+const std::string FOOT = "</PRE>\r\n</BODY>\r\n</HTML>\r\n";
+const std::string ABNORMAL = "\r\nabnormal program termination\r\n";
+
+std::string Page(const std::string& title, const std::vector<std::string>& lines) {
+  std::string page = Head(title);
+  for (const std::string& line : lines) page += line + "\r\n";
+  return page + FOOT;
+}
+
+E2eTest::E2eTest() { chmod(dir.c_str(), 0755); }
+
+std::string E2eTest::Write(const std::string& name, const std::string& bytes) const {
+  return scratch.Write(name, bytes);
+}
+
+}  // namespace javapage::testing
