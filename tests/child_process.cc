@@ -92,6 +92,9 @@ void OpenTerminal(int& controller, int& terminal) {
 [[noreturn]] void Exec(const int streams[3], const ChildOptions& options, char** argv,
                        char** envp) {
   for (int fd = 0; fd < 3; ++fd) dup2(streams[fd], fd);
+  // A descriptor the test holds (a FIFO's writer, a locked file) must not
+  // live on in the child.
+  close_range(3, ~0U, 0);
   if (options.output == Output::NON_BLOCKING_SLOW_READER) {
     fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
   }

@@ -21,8 +21,7 @@ enum class Output {
   CLOSED_PIPE,               ///< a pipe nobody reads: every write fails with EPIPE
   CLOSE_AFTER_FIRST_READ,    ///< a pipe closed after its first read: later writes fail
   NON_BLOCKING_SLOW_READER,  ///< a non-blocking pipe, first read 300 ms after the start
-  TERMINAL,                  ///< the pseudo-terminal, read into ChildResult::terminal (one
-                             ///< terminal with standard error's when that is on it too)
+  TERMINAL,                  ///< a pseudo-terminal (see ChildOptions::errOnTerminal)
 };
 
 /// How to start a child. Each member has a default, so a test names only
@@ -31,7 +30,8 @@ struct ChildOptions {
   /// Put the words of the environment variable JAVAPAGE_RUNNER (split at
   /// blanks; e.g. "wine") before argv.
   bool runner = false;
-  /// The child's working directory; empty: this process's.
+  /// The child's working directory, entered as the child's user (see
+  /// dropPrivileges); empty: this process's.
   std::filesystem::path workDir{};
   /// Added to this process's environment, each "NAME=VALUE"; replaces a
   /// variable of that name.
@@ -39,9 +39,12 @@ struct ChildOptions {
   /// Fed on standard input, which is then closed; empty: standard input is
   /// /dev/null.
   std::string input{};
+  /// Where standard output goes.
   Output output = Output::CAPTURE;
-  /// Standard error on a pseudo-terminal (80 columns, 24 rows, raw: bytes
-  /// pass as written), read into ChildResult::terminal; else a pipe.
+  /// Standard error on a pseudo-terminal, else a pipe. The terminal (80
+  /// columns, 24 rows, raw: bytes pass as written) is one for both streams
+  /// when standard output is on it too, and is read into
+  /// ChildResult::terminal. TERM stays this process's unless `env` sets it.
   bool errOnTerminal = false;
   /// The limit on the child's address space in bytes; 0: none.
   rlim_t addressSpace = 0;

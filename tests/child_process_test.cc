@@ -2,8 +2,10 @@
 // reaches it as given, and what it writes comes back whole.
 #include "child_process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -17,6 +19,7 @@ using javapage::testing::Child;
 using javapage::testing::ChildOptions;
 using javapage::testing::ChildResult;
 using javapage::testing::Exists;
+using javapage::testing::Holds;
 using javapage::testing::Output;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
@@ -102,6 +105,18 @@ TEST(ChildProcess, SignalReachesTheChildWhateverThisProcessIgnores) {
   const ChildResult r = child.Finish(20s);
   EXPECT_FALSE(r.timedOut);
   EXPECT_EQ(r.signal, SIGINT);
+}
+
+// A writer the child kept would keep the test's pipe from ending.
+TEST(ChildProcess, TheChildHoldsNoDescriptorOfTheTestButItsStreams) {
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_NONBLOCK), 0);  // inherited but for the helper
+  Child child(Shell("echo started && exec sleep 30"));
+  ASSERT_TRUE(child.WaitUntil(Holds(&ChildResult::out, "started"), 20s));
+  close(ends[1]);
+  char byte;
+  EXPECT_EQ(read(ends[0], &byte, 1), 0) << "the pipe has a writer still";
+  close(ends[0]);
 }
 
 }  // namespace
