@@ -98,11 +98,11 @@ void InitProcess() { signal(SIGPIPE, SIG_IGN); }
 
 std::string ErrorText(int code) {
   switch (code) {
-    case ERROR_WILDCARD:
+    case FAILED_WILDCARD:
       return "the name holds a wildcard";
-    case ERROR_DIRECTORY:
+    case FAILED_DIRECTORY:
       return "Is a directory";
-    case ERROR_HELD:
+    case FAILED_HELD:
       return "held by another process";
     default: {
       char buffer[256];
@@ -313,7 +313,7 @@ Source::~Source() { Close(); }
 bool Source::Open(const std::string& path) {
   Close();
   if (path.find_first_of("*?") != std::string::npos) {
-    error_ = ERROR_WILDCARD;
+    error_ = FAILED_WILDCARD;
     return false;
   }
   const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
@@ -324,14 +324,14 @@ bool Source::Open(const std::string& path) {
   struct stat info;
   const bool statted = fstat(fd, &info) == 0;
   if (!statted || S_ISDIR(info.st_mode)) {
-    error_ = statted ? ERROR_DIRECTORY : errno;
+    error_ = statted ? FAILED_DIRECTORY : errno;
     close(fd);
     return false;
   }
   // No sharing: a lock held by another process means the file is in use.
   // File systems without locks (EINVAL, ENOLCK, ENOTSUP) do not stop the run.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
-    error_ = ERROR_HELD;
+    error_ = FAILED_HELD;
     close(fd);
     return false;
   }

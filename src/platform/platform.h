@@ -50,9 +50,9 @@ class Source {
 };
 
 /// Codes of the failures the system has no code of its own for.
-inline constexpr int ERROR_WILDCARD = -1;   ///< a name with `*` or `?`
-inline constexpr int ERROR_DIRECTORY = -2;  ///< a directory where a file is needed
-inline constexpr int ERROR_HELD = -3;       ///< the file is held by another process
+inline constexpr int FAILED_WILDCARD = -1;   ///< a name with `*` or `?`
+inline constexpr int FAILED_DIRECTORY = -2;  ///< a directory where a file is needed
+inline constexpr int FAILED_HELD = -3;       ///< the file is held by another process
 
 /// The system's text for a failure code (errno or GetLastError, or one of
 /// the codes above), without a line end.
