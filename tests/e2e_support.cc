@@ -17,6 +17,10 @@ bool UnderRunner() { return !Env("JAVAPAGE_RUNNER", "").empty(); }
 
 ChildResult RunJavapage(const std::vector<std::string>& args, ChildOptions options) {
   std::vector<std::string> argv{Binary()};
+  // JAVAPAGE_EXTRA_OPTION goes before a source given without options, so
+  // the whole suite can show that an option changes nothing.
+  const std::string extra = Env("JAVAPAGE_EXTRA_OPTION", "");
+  if (!extra.empty() && !args.empty() && args.front().rfind("--", 0) != 0) argv.push_back(extra);
   argv.insert(argv.end(), args.begin(), args.end());
   options.runner = true;
   return RunChild(std::move(argv), options);

@@ -6,7 +6,8 @@
 // was built for); JAVAPAGE_RUNNER, when set, is a command put before it
 // (words split at blanks), e.g. an emulator. JAVAPAGE_INVOKED_NAME is the
 // name the program is expected to print in its usage line (default: the
-// binary's path).
+// binary's path). JAVAPAGE_EXTRA_OPTION, when set, is put before the
+// arguments of every run that has some and starts with no option.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -33,7 +34,8 @@ std::string InvokedName();
 bool UnderRunner();
 
 /// Runs the program under test, under the runner, with `args` after its
-/// name; `options.runner` is set whatever it says.
+/// name (and JAVAPAGE_EXTRA_OPTION); `options.runner` is set whatever it
+/// says.
 ChildResult RunJavapage(const std::vector<std::string>& args, ChildOptions options = {});
 
 /// A page's head for `title` with `body` as its BODY tag, up to and with

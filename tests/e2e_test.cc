@@ -211,4 +211,72 @@ TEST_F(E2eTest, FailedWritesStillEndNormally) {
   EXPECT_EQ(RunJavapage({(dir / "missing.java").string()}, {.output = Output::DEV_FULL}).status, 1);
 }
 
+TEST_F(E2eTest, OptionsReachTheirStreamsAndStatuses) {
+  const std::string usage = "Usage: " + InvokedName() +
+                            " [--line-numbers] [--syntax=RULES] [--charset=NAME] sourceFile "
+                            "[background]\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string outStart;  // what standard output begins with
+    std::string err;       // standard error, whole; "usage" when it ends with the usage
+  };
+  const Case cases[] = {
+      {{"--version"}, 0, "javapage 1.1.0\n", ""},
+      {{"--help"}, 0, usage, ""},
+      {{"--bogus"}, 2, "", "javapage: unknown option '--bogus'\n"},
+      {{"--out-dir=site"}, 2, "", "javapage: --out-dir needs a PATH to publish, or --files-from\n"},
+      {{"--jobs=2", "A.java"}, 2, "", "javapage: --jobs needs --out-dir\n"},
+      {{"--charset=a b", "A.java"},
+       2,
+       "",
+       "javapage: --charset takes letters, digits and - _ . : only, not 'a b'\n"},
+      {{"--line-numbers"}, 2, "", "javapage: no source file given\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const ChildResult r = RunJavapage(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.rfind(c.outStart, 0), 0u) << r.out;
+    if (c.status == 2) {
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind(c.err + usage, 0), 0u) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+  }
+}
+
+TEST_F(E2eTest, PageOptions) {
+  const std::string path = Write("-Opt.java", "int x;\n\n");
+  const std::string code = "<FONT COLOR=\"#0000FF\">int</FONT> x<FONT COLOR=\"#800000\">;</FONT>";
+  const std::string plain = Page("-Opt.java", {code, ""});
+  struct Case {
+    std::vector<std::string> args;
+    std::string page;
+  };
+  const std::string meta =
+      "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n";
+  std::string withMeta = plain;
+  withMeta.insert(withMeta.find("<TITLE>"), meta);
+  const Case cases[] = {
+      {{path}, plain},
+      {{"--", path}, plain},
+      {{"--syntax=classic", path}, plain},
+      {{"--line-numbers", path},
+       Page("-Opt.java", {"<A NAME=\"L1\">    1</A> " + code, "<A NAME=\"L2\">    2</A> "})},
+      {{"--charset=utf-8", path}, withMeta},
+      {{"--background=b.gif", path},
+       Head("-Opt.java", "<BODY BACKGROUND=\"b.gif\">") + code + "\r\n\r\n" + FOOT},
+      {{"--background", "b.gif", path}, RunJavapage({path, "b.gif"}).out},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const ChildResult r = RunJavapage(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, c.page);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 }  // namespace
