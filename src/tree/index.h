@@ -26,9 +26,10 @@ struct IndexOptions {
 };
 
 /// Writes the index page of one folder into `out`: its path below the
-/// output folder as title and heading (`topTitle` at the top), a link up
-/// unless at the top, then its subfolders and its pages in byte order of
-/// their names. Names are escaped; links are relative and percent-encoded.
+/// output folder as title and heading (`topTitle` at the top), then one
+/// list of a link up unless at the top, its subfolders and its pages, each
+/// group in byte order of names whatever order they come in. Names are
+/// escaped; links are relative and percent-encoded.
 void WriteIndexPage(LineSink& out, std::string_view folder,
                     const std::vector<std::string>& subfolders,
                     const std::vector<const IndexedPage*>& pages, const IndexOptions& options);
@@ -37,13 +38,15 @@ void WriteIndexPage(LineSink& out, std::string_view folder,
 /// unreserved ones of RFC 3986 (letters, digits, - . _ ~) as %XX.
 std::string PercentEncode(std::string_view name);
 
-/// Called with one line (no line end) for each failure; the indexes go on.
+/// Called with one whole message line ("javapage: ...", no line end) for
+/// each failure; the indexes go on.
 using ReportFn = std::function<void(const std::string& message)>;
 
 /// Writes `outDir`/index.html and an index.html in every folder that holds
-/// a page of `pages` (and every folder above it), each atomically. An
-/// index never replaces a page or a folder of that name: such a clash, and
-/// an index that cannot be written, is reported. True when every index
+/// a page of `pages` (and every folder above it), each atomically, the
+/// same bytes whatever order `pages` come in. An index never replaces a
+/// page or a folder of that name: such a clash, and an index that cannot
+/// be written, is reported and that index left out. True when every index
 /// was written.
 bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
                   const IndexOptions& options, const ReportFn& report);
