@@ -109,14 +109,10 @@ void WriteIndexPage(LineSink& out, std::string_view folder,
     return a->name != b->name ? a->name < b->name : a->pagePath < b->pagePath;
   });
 
-  const std::string title = EscapeMarkup(folder.empty() ? options.topTitle : folder);
-  WriteHtmlHead(out, folder.empty() ? options.topTitle : folder, options.charset);
-  if (options.background.empty()) {
-    out.WriteLine("<BODY >");
-  } else {
-    out.WriteLine("<BODY BACKGROUND=\"" + EscapeMarkup(options.background) + "\">");
-  }
-  out.WriteLine("<H1>" + title + "</H1>");
+  const std::string_view title = folder.empty() ? std::string_view(options.topTitle) : folder;
+  WriteHtmlHead(out, title, options.charset);
+  WriteBodyStart(out, options.background);
+  out.WriteLine("<H1>" + EscapeMarkup(title) + "</H1>");
   if (!folder.empty() || !subs.empty() || !sorted.empty()) {
     out.WriteLine("<UL>");
     if (!folder.empty()) out.WriteLine("<LI><A HREF=\"../index.html\">..</A>");

@@ -25,11 +25,14 @@ struct IndexOptions {
   std::string charset;     ///< declared in a META line when not empty
 };
 
-/// Writes the index page of one folder into `out`: its path below the
-/// output folder as title and heading (`topTitle` at the top), then one
-/// list of a link up unless at the top, its subfolders and its pages, each
-/// group in byte order of names whatever order they come in. Names are
-/// escaped; links are relative and percent-encoded.
+/// Writes the index page of one folder into `out`: the head with its path
+/// below the output folder as title (`topTitle` at the top), the BODY line
+/// as a page has it, `<H1>` with the same text, then one `<UL>` of a link up
+/// (`<LI><A HREF="../index.html">..</A>`, not at the top), the subfolders
+/// (`<LI><A HREF="sub/index.html">sub/</A>`) and the pages
+/// (`<LI><A HREF="A.java.html">A.java</A> (120 lines)`), each group in byte
+/// order of names whatever order they come in; no list when it would be
+/// empty. Names are escaped; links are relative and percent-encoded.
 void WriteIndexPage(LineSink& out, std::string_view folder,
                     const std::vector<std::string>& subfolders,
                     const std::vector<const IndexedPage*>& pages, const IndexOptions& options);
