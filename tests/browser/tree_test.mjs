@@ -38,9 +38,9 @@ const FIXTURES = [
   'lt</<img src=x onerror=alert(1)>.java',
   'amp&/A&amp;B.java', // "&amp;" must not be unescaped twice
   'utf8-\u00e9/\u00dcn\u00efc\u00f6de.java',
-  'nested/deep/deeper/Numbered.java',
+  'nested/deep/deeper/Long #1.java', // opened at #L42 after a '#' of its own
 ];
-const NUMBERED = 'nested/deep/deeper/Numbered.java';
+const NUMBERED = 'nested/deep/deeper/Long #1.java';
 // JDK sources, placed below SRC by their package.
 const JDK_FILES = [
   'java.base/java/lang/String.java',
@@ -67,7 +67,7 @@ function MakeFixture(src) {
       fs.writeFileSync(file, hello);
       continue;
     }
-    let text = 'class Numbered {\n';
+    let text = 'class Long1 {\n';
     for (let i = 2; i < 300; i++) text += `  int line${i} = ${i}; // line ${i}\n`;
     fs.writeFileSync(file, text + '}\n');
   }
