@@ -57,14 +57,18 @@ void WriteHtmlHead(LineSink& out, std::string_view title, std::string_view chars
   out.WriteLine("</HEAD>");
 }
 
-void WritePageHead(LineSink& out, std::string_view title, std::string_view background,
-                   std::string_view charset) {
-  WriteHtmlHead(out, title, charset);
+void WriteBodyStart(LineSink& out, std::string_view background) {
   if (background.empty()) {
     out.WriteLine("<BODY >");
   } else {
     out.WriteLine("<BODY BACKGROUND=\"" + EscapeMarkup(background) + "\">");
   }
+}
+
+void WritePageHead(LineSink& out, std::string_view title, std::string_view background,
+                   std::string_view charset) {
+  WriteHtmlHead(out, title, charset);
+  WriteBodyStart(out, background);
   out.WriteLine("<CENTER><H1>" + EscapeMarkup(title) + "</H1></CENTER>");
   out.WriteLine("<SCRIPT LANGUAGE=\"JavaScript\">");
   out.WriteLine("<!--  Hide script contents from old browsers");

@@ -32,6 +32,10 @@ std::string EscapeMarkup(std::string_view text);
 /// index pages.
 void WriteHtmlHead(LineSink& out, std::string_view title, std::string_view charset);
 
+/// Writes the BODY line: `<BODY >`, or `<BODY BACKGROUND="...">` with
+/// `background` escaped when it is not empty.
+void WriteBodyStart(LineSink& out, std::string_view background);
+
 /// Writes the opening lines: title, heading, the "Modified: " script, the
 /// rule and the opening of the preformatted block. An empty `background`
 /// gives `<BODY >`; an empty `charset` adds no META line.

@@ -25,10 +25,14 @@ struct IndexOptions {
   std::string charset;     ///< declared in a META line when not empty
 };
 
-/// Writes the index page of one folder into `out`: its path below the
-/// output folder as title and heading (`topTitle` at the top), a link up
-/// unless at the top, then its subfolders and its pages in byte order of
-/// their names. Names are escaped; links are relative and percent-encoded.
+/// Writes the index page of one folder into `out`: the head with its path
+/// below the output folder as title (`topTitle` at the top), the BODY line
+/// as a page has it, `<H1>` with the same text, then one `<UL>` of a link up
+/// (`<LI><A HREF="../index.html">..</A>`, not at the top), the subfolders
+/// (`<LI><A HREF="sub/index.html">sub/</A>`) and the pages
+/// (`<LI><A HREF="A.java.html">A.java</A> (120 lines)`), each group in byte
+/// order of names whatever order they come in; no list when it would be
+/// empty. Names are escaped; links are relative and percent-encoded.
 void WriteIndexPage(LineSink& out, std::string_view folder,
                     const std::vector<std::string>& subfolders,
                     const std::vector<const IndexedPage*>& pages, const IndexOptions& options);
@@ -37,13 +41,15 @@ void WriteIndexPage(LineSink& out, std::string_view folder,
 /// unreserved ones of RFC 3986 (letters, digits, - . _ ~) as %XX.
 std::string PercentEncode(std::string_view name);
 
-/// Called with one line (no line end) for each failure; the indexes go on.
+/// Called with one whole message line ("javapage: ...", no line end) for
+/// each failure; the indexes go on.
 using ReportFn = std::function<void(const std::string& message)>;
 
 /// Writes `outDir`/index.html and an index.html in every folder that holds
-/// a page of `pages` (and every folder above it), each atomically. An
-/// index never replaces a page or a folder of that name: such a clash, and
-/// an index that cannot be written, is reported. True when every index
+/// a page of `pages` (and every folder above it), each atomically, the
+/// same bytes whatever order `pages` come in. An index never replaces a
+/// page or a folder of that name: such a clash, and an index that cannot
+/// be written, is reported and that index left out. True when every index
 /// was written.
 bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
                   const IndexOptions& options, const ReportFn& report);

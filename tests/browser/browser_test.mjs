@@ -16,9 +16,10 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
+import { ExtractJdkFile, FindChromium, JDK_SOURCES, LaunchChromium, ParseArgs, ReportJdkMissing, SourceLines } from './harness.mjs';
+
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const REPO = path.resolve(HERE, '../..');
-const JDK_SOURCES = '/usr/lib/jvm/openjdk-17/lib/src.zip';
 const JDK_FILES = [
   'java.base/java/lang/String.java',
   'java.base/java/lang/Character.java',
@@ -47,66 +48,6 @@ const KEYWORDS = `abstract default if private throw boolean do implements protec
   case extends int short void catch final interface static volatile
   char finally long super while class float native switch const
   for new synchronized continue goto package this null true false`.split(/\s+/);
-
-const SKIP = 77;
-
-function Skip(reason) {
-  console.log(`SKIPPED: ${reason}`);
-  if (process.env.JAVAPAGE_NO_SKIP === '1') {
-    console.log('JAVAPAGE_NO_SKIP=1: a skip is a failure here');
-    process.exit(1);
-  }
-  process.exit(SKIP);
-}
-
-function ParseArgs(argv) {
-  const args = {};
-  for (let i = 0; i < argv.length; i += 2) {
-    if (!argv[i].startsWith('--') || i + 1 >= argv.length) throw new Error(`bad argument ${argv[i]}`);
-    args[argv[i].slice(2)] = argv[i + 1];
-  }
-  if (!args.javapage) throw new Error('usage: browser_test.mjs --javapage PATH [--work DIR] [--screenshot FILE]');
-  return args;
-}
-
-function FindOnPath(names) {
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of names) {
-      const candidate = path.join(dir || '.', name);
-      try {
-        fs.accessSync(candidate, fs.constants.X_OK);
-        if (fs.statSync(candidate).isFile()) return candidate;
-      } catch {}
-    }
-  }
-  return null;
-}
-
-// windows-1252 as browsers decode it (WHATWG): 0x80 to 0x9F below, every
-// other byte is its own code point. Node 20's TextDecoder gets this range
-// wrong (it decodes as ISO-8859-1), so the table is spelt out here.
-const WINDOWS_1252_80_9F = [
-  0x20ac, 0x81, 0x201a, 0x192, 0x201e, 0x2026, 0x2020, 0x2021, 0x2c6, 0x2030, 0x160, 0x2039, 0x152, 0x8d, 0x17d, 0x8f,
-  0x90, 0x2018, 0x2019, 0x201c, 0x201d, 0x2022, 0x2013, 0x2014, 0x2dc, 0x2122, 0x161, 0x203a, 0x153, 0x9d, 0x17e, 0x178,
-];
-
-function Decode(bytes, encoding) {
-  if (encoding !== 'windows-1252') return new TextDecoder(encoding).decode(bytes);
-  let text = '';
-  for (const b of bytes) text += String.fromCharCode(b >= 0x80 && b <= 0x9f ? WINDOWS_1252_80_9F[b - 0x80] : b);
-  return text;
-}
-
-// The lines a text-mode reader gives: LF or CR LF ends a line, the first
-// 0x1A ends the input, a last line without a line end still counts.
-function SourceLines(bytes, encoding) {
-  const end = bytes.indexOf(0x1a);
-  const text = Decode(end < 0 ? bytes : bytes.subarray(0, end), encoding);
-  if (text === '') return [];
-  const lines = text.split(/\r?\n/);
-  if (text.endsWith('\n')) lines.pop();
-  return lines;
-}
 
 // What the browser's PRE holds: the HTML parser drops the line end right
 // after <PRE> and turns CR LF and a lone CR into LF.
@@ -255,25 +196,10 @@ async function CheckPage(context, item, failures) {
   if (problems.length) failures.push(item.label);
 }
 
-function ExtractJdkFile(entry, dir) {
-  const unzip = spawnSync('unzip', ['-p', JDK_SOURCES, entry], { maxBuffer: 64 << 20 });
-  if (unzip.error || unzip.status !== 0 || !unzip.stdout.length) return null;
-  const file = path.join(dir, path.basename(entry));
-  fs.writeFileSync(file, unzip.stdout);
-  return file;
-}
-
 async function Main() {
-  const args = ParseArgs(process.argv.slice(2));
+  const args = ParseArgs(process.argv.slice(2), 'browser_test.mjs --javapage PATH [--work DIR] [--screenshot FILE]');
   const javapage = path.resolve(args.javapage);
-  const chromiumPath = process.env.CHROMIUM || FindOnPath(['chromium', 'chromium-browser', 'google-chrome', 'google-chrome-stable']);
-  if (!chromiumPath) Skip('Chromium not found on PATH (Debian package chromium) and CHROMIUM is not set');
-  let chromium;
-  try {
-    ({ chromium } = await import('playwright-core'));
-  } catch (error) {
-    Skip(`playwright-core is not installed: run "npm ci" in ${HERE} (${error.code || error.message})`);
-  }
+  const browser = await FindChromium(HERE);
 
   const work = args.work ? path.resolve(args.work) : fs.mkdtempSync(path.join(os.tmpdir(), 'javapage-browser-'));
   fs.rmSync(work, { recursive: true, force: true });
@@ -295,7 +221,7 @@ async function Main() {
   const jdkMissing = [];
   let screenshotSource = null;
   for (const entry of [...JDK_FILES, SCREENSHOT_FILE]) {
-    const file = fs.existsSync(JDK_SOURCES) ? ExtractJdkFile(entry, dirs.sources) : null;
+    const file = fs.existsSync(JDK_SOURCES) ? ExtractJdkFile(entry, path.join(dirs.sources, path.basename(entry))) : null;
     if (!file) {
       jdkMissing.push(entry);
       continue;
@@ -303,29 +229,14 @@ async function Main() {
     if (entry === SCREENSHOT_FILE) screenshotSource = file;
     items.push({ label: `JDK ${entry}`, source: file, kinds: CODE_KINDS });
   }
-  if (jdkMissing.length) {
-    console.log(`note: ${jdkMissing.length} JDK sources not found in ${JDK_SOURCES} (Debian package openjdk-17-source, and unzip)`);
-    if (process.env.JAVAPAGE_NO_SKIP === '1') {
-      console.log('JAVAPAGE_NO_SKIP=1: the JDK sources must be there');
-      process.exit(1);
-    }
-  }
+  ReportJdkMissing(jdkMissing);
 
   items.forEach((item, i) => {
     item.html = path.join(dirs.pages, `page-${i}.html`);
     RunJavapage(javapage, item.source, item.background, item.html);
   });
 
-  const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-quic'];
-  if (process.getuid?.() === 0) flags.push('--no-sandbox');
-  console.log(`chromium: ${chromiumPath} ${flags.join(' ')}`);
-  const context = await chromium.launchPersistentContext(dirs.profile, {
-    executablePath: chromiumPath,
-    headless: true,
-    args: flags,
-    viewport: { width: 960, height: 720 },
-  });
+  const context = await LaunchChromium(browser, dirs.profile);
   const failures = [];
   try {
     for (const item of items) await CheckPage(context, item, failures);

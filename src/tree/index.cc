@@ -1,0 +1,151 @@
+#include "tree/index.h"
+
+#include <algorithm>
+#include <map>
+
+#include "page/page.h"
+#include "platform/platform.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::string_view INDEX_NAME = "index.html";
+
+// What one folder's index lists.
+struct Folder {
+  std::vector<std::string> subfolders;
+  std::vector<const IndexedPage*> pages;
+};
+
+// The folder part of a '/'-separated path below the output folder ("" at
+// the top) and its last component.
+std::string_view FolderOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
+}
+
+std::string_view LastOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Every folder that holds a page, and every folder above it, with what
+// each one lists. The top ("") is always there.
+std::map<std::string, Folder, std::less<>> FoldersOf(const std::vector<IndexedPage>& pages) {
+  std::map<std::string, Folder, std::less<>> folders;
+  folders.try_emplace(std::string{});
+  for (const IndexedPage& page : pages) {
+    std::string_view folder = FolderOf(page.pagePath);
+    auto [at, added] = folders.try_emplace(std::string(folder));
+    at->second.pages.push_back(&page);
+    // A folder met for the first time is listed in its parent, which may
+    // be new as well.
+    while (added && !folder.empty()) {
+      const std::string_view parent = FolderOf(folder);
+      std::tie(at, added) = folders.try_emplace(std::string(parent));
+      at->second.subfolders.emplace_back(LastOf(folder));
+      folder = parent;
+    }
+  }
+  return folders;
+}
+
+// True when a page or a folder of this run stands where the index goes.
+bool IndexInTheWay(const Folder& folder) {
+  return std::any_of(folder.subfolders.begin(), folder.subfolders.end(),
+                     [](const std::string& sub) { return sub == INDEX_NAME; }) ||
+         std::any_of(folder.pages.begin(), folder.pages.end(),
+                     [](const IndexedPage* page) { return LastOf(page->pagePath) == INDEX_NAME; });
+}
+
+// Writes one index file atomically; false, reported, when that fails.
+bool WriteIndexFile(const std::string& path, std::string_view folder, const Folder& listing,
+                    const IndexOptions& options, const ReportFn& report) {
+  platform::NewFile file;
+  bool written = file.Create(path);
+  if (written) {
+    BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+    WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+    written = out.Flush() && file.Commit();
+  }
+  if (!written) {
+    report("javapage: cannot write index page '" + path +
+           "': " + platform::ErrorText(file.error()));
+  }
+  return written;
+}
+
+}  // namespace
+
+std::string PercentEncode(std::string_view name) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(name.size());
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                            byte == '_' || byte == '~';
+    if (unreserved) {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += HEX[byte >> 4];
+      encoded += HEX[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
+void WriteIndexPage(LineSink& out, std::string_view folder,
+                    const std::vector<std::string>& subfolders,
+                    const std::vector<const IndexedPage*>& pages, const IndexOptions& options) {
+  std::vector<const std::string*> subs;
+  subs.reserve(subfolders.size());
+  for (const std::string& sub : subfolders) subs.push_back(&sub);
+  std::sort(subs.begin(), subs.end(), [](auto a, auto b) { return *a < *b; });
+  std::vector<const IndexedPage*> sorted(pages);
+  std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) {
+    return a->name != b->name ? a->name < b->name : a->pagePath < b->pagePath;
+  });
+
+  const std::string_view title = folder.empty() ? std::string_view(options.topTitle) : folder;
+  WriteHtmlHead(out, title, options.charset);
+  WriteBodyStart(out, options.background);
+  out.WriteLine("<H1>" + EscapeMarkup(title) + "</H1>");
+  if (!folder.empty() || !subs.empty() || !sorted.empty()) {
+    out.WriteLine("<UL>");
+    if (!folder.empty()) out.WriteLine("<LI><A HREF=\"../index.html\">..</A>");
+    for (const std::string* sub : subs) {
+      out.WriteLine("<LI><A HREF=\"" + PercentEncode(*sub) + "/index.html\">" + EscapeMarkup(*sub) +
+                    "/</A>");
+    }
+    for (const IndexedPage* page : sorted) {
+      out.WriteLine("<LI><A HREF=\"" + PercentEncode(LastOf(page->pagePath)) + "\">" +
+                    EscapeMarkup(page->name) + "</A> (" + std::to_string(page->lines) +
+                    (page->lines == 1 ? " line)" : " lines)"));
+    }
+    out.WriteLine("</UL>");
+  }
+  out.WriteLine("</BODY>");
+  out.WriteLine("</HTML>");
+}
+
+bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
+                  const IndexOptions& options, const ReportFn& report) {
+  const std::string top = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
+  bool allWritten = true;
+  for (const auto& [folder, listing] : FoldersOf(pages)) {
+    const std::string path = top + (folder.empty() ? "" : folder + "/") + std::string(INDEX_NAME);
+    // A folder of that name from elsewhere is in the way as well.
+    if (IndexInTheWay(listing) || platform::IsDirectory(path)) {
+      report("javapage: '" + path + "' is in the way of an index page");
+      allWritten = false;
+      continue;
+    }
+    if (!WriteIndexFile(path, folder, listing, options, report)) allWritten = false;
+  }
+  return allWritten;
+}
+
+}  // namespace javapage
