@@ -6,28 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "font_marks.h"
 #include "highlight/keywords.h"
-#include "highlight/palette.h"
 
 namespace javapage {
 namespace {
-
-// Expected output is written with short marks for the tags: {B} keyword or
-// hash, {R} literal, {G} comment, {P} number, {M} operator, {/} close.
-std::string Tags(std::string text) {
-  const std::pair<std::string_view, std::string> marks[] = {
-      {"{B}", std::string(FontOpen(BLUE))},   {"{R}", std::string(FontOpen(RED))},
-      {"{G}", std::string(FontOpen(GREEN))},  {"{P}", std::string(FontOpen(PURPLE))},
-      {"{M}", std::string(FontOpen(MAROON))}, {"{/}", std::string(FontClose())},
-  };
-  for (const auto& [mark, tag] : marks) {
-    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at)) {
-      text.replace(at, mark.size(), tag);
-      at += tag.size();
-    }
-  }
-  return text;
-}
 
 struct ScanCase {
   const char* name;

@@ -1,0 +1,764 @@
+#include "highlight/modern_scanner.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+#include "highlight/palette.h"
+#include "highlight/pieces.h"
+
+namespace javapage {
+namespace {
+
+constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+/// What a byte begins outside comments and literals.
+enum class Start : std::uint8_t { PLAIN, WORD, DIGIT, DOT, PIECE, SLASH, QUOTE, APOSTROPHE, AT };
+
+/// The operator characters, each written in its own MAROON font.
+constexpr std::string_view OPERATORS = "!%&()*+,-:;<=>[]^{|}";
+
+constexpr std::array<Start, 256> MakeStarts() {
+  std::array<Start, 256> starts{};
+  for (int c = 'A'; c <= 'Z'; ++c) starts[c] = Start::WORD;
+  for (int c = 'a'; c <= 'z'; ++c) starts[c] = Start::WORD;
+  for (int c = 0x80; c < 256; ++c) starts[c] = Start::WORD;
+  starts['_'] = Start::WORD;
+  starts['$'] = Start::WORD;
+  for (int c = '0'; c <= '9'; ++c) starts[c] = Start::DIGIT;
+  starts['.'] = Start::DOT;
+  for (char c : OPERATORS) starts[Byte(c)] = Start::PIECE;
+  starts['#'] = Start::PIECE;
+  starts['/'] = Start::SLASH;
+  starts['"'] = Start::QUOTE;
+  starts['\''] = Start::APOSTROPHE;
+  starts['@'] = Start::AT;
+  return starts;
+}
+
+constexpr std::array<Start, 256> STARTS = MakeStarts();
+
+/// True for the bytes an identifier goes on with: its first bytes and digits.
+constexpr std::array<bool, 256> MakeWordBytes() {
+  std::array<bool, 256> word{};
+  for (int c = 0; c < 256; ++c) word[c] = STARTS[c] == Start::WORD || STARTS[c] == Start::DIGIT;
+  return word;
+}
+
+constexpr std::array<bool, 256> WORD_BYTES = MakeWordBytes();
+
+constexpr bool IsWordStart(char c) { return STARTS[Byte(c)] == Start::WORD; }
+constexpr bool IsWordByte(char c) { return WORD_BYTES[Byte(c)]; }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
+
+constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
+constexpr auto OPEN_LITERAL = FontOpen(RED);
+constexpr auto OPEN_COMMENT = FontOpen(GREEN);
+constexpr auto OPEN_NUMBER = FontOpen(PURPLE);
+constexpr auto OPEN_OPERATOR = FontOpen(MAROON);
+constexpr auto OPEN_ANNOTATION = FontOpen(OLIVE);
+constexpr std::string_view CLOSE = FontClose();
+
+/// The room a token's tags take: one opening and one closing tag.
+constexpr std::size_t TAGS_ROOM = FontTag::SIZE + 7;
+
+/// For each operator character and '#', its coloured output; the other
+/// bytes have none.
+constexpr std::array<Piece, 256> MakePieces() {
+  std::array<Piece, 256> pieces{};
+  for (int c = 0; c < 256; ++c) {
+    if (STARTS[c] != Start::PIECE && c != '/') continue;
+    const char byte = static_cast<char>(c);
+    pieces[c].Add(byte == '#' ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
+    const std::string_view entity = Entity(byte);
+    pieces[c].Add(entity.empty() ? std::string_view(&byte, 1) : entity);
+    pieces[c].Add(CLOSE);
+  }
+  return pieces;
+}
+
+constexpr std::array<Piece, 256> PIECES = MakePieces();
+
+/// What a word is to the scanner.
+enum class Word : std::uint8_t {
+  IDENTIFIER,
+  RESERVED,      ///< always BLUE
+  TYPE_INTRO,    ///< var, record, permits: BLUE before an identifier
+  SEALED,        ///< sealed: BLUE before a class header word
+  NON,           ///< the start of non-sealed
+  YIELD,         ///< yield: BLUE at a statement's start before an expression
+  WHEN,          ///< when: BLUE as a case label's guard
+  MODULE_START,  ///< may begin a module line
+  MODULE_WORD,   ///< BLUE inside a module line only
+};
+
+constexpr std::pair<std::string_view, Word> WORDS[] = {
+    // The reserved words of Java, literals included.
+    {"abstract", Word::RESERVED},
+    {"assert", Word::RESERVED},
+    {"boolean", Word::RESERVED},
+    {"break", Word::RESERVED},
+    {"byte", Word::RESERVED},
+    {"case", Word::RESERVED},
+    {"catch", Word::RESERVED},
+    {"char", Word::RESERVED},
+    {"class", Word::RESERVED},
+    {"const", Word::RESERVED},
+    {"continue", Word::RESERVED},
+    {"default", Word::RESERVED},
+    {"do", Word::RESERVED},
+    {"double", Word::RESERVED},
+    {"else", Word::RESERVED},
+    {"enum", Word::RESERVED},
+    {"extends", Word::RESERVED},
+    {"final", Word::RESERVED},
+    {"finally", Word::RESERVED},
+    {"float", Word::RESERVED},
+    {"for", Word::RESERVED},
+    {"goto", Word::RESERVED},
+    {"if", Word::RESERVED},
+    {"implements", Word::RESERVED},
+    {"import", Word::RESERVED},
+    {"instanceof", Word::RESERVED},
+    {"int", Word::RESERVED},
+    {"interface", Word::RESERVED},
+    {"long", Word::RESERVED},
+    {"native", Word::RESERVED},
+    {"new", Word::RESERVED},
+    {"package", Word::RESERVED},
+    {"private", Word::RESERVED},
+    {"protected", Word::RESERVED},
+    {"public", Word::RESERVED},
+    {"return", Word::RESERVED},
+    {"short", Word::RESERVED},
+    {"static", Word::RESERVED},
+    {"strictfp", Word::RESERVED},
+    {"super", Word::RESERVED},
+    {"switch", Word::RESERVED},
+    {"synchronized", Word::RESERVED},
+    {"this", Word::RESERVED},
+    {"throw", Word::RESERVED},
+    {"throws", Word::RESERVED},
+    {"transient", Word::RESERVED},
+    {"try", Word::RESERVED},
+    {"void", Word::RESERVED},
+    {"volatile", Word::RESERVED},
+    {"while", Word::RESERVED},
+    {"true", Word::RESERVED},
+    {"false", Word::RESERVED},
+    {"null", Word::RESERVED},
+    // The contextual words.
+    {"var", Word::TYPE_INTRO},
+    {"record", Word::TYPE_INTRO},
+    {"permits", Word::TYPE_INTRO},
+    {"sealed", Word::SEALED},
+    {"non", Word::NON},
+    {"yield", Word::YIELD},
+    {"when", Word::WHEN},
+    {"module", Word::MODULE_START},
+    {"open", Word::MODULE_START},
+    {"requires", Word::MODULE_START},
+    {"exports", Word::MODULE_START},
+    {"opens", Word::MODULE_START},
+    {"uses", Word::MODULE_START},
+    {"provides", Word::MODULE_START},
+    {"transitive", Word::MODULE_WORD},
+    {"to", Word::MODULE_WORD},
+    {"with", Word::MODULE_WORD},
+};
+
+constexpr std::size_t LONGEST_WORD = 12;  // "synchronized"
+constexpr std::size_t WORD_SLOTS = 256;
+
+struct WordEntry {
+  std::array<char, LONGEST_WORD> text{};
+  std::uint8_t size = 0;  // 0: an empty slot
+  Word kind = Word::IDENTIFIER;
+};
+
+constexpr std::size_t WordHash(const char* word, std::size_t size) {
+  return (Byte(word[0]) * 7u + Byte(word[size - 1]) * 3u + Byte(word[1]) * 5u + size * 41u) %
+         WORD_SLOTS;
+}
+
+/// The words of WORDS in an open-addressed table.
+constexpr std::array<WordEntry, WORD_SLOTS> MakeWordTable() {
+  std::array<WordEntry, WORD_SLOTS> table{};
+  for (const auto& [word, kind] : WORDS) {
+    std::size_t slot = WordHash(word.data(), word.size());
+    while (table[slot].size != 0) slot = (slot + 1) % WORD_SLOTS;
+    for (std::size_t k = 0; k < word.size(); ++k) table[slot].text[k] = word[k];
+    table[slot].size = static_cast<std::uint8_t>(word.size());
+    table[slot].kind = kind;
+  }
+  return table;
+}
+
+constexpr std::array<WordEntry, WORD_SLOTS> WORD_TABLE = MakeWordTable();
+
+/// What `word` (a whole identifier) is: exact letter case.
+Word Lookup(const char* word, std::size_t size) {
+  // Every word of the table is 2 to 12 small letters.
+  if (size < 2 || size > LONGEST_WORD || word[0] < 'a' || word[0] > 'z') return Word::IDENTIFIER;
+  for (std::size_t slot = WordHash(word, size);; slot = (slot + 1) % WORD_SLOTS) {
+    const WordEntry& entry = WORD_TABLE[slot];
+    if (entry.size == 0) return Word::IDENTIFIER;
+    if (entry.size == size && std::memcmp(entry.text.data(), word, size) == 0) return entry.kind;
+  }
+}
+
+Word Lookup(std::string_view word) { return Lookup(word.data(), word.size()); }
+
+/// The end of the run of bytes from `i` that are in `table`.
+std::size_t RunEnd(const std::array<bool, 256>& table, const char* text, std::size_t i,
+                   std::size_t n) {
+  while (i < n && table[Byte(text[i])]) ++i;
+  return i;
+}
+
+constexpr auto DECIMAL_DIGITS = MakeStops<'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '_'>();
+constexpr auto BINARY_DIGITS = MakeStops<'0', '1', '_'>();
+constexpr auto HEX_DIGITS = MakeStops<'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'a', 'b',
+                                      'c', 'd', 'e', 'f', 'A', 'B', 'C', 'D', 'E', 'F', '_'>();
+
+constexpr bool IsOneOf(char c, std::string_view set) { return set.find(c) != set.npos; }
+
+/// The end of the exponent whose letter (e or p, either case) is at `i`,
+/// or `i` when no digit follows it and its sign.
+std::size_t ExponentEnd(const char* text, std::size_t i, std::size_t n) {
+  std::size_t j = i + 1;
+  if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+  if (j == n || !IsDigit(text[j])) return i;
+  return RunEnd(DECIMAL_DIGITS, text, j, n);
+}
+
+/// The end of the number that starts at `i` (a digit, or a '.' before one).
+std::size_t NumberEnd(const char* text, std::size_t i, std::size_t n) {
+  const auto lower = [&](std::size_t k) {
+    return k < n ? static_cast<char>(text[k] | 0x20) : '\0';
+  };
+  std::size_t j;
+  bool floating = false;
+  if (text[i] == '0' && lower(i + 1) == 'x') {
+    j = RunEnd(HEX_DIGITS, text, i + 2, n);
+    if (j < n && text[j] == '.') {
+      j = RunEnd(HEX_DIGITS, text, j + 1, n);
+      floating = true;
+    }
+    if (lower(j) == 'p' && ExponentEnd(text, j, n) != j) {
+      j = ExponentEnd(text, j, n);
+      floating = true;
+    }
+    if (!floating) return lower(j) == 'l' ? j + 1 : j;
+  } else if (text[i] == '0' && lower(i + 1) == 'b') {
+    j = RunEnd(BINARY_DIGITS, text, i + 2, n);
+    return lower(j) == 'l' ? j + 1 : j;
+  } else {
+    j = RunEnd(DECIMAL_DIGITS, text, i, n);
+    if (j < n && text[j] == '.') {
+      j = RunEnd(DECIMAL_DIGITS, text, j + 1, n);
+      floating = true;
+    }
+    if (lower(j) == 'e' && ExponentEnd(text, j, n) != j) {
+      j = ExponentEnd(text, j, n);
+      floating = true;
+    }
+    if (!floating && lower(j) == 'l') return j + 1;
+  }
+  return lower(j) == 'f' || lower(j) == 'd' ? j + 1 : j;
+}
+
+/// The words after `sealed` or `non-sealed` that show a class header.
+bool IsClassHeaderWord(std::string_view word) {
+  constexpr std::string_view HEADER_WORDS[] = {"class",    "interface", "abstract",  "static",
+                                               "strictfp", "public",    "protected", "private"};
+  return std::find(std::begin(HEADER_WORDS), std::end(HEADER_WORDS), word) !=
+         std::end(HEADER_WORDS);
+}
+
+/// The bodies of comments and literals: where each ends.
+enum class Body : std::uint8_t { LINE_COMMENT, BLOCK_COMMENT, STRING, CHARACTER, TEXT_BLOCK };
+
+/// One line's scan. `FAST` takes runs of bytes at a time (sixteen at once
+/// with SSE2) and writes small copies with fixed sizes; without it every
+/// byte is looked at and written on its own. Both write the same.
+template <bool FAST>
+class LineScan {
+ public:
+  LineScan(ModernScanState& state, std::string_view line, OutBuffer& outLine)
+      : state_(state), text_(line.data()), n_(line.size()), buffer_(outLine) {
+    at_ = buffer_.Room(ROOM_STEP);
+    end_ = at_ + buffer_.room();
+  }
+
+  void Run() {
+    std::size_t i = 0;
+    if (n_ > 0 && state_.inBlockComment) {
+      i = BlockComment(0, 0);
+    } else if (n_ > 0 && state_.inTextBlock) {
+      i = TextBlock(0, 0);
+    }
+    Code(i);
+    buffer_.Commit(at_);
+  }
+
+ private:
+  static constexpr std::size_t ROOM_STEP = 256;
+  static constexpr std::size_t npos = std::string_view::npos;
+
+  void Grow(std::size_t size) {
+    buffer_.Commit(at_);
+    at_ = buffer_.Room(std::max(size, ROOM_STEP));
+    end_ = at_ + buffer_.room();
+  }
+
+  void Room(std::size_t size) {
+    if (static_cast<std::size_t>(end_ - at_) < size) Grow(size);
+  }
+
+  void Put(std::string_view text) {
+    Room(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+
+  void Put(char c) {
+    Room(1);
+    *at_++ = c;
+  }
+
+  /// Writes byte `c` of a comment or literal: its entity or itself.
+  void PutText(char c) {
+    const std::string_view entity = Entity(c);
+    if (entity.empty()) {
+      Put(c);
+    } else {
+      Put(entity);
+    }
+  }
+
+  /// Copies `size` bytes, at most fifteen, with a few fixed-size copies
+  /// that read nothing beyond them.
+  void PutSmall(const char* from, std::size_t size) {
+    Room(16);
+    char* to = at_;
+    if (size >= 8) {
+      std::memcpy(to, from, 8);
+      std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0) {
+      to[0] = from[0];
+      to[size / 2] = from[size / 2];
+      to[size - 1] = from[size - 1];
+    }
+    at_ = to + size;
+  }
+
+  /// Copies the bytes from `i` up to the first of `STOPS` or the line end,
+  /// and returns where it stopped.
+  template <char... STOPS>
+  std::size_t Until(std::size_t i) {
+    const char* const text = text_;
+    const std::size_t n = n_;
+    if constexpr (FAST) {
+#if defined(__SSE2__)
+      // Sixteen bytes at a time, each chunk stored whole and kept up to
+      // its first stop.
+      while (n - i >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        Room(16);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at_), chunk);
+        if (const unsigned stops = StopMask<STOPS...>(chunk)) {
+          const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
+          at_ += plain;
+          return i + plain;
+        }
+        at_ += 16;
+        i += 16;
+      }
+      if (i < n && n >= 16) {
+        // The fewer than sixteen bytes left, from the line's last sixteen.
+        const std::size_t before = 16 - (n - i);
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
+        const unsigned stops = StopMask<STOPS...>(chunk) >> before;
+        const std::size_t plain = stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n - i;
+        PutSmall(text + i, plain);
+        return i + plain;
+      }
+#endif
+      const std::size_t j = i;
+      while (i < n && !STOP_TABLE<STOPS...>[Byte(text[i])]) ++i;
+      Room(i - j);
+      std::memcpy(at_, text + j, i - j);
+      at_ += i - j;
+      return i;
+    } else {
+      while (i < n && !STOP_TABLE<STOPS...>[Byte(text[i])]) Put(text[i++]);
+      return i;
+    }
+  }
+
+  /// Writes the body of a comment or literal from `i` and returns where it
+  /// ends: after its closing delimiter (`closed` then set), at a CR or at
+  /// the line end.
+  template <Body KIND>
+  std::size_t BodyEnd(std::size_t i, bool& closed) {
+    closed = false;
+    for (;;) {
+      if constexpr (KIND == Body::LINE_COMMENT) {
+        i = Until<'&', '<', '>', '"', '\r'>(i);
+      } else if constexpr (KIND == Body::BLOCK_COMMENT) {
+        i = Until<'*', '&', '<', '>', '"'>(i);
+      } else if constexpr (KIND == Body::STRING) {
+        i = Until<'"', '\\', '&', '<', '>', '\r'>(i);
+      } else if constexpr (KIND == Body::CHARACTER) {
+        i = Until<'\'', '\\', '&', '<', '>', '"', '\r'>(i);
+      } else {
+        i = Until<'"', '\\', '&', '<', '>'>(i);
+      }
+      if (i == n_) return i;
+      const char c = text_[i];
+      if (c == '\r') return i;  // a line end to Java: only the kinds that end there stop at it
+      if (KIND == Body::BLOCK_COMMENT && c == '*') {
+        if (i + 1 < n_ && text_[i + 1] == '/') {
+          Put("*/");
+          closed = true;
+          return i + 2;
+        }
+        Put('*');
+        ++i;
+      } else if (c == '\\') {
+        // The escaped byte is text, but a CR still ends a one-line literal.
+        Put('\\');
+        ++i;
+        if (i < n_ && (text_[i] != '\r' || KIND == Body::TEXT_BLOCK)) PutText(text_[i++]);
+      } else if (KIND == Body::STRING && c == '"') {
+        Put(Entity('"'));
+        closed = true;
+        return i + 1;
+      } else if (KIND == Body::TEXT_BLOCK && c == '"' && n_ - i >= 3 && text_[i + 1] == '"' &&
+                 text_[i + 2] == '"') {
+        Put("&quot;&quot;&quot;");
+        closed = true;
+        return i + 3;
+      } else if (KIND == Body::CHARACTER && c == '\'') {
+        Put('\'');
+        closed = true;
+        return i + 1;
+      } else {
+        PutText(c);
+        ++i;
+      }
+    }
+  }
+
+  /// A block comment whose opening (if on this line) is text_[from,
+  /// bodyStart); returns where the line goes on.
+  std::size_t BlockComment(std::size_t from, std::size_t bodyStart) {
+    Put(OPEN_COMMENT.view());
+    Put(std::string_view(text_ + from, bodyStart - from));
+    bool closed;
+    const std::size_t end = BodyEnd<Body::BLOCK_COMMENT>(bodyStart, closed);
+    Put(CLOSE);
+    state_.inBlockComment = !closed;
+    return end;
+  }
+
+  /// A text block whose opening (if on this line) is text_[from, bodyStart).
+  std::size_t TextBlock(std::size_t from, std::size_t bodyStart) {
+    Put(OPEN_LITERAL.view());
+    for (std::size_t k = from; k < bodyStart; ++k) Put(Entity('"'));
+    bool closed;
+    const std::size_t end = BodyEnd<Body::TEXT_BLOCK>(bodyStart, closed);
+    Put(CLOSE);
+    state_.inTextBlock = !closed;
+    return end;
+  }
+
+  std::size_t LineComment(std::size_t i) {
+    Put(OPEN_COMMENT.view());
+    Put("//");
+    bool closed;
+    const std::size_t end = BodyEnd<Body::LINE_COMMENT>(i + 2, closed);
+    Put(CLOSE);
+    return end;
+  }
+
+  /// A string or character literal that opens at `i`.
+  template <Body KIND>
+  std::size_t Literal(std::size_t i) {
+    Put(OPEN_LITERAL.view());
+    PutText(text_[i]);
+    bool closed;
+    const std::size_t end = BodyEnd<KIND>(i + 1, closed);
+    Put(CLOSE);
+    return end;
+  }
+
+  // The one-line looks of the contextual words.
+
+  std::size_t SkipBlanks(std::size_t j) const {
+    while (j < n_ && IsBlank(text_[j])) ++j;
+    return j;
+  }
+
+  /// The identifier that starts at `j`, or an empty view.
+  std::string_view WordAt(std::size_t j) const {
+    if (j >= n_ || !IsWordStart(text_[j])) return {};
+    return {text_ + j, RunEnd(WORD_BYTES, text_, j + 1, n_) - j};
+  }
+
+  /// The index of the last byte before `i` that is no blank, or npos.
+  std::size_t PrevNonBlank(std::size_t i) const {
+    while (i > 0 && IsBlank(text_[i - 1])) --i;
+    return i == 0 ? npos : i - 1;
+  }
+
+  bool AtStatementStart(std::size_t i) const {
+    const std::size_t p = PrevNonBlank(i);
+    if (p == npos) return true;
+    switch (text_[p]) {
+      case '{':
+      case '}':
+      case ';':
+        return true;
+      case ':':
+        return !(p > 0 && text_[p - 1] == ':');
+      default:
+        return p >= 3 && std::string_view(text_ + p - 3, 4) == "else" &&
+               (p == 3 || !IsWordByte(text_[p - 4]));
+    }
+  }
+
+  bool ExpressionFollows(std::size_t j) const {
+    const std::size_t k = SkipBlanks(j);
+    if (k == n_) return false;
+    const char c = text_[k];
+    if (IsWordStart(c)) return WordAt(k) != "instanceof";
+    if (c == '+' || c == '-') return !(k + 1 < n_ && IsOneOf(text_[k + 1], "+-=>"));
+    return IsDigit(c) || IsOneOf(c, "\"'(!~");
+  }
+
+  /// For the contextual word text_[i, j) of `kind`: the end of its BLUE
+  /// font when the line shows it used as a keyword, else 0.
+  std::size_t ContextualEnd(std::size_t i, std::size_t j, Word kind) {
+    switch (kind) {
+      case Word::TYPE_INTRO: {
+        const std::string_view next = WordAt(SkipBlanks(j));
+        return !next.empty() && Lookup(next) != Word::RESERVED ? j : 0;
+      }
+      case Word::SEALED:
+        return IsClassHeaderWord(WordAt(SkipBlanks(j))) ? j : 0;
+      case Word::NON: {
+        constexpr std::string_view REST = "-sealed";
+        const std::size_t end = j + REST.size();
+        const bool nonSealed = std::string_view(text_ + j, n_ - j).starts_with(REST) &&
+                               (end == n_ || !IsWordByte(text_[end]));
+        return nonSealed && IsClassHeaderWord(WordAt(SkipBlanks(end))) ? end : 0;
+      }
+      case Word::YIELD:
+        return AtStatementStart(i) && ExpressionFollows(j) ? j : 0;
+      case Word::WHEN: {
+        const std::size_t p = PrevNonBlank(i);
+        if (WordAt(SkipBlanks(0)) != "case" || p == npos ||
+            !(IsWordByte(text_[p]) || text_[p] == ')'))
+          return 0;
+        const std::size_t k = SkipBlanks(j);
+        return k < n_ && (IsWordStart(text_[k]) || IsDigit(text_[k]) || IsOneOf(text_[k], "(!"))
+                   ? j
+                   : 0;
+      }
+      case Word::MODULE_START:
+        if (PrevNonBlank(i) == npos && !WordAt(SkipBlanks(j)).empty()) {
+          moduleLine_ = true;
+          return j;
+        }
+        [[fallthrough]];
+      case Word::MODULE_WORD:
+        return moduleLine_ && !(i > 0 && text_[i - 1] == '.') && !(j < n_ && text_[j] == '.') ? j
+                                                                                              : 0;
+      case Word::IDENTIFIER:
+      case Word::RESERVED:
+        break;
+    }
+    return 0;
+  }
+
+  /// The end of the annotation whose '@' is at `i`.
+  std::size_t AnnotationEnd(std::size_t i) const {
+    std::size_t j = i + 1;
+    if (j < n_ && IsWordStart(text_[j])) {
+      j = RunEnd(WORD_BYTES, text_, j + 1, n_);
+      while (j + 1 < n_ && text_[j] == '.' && IsWordStart(text_[j + 1]))
+        j = RunEnd(WORD_BYTES, text_, j + 2, n_);
+    }
+    return j;
+  }
+
+  /// Outside comments and literals, from `i` to the line end. The cursor
+  /// lives in locals here, so that the writes through it cannot make the
+  /// compiler reload it, the line or the tables after every byte.
+  void Code(std::size_t i) {
+    const char* const text = text_;
+    const std::size_t n = n_;
+    char* at = at_;
+    char* end = end_;
+    const auto room = [&](std::size_t size) {
+      if (static_cast<std::size_t>(end - at) < size) {
+        at_ = at;
+        Grow(size);
+        at = at_;
+        end = end_;
+      }
+    };
+    const auto put = [&](std::string_view part) {
+      std::memcpy(at, part.data(), part.size());
+      at += part.size();
+    };
+    // Copies text[from, from + size); room for size + 16 is made.
+    const auto copy = [&](std::size_t from, std::size_t size) {
+      if constexpr (FAST) {
+        if (size <= 16 && n - from >= 16) {
+          std::memcpy(at, text + from, 16);
+        } else {
+          std::memcpy(at, text + from, size);
+        }
+        at += size;
+      } else {
+        for (std::size_t k = 0; k < size; ++k) *at++ = text[from + k];
+      }
+    };
+    // text[from, to) inside the font `open`.
+    const auto token = [&](std::string_view open, std::size_t from, std::size_t to) {
+      room(to - from + 16 + TAGS_ROOM);
+      put(open);
+      copy(from, to - from);
+      put(CLOSE);
+    };
+    // Runs a part that writes through the members.
+    const auto member = [&](auto part) {
+      at_ = at;
+      const std::size_t next = part();
+      at = at_;
+      end = end_;
+      return next;
+    };
+
+    while (i < n) {
+      const char c = text[i];
+      switch (STARTS[Byte(c)]) {
+        case Start::PLAIN: {
+          std::size_t j = i + 1;
+          if constexpr (FAST) {
+            while (j < n && STARTS[Byte(text[j])] == Start::PLAIN) ++j;
+          }
+          room(j - i + 16);
+          copy(i, j - i);
+          i = j;
+          break;
+        }
+        case Start::WORD: {
+          const std::size_t j = RunEnd(WORD_BYTES, text, i + 1, n);
+          const Word kind = Lookup(text + i, j - i);
+          std::size_t blueEnd = kind == Word::RESERVED ? j : 0;
+          if (kind > Word::RESERVED) blueEnd = ContextualEnd(i, j, kind);
+          if (blueEnd) {
+            token(OPEN_KEYWORD.view(), i, blueEnd);
+            i = blueEnd;
+          } else {
+            room(j - i + 16);
+            copy(i, j - i);
+            i = j;
+          }
+          break;
+        }
+        case Start::DOT:
+          if (i + 1 == n || !IsDigit(text[i + 1])) {
+            room(1);
+            *at++ = '.';
+            ++i;
+            break;
+          }
+          [[fallthrough]];
+        case Start::DIGIT: {
+          const std::size_t j = NumberEnd(text, i, n);
+          token(OPEN_NUMBER.view(), i, j);
+          i = j;
+          break;
+        }
+        case Start::SLASH:
+          if (i + 1 < n && text[i + 1] == '/') {
+            i = member([&] { return LineComment(i); });
+            break;
+          }
+          if (i + 1 < n && text[i + 1] == '*') {
+            i = member([&] { return BlockComment(i, i + 2); });
+            break;
+          }
+          [[fallthrough]];
+        case Start::PIECE: {
+          const Piece& piece = PIECES[Byte(c)];
+          if constexpr (FAST) {
+            room(Piece::ROOM);
+            std::memcpy(at, piece.text.data(), Piece::ROOM);
+            at += piece.size;
+          } else {
+            room(piece.size);
+            put(piece.view());
+          }
+          ++i;
+          break;
+        }
+        case Start::QUOTE:
+          if (n - i >= 3 && text[i + 1] == '"' && text[i + 2] == '"') {
+            i = member([&] { return TextBlock(i, i + 3); });
+          } else {
+            i = member([&] { return Literal<Body::STRING>(i); });
+          }
+          break;
+        case Start::APOSTROPHE:
+          i = member([&] { return Literal<Body::CHARACTER>(i); });
+          break;
+        case Start::AT: {
+          const std::size_t j = AnnotationEnd(i);
+          token(OPEN_ANNOTATION.view(), i, j);
+          i = j;
+          break;
+        }
+      }
+    }
+    at_ = at;
+  }
+
+  ModernScanState& state_;
+  const char* const text_;
+  const std::size_t n_;
+  OutBuffer& buffer_;
+  char* at_ = nullptr;   // the output cursor, while a member writes
+  char* end_ = nullptr;  // the end of the room made
+  bool moduleLine_ = false;
+};
+
+}  // namespace
+
+void ScanLineModern(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
+  LineScan<true>(state, line, outLine).Run();
+}
+
+void ScanLineModernPlain(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
+  LineScan<false>(state, line, outLine).Run();
+}
+
+std::string ScanLineModern(ModernScanState& state, std::string_view line) {
+  OutBuffer out;
+  ScanLineModern(state, line, out);
+  return std::string(out.view());
+}
+
+}  // namespace javapage

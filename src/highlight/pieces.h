@@ -1,0 +1,68 @@
+// Small pieces the line scanners build their output from: the entities,
+// precomputed output padded for one fixed-size copy, and stop-byte tables.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace javapage {
+
+/// The text a byte stands for in a page: its entity for & < > ", empty for
+/// a byte that is copied as it is.
+constexpr std::string_view Entity(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '"':
+      return "&quot;";
+    default:
+      return {};
+  }
+}
+
+/// A precomputed piece of output, padded so that it is always copied whole
+/// with one fixed-size copy of ROOM bytes.
+struct Piece {
+  static constexpr std::size_t ROOM = 40;
+  std::array<char, ROOM> text{};
+  std::size_t size = 0;
+
+  constexpr void Add(std::string_view part) {
+    for (char c : part) text[size++] = c;
+  }
+  constexpr std::string_view view() const { return {text.data(), size}; }
+};
+
+/// Marks the bytes in `STOPS`.
+template <char... STOPS>
+constexpr std::array<bool, 256> MakeStops() {
+  std::array<bool, 256> stops{};
+  ((stops[static_cast<unsigned char>(STOPS)] = true), ...);
+  return stops;
+}
+
+/// True for the bytes in `STOPS`.
+template <char... STOPS>
+constexpr std::array<bool, 256> STOP_TABLE = MakeStops<STOPS...>();
+
+#if defined(__SSE2__)
+/// Bit k set when byte k of `chunk` is one of `STOPS`.
+template <char... STOPS>
+inline unsigned StopMask(__m128i chunk) {
+  __m128i hits = _mm_setzero_si128();
+  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(STOPS)))), ...);
+  return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+}  // namespace javapage
