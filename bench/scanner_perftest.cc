@@ -1,6 +1,7 @@
 // Micro-benchmarks of the hot path over real Java held in memory: the
 // scanner alone, the keyword lookup, the text reader, and the whole line
-// loop without the system calls. The source is the file named by the
+// loop without the system calls; the scanner and the loop again with the
+// Java-rules scanner, side by side. The source is the file named by the
 // environment variable JAVAPAGE_CORPUS (bench/compare.sh builds one from
 // the JDK sources); without it a small built-in sample is repeated.
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include "page/line_writer.h"
 #include "page/text_reader.h"
 #include "highlight/keywords.h"
+#include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
 
 namespace javapage {
@@ -139,6 +141,27 @@ void BM_ScanLine(benchmark::State& st) {
 }
 BENCHMARK(BM_ScanLine)->Unit(benchmark::kMillisecond);
 
+/// The same lines through the Java-rules scanner, to set beside BM_ScanLine.
+void BM_ScanLineModern(benchmark::State& st) {
+  const auto& lines = CorpusLines();
+  OutBuffer outLine;
+  std::size_t bytesIn = 0;
+  std::size_t bytesOut = 0;
+  for (auto _ : st) {
+    ModernScanState state;
+    for (std::string_view line : lines) {
+      outLine.clear();
+      ScanLineModern(state, line, outLine);
+      bytesOut += outLine.size();
+      benchmark::DoNotOptimize(outLine.view().data());
+    }
+    for (std::string_view line : lines) bytesIn += line.size();
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(bytesIn));
+  st.counters["out/in"] = static_cast<double>(bytesOut) / static_cast<double>(bytesIn);
+}
+BENCHMARK(BM_ScanLineModern)->Unit(benchmark::kMillisecond);
+
 void BM_IsKeyword(benchmark::State& st) {
   const auto& words = CorpusWords();
   KeywordTable keywords;
@@ -203,6 +226,28 @@ void BM_LineLoop(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
 }
 BENCHMARK(BM_LineLoop)->Unit(benchmark::kMillisecond);
+
+/// The same loop with the Java-rules scanner, to set beside BM_LineLoop.
+void BM_LineLoopModern(benchmark::State& st) {
+  std::size_t written = 0;
+  for (auto _ : st) {
+    std::size_t offset = 0;
+    TextReader reader(MemoryChunks(offset));
+    LineWriter out([&written](std::string_view data) {
+      written += data.size();
+      return true;
+    });
+    ModernScanState state;
+    std::string_view line;
+    while (reader.NextLine(line)) {
+      ScanLineModern(state, line, out.LineBuffer());
+      out.WriteLineBuffer();
+    }
+  }
+  benchmark::DoNotOptimize(written);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
+}
+BENCHMARK(BM_LineLoopModern)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace javapage

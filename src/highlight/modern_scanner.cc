@@ -50,6 +50,23 @@ constexpr std::array<bool, 256> MakeWordBytes() {
 
 constexpr std::array<bool, 256> WORD_BYTES = MakeWordBytes();
 
+#if defined(__SSE2__)
+/// Bit k set when byte k of `chunk` is one of WORD_BYTES: a letter, digit,
+/// '_', '$' or a byte 0x80 and above.
+inline unsigned WordByteMask(__m128i chunk) {
+  const __m128i zero = _mm_setzero_si128();
+  // Saturating distances from the first letter and digit: 0 inside the range.
+  const __m128i small = _mm_or_si128(chunk, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_subs_epu8(_mm_sub_epi8(small, _mm_set1_epi8('a')), _mm_set1_epi8(25));
+  const __m128i digit = _mm_subs_epu8(_mm_sub_epi8(chunk, _mm_set1_epi8('0')), _mm_set1_epi8(9));
+  __m128i word = _mm_or_si128(_mm_cmpeq_epi8(letter, zero), _mm_cmpeq_epi8(digit, zero));
+  word = _mm_or_si128(word, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('_')));
+  word = _mm_or_si128(word, _mm_cmpeq_epi8(chunk, _mm_set1_epi8('$')));
+  // The high bit of a byte 0x80 and above is its own mark.
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(word, chunk)));
+}
+#endif
+
 constexpr bool IsWordStart(char c) { return STARTS[Byte(c)] == Start::WORD; }
 constexpr bool IsWordByte(char c) { return WORD_BYTES[Byte(c)]; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -200,14 +217,33 @@ constexpr std::array<WordEntry, WORD_SLOTS> MakeWordTable() {
 
 constexpr std::array<WordEntry, WORD_SLOTS> WORD_TABLE = MakeWordTable();
 
+/// Bit (last byte & 31) of WORD_FILTER[size][first byte - 'a'] is set when
+/// some word of the table has that size, first and last byte: most
+/// identifiers are told apart by that bit alone.
+constexpr std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> MakeWordFilter() {
+  std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> filter{};
+  for (const auto& entry : WORDS) {
+    const std::string_view word = entry.first;
+    filter[word.size()][Byte(word.front()) - 'a'] |= std::uint32_t{1} << (Byte(word.back()) & 31);
+  }
+  return filter;
+}
+
+constexpr auto WORD_FILTER = MakeWordFilter();
+
 /// What `word` (a whole identifier) is: exact letter case.
-Word Lookup(const char* word, std::size_t size) {
-  // Every word of the table is 2 to 12 small letters.
-  if (size < 2 || size > LONGEST_WORD || word[0] < 'a' || word[0] > 'z') return Word::IDENTIFIER;
+inline Word Lookup(const char* word, std::size_t size) {
+  const unsigned first = Byte(word[0]) - 'a';
+  if (size > LONGEST_WORD || first >= 26 ||
+      !(WORD_FILTER[size][first] >> (Byte(word[size - 1]) & 31) & 1))
+    return Word::IDENTIFIER;
   for (std::size_t slot = WordHash(word, size);; slot = (slot + 1) % WORD_SLOTS) {
     const WordEntry& entry = WORD_TABLE[slot];
     if (entry.size == 0) return Word::IDENTIFIER;
-    if (entry.size == size && std::memcmp(entry.text.data(), word, size) == 0) return entry.kind;
+    if (entry.size != size) continue;
+    std::size_t k = 0;
+    while (k < size && entry.text[k] == word[k]) ++k;
+    if (k == size) return entry.kind;
   }
 }
 
@@ -218,6 +254,29 @@ std::size_t RunEnd(const std::array<bool, 256>& table, const char* text, std::si
                    std::size_t n) {
   while (i < n && table[Byte(text[i])]) ++i;
   return i;
+}
+
+/// The end of the identifier whose first byte is at `i`; sixteen bytes at a
+/// time with SSE2.
+std::size_t WordEnd(const char* text, std::size_t i, std::size_t n) {
+  std::size_t j = i + 1;
+#if defined(__SSE2__)
+  while (n - j >= 16) {
+    const unsigned others =
+        ~WordByteMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j))) & 0xFFFF;
+    if (others) return j + static_cast<std::size_t>(std::countr_zero(others));
+    j += 16;
+  }
+  if (j < n && n >= 16) {
+    // The fewer than sixteen bytes left, from the line's last sixteen.
+    const unsigned others =
+        (~WordByteMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16))) &
+         0xFFFF) >>
+        (16 - (n - j));
+    return others ? j + static_cast<std::size_t>(std::countr_zero(others)) : n;
+  }
+#endif
+  return RunEnd(WORD_BYTES, text, j, n);
 }
 
 constexpr auto DECIMAL_DIGITS = MakeStops<'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '_'>();
@@ -409,12 +468,13 @@ class LineScan {
   /// the line end.
   template <Body KIND>
   std::size_t BodyEnd(std::size_t i, bool& closed) {
+    const std::size_t start = i;
     closed = false;
     for (;;) {
       if constexpr (KIND == Body::LINE_COMMENT) {
         i = Until<'&', '<', '>', '"', '\r'>(i);
       } else if constexpr (KIND == Body::BLOCK_COMMENT) {
-        i = Until<'*', '&', '<', '>', '"'>(i);
+        i = Until<'/', '&', '<', '>', '"'>(i);
       } else if constexpr (KIND == Body::STRING) {
         i = Until<'"', '\\', '&', '<', '>', '\r'>(i);
       } else if constexpr (KIND == Body::CHARACTER) {
@@ -425,13 +485,13 @@ class LineScan {
       if (i == n_) return i;
       const char c = text_[i];
       if (c == '\r') return i;  // a line end to Java: only the kinds that end there stop at it
-      if (KIND == Body::BLOCK_COMMENT && c == '*') {
-        if (i + 1 < n_ && text_[i + 1] == '/') {
-          Put("*/");
+      if (KIND == Body::BLOCK_COMMENT && c == '/') {
+        // The comment ends at a slash after a star of its own body.
+        Put('/');
+        if (i > start && text_[i - 1] == '*') {
           closed = true;
-          return i + 2;
+          return i + 1;
         }
-        Put('*');
         ++i;
       } else if (c == '\\') {
         // The escaped byte is text, but a CR still ends a one-line literal.
@@ -650,34 +710,62 @@ class LineScan {
       return next;
     };
 
+    const auto writePiece = [&](char c) {
+      const Piece& piece = PIECES[Byte(c)];
+      if constexpr (FAST) {
+        room(Piece::ROOM);
+        std::memcpy(at, piece.text.data(), Piece::ROOM);
+        at += piece.size;
+      } else {
+        room(piece.size);
+        put(piece.view());
+      }
+    };
+
     while (i < n) {
       const char c = text[i];
-      switch (STARTS[Byte(c)]) {
-        case Start::PLAIN: {
-          std::size_t j = i + 1;
-          if constexpr (FAST) {
-            while (j < n && STARTS[Byte(text[j])] == Start::PLAIN) ++j;
-          }
+      const Start start = STARTS[Byte(c)];
+      // The three common starts first, each a branch of its own.
+      if (start == Start::WORD) {
+        std::size_t j;
+        if constexpr (FAST) {
+          j = WordEnd(text, i, n);
+        } else {
+          j = RunEnd(WORD_BYTES, text, i + 1, n);
+        }
+        const Word kind = Lookup(text + i, j - i);
+        std::size_t blueEnd = kind == Word::RESERVED ? j : 0;
+        if (kind > Word::RESERVED) blueEnd = ContextualEnd(i, j, kind);
+        if (blueEnd) {
+          token(OPEN_KEYWORD.view(), i, blueEnd);
+          i = blueEnd;
+        } else {
           room(j - i + 16);
           copy(i, j - i);
           i = j;
-          break;
         }
-        case Start::WORD: {
-          const std::size_t j = RunEnd(WORD_BYTES, text, i + 1, n);
-          const Word kind = Lookup(text + i, j - i);
-          std::size_t blueEnd = kind == Word::RESERVED ? j : 0;
-          if (kind > Word::RESERVED) blueEnd = ContextualEnd(i, j, kind);
-          if (blueEnd) {
-            token(OPEN_KEYWORD.view(), i, blueEnd);
-            i = blueEnd;
-          } else {
-            room(j - i + 16);
-            copy(i, j - i);
-            i = j;
-          }
-          break;
+        continue;
+      }
+      if (start == Start::PLAIN) {
+        std::size_t j = i + 1;
+        if constexpr (FAST) {
+          while (j < n && STARTS[Byte(text[j])] == Start::PLAIN) ++j;
         }
+        room(j - i + 16);
+        copy(i, j - i);
+        i = j;
+        continue;
+      }
+      if (start == Start::PIECE) {
+        writePiece(c);
+        ++i;
+        continue;
+      }
+      switch (start) {
+        case Start::WORD:
+        case Start::PLAIN:
+        case Start::PIECE:
+          break;
         case Start::DOT:
           if (i + 1 == n || !IsDigit(text[i + 1])) {
             room(1);
@@ -701,20 +789,9 @@ class LineScan {
             i = member([&] { return BlockComment(i, i + 2); });
             break;
           }
-          [[fallthrough]];
-        case Start::PIECE: {
-          const Piece& piece = PIECES[Byte(c)];
-          if constexpr (FAST) {
-            room(Piece::ROOM);
-            std::memcpy(at, piece.text.data(), Piece::ROOM);
-            at += piece.size;
-          } else {
-            room(piece.size);
-            put(piece.view());
-          }
+          writePiece(c);
           ++i;
           break;
-        }
         case Start::QUOTE:
           if (n - i >= 3 && text[i + 1] == '"' && text[i + 2] == '"') {
             i = member([&] { return TextBlock(i, i + 3); });
