@@ -9,8 +9,9 @@
 namespace javapage::fuzz {
 namespace {
 
-constexpr std::array<FontTag, 5> OPEN_TAGS = {FontOpen(BLUE), FontOpen(RED), FontOpen(GREEN),
-                                              FontOpen(PURPLE), FontOpen(MAROON)};
+// The classic scanner's tags; the Java rules add the last, for annotations.
+constexpr std::array<FontTag, 6> OPEN_TAGS = {FontOpen(BLUE),   FontOpen(RED),    FontOpen(GREEN),
+                                              FontOpen(PURPLE), FontOpen(MAROON), FontOpen(OLIVE)};
 
 constexpr std::array<std::pair<std::string_view, char>, 4> ENTITIES = {
     {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}}};
@@ -44,16 +45,21 @@ std::string MarkupCheck::Strip(std::string_view out) {
     Require(c != '>' && c != '"', "a bare > or \" in an output line");
     if (c == '<') {
       std::size_t size = 0;
+      const bool modern = rules_ == Rules::MODERN;
       if (StartsWith(out, i, FontClose())) {
         Require(openFonts_ > 0, "a font closed that was never opened");
+        Require(!modern || source.size() > openedAt_, "an empty font");
         --openFonts_;
         size = FontClose().size();
       } else {
-        for (const FontTag& tag : OPEN_TAGS) {
-          if (StartsWith(out, i, tag.view())) size = tag.view().size();
+        const std::size_t tags = modern ? OPEN_TAGS.size() : OPEN_TAGS.size() - 1;
+        for (std::size_t t = 0; t < tags; ++t) {
+          if (StartsWith(out, i, OPEN_TAGS[t].view())) size = OPEN_TAGS[t].view().size();
         }
         Require(size > 0, "a bare < or an unknown tag in an output line");
+        Require(!modern || openFonts_ == 0, "a font opened inside another");
         ++openFonts_;
+        openedAt_ = source.size();
       }
       i += size;
     } else if (c == '&') {
@@ -96,6 +102,31 @@ void RunCheck::Line(std::string_view line) {
     Require(other->inComment == s.inComment && other->inLiteral == s.inLiteral &&
                 other->inNumber == s.inNumber,
             "the state depends on the form of ScanLine");
+  }
+}
+
+}  // namespace javapage::fuzz
+
+namespace javapage::fuzz {
+
+void ModernRunCheck::Line(std::string_view line) {
+  ModernScanState fresh = state_, plain = state_;
+  const std::string outLine = ScanLineModern(fresh, line);
+  OutBuffer plainLine;
+  plainLine.Append("<prior>&");
+  ScanLineModernPlain(plain, line, plainLine);
+  outLine_.clear();  // as the run does: the last line's bytes stay behind
+  ScanLineModern(state_, line, outLine_);
+  Require(outLine_.view() == outLine, "the output depends on the form of ScanLineModern");
+  Require(plainLine.view().substr(8) == outLine, "the fast paths and the plain form differ");
+
+  Require(markup_.Strip(outLine) == line, "a source byte was lost or altered");
+  Require(markup_.openFonts() == 0, "a font is left open at the line end");
+  Require(!(state_.inBlockComment && state_.inTextBlock), "a comment and a text block at once");
+  for (const ModernScanState* other : {&fresh, &plain}) {
+    Require(
+        other->inBlockComment == state_.inBlockComment && other->inTextBlock == state_.inTextBlock,
+        "the state depends on the form of ScanLineModern");
   }
 }
 

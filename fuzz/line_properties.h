@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
 #include "util/out_buffer.h"
 
@@ -13,20 +14,29 @@ namespace javapage::fuzz {
 /// Stops the fuzzer with `what` when `ok` is false: a finding.
 void Require(bool ok, const char* what);
 
+/// Which scanner's output a check reads.
+enum class Rules { CLASSIC, MODERN };
+
 /// Follows the font tags of a whole run, line after line.
 class MarkupCheck {
  public:
-  /// Checks one output line: only the five colours' opening tags and the
-  /// closing tag, only the four entities, no bare & < > " and no LF; a tag
-  /// never closes more fonts than are open. Returns the line with every tag
-  /// removed and every entity decoded, which must be the source line.
+  explicit MarkupCheck(Rules rules = Rules::CLASSIC) : rules_(rules) {}
+
+  /// Checks one output line: only the scanner's opening tags (the five
+  /// colours, and OLIVE for the Java rules) and the closing tag, only the
+  /// four entities, no bare & < > " and no LF; a tag never closes more
+  /// fonts than are open; under the Java rules no font opens inside
+  /// another and none is empty. Returns the line with every tag removed
+  /// and every entity decoded, which must be the source line.
   std::string Strip(std::string_view outLine);
 
   /// The fonts open after the lines checked so far.
   int openFonts() const { return openFonts_; }
 
  private:
+  Rules rules_;
   int openFonts_ = 0;
+  std::size_t openedAt_ = 0;  // the source bytes decoded when the last font opened
 };
 
 /// Scans lines in order as a run does (one state, one buffer kept for all
@@ -43,5 +53,30 @@ class RunCheck {
   OutBuffer outLine_;
   MarkupCheck markup_;
 };
+
+/// The same for the Java-rules scanner, whose lines each stand alone: no
+/// font is left open at a line end, and the plain per-byte form writes
+/// what the fast one does.
+class ModernRunCheck {
+ public:
+  void Line(std::string_view line);
+
+ private:
+  ModernScanState state_;
+  OutBuffer outLine_;
+  MarkupCheck markup_{Rules::MODERN};
+};
+
+/// Feeds `input`, split at LF, line by line to one fresh `Check`.
+template <class Check>
+void CheckLines(std::string_view input) {
+  Check run;
+  for (;;) {
+    const std::size_t lf = input.find('\n');
+    run.Line(input.substr(0, lf));
+    if (lf == std::string_view::npos) break;
+    input.remove_prefix(lf + 1);
+  }
+}
 
 }  // namespace javapage::fuzz

@@ -4,19 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "highlight/scanner.h"
 #include "line_properties.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace javapage;
-
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  fuzz::RunCheck run;
-  for (;;) {
-    const std::size_t lf = rest.find('\n');
-    run.Line(rest.substr(0, lf));
-    if (lf == std::string_view::npos) break;
-    rest.remove_prefix(lf + 1);
-  }
+  javapage::fuzz::CheckLines<javapage::fuzz::RunCheck>(
+      std::string_view(reinterpret_cast<const char*>(data), size));
   return 0;
 }

@@ -1,7 +1,7 @@
 // The text-mode reader fed the same bytes in chunks of fuzzer-chosen sizes
 // and in one chunk: the lines must not depend on where the chunks split
 // (a CR LF, a 0x1A, a long line), must match the text-mode rules, and must
-// come back byte for byte from the scanned output.
+// come back byte for byte from the output of either scanner.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -82,6 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(whole == ExpectedLines(bytes), "the lines break the text-mode rules");
 
   fuzz::RunCheck run;
-  for (const std::string& line : whole) run.Line(line);
+  fuzz::ModernRunCheck modern;
+  for (const std::string& line : whole) {
+    run.Line(line);
+    modern.Line(line);
+  }
   return 0;
 }
