@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "driver/line_writer.h"
-#include "driver/page.h"
-#include "driver/text_reader.h"
 #include "highlight/modern_scanner.h"
+#include "page/line_writer.h"
+#include "page/page.h"
+#include "page/text_reader.h"
 
 int main(int argc, char** argv) {
   using namespace javapage;
