@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,8 @@ struct Source {
   std::string name;
   std::size_t size = 0;
   std::vector<Token> tokens;
-  std::string error;  // why javac gave no tokens, or empty
+  std::set<std::size_t> keywordUses;  // where javac's parse reads a contextual word as a keyword
+  std::string error;                  // why javac gave no tokens, or empty
 };
 
 bool ReadFile(const std::string& path, std::string& text) {
@@ -80,6 +82,10 @@ bool NextSource(std::istream& dump, Source& source, bool& bad) {
     if (line.rfind("ERROR ", 0) == 0) {
       source.error = line.substr(6);
       return true;
+    }
+    if (line.rfind("USE ", 0) == 0) {
+      source.keywordUses.insert(std::stoul(line.substr(4)));
+      continue;
     }
     Token token;
     const std::size_t first = line.find(' ');
@@ -129,8 +135,8 @@ class Expectation {
     return tokenAt_[at] < 0 ? "no token" : std::string_view(tokens_[tokenAt_[at]].kind);
   }
 
-  /// The count of contextual words that are BLUE, by word.
-  const std::map<std::string, int>& contextual() const { return contextual_; }
+  /// Where the contextual words that are BLUE begin, with each word.
+  const std::map<std::size_t, std::string>& contextual() const { return contextual_; }
 
  private:
   std::string_view Text(std::size_t k) const {
@@ -211,7 +217,7 @@ class Expectation {
 
   void Blue(std::size_t k, std::size_t end) {
     Paint(k, tokens_[k].begin, end, KEYWORD);
-    ++contextual_[std::string(Text(k))];
+    contextual_[tokens_[k].begin] = std::string(Text(k));
   }
 
   /// '@', the name right after it and its adjacent `.name` parts: OLIVE.
@@ -271,7 +277,9 @@ class Expectation {
     if (Contains({"var", "record", "permits"}, word)) {
       if (n >= 0 && IsIdentifier(static_cast<std::size_t>(n))) Blue(k, tokens_[k].end);
     } else if (word == "sealed") {
-      if (IsClassHeaderWord(n)) Blue(k, tokens_[k].end);
+      const bool ofNonSealed =
+          k >= 2 && Is(k - 1, "SUB") && Adjacent(k - 2) && Adjacent(k - 1) && Text(k - 2) == "non";
+      if (!ofNonSealed && IsClassHeaderWord(n)) Blue(k, tokens_[k].end);
     } else if (word == "non") {
       if (Adjacent(k) && Is(k + 1, "SUB") && Adjacent(k + 1) && Is(k + 2, "IDENTIFIER") &&
           Text(k + 2) == "sealed" && IsClassHeaderWord(Next(k + 2)))
@@ -302,7 +310,7 @@ class Expectation {
   const std::vector<Token>& tokens_;
   std::vector<Colour> colour_;
   std::vector<int> tokenAt_;
-  std::map<std::string, int> contextual_;
+  std::map<std::size_t, std::string> contextual_;
 };
 
 /// One page line read back: its bytes with the colour of each.
@@ -363,7 +371,8 @@ PageLine ReadPageLine(std::string_view line) {
 struct Totals {
   std::size_t files = 0, exactFiles = 0, bytes = 0, wrongBytes = 0, reports = 0;
   std::array<std::size_t, COLOURS> byColour{};
-  std::map<std::string, int> contextual;
+  std::map<std::string, int> contextual;  // BLUE, by word
+  std::map<std::string, int> missed;      // keywords to javac's parse, plain on the page
   std::vector<std::string> failedFiles;
 };
 
@@ -414,8 +423,25 @@ bool CheckSource(const Source& source, const std::string& sourceRoot, const std:
   }
 
   const Expectation expected(text, source.tokens);
-  for (const auto& [word, count] : expected.contextual()) totals.contextual[word] += count;
   bool same = true;
+  // A contextual word the rule shows as a keyword must be one to javac's
+  // parser; the ones the rule leaves plain are counted.
+  for (const auto& [at, word] : expected.contextual()) {
+    ++totals.contextual[word];
+    if (!source.keywordUses.contains(at)) {
+      Report(totals, reports,
+             name + ": byte " + std::to_string(at) + ": \"" + word +
+                 "\" is a keyword by the rule, a name to javac's parser");
+      same = false;
+    }
+  }
+  for (const std::size_t at : source.keywordUses) {
+    if (!expected.contextual().contains(at)) {
+      std::size_t end = at;
+      while (end < text.size() && IsWordByte(text[end])) ++end;
+      ++totals.missed[text.substr(at, end - at)];
+    }
+  }
   auto pageLine = pre + 1;
   std::size_t lineNumber = 0;
   for (std::size_t begin = 0; begin < text.size(); ++lineNumber) {
@@ -502,8 +528,10 @@ int main(int argc, char** argv) {
   for (int c = 0; c < COLOURS; ++c)
     std::printf(" %s %zu%s", COLOUR_NAMES[c].data(), totals.byColour[c],
                 c + 1 < COLOURS ? "," : "\n");
-  std::printf("contextual words in blue:");
+  std::printf("contextual words in blue, each a keyword to javac's parser:");
   for (const auto& [word, count] : totals.contextual) std::printf(" %s %d", word.c_str(), count);
+  std::printf("\nkeywords to javac's parser that the rule leaves plain:");
+  for (const auto& [word, count] : totals.missed) std::printf(" %s %d", word.c_str(), count);
   std::printf("\n");
   for (const std::string& name : totals.failedFiles) std::printf("FAILED: %s\n", name.c_str());
   if (totals.files == 0) {

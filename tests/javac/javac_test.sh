@@ -28,9 +28,10 @@ unzip -q "$zip" 'java.base/*' -d "$work/src"
 count=$(wc -l <"$work/files")
 ((count > 0)) || { echo "FAILED: no java.base sources in $zip"; exit 1; }
 
-# javac's tokens of every file, from one JVM.
+# javac's tokens of every file, and the contextual words its parse reads
+# as keywords, from one JVM.
 exports=()
-for package in parser util file; do
+for package in parser util file tree code; do
   exports+=("--add-exports=jdk.compiler/com.sun.tools.javac.$package=ALL-UNNAMED")
 done
 (cd "$work/src" && java "${exports[@]}" "$here/TokenDump.java" "@$work/files") >"$work/tokens" ||
