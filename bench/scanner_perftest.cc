@@ -16,11 +16,11 @@
 #include <string_view>
 #include <vector>
 
-#include "page/line_writer.h"
-#include "page/text_reader.h"
 #include "highlight/keywords.h"
 #include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
+#include "page/line_writer.h"
+#include "page/text_reader.h"
 
 namespace javapage {
 namespace {
@@ -119,18 +119,19 @@ const std::vector<std::string_view>& CorpusWords() {
   return words;
 }
 
-void BM_ScanLine(benchmark::State& st) {
+/// The corpus lines through `scan(state, line, outLine)`, a fresh `State`
+/// for each pass and one buffer for all lines, as a run has them.
+template <class State, class Scan>
+void ScanCorpus(benchmark::State& st, Scan scan) {
   const auto& lines = CorpusLines();
-  KeywordTable keywords;
-  LoadKeywords(keywords);
   OutBuffer outLine;
   std::size_t bytesIn = 0;
   std::size_t bytesOut = 0;
   for (auto _ : st) {
-    ScanState state;
+    State state;
     for (std::string_view line : lines) {
       outLine.clear();
-      ScanLine(state, line, keywords, outLine);
+      scan(state, line, outLine);
       bytesOut += outLine.size();
       benchmark::DoNotOptimize(outLine.view().data());
     }
@@ -139,26 +140,20 @@ void BM_ScanLine(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<std::int64_t>(bytesIn));
   st.counters["out/in"] = static_cast<double>(bytesOut) / static_cast<double>(bytesIn);
 }
+
+void BM_ScanLine(benchmark::State& st) {
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  ScanCorpus<ScanState>(st, [&](ScanState& state, std::string_view line, OutBuffer& outLine) {
+    ScanLine(state, line, keywords, outLine);
+  });
+}
 BENCHMARK(BM_ScanLine)->Unit(benchmark::kMillisecond);
 
 /// The same lines through the Java-rules scanner, to set beside BM_ScanLine.
 void BM_ScanLineModern(benchmark::State& st) {
-  const auto& lines = CorpusLines();
-  OutBuffer outLine;
-  std::size_t bytesIn = 0;
-  std::size_t bytesOut = 0;
-  for (auto _ : st) {
-    ModernScanState state;
-    for (std::string_view line : lines) {
-      outLine.clear();
-      ScanLineModern(state, line, outLine);
-      bytesOut += outLine.size();
-      benchmark::DoNotOptimize(outLine.view().data());
-    }
-    for (std::string_view line : lines) bytesIn += line.size();
-  }
-  st.SetBytesProcessed(static_cast<std::int64_t>(bytesIn));
-  st.counters["out/in"] = static_cast<double>(bytesOut) / static_cast<double>(bytesIn);
+  ScanCorpus<ModernScanState>(st, [](ModernScanState& state, std::string_view line,
+                                     OutBuffer& outLine) { ScanLineModern(state, line, outLine); });
 }
 BENCHMARK(BM_ScanLineModern)->Unit(benchmark::kMillisecond);
 
@@ -202,11 +197,11 @@ void BM_TextReader(benchmark::State& st) {
 }
 BENCHMARK(BM_TextReader)->Unit(benchmark::kMillisecond);
 
-/// The run's line loop from reader to writer, with a write that only
-/// counts: the whole cost of a run except the system calls.
-void BM_LineLoop(benchmark::State& st) {
-  KeywordTable keywords;
-  LoadKeywords(keywords);
+/// The run's line loop from reader to writer, each line through `scan`
+/// with one `State` for the pass, and a write that only counts: the whole
+/// cost of a run except the system calls.
+template <class State, class Scan>
+void LineLoop(benchmark::State& st, Scan scan) {
   std::size_t written = 0;
   for (auto _ : st) {
     std::size_t offset = 0;
@@ -215,37 +210,30 @@ void BM_LineLoop(benchmark::State& st) {
       written += data.size();
       return true;
     });
-    ScanState state;
+    State state;
     std::string_view line;
     while (reader.NextLine(line)) {
-      ScanLine(state, line, keywords, out.LineBuffer());
+      scan(state, line, out.LineBuffer());
       out.WriteLineBuffer();
     }
   }
   benchmark::DoNotOptimize(written);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
 }
+
+void BM_LineLoop(benchmark::State& st) {
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  LineLoop<ScanState>(st, [&](ScanState& state, std::string_view line, OutBuffer& outLine) {
+    ScanLine(state, line, keywords, outLine);
+  });
+}
 BENCHMARK(BM_LineLoop)->Unit(benchmark::kMillisecond);
 
 /// The same loop with the Java-rules scanner, to set beside BM_LineLoop.
 void BM_LineLoopModern(benchmark::State& st) {
-  std::size_t written = 0;
-  for (auto _ : st) {
-    std::size_t offset = 0;
-    TextReader reader(MemoryChunks(offset));
-    LineWriter out([&written](std::string_view data) {
-      written += data.size();
-      return true;
-    });
-    ModernScanState state;
-    std::string_view line;
-    while (reader.NextLine(line)) {
-      ScanLineModern(state, line, out.LineBuffer());
-      out.WriteLineBuffer();
-    }
-  }
-  benchmark::DoNotOptimize(written);
-  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
+  LineLoop<ModernScanState>(st, [](ModernScanState& state, std::string_view line,
+                                   OutBuffer& outLine) { ScanLineModern(state, line, outLine); });
 }
 BENCHMARK(BM_LineLoopModern)->Unit(benchmark::kMillisecond);
 

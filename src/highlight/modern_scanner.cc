@@ -295,39 +295,42 @@ std::size_t ExponentEnd(const char* text, std::size_t i, std::size_t n) {
   return RunEnd(DECIMAL_DIGITS, text, j, n);
 }
 
+/// The end of the `digits` from `i` with an optional fraction and exponent
+/// (its letter `exponent` in either case); `floating` is set when there is
+/// either.
+std::size_t MantissaEnd(const std::array<bool, 256>& digits, char exponent, const char* text,
+                        std::size_t i, std::size_t n, bool& floating) {
+  std::size_t j = RunEnd(digits, text, i, n);
+  floating = false;
+  if (j < n && text[j] == '.') {
+    j = RunEnd(digits, text, j + 1, n);
+    floating = true;
+  }
+  if (j < n && (text[j] | 0x20) == exponent && ExponentEnd(text, j, n) != j) {
+    j = ExponentEnd(text, j, n);
+    floating = true;
+  }
+  return j;
+}
+
 /// The end of the number that starts at `i` (a digit, or a '.' before one).
 std::size_t NumberEnd(const char* text, std::size_t i, std::size_t n) {
   const auto lower = [&](std::size_t k) {
     return k < n ? static_cast<char>(text[k] | 0x20) : '\0';
   };
   std::size_t j;
-  bool floating = false;
-  if (text[i] == '0' && lower(i + 1) == 'x') {
-    j = RunEnd(HEX_DIGITS, text, i + 2, n);
-    if (j < n && text[j] == '.') {
-      j = RunEnd(HEX_DIGITS, text, j + 1, n);
-      floating = true;
-    }
-    if (lower(j) == 'p' && ExponentEnd(text, j, n) != j) {
-      j = ExponentEnd(text, j, n);
-      floating = true;
-    }
-    if (!floating) return lower(j) == 'l' ? j + 1 : j;
-  } else if (text[i] == '0' && lower(i + 1) == 'b') {
+  bool floating;
+  if (text[i] == '0' && lower(i + 1) == 'b') {
     j = RunEnd(BINARY_DIGITS, text, i + 2, n);
-    return lower(j) == 'l' ? j + 1 : j;
+    floating = false;
+  } else if (text[i] == '0' && lower(i + 1) == 'x') {
+    j = MantissaEnd(HEX_DIGITS, 'p', text, i + 2, n, floating);
   } else {
-    j = RunEnd(DECIMAL_DIGITS, text, i, n);
-    if (j < n && text[j] == '.') {
-      j = RunEnd(DECIMAL_DIGITS, text, j + 1, n);
-      floating = true;
-    }
-    if (lower(j) == 'e' && ExponentEnd(text, j, n) != j) {
-      j = ExponentEnd(text, j, n);
-      floating = true;
-    }
-    if (!floating && lower(j) == 'l') return j + 1;
+    j = MantissaEnd(DECIMAL_DIGITS, 'e', text, i, n, floating);
+    // A decimal whole number may take a floating suffix too: 2f, 3D.
+    if (!floating && (lower(j) == 'f' || lower(j) == 'd')) return j + 1;
   }
+  if (!floating) return lower(j) == 'l' ? j + 1 : j;
   return lower(j) == 'f' || lower(j) == 'd' ? j + 1 : j;
 }
 
@@ -400,25 +403,6 @@ class LineScan {
     }
   }
 
-  /// Copies `size` bytes, at most fifteen, with a few fixed-size copies
-  /// that read nothing beyond them.
-  void PutSmall(const char* from, std::size_t size) {
-    Room(16);
-    char* to = at_;
-    if (size >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
-    }
-    at_ = to + size;
-  }
-
   /// Copies the bytes from `i` up to the first of `STOPS` or the line end,
   /// and returns where it stopped.
   template <char... STOPS>
@@ -447,7 +431,9 @@ class LineScan {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
         const unsigned stops = StopMask<STOPS...>(chunk) >> before;
         const std::size_t plain = stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n - i;
-        PutSmall(text + i, plain);
+        Room(16);
+        CopySmall(at_, text + i, plain);
+        at_ += plain;
         return i + plain;
       }
 #endif

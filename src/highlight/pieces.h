@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #if defined(__SSE2__)
@@ -42,6 +43,22 @@ struct Piece {
   }
   constexpr std::string_view view() const { return {text.data(), size}; }
 };
+
+/// Copies `size` bytes, at most sixteen, from `from` to `to` with a few
+/// fixed-size copies that read and write nothing beyond them.
+inline void CopySmall(char* to, const char* from, std::size_t size) {
+  if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+}
 
 /// Marks the bytes in `STOPS`.
 template <char... STOPS>
