@@ -10,6 +10,18 @@
 
 namespace javapage {
 
+/// The fifty Java reserved words and literals of the keyword table, in its
+/// fixed order.
+inline constexpr std::array<std::string_view, 50> KEYWORDS = {
+    "abstract",     "default",   "if",     "private",    "throw",  "boolean", "do",
+    "implements",   "protected", "throws", "break",      "double", "import",  "public",
+    "transient",    "byte",      "else",   "instanceof", "return", "try",     "case",
+    "extends",      "int",       "short",  "void",       "catch",  "final",   "interface",
+    "static",       "volatile",  "char",   "finally",    "long",   "super",   "while",
+    "class",        "float",     "native", "switch",     "const",  "for",     "new",
+    "synchronized", "continue",  "goto",   "package",    "this",   "null",    "true",
+    "false"};
+
 /// A growable table of words, filled once and then only read. Besides the
 /// words in their order it keeps their case-folded copies in one block,
 /// indexed by length and first and last letter, and a bit for each such

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <utility>
 
+#include "highlight/keywords.h"
 #include "highlight/palette.h"
 #include "highlight/pieces.h"
 
@@ -113,62 +114,10 @@ enum class Word : std::uint8_t {
   MODULE_WORD,   ///< BLUE inside a module line only
 };
 
-constexpr std::pair<std::string_view, Word> WORDS[] = {
-    // The reserved words of Java, literals included.
-    {"abstract", Word::RESERVED},
-    {"assert", Word::RESERVED},
-    {"boolean", Word::RESERVED},
-    {"break", Word::RESERVED},
-    {"byte", Word::RESERVED},
-    {"case", Word::RESERVED},
-    {"catch", Word::RESERVED},
-    {"char", Word::RESERVED},
-    {"class", Word::RESERVED},
-    {"const", Word::RESERVED},
-    {"continue", Word::RESERVED},
-    {"default", Word::RESERVED},
-    {"do", Word::RESERVED},
-    {"double", Word::RESERVED},
-    {"else", Word::RESERVED},
-    {"enum", Word::RESERVED},
-    {"extends", Word::RESERVED},
-    {"final", Word::RESERVED},
-    {"finally", Word::RESERVED},
-    {"float", Word::RESERVED},
-    {"for", Word::RESERVED},
-    {"goto", Word::RESERVED},
-    {"if", Word::RESERVED},
-    {"implements", Word::RESERVED},
-    {"import", Word::RESERVED},
-    {"instanceof", Word::RESERVED},
-    {"int", Word::RESERVED},
-    {"interface", Word::RESERVED},
-    {"long", Word::RESERVED},
-    {"native", Word::RESERVED},
-    {"new", Word::RESERVED},
-    {"package", Word::RESERVED},
-    {"private", Word::RESERVED},
-    {"protected", Word::RESERVED},
-    {"public", Word::RESERVED},
-    {"return", Word::RESERVED},
-    {"short", Word::RESERVED},
-    {"static", Word::RESERVED},
-    {"strictfp", Word::RESERVED},
-    {"super", Word::RESERVED},
-    {"switch", Word::RESERVED},
-    {"synchronized", Word::RESERVED},
-    {"this", Word::RESERVED},
-    {"throw", Word::RESERVED},
-    {"throws", Word::RESERVED},
-    {"transient", Word::RESERVED},
-    {"try", Word::RESERVED},
-    {"void", Word::RESERVED},
-    {"volatile", Word::RESERVED},
-    {"while", Word::RESERVED},
-    {"true", Word::RESERVED},
-    {"false", Word::RESERVED},
-    {"null", Word::RESERVED},
-    // The contextual words.
+/// The reserved words of Java beyond the fifty of KEYWORDS.
+constexpr std::string_view MORE_RESERVED[] = {"assert", "enum", "strictfp"};
+
+constexpr std::pair<std::string_view, Word> CONTEXTUAL_WORDS[] = {
     {"var", Word::TYPE_INTRO},
     {"record", Word::TYPE_INTRO},
     {"permits", Word::TYPE_INTRO},
@@ -188,6 +137,14 @@ constexpr std::pair<std::string_view, Word> WORDS[] = {
     {"with", Word::MODULE_WORD},
 };
 
+/// Calls `add(word, kind)` for every word the scanner knows.
+template <class Add>
+constexpr void ForEachWord(Add add) {
+  for (std::string_view word : KEYWORDS) add(word, Word::RESERVED);
+  for (std::string_view word : MORE_RESERVED) add(word, Word::RESERVED);
+  for (const auto& [word, kind] : CONTEXTUAL_WORDS) add(word, kind);
+}
+
 constexpr std::size_t LONGEST_WORD = 12;  // "synchronized"
 constexpr std::size_t WORD_SLOTS = 256;
 
@@ -202,16 +159,16 @@ constexpr std::size_t WordHash(const char* word, std::size_t size) {
          WORD_SLOTS;
 }
 
-/// The words of WORDS in an open-addressed table.
+/// Every word the scanner knows, in an open-addressed table.
 constexpr std::array<WordEntry, WORD_SLOTS> MakeWordTable() {
   std::array<WordEntry, WORD_SLOTS> table{};
-  for (const auto& [word, kind] : WORDS) {
+  ForEachWord([&table](std::string_view word, Word kind) {
     std::size_t slot = WordHash(word.data(), word.size());
     while (table[slot].size != 0) slot = (slot + 1) % WORD_SLOTS;
     for (std::size_t k = 0; k < word.size(); ++k) table[slot].text[k] = word[k];
     table[slot].size = static_cast<std::uint8_t>(word.size());
     table[slot].kind = kind;
-  }
+  });
   return table;
 }
 
@@ -222,10 +179,9 @@ constexpr std::array<WordEntry, WORD_SLOTS> WORD_TABLE = MakeWordTable();
 /// identifiers are told apart by that bit alone.
 constexpr std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> MakeWordFilter() {
   std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> filter{};
-  for (const auto& entry : WORDS) {
-    const std::string_view word = entry.first;
+  ForEachWord([&filter](std::string_view word, Word) {
     filter[word.size()][Byte(word.front()) - 'a'] |= std::uint32_t{1} << (Byte(word.back()) & 31);
-  }
+  });
   return filter;
 }
 

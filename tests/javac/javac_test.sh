@@ -15,9 +15,20 @@ skip() {
   [[ ${JAVAPAGE_NO_SKIP:-} == 1 ]] && exit 1
   exit 77
 }
-command -v java >/dev/null || skip "java not found (Debian package openjdk-17-jdk-headless)"
-java --list-modules 2>/dev/null | grep -q '^jdk\.compiler@' ||
-  skip "java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
+# The javac of the same release as the sources: its internal scanner and
+# trees are what TokenDump reads, and they change between releases.
+java=
+for candidate in /usr/lib/jvm/java-17-openjdk-*/bin/java "$(command -v java || true)"; do
+  [[ -x $candidate ]] || continue
+  if "$candidate" -XshowSettings:properties -version 2>&1 |
+    grep -q 'java\.specification\.version = 17$'; then
+    java=$candidate
+    break
+  fi
+done
+[[ -n $java ]] || skip "no Java 17 found (Debian package openjdk-17-jdk-headless)"
+"$java" --list-modules 2>/dev/null | grep -q '^jdk\.compiler@' ||
+  skip "$java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
 [[ -f $zip ]] || skip "$zip not found (Debian package openjdk-17-source)"
 command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
 
@@ -34,7 +45,7 @@ exports=()
 for package in parser util file tree code; do
   exports+=("--add-exports=jdk.compiler/com.sun.tools.javac.$package=ALL-UNNAMED")
 done
-(cd "$work/src" && java "${exports[@]}" "$here/TokenDump.java" "@$work/files") >"$work/tokens" ||
+(cd "$work/src" && "$java" "${exports[@]}" "$here/TokenDump.java" "@$work/files") >"$work/tokens" ||
   { echo "FAILED: TokenDump did not run"; exit 1; }
 
 # The pages, a few files at a time.
@@ -51,4 +62,5 @@ jobs=$(nproc)
   done' _ "$work/pages" $# "$@") <"$work/files" || { echo "FAILED: a page was not written"; exit 1; }
 
 "$compare" "$work/tokens" "$work/src" "$work/pages" || exit 1
+rm -rf "$work"  # kept only for a failure, to look at
 echo PASSED
