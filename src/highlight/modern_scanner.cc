@@ -82,7 +82,7 @@ constexpr auto OPEN_ANNOTATION = FontOpen(OLIVE);
 constexpr std::string_view CLOSE = FontClose();
 
 /// The room a token's tags take: one opening and one closing tag.
-constexpr std::size_t TAGS_ROOM = FontTag::SIZE + 7;
+constexpr std::size_t TAGS_ROOM = FontTag::SIZE + CLOSE.size();
 
 /// For each operator character and '#', its coloured output; the other
 /// bytes have none.
@@ -190,7 +190,7 @@ constexpr auto WORD_FILTER = MakeWordFilter();
 /// What `word` (a whole identifier) is: exact letter case.
 inline Word Lookup(const char* word, std::size_t size) {
   const unsigned first = Byte(word[0]) - 'a';
-  if (size > LONGEST_WORD || first >= 26 ||
+  if (size < 2 || size > LONGEST_WORD || first >= 26 ||
       !(WORD_FILTER[size][first] >> (Byte(word[size - 1]) & 31) & 1))
     return Word::IDENTIFIER;
   for (std::size_t slot = WordHash(word, size);; slot = (slot + 1) % WORD_SLOTS) {
@@ -262,9 +262,10 @@ std::size_t MantissaEnd(const std::array<bool, 256>& digits, char exponent, cons
     j = RunEnd(digits, text, j + 1, n);
     floating = true;
   }
-  if (j < n && (text[j] | 0x20) == exponent && ExponentEnd(text, j, n) != j) {
-    j = ExponentEnd(text, j, n);
-    floating = true;
+  if (j < n && (text[j] | 0x20) == exponent) {
+    const std::size_t end = ExponentEnd(text, j, n);
+    floating |= end != j;
+    j = end;
   }
   return j;
 }

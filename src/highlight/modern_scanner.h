@@ -41,8 +41,8 @@ struct ModernScanState {
 /// - a number starts at a digit, or at a '.' before a digit, and is
 ///   written as Java does: `0x` hex digits with an optional fraction and
 ///   `p` exponent, `0b` binary digits, decimal digits with an optional
-///   fraction and `e` exponent, '_' between digits, then its suffix (L for
-///   a whole number; F or D); an exponent counts only with a digit;
+///   fraction and `e` exponent, any '_' among the digits, then its suffix
+///   (L for a whole number; F or D); an exponent counts only with a digit;
 /// - an identifier is a run of ASCII letters, digits, '_', '$' and bytes
 ///   0x80 and above, not starting with a digit; digits inside it are no
 ///   number;
@@ -54,14 +54,15 @@ struct ModernScanState {
 /// - `var`, `record`, `permits`: followed by an identifier that is not a
 ///   reserved word;
 /// - `sealed`, `non-sealed`: followed by `class`, `interface`, `abstract`,
-///   `static`, `strictfp`, `public`, `protected` or `private`;
+///   `static`, `strictfp`, `public`, `protected` or `private`; `non-sealed`
+///   is one font, its '-' included;
 /// - `yield`: at the start of a statement (nothing but blanks before it on
-///   the line, or after `{`, `}`, `;`, a single `:` or the word `else`)
+///   the line, or after `{`, `}`, `;`, a `:` that is no `::`, or `else`)
 ///   and followed by the start of an expression: an identifier other than
 ///   `instanceof`, a digit, a quote, `(`, `!`, `~`, or a single `+` or `-`
 ///   that is no `++ -- += -= ->`;
-/// - `when`: on a line whose first word is `case`, after an identifier or
-///   `)`, and followed by an identifier, a digit, `(` or `!`;
+/// - `when`: on a line whose first word is `case`, after an identifier, a
+///   number or `)`, and followed by an identifier, a digit, `(` or `!`;
 /// - the module words: `module`, `open`, `requires`, `exports`, `opens`,
 ///   `uses` and `provides` as the first word of a line and followed by an
 ///   identifier make a module line; on a module line, those and
