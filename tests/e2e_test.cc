@@ -259,7 +259,7 @@ TEST_F(E2eTest, PageOptions) {
       "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=utf-8\">\r\n";
   std::string withMeta = plain;
   withMeta.insert(withMeta.find("<TITLE>"), meta);
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {{path}, plain},
       {{"--", path}, plain},
       {{"--syntax=classic", path}, plain},
@@ -270,6 +270,23 @@ TEST_F(E2eTest, PageOptions) {
        Head("-Opt.java", "<BODY BACKGROUND=\"b.gif\">") + code + "\r\n\r\n" + FOOT},
       {{"--background", "b.gif", path}, RunJavapage({path, "b.gif"}).out},
   };
+  // Where the two rule sets part: an apostrophe in a string, a class name.
+  const std::string both = Write("Both.java", "s = \"it's\"; Class c;\n");
+  const std::string eq = "<FONT COLOR=\"#800000\">=</FONT>";
+  const std::string semi = "<FONT COLOR=\"#800000\">;</FONT>";
+  cases.insert(
+      cases.end(),
+      {
+          {{"--syntax=classic", both},
+           Page("Both.java", {"s " + eq +
+                              " <FONT COLOR=\"#FF0000\">&quot;it'</FONT>s<FONT "
+                              "COLOR=\"#FF0000\">&quot;; Class c;"})},
+          {{"--syntax=modern", both},
+           Page("Both.java", {"s " + eq + " <FONT COLOR=\"#FF0000\">&quot;it's&quot;</FONT>" +
+                              semi + " Class c" + semi})},
+          {{"--syntax", "modern", "--line-numbers", "--charset=utf-8", both},
+           RunJavapage({"--charset=utf-8", "--line-numbers", "--syntax=modern", both}).out},
+      });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
     const ChildResult r = RunJavapage(c.args);

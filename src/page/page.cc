@@ -1,5 +1,6 @@
 #include "page/page.h"
 
+#include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
 
 namespace javapage {
@@ -105,10 +106,19 @@ std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view titl
                         std::string_view background, const PageOptions& options,
                         const KeywordTable& keywords) {
   WritePageHead(out, title, background, options.charset);
-  ScanState state;
-  const std::uint64_t lines = WriteLines(
-      reader, out, options.lineNumbers,
-      [&](std::string_view line, OutBuffer& outLine) { ScanLine(state, line, keywords, outLine); });
+  std::uint64_t lines = 0;
+  if (options.syntax == Syntax::MODERN) {
+    ModernScanState state;
+    lines = WriteLines(
+        reader, out, options.lineNumbers,
+        [&](std::string_view line, OutBuffer& outLine) { ScanLineModern(state, line, outLine); });
+  } else {
+    ScanState state;
+    lines = WriteLines(reader, out, options.lineNumbers,
+                       [&](std::string_view line, OutBuffer& outLine) {
+                         ScanLine(state, line, keywords, outLine);
+                       });
+  }
   WritePageFoot(out);
   return lines;
 }
