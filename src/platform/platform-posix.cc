@@ -48,7 +48,7 @@ DirEntry::Kind KindByStat(int dirFd, const char* name, bool isLink) {
 // given up on.
 bool WaitUntilReady(int fd, short events) {
   pollfd ready{fd, events, 0};
-  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+  return poll(&ready, 1, -1) >= 0 || (errno == EINTR && !Interrupted());
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -98,8 +98,6 @@ void InitProcess() { signal(SIGPIPE, SIG_IGN); }
 
 std::string ErrorText(int code) {
   switch (code) {
-    case FAILED_WILDCARD:
-      return "the name holds a wildcard";
     case FAILED_DIRECTORY:
       return "Is a directory";
     case FAILED_HELD:
@@ -301,7 +299,7 @@ unsigned ErrTerminalWidth() {
 std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity) {
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, buffer, capacity);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR && !Interrupted()) continue;
     return got;
   }
 }
@@ -312,10 +310,6 @@ Source::~Source() { Close(); }
 
 bool Source::Open(const std::string& path) {
   Close();
-  if (path.find_first_of("*?") != std::string::npos) {
-    error_ = FAILED_WILDCARD;
-    return false;
-  }
   const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
@@ -346,7 +340,7 @@ std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
   }
   for (;;) {
     const ssize_t got = read(static_cast<int>(handle_), buffer, capacity);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR && !Interrupted()) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
         WaitUntilReady(static_cast<int>(handle_), POLLIN))
       continue;
