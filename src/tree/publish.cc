@@ -57,6 +57,8 @@ int Publish(const Options& options) {
                    report, counts);
 
     std::vector<IndexedPage> pages;
+    pages.reserve(static_cast<std::size_t>(std::count_if(
+        results.begin(), results.end(), [](const PageResult& r) { return r.written; })));
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       PageResult& result = results[i];

@@ -18,7 +18,7 @@ constexpr std::string_view HTML = ".html";
 constexpr std::size_t LIST_CHUNK = 64 * 1024;
 
 bool IsJavaName(std::string_view name) {
-  return name.size() > JAVA.size() &&
+  return name.size() >= JAVA.size() &&
          EqualIgnoringAsciiCase(name.substr(name.size() - JAVA.size()), JAVA);
 }
 
@@ -134,12 +134,14 @@ class Walker {
       if (Absolute(other.path) != Absolute(kept.path))
         report_("javapage: '" + other.path + "' maps to the same page as '" + kept.path + "'");
     }
-    std::vector<TreeSource> kept;
-    kept.reserve(sources_.size());
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < sources_.size(); ++i) {
-      if (!dropped[i]) kept.push_back(std::move(sources_[i]));
+      if (dropped[i]) continue;
+      if (kept != i) sources_[kept] = std::move(sources_[i]);
+      ++kept;
     }
-    return kept;
+    sources_.resize(kept);
+    return std::move(sources_);
   }
 
  private:
