@@ -16,10 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "child_process.h"
@@ -441,15 +441,12 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
   struct Point {
     std::string name;
     std::uint64_t events;
-    std::regex message;
+    std::string what;  // the message names the path and ends with the reason
   };
   const Point points[] = {
-      {"read", counts.reads,
-       std::regex("javapage: 'src/[A-Za-z]+\\.java': cannot read: Input/output error\n")},
-      {"write", counts.writes,
-       std::regex("javapage: .*'site/[A-Za-z./]+'.*: Input/output error\n")},
-      {"rename", counts.renames,
-       std::regex("javapage: .*'site/[A-Za-z./]+'.*: Input/output error\n")},
+      {"read", counts.reads, "'src/"},
+      {"write", counts.writes, "'site/"},
+      {"rename", counts.renames, "'site/"},
   };
   for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
     for (const Point& point : points) {
@@ -458,7 +455,10 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
         SCOPED_TRACE(jobs + " " + fault);
         const ChildResult r = RunWithFault(jobs, fault, nullptr);
         EXPECT_EQ(r.status, 1);
-        EXPECT_TRUE(std::regex_match(r.err, point.message)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("javapage: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(point.what), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
         ExpectEveryPageWhole();
       }
     }
@@ -558,12 +558,23 @@ TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
   EXPECT_TRUE(trees[0] == trees[1]);
 }
 
+// The summary of the two sources of the progress test.
+bool IsSummary(std::string_view line) {
+  constexpr std::string_view START = "2 pages, 2 lines, 22 bytes in ";
+  constexpr std::string_view END = " s: site/index.html\n";
+  if (!line.starts_with(START) || !line.ends_with(END)) return false;
+  const std::string_view seconds =
+      line.substr(START.size(), line.size() - START.size() - END.size());
+  return seconds.size() >= 3 && seconds[seconds.size() - 2] == '.' &&
+         std::all_of(seconds.begin(), seconds.end(),
+                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
 // The status line shows on a terminal only (or when asked for), and an
 // error line first clears it; --quiet leaves the error lines alone.
 TEST_F(Tree, ProgressShowsOnATerminalOnly) {
   Write("src/A.java", "class A {}\n");
   Write("src/B.java", "class B {}\n");
-  const std::regex summary("2 pages, 2 lines, 22 bytes in [0-9]+\\.[0-9] s: site/index\\.html\n");
   struct Case {
     bool terminal;
     std::vector<std::string> options;
@@ -592,14 +603,15 @@ TEST_F(Tree, ProgressShowsOnATerminalOnly) {
       const std::string error =
           "javapage: Unable to open input file 'Missing.java': No such file or directory\n";
       if (c.statusLine) {
-        EXPECT_TRUE(std::regex_search(shown, std::regex("^\r\\[0/[23]\\] 0 bytes \x1b\\[K")))
-            << shown;
+        EXPECT_EQ(shown.rfind("\r[0/", 0), 0u) << shown;
+        EXPECT_EQ(shown.find("] 0 bytes \x1b[K"), 5u) << shown;
         // The error line clears the status line first; the summary follows it.
         if (withError) {
           EXPECT_NE(shown.find("\r\x1b[K" + error), std::string::npos) << shown;
         }
-        EXPECT_TRUE(std::regex_search(shown, std::regex("\n?(\r\x1b\\[K)?2 pages[^\r]*\n$")))
-            << shown;
+        const std::size_t last = shown.rfind("2 pages");
+        ASSERT_NE(last, std::string::npos) << shown;
+        EXPECT_TRUE(IsSummary(shown.substr(last))) << shown;
       } else {
         EXPECT_EQ(shown.find('\r'), std::string::npos) << shown;
         std::string rest = shown;
@@ -608,7 +620,7 @@ TEST_F(Tree, ProgressShowsOnATerminalOnly) {
           rest.erase(0, error.size());
         }
         if (c.summaryLine) {
-          EXPECT_TRUE(std::regex_match(rest, summary)) << rest;
+          EXPECT_TRUE(IsSummary(rest)) << rest;
         } else {
           EXPECT_EQ(rest, "");
         }

@@ -102,7 +102,7 @@ class Walker {
         }
         return;
       }
-      if (got == 0) break;
+      if (got == 0 || platform::Interrupted()) break;
       std::string_view rest(chunk.get(), static_cast<std::size_t>(got));
       for (std::size_t end; (end = rest.find(separator)) != rest.npos;
            rest.remove_prefix(end + 1)) {
@@ -180,11 +180,12 @@ class Walker {
     };
     std::vector<std::string> pending{""};  // folders below root, still to list
     std::vector<Entry> entries;
-    while (!pending.empty()) {
+    while (!pending.empty() && !platform::Interrupted()) {
       const std::string rel = std::move(pending.back());
       pending.pop_back();
       const std::string dir = rel.empty() ? std::string(root) : PathBelow(root, rel);
-      if (Absolute(dir) == outDir_) continue;
+      // The output folder below a root holds pages, no sources.
+      if (!rel.empty() && Absolute(dir) == outDir_) continue;
       entries.clear();
       int error = 0;
       const bool listed = platform::VisitDirectory(

@@ -21,17 +21,17 @@ struct TreeSource {
 };
 
 /// Collects the sources of `options` (Mode::TREE): each PATH in order, then
-/// each entry of the --files-from list. A directory is walked (its entries
-/// in byte order, links to directories and the output folder left out) for
-/// the files whose name ends in ".java" in any letter case; its page paths
-/// are the paths below it. Any other PATH and every entry is a source
+/// each entry of the --files-from list. A directory is walked for the
+/// files whose name ends in ".java" in any letter case (entries in byte
+/// order; links to directories, and the output folder below it, left out);
+/// their page paths are their paths below it. Any other PATH and every entry is a source
 /// whatever its name; its page path is its path below the current
 /// directory when it lies there, else its last component. Page paths are
 /// lexical ("." and empty components dropped, ".." folded) and never leave
 /// the output folder. Of the sources that map to one page, the first is
 /// kept and each other one reported (the same path named twice is taken
 /// once, quietly). Folders that cannot be listed and a list that cannot be
-/// read are reported.
+/// read are reported. Stops early once an interrupt has come.
 std::vector<TreeSource> FindSources(const Options& options, const ReportFn& report);
 
 /// `rel` below folder `dir`: "dir/rel", with no separator doubled and

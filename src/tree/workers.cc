@@ -201,7 +201,7 @@ class Threads {
     ended_.notify_all();
   }
 
-  // Makes every worker stop after its page and waits for them.
+  // Makes every worker stop (a page in hand is given up) and waits for them.
   void Stop() {
     stop_ = true;
     for (std::thread& thread : threads_) thread.join();
