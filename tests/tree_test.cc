@@ -550,11 +550,14 @@ TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
   std::map<std::string, std::string> trees[2];
   const std::string jobs[] = {"--jobs=1", "--jobs=8"};
   for (int i = 0; i < 2; ++i) {
-    const ChildResult r = Run({"--out-dir=site" + std::to_string(i), jobs[i], "src"});
+    // The same folder name: it is the top index's title.
+    const std::string out = jobs[i].substr(2) + "/site";
+    const ChildResult r = Run({"--out-dir=" + out, jobs[i], "src"});
     EXPECT_EQ(r.status, 0) << r.err;
-    trees[i] = Files(dir / ("site" + std::to_string(i)));
+    trees[i] = Files(dir / out);
   }
   EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
+  EXPECT_TRUE(trees[0].contains("index.html"));
   EXPECT_TRUE(trees[0] == trees[1]);
 }
 
