@@ -93,7 +93,7 @@ class Worker {
       return true;
     }
     const std::string pagePath = shared_.pagePrefix + source.pagePath;
-    if (!MakeFolderOf(pagePath)) return true;
+    if (!MakeFolderOf(source.pagePath)) return true;
     platform::NewFile file;
     if (!file.Create(pagePath)) {
       Report(Failure(pagePath, "cannot create", file.error()));
@@ -131,11 +131,12 @@ class Worker {
     if (keepGoing_()) shared_.report(message);
   }
 
-  bool MakeFolderOf(const std::string& pagePath) {
-    const std::size_t slash = pagePath.rfind('/');
-    const std::string_view folder(pagePath.data(), slash);
+  // Makes the folders of page `below` the output folder (made already).
+  bool MakeFolderOf(std::string_view below) {
+    const std::size_t slash = below.rfind('/');
+    if (slash == below.npos) return true;
+    const std::string folder = shared_.pagePrefix + std::string(below.substr(0, slash));
     if (folder == madeFolder_) return true;
-    // The output folder is made already: from the component below it on.
     if (!MakeFolders(folder, shared_.pagePrefix.size(),
                      [this](const std::string& message) { Report(message); }))
       return false;
