@@ -27,8 +27,9 @@ int RunSingle(const Options& options, const std::string& program, LineWriter& ou
   const std::string& path = options.sources.front();
   const std::string title = platform::StoredName(path);
 
+  // A name with a wildcard is a pattern here, and no file is opened for it.
   SourcePage source;
-  if (source.Open(path)) {
+  if (path.find_first_of("*?") != std::string::npos || source.Open(path)) {
     out.WriteLine("Unable to open input file '" + path + "'");
     return 1;
   }

@@ -78,6 +78,12 @@ class BlockWriter : public LineSink {
   /// Writes what is gathered; false when this or an earlier write failed.
   bool Flush();
 
+  /// Drops what is gathered and any failure, for the next file.
+  void Reset() {
+    buffer_.clear();
+    failed_ = false;
+  }
+
  private:
   WriteFn write_;
   std::size_t blockSize_;

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_set>
 
 #include "platform/fault_injection.h"
@@ -48,7 +49,7 @@ DirEntry::Kind KindByStat(int dirFd, const char* name, bool isLink) {
 // given up on.
 bool WaitUntilReady(int fd, short events) {
   pollfd ready{fd, events, 0};
-  return poll(&ready, 1, -1) >= 0 || errno == EINTR;
+  return poll(&ready, 1, -1) >= 0 || (errno == EINTR && !Interrupted());
 }
 
 bool WriteAll(int fd, std::string_view data) {
@@ -66,12 +67,36 @@ bool WriteAll(int fd, std::string_view data) {
 
 std::atomic<int> interruptSignal{0};
 
+// Once interrupts are watched, the handler also writes to this pipe, and a
+// wait for data watches it too: an interrupt that comes just before the
+// wait still cuts it short. Never drained: every later wait ends at once.
+int interruptPipe[2] = {-1, -1};
+
 void OnInterrupt(int signal) {
   if (interruptSignal.exchange(signal) != 0) {
     // A second interrupt: the user means it.
     ::signal(signal, SIG_DFL);
     raise(signal);
   }
+  const int saved = errno;
+  const char byte = 0;
+  if (interruptPipe[1] >= 0 && write(interruptPipe[1], &byte, 1) < 0) {
+    // Full: the flag tells as well.
+  }
+  errno = saved;
+}
+
+// Waits until `fd` has data (or its end, or an error) to read; false, with
+// errno EINTR, when an interrupt comes first.
+bool WaitForData(int fd) {
+  if (interruptPipe[0] < 0) return true;
+  pollfd fds[2] = {{fd, POLLIN, 0}, {interruptPipe[0], POLLIN, 0}};
+  while (poll(fds, 2, -1) < 0) {
+    if (errno != EINTR) return true;  // the read itself tells what is wrong
+  }
+  if ((fds[1].revents & POLLIN) == 0) return true;
+  errno = EINTR;
+  return false;
 }
 
 // Temporary names are unique in the process by the counter and among
@@ -79,10 +104,12 @@ void OnInterrupt(int signal) {
 std::atomic<unsigned long> tempCounter{0};
 
 // The temporary files not yet committed or discarded, for a run that must
-// end at once. Commit renames under the lock, so the removal comes wholly
-// before or after it.
+// end at once. Making, putting in place and removing a file pass the gate
+// together (workers do not wait for each other); the end passes it alone,
+// so it comes wholly before or after each of them.
 struct TempFiles {
-  std::mutex lock;
+  std::shared_mutex gate;
+  std::mutex lock;  // the set
   std::unordered_set<std::string> paths;
   bool closed = false;
 };
@@ -98,8 +125,6 @@ void InitProcess() { signal(SIGPIPE, SIG_IGN); }
 
 std::string ErrorText(int code) {
   switch (code) {
-    case FAILED_WILDCARD:
-      return "the name holds a wildcard";
     case FAILED_DIRECTORY:
       return "Is a directory";
     case FAILED_HELD:
@@ -187,7 +212,7 @@ bool NewFile::Create(const std::string& finalPath) {
   for (;;) {
     std::string path = folder + ".javapage-" + std::to_string(getpid()) + "-" +
                        std::to_string(tempCounter.fetch_add(1)) + ".tmp";
-    const std::lock_guard<std::mutex> hold(temps.lock);
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
     if (temps.closed) {
       error_ = EINTR;
       return false;
@@ -196,6 +221,7 @@ bool NewFile::Create(const std::string& finalPath) {
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       try {
+        const std::lock_guard<std::mutex> hold(temps.lock);
         temps.paths.insert(path);
       } catch (...) {  // out of memory: no file may stay behind
         close(fd);
@@ -234,12 +260,13 @@ bool NewFile::Commit() {
     error_ = EIO;
   } else {
     TempFiles& temps = Temps();
-    const std::lock_guard<std::mutex> hold(temps.lock);
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
     if (temps.closed) {
       error_ = EINTR;  // the file is gone already
     } else if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
       error_ = errno;
     } else {
+      const std::lock_guard<std::mutex> hold(temps.lock);
       temps.paths.erase(tempPath_);
       tempPath_.clear();
       return true;
@@ -254,14 +281,19 @@ void NewFile::Discard() {
   handle_ = -1;
   if (tempPath_.empty()) return;
   TempFiles& temps = Temps();
-  const std::lock_guard<std::mutex> hold(temps.lock);
-  if (temps.paths.erase(tempPath_) > 0) unlink(tempPath_.c_str());
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  bool registered;
+  {
+    const std::lock_guard<std::mutex> hold(temps.lock);
+    registered = temps.paths.erase(tempPath_) > 0;
+  }
+  if (registered) unlink(tempPath_.c_str());
   tempPath_.clear();
 }
 
 void RemoveTemporaryFiles() {
   TempFiles& temps = Temps();
-  const std::lock_guard<std::mutex> hold(temps.lock);
+  const std::unique_lock<std::shared_mutex> alone(temps.gate);
   temps.closed = true;
   for (const std::string& path : temps.paths) unlink(path.c_str());
   temps.paths.clear();
@@ -269,6 +301,9 @@ void RemoveTemporaryFiles() {
 
 void WatchInterrupts() {
   struct sigaction action {};
+  if (interruptPipe[0] < 0 && pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    interruptPipe[0] = interruptPipe[1] = -1;  // waits see the flag only when the signal ends them
+  }
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
@@ -300,8 +335,9 @@ unsigned ErrTerminalWidth() {
 
 std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity) {
   for (;;) {
+    if (!WaitForData(STDIN_FILENO)) return -1;
     const ssize_t got = read(STDIN_FILENO, buffer, capacity);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR && !Interrupted()) continue;
     return got;
   }
 }
@@ -312,10 +348,6 @@ Source::~Source() { Close(); }
 
 bool Source::Open(const std::string& path) {
   Close();
-  if (path.find_first_of("*?") != std::string::npos) {
-    error_ = FAILED_WILDCARD;
-    return false;
-  }
   const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     error_ = errno;
@@ -345,8 +377,12 @@ std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
     return -1;
   }
   for (;;) {
+    if (!WaitForData(static_cast<int>(handle_))) {
+      error_ = EINTR;
+      return -1;
+    }
     const ssize_t got = read(static_cast<int>(handle_), buffer, capacity);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR && !Interrupted()) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
         WaitUntilReady(static_cast<int>(handle_), POLLIN))
       continue;

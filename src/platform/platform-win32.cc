@@ -63,7 +63,6 @@ Source::~Source() { Close(); }
 
 bool Source::Open(const std::string& path) {
   Close();
-  if (path.find_first_of("*?") != std::string::npos) return false;
   // Share mode 0: the open fails while another process holds the file, and
   // no other process can open it while the run holds it.
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,

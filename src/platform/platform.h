@@ -10,6 +10,16 @@
 
 namespace javapage::platform {
 
+/// True for a byte that separates the components of a path: '/', and on
+/// Windows '\\' as well.
+constexpr bool IsPathSeparator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
 /// Once at start-up: makes a failed write to a closed pipe an error result
 /// instead of a fatal signal, and puts standard output into binary mode
 /// where the system has a text mode, so each byte is written as given.
@@ -31,12 +41,13 @@ class Source {
   Source& operator=(const Source&) = delete;
 
   /// Opens an existing file read-only, never creating one. Fails for a
-  /// path that does not exist, is a directory, holds `*` or `?`, is held
-  /// by another process or may not be read; error() then tells why.
+  /// path that does not exist, is a directory, is held by another process
+  /// or may not be read; error() then tells why.
   bool Open(const std::string& path);
 
   /// Reads up to `capacity` bytes into `buffer`: the count read, 0 at the
-  /// end of the file, -1 on a read error (error() tells why).
+  /// end of the file, -1 on a read error (error() tells why), also when an
+  /// interrupt (see WatchInterrupts) cuts a wait for data short.
   std::ptrdiff_t Read(char* buffer, std::size_t capacity);
 
   void Close();
@@ -50,7 +61,6 @@ class Source {
 };
 
 /// Codes of the failures the system has no code of its own for.
-inline constexpr int FAILED_WILDCARD = -1;   ///< a name with `*` or `?`
 inline constexpr int FAILED_DIRECTORY = -2;  ///< a directory where a file is needed
 inline constexpr int FAILED_HELD = -3;       ///< the file is held by another process
 
@@ -148,7 +158,8 @@ bool ErrIsSmartTerminal();
 unsigned ErrTerminalWidth();
 
 /// Reads up to `capacity` bytes of standard input: the count, 0 at the
-/// end, -1 on an error.
+/// end, -1 on an error (errno tells which), also when an interrupt (see
+/// WatchInterrupts) cuts a wait for data short.
 std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity);
 
 /// Writes `data` to standard output, all of it, in as few calls as the

@@ -1,12 +1,88 @@
 #include "tree/publish.h"
 
+#include <algorithm>
+#include <new>
+#include <utility>
+
+#include "highlight/keywords.h"
 #include "platform/platform.h"
+#include "tree/index.h"
+#include "tree/progress.h"
+#include "tree/walk.h"
+#include "tree/workers.h"
 
 namespace javapage {
+namespace {
 
-int Publish(const Options&) {
-  platform::WriteErr("javapage: --out-dir is not built yet\n");
-  return 1;
+constexpr int FAILED_STATUS = 1;
+
+// An interrupted run ends now: no temporary file stays, whatever a worker
+// is blocked in.
+[[noreturn]] void EndInterrupted(Progress& progress) {
+  platform::RemoveTemporaryFiles();
+  progress.Clear();
+  platform::EndForInterrupt();
+}
+
+void EndIfInterrupted(Progress& progress) {
+  if (platform::Interrupted()) EndInterrupted(progress);
+}
+
+}  // namespace
+
+int Publish(const Options& options) {
+  platform::WatchInterrupts();
+  Progress progress(ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal()),
+                    platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  try {
+    std::vector<TreeSource> sources = FindSources(options, report);
+    EndIfInterrupted(progress);
+    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+
+    KeywordTable keywords;
+    LoadKeywords(keywords);
+    WorkCounts counts;
+    const auto watch = [&] {
+      EndIfInterrupted(progress);
+      const std::size_t current = counts.current.load(std::memory_order_relaxed);
+      progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
+                    counts.bytes.load(std::memory_order_relaxed),
+                    current == 0 ? std::string_view{} : sources[current - 1].path);
+    };
+    const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
+    const PageJob job{sources, options.outDir, options.background, options.page, keywords};
+    std::vector<PageResult> results =
+        ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
+                   report, counts);
+
+    std::vector<IndexedPage> pages;
+    pages.reserve(static_cast<std::size_t>(std::count_if(
+        results.begin(), results.end(), [](const PageResult& r) { return r.written; })));
+    std::uint64_t lines = 0, bytes = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      PageResult& result = results[i];
+      if (!result.written) continue;
+      TreeSource& source = sources[i];
+      std::string name =
+          source.named ? std::move(result.storedName) : std::string(LastComponent(source.path));
+      pages.push_back({std::move(source.pagePath), std::move(name), result.lines});
+      lines += result.lines;
+      bytes += result.bytes;
+    }
+    sources = {};
+    results = {};
+    const bool indexed = WriteIndexes(
+        options.outDir, pages,
+        {FolderName(options.outDir), options.background, options.page.charset}, report);
+    EndIfInterrupted(progress);
+    progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
+    return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
 }
 
 }  // namespace javapage

@@ -1,0 +1,287 @@
+#include "tree/walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <utility>
+
+#include "platform/platform.h"
+#include "util/ascii.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::string_view JAVA = ".java";
+constexpr std::string_view HTML = ".html";
+constexpr std::size_t LIST_CHUNK = 64 * 1024;
+
+bool IsJavaName(std::string_view name) {
+  return name.size() >= JAVA.size() &&
+         EqualIgnoringAsciiCase(name.substr(name.size() - JAVA.size()), JAVA);
+}
+
+// `dir` without its trailing separators; "/" stays.
+std::string_view TrimSeparators(std::string_view dir) {
+  while (dir.size() > 1 && platform::IsPathSeparator(dir.back())) dir.remove_suffix(1);
+  return dir;
+}
+
+// A path's lexical form: its components without "." and empty ones, each
+// ".." folded into the component before it where there is one (at the
+// root of an absolute path there is nothing above: it is dropped).
+struct LexicalPath {
+  bool absolute = false;
+  std::vector<std::string_view> parts;
+
+  // The components from `from` on, '/'-separated.
+  std::string Joined(std::size_t from = 0) const {
+    std::string joined;
+    for (std::size_t i = from; i < parts.size(); ++i) {
+      if (i > from) joined += '/';
+      joined += parts[i];
+    }
+    return joined;
+  }
+};
+
+LexicalPath Lexical(std::string_view path) {
+  LexicalPath lexical;
+  lexical.absolute = !path.empty() && platform::IsPathSeparator(path.front());
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = begin;
+    while (end < path.size() && !platform::IsPathSeparator(path[end])) ++end;
+    const std::string_view part = path.substr(begin, end - begin);
+    if (part == "..") {
+      if (!lexical.parts.empty() && lexical.parts.back() != "..") {
+        lexical.parts.pop_back();
+      } else if (!lexical.absolute) {
+        lexical.parts.push_back(part);
+      }
+    } else if (!part.empty() && part != ".") {
+      lexical.parts.push_back(part);
+    }
+    begin = end + 1;
+  }
+  return lexical;
+}
+
+class Walker {
+ public:
+  Walker(const Options& options, const ReportFn& report)
+      : options_(options), report_(report), outDir_(Absolute(options.outDir)) {}
+
+  void Add(const std::string& path) {
+    if (platform::IsDirectory(path)) {
+      Walk(path);
+    } else {
+      AddNamed(path);
+    }
+  }
+
+  // Reads the list file and adds each of its entries.
+  void AddList(const std::string& list) {
+    const char separator = options_.nullSeparated ? '\0' : '\n';
+    platform::Source file;
+    const bool fromInput = list == "-";
+    if (!fromInput && !file.Open(list)) {
+      report_("javapage: '" + list + "': cannot open: " + platform::ErrorText(file.error()));
+      return;
+    }
+    const auto chunk = std::make_unique_for_overwrite<char[]>(LIST_CHUNK);
+    std::string entry;
+    for (;;) {
+      const std::ptrdiff_t got = fromInput ? platform::ReadIn(chunk.get(), LIST_CHUNK)
+                                           : file.Read(chunk.get(), LIST_CHUNK);
+      if (got < 0) {
+        if (!platform::Interrupted()) {
+          const int error = fromInput ? errno : file.error();
+          report_("javapage: '" + list + "': cannot read: " + platform::ErrorText(error));
+        }
+        return;
+      }
+      if (got == 0 || platform::Interrupted()) break;
+      std::string_view rest(chunk.get(), static_cast<std::size_t>(got));
+      for (std::size_t end; (end = rest.find(separator)) != rest.npos;
+           rest.remove_prefix(end + 1)) {
+        entry += rest.substr(0, end);
+        AddEntry(entry);
+        entry.clear();
+      }
+      entry += rest;
+    }
+    AddEntry(entry);
+  }
+
+  // The sources, each page path taken by the first source that maps to it.
+  std::vector<TreeSource> Sources() {
+    std::vector<std::uint32_t> order(sources_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return sources_[a].pagePath < sources_[b].pagePath;
+    });
+    std::vector<bool> dropped(sources_.size());
+    for (std::size_t first = 0, i = 1; i < order.size(); ++i) {
+      const TreeSource& kept = sources_[order[first]];
+      const TreeSource& other = sources_[order[i]];
+      if (other.pagePath != kept.pagePath) {
+        first = i;
+        continue;
+      }
+      dropped[order[i]] = true;
+      if (Absolute(other.path) != Absolute(kept.path))
+        report_("javapage: '" + other.path + "' maps to the same page as '" + kept.path + "'");
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < sources_.size(); ++i) {
+      if (dropped[i]) continue;
+      if (kept != i) sources_[kept] = std::move(sources_[i]);
+      ++kept;
+    }
+    sources_.resize(kept);
+    return std::move(sources_);
+  }
+
+ private:
+  void AddEntry(std::string& entry) {
+    if (!options_.nullSeparated && !entry.empty() && entry.back() == '\r') entry.pop_back();
+    if (!entry.empty()) AddNamed(entry);
+  }
+
+  // A file named directly: below the current directory it keeps its path
+  // there, elsewhere its own folder is its root.
+  void AddNamed(const std::string& path) {
+    const LexicalPath lexical = Lexical(path);
+    if (lexical.parts.empty() || lexical.parts.back() == "..") {
+      // Names no file: "", "a/.." and the like are folders or nothing.
+      report_("javapage: Unable to open input file '" + path + "': " + platform::ErrorText(ENOENT));
+      return;
+    }
+    std::size_t below = lexical.parts.size() - 1;
+    if (!lexical.absolute) {
+      if (lexical.parts.front() != "..") below = 0;
+    } else {
+      const LexicalPath& cwd = CurrentDirectory();
+      if (cwd.absolute && cwd.parts.size() < lexical.parts.size() &&
+          std::equal(cwd.parts.begin(), cwd.parts.end(), lexical.parts.begin()))
+        below = cwd.parts.size();
+    }
+    sources_.push_back({path, lexical.Joined(below) + std::string(HTML), true});
+  }
+
+  // Walks `root` depth first, the entries of each folder in byte order.
+  void Walk(const std::string& rootPath) {
+    const std::string_view root = TrimSeparators(rootPath);
+    struct Entry {
+      std::string name;
+      bool isDirectory;
+    };
+    std::vector<std::string> pending{""};  // folders below root, still to list
+    std::vector<Entry> entries;
+    while (!pending.empty() && !platform::Interrupted()) {
+      const std::string rel = std::move(pending.back());
+      pending.pop_back();
+      const std::string dir = rel.empty() ? std::string(root) : PathBelow(root, rel);
+      // The output folder below a root holds pages, no sources.
+      if (!rel.empty() && Absolute(dir) == outDir_) continue;
+      entries.clear();
+      int error = 0;
+      const bool listed = platform::VisitDirectory(
+          dir,
+          [&entries](const platform::DirEntry& entry) {
+            if (entry.kind == platform::DirEntry::Kind::DIRECTORY) {
+              entries.push_back({std::string(entry.name), true});
+            } else if (entry.kind == platform::DirEntry::Kind::FILE && IsJavaName(entry.name)) {
+              entries.push_back({std::string(entry.name), false});
+            }
+            return true;
+          },
+          error);
+      if (!listed) {
+        report_("javapage: '" + dir + "': cannot list: " + platform::ErrorText(error));
+        continue;
+      }
+      std::sort(entries.begin(), entries.end(),
+                [](const Entry& a, const Entry& b) { return a.name < b.name; });
+      const std::size_t firstPending = pending.size();
+      for (const Entry& entry : entries) {
+        std::string below = rel.empty() ? entry.name : rel + '/' + entry.name;
+        if (entry.isDirectory) {
+          pending.push_back(std::move(below));
+        } else {
+          sources_.push_back({PathBelow(root, below), below + std::string(HTML), false});
+        }
+      }
+      // The stack gives the first subfolder first.
+      std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstPending), pending.end());
+    }
+  }
+
+  const LexicalPath& CurrentDirectory() {
+    if (!cwdRead_) {
+      std::error_code error;
+      cwdText_ = std::filesystem::current_path(error).string();
+      cwd_ = Lexical(cwdText_);
+      cwdRead_ = true;
+    }
+    return cwd_;
+  }
+
+  // `path` made absolute from the current directory, in lexical form: the
+  // same text for the same place however it is spelled.
+  std::string Absolute(std::string_view path) {
+    const LexicalPath lexical = Lexical(path);
+    if (lexical.absolute) return '/' + lexical.Joined();
+    LexicalPath absolute = CurrentDirectory();
+    for (const std::string_view part : lexical.parts) {
+      if (part == ".." && !absolute.parts.empty()) {
+        absolute.parts.pop_back();
+      } else if (part != "..") {
+        absolute.parts.push_back(part);
+      }
+    }
+    return '/' + absolute.Joined();
+  }
+
+  const Options& options_;
+  const ReportFn& report_;
+  bool cwdRead_ = false;
+  std::string cwdText_;
+  LexicalPath cwd_;
+  std::string outDir_;
+  std::vector<TreeSource> sources_;
+};
+
+}  // namespace
+
+std::string PathBelow(std::string_view dir, std::string_view rel) {
+  dir = TrimSeparators(dir);
+  if (dir == ".") return std::string(rel);
+  std::string path(dir);
+  if (!platform::IsPathSeparator(path.back())) path += '/';
+  path += rel;
+  return path;
+}
+
+std::string_view LastComponent(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == path.npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderName(std::string_view dir) {
+  dir = TrimSeparators(dir);
+  std::size_t start = dir.size();
+  while (start > 0 && !platform::IsPathSeparator(dir[start - 1])) --start;
+  return std::string(start == dir.size() ? dir : dir.substr(start));
+}
+
+std::vector<TreeSource> FindSources(const Options& options, const ReportFn& report) {
+  Walker walker(options, report);
+  for (const std::string& path : options.sources) walker.Add(path);
+  if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);
+  return walker.Sources();
+}
+
+}  // namespace javapage

@@ -1,0 +1,66 @@
+// The tree's workers: each converts sources into page files, with its own
+// buffers and scanner state; the sources and the keyword table are shared
+// read-only.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/keywords.h"
+#include "page/page.h"
+#include "tree/index.h"
+#include "tree/walk.h"
+
+namespace javapage {
+
+/// What every page is made with.
+struct PageJob {
+  const std::vector<TreeSource>& sources;
+  std::string_view outDir;  ///< the output folder, made already
+  std::string_view background;
+  const PageOptions& page;
+  const KeywordTable& keywords;
+};
+
+/// What became of one source.
+struct PageResult {
+  bool written = false;  ///< its page is in place, whole
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+  std::string storedName;  ///< a named source's stored name (a walked one's is in its path)
+};
+
+/// The counts the workers keep while they run, for the status line.
+struct WorkCounts {
+  std::atomic<std::size_t> done{0};     ///< sources finished, written or not
+  std::atomic<std::uint64_t> bytes{0};  ///< source bytes of the pages written
+  std::atomic<std::size_t> current{0};  ///< 1 + the index of the source taken last; 0: none
+};
+
+/// Converts every source of `job` into its page, `jobs` at once, and
+/// returns what became of each, indexed like the sources. Each page is
+/// written in blocks to a temporary file in its folder (folders made as
+/// needed) and put in place whole; a source that cannot be opened or read
+/// leaves no page (an older one stays), and that and every page that
+/// cannot be created, written or put in place is reported. With `jobs` 1
+/// the calling thread converts and calls `watch` between sources and
+/// between blocks; else `jobs` threads convert while the calling thread
+/// calls `watch` about every 50 ms. `watch` may end the process. Once an
+/// interrupt has arrived, workers take no more sources and report nothing
+/// more. Memory running out in any worker stops them all; then bad_alloc
+/// is thrown, once every thread has ended.
+std::vector<PageResult> ConvertAll(const PageJob& job, unsigned jobs,
+                                   const std::function<void()>& watch, const ReportFn& report,
+                                   WorkCounts& counts);
+
+/// Makes each folder of `path` from the component that begins at `from`
+/// on, as needed. On failure reports the folder that could not be made and
+/// returns false.
+bool MakeFolders(std::string_view path, std::size_t from, const ReportFn& report);
+
+}  // namespace javapage

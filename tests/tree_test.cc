@@ -1,0 +1,635 @@
+// The tree: `javapage --out-dir=DIR PATH...` through the real binary. What
+// is walked and where each page goes, pages equal to the single-file
+// pages, failures reported while the rest is written, atomic pages under
+// faults and interrupts, the same tree whatever the number of workers,
+// and the progress shown on a terminal only.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using javapage::testing::Child;
+using javapage::testing::ChildOptions;
+using javapage::testing::ChildResult;
+using javapage::testing::Exists;
+using javapage::testing::RunChild;
+using javapage::testing::ScratchDir;
+using namespace std::chrono_literals;
+
+const std::string ABNORMAL = "\r\nabnormal program termination\r\n";
+
+// Every file below `root` (links not followed), by its path below it.
+std::map<std::string, std::string> Files(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(root)) return files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[fs::relative(entry.path(), root).generic_string()] = bytes.str();
+  }
+  return files;
+}
+
+// The paths of `files` that are pages (index pages left out).
+std::set<std::string> Pages(const std::map<std::string, std::string>& files) {
+  std::set<std::string> pages;
+  for (const auto& [path, bytes] : files) {
+    if (fs::path(path).filename() != "index.html") pages.insert(path);
+  }
+  return pages;
+}
+
+// Temporary files left below `root`.
+std::vector<std::string> Temporaries(const fs::path& root) {
+  std::vector<std::string> left;
+  for (const auto& [path, bytes] : Files(root)) {
+    if (fs::path(path).filename().string().rfind(".javapage-", 0) == 0) left.push_back(path);
+  }
+  return left;
+}
+
+// True once a temporary file with data stands below `root` (files come
+// and go while this looks).
+bool TemporaryWithData(const fs::path& root) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    if (it->path().filename().string().rfind(".javapage-", 0) == 0 &&
+        fs::file_size(it->path(), error) > 0 && !error)
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> SortedLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+class Tree : public ::testing::Test {
+ protected:
+  Tree() {
+    // A run may drop privileges: it must reach the fixture and write here.
+    chmod(dir.c_str(), 0777);
+  }
+
+  // Writes a file below `dir`; every folder on the way may be written in
+  // by a run that dropped privileges.
+  std::string Write(const fs::path& relative, const std::string& bytes) const {
+    const std::string path = scratch.Write(relative, bytes);
+    for (fs::path folder = relative.parent_path(); !folder.empty(); folder = folder.parent_path())
+      chmod((dir / folder).c_str(), 0777);
+    return path;
+  }
+
+  // Runs `program` with `args` in `dir` (unless `options` says where), as
+  // nobody when the test runs as root.
+  ChildResult RunIn(const std::string& program, const std::vector<std::string>& args,
+                    ChildOptions options = {}) const {
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    if (options.workDir.empty()) options.workDir = dir;
+    options.dropPrivileges = true;
+    return RunChild(std::move(argv), options);
+  }
+
+  ChildResult Run(const std::vector<std::string>& args, ChildOptions options = {}) const {
+    return RunIn(JAVAPAGE_BINARY, args, std::move(options));
+  }
+
+  // The single-file page of `source` with `options` before it and
+  // `background` after it. A name with a wildcard is no file name there,
+  // so such a source is read under another name and its title put back.
+  std::string SinglePage(const fs::path& source, const std::vector<std::string>& options = {},
+                         const std::string& background = "") const {
+    const std::string name = source.filename().string();
+    std::string stand = name;
+    std::replace_if(
+        stand.begin(), stand.end(), [](char c) { return c == '?' || c == '*'; }, '_');
+    fs::path read = source;
+    if (stand != name) {
+      read = dir / "single" / stand;
+      fs::create_directories(read.parent_path());
+      fs::copy_file(source, read, fs::copy_options::overwrite_existing);
+    }
+    std::vector<std::string> argv{JAVAPAGE_BINARY};
+    argv.insert(argv.end(), options.begin(), options.end());
+    argv.push_back(read.string());
+    if (!background.empty()) argv.push_back(background);
+    ChildResult single = RunChild(argv);
+    EXPECT_EQ(single.status, 0) << source;
+    for (std::size_t at; stand != name && (at = single.out.find(stand)) != std::string::npos;)
+      single.out.replace(at, stand.size(), name);
+    return single.out;
+  }
+
+  // The fixture: nested folders, a .JAVA file, files passed over, a link
+  // loop, a link to a file, a broken link and names of every kind.
+  // Returns each page the walk of "src" must give, with its source.
+  std::map<std::string, fs::path> WriteFixture() const {
+    const std::string java = "package p;\n/* a \"comment\" */\nclass A { int x = 0x1F; }\n";
+    std::map<std::string, fs::path> pages;
+    const auto add = [&](const std::string& below, const std::string& bytes) {
+      pages[below + ".html"] = Write(fs::path("src") / below, bytes);
+    };
+    add("com/x/A.java", java);
+    add("com/x/deep/er/Deep.java", "class Deep {\r\n  String s = \"<&>\";\r\n}\r\n");
+    add("b/Upper.JAVA", "CLASS Upper {}\n");
+    add("Empty.java", "");
+    for (const std::string name : {"a b.java", "#.java", "%.java", "q?.java", "&.java", "<.java",
+                                   "\".java", "\xC3\xA9t\xC3\xA9.java", "\xE9t\xE9.java"})
+      add("names/" + name, "class N { char c = '" + name.substr(0, 1) + "'; }\n");
+    Write("src/README.txt", "not java\n");
+    Write("src/com/notes.java.txt", "not java either\n");
+    fs::create_directory_symlink(".", dir / "src" / "loop");
+    fs::create_directory_symlink("..", dir / "src" / "com" / "up.java");
+    fs::create_symlink("com/x/A.java", dir / "src" / "Link.java");
+    pages["Link.java.html"] = dir / "src" / "Link.java";
+    fs::create_symlink("missing.java", dir / "src" / "Broken.java");
+    return pages;
+  }
+
+  ScratchDir scratch{"javapage-tree"};
+  const fs::path dir = scratch.path();
+};
+
+TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
+  const std::map<std::string, fs::path> expected = WriteFixture();
+  struct Case {
+    std::vector<std::string> treeOptions;
+    std::vector<std::string> singleOptions;
+    std::string background;
+  };
+  const Case cases[] = {
+      {{}, {}, ""},
+      {{"--line-numbers", "--background=bg.gif", "--syntax=modern", "--charset=utf-8"},
+       {"--line-numbers", "--syntax=modern", "--charset=utf-8"},
+       "bg.gif"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.treeOptions.empty() ? "no option" : c.treeOptions.front());
+    fs::remove_all(dir / "site");
+    std::vector<std::string> args{"--out-dir=site"};
+    args.insert(args.end(), c.treeOptions.begin(), c.treeOptions.end());
+    args.push_back("src");
+    const ChildResult r = Run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    const std::map<std::string, std::string> files = Files(dir / "site");
+    std::set<std::string> wanted;
+    for (const auto& [page, source] : expected) wanted.insert(page);
+    EXPECT_EQ(Pages(files), wanted);
+    for (const auto& [page, source] : expected) {
+      const auto found = files.find(page);
+      if (found == files.end()) continue;
+      EXPECT_EQ(found->second, SinglePage(source, c.singleOptions, c.background)) << page;
+    }
+  }
+}
+
+// Where the page of a source goes: below its walked root, below the
+// current directory, or beside nothing else when it lies outside; never
+// outside the output folder.
+TEST_F(Tree, PagePathsFollowTheRootRules) {
+  Write("cwd/src/com/x/A.java", "class A {}\n");
+  Write("outside/O.java", "class O {}\n");
+  const std::string inside = (dir / "cwd" / "src" / "com" / "x" / "A.java").string();
+  const std::string outside = (dir / "outside" / "O.java").string();
+  struct Case {
+    std::vector<std::string> paths;
+    std::string page;
+  };
+  const Case cases[] = {
+      {{"src"}, "com/x/A.java.html"},
+      {{"src/"}, "com/x/A.java.html"},
+      {{"./src/com/../com"}, "x/A.java.html"},
+      {{(dir / "cwd" / "src" / "com" / "x").string()}, "A.java.html"},
+      {{"src/com/x/A.java"}, "src/com/x/A.java.html"},
+      {{"./src//com/./x/A.java"}, "src/com/x/A.java.html"},
+      {{"src/com/../com/x/A.java"}, "src/com/x/A.java.html"},
+      {{inside}, "src/com/x/A.java.html"},
+      {{"../outside/O.java"}, "O.java.html"},
+      {{"src/../../outside/O.java"}, "O.java.html"},
+      {{outside}, "O.java.html"},
+      {{"../cwd/src/com/x/A.java"}, "A.java.html"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paths.front());
+    fs::remove_all(dir / "cwd" / "site");
+    std::vector<std::string> args{"--out-dir=site"};
+    args.insert(args.end(), c.paths.begin(), c.paths.end());
+    const ChildResult r = Run(args, {.workDir = dir / "cwd"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Pages(Files(dir / "cwd" / "site")), std::set<std::string>{c.page});
+    // Nothing anywhere else.
+    for (const auto& [path, bytes] : Files(dir)) {
+      EXPECT_TRUE(path.rfind("cwd/site/", 0) == 0 || path.find(".html") == std::string::npos)
+          << path;
+    }
+  }
+}
+
+TEST_F(Tree, TheOutputFolderIsNotWalked) {
+  Write("src/A.java", "class A {}\n");
+  Write("src/site/Stray.java", "class Stray {}\n");
+  for (const std::string& out :
+       std::vector<std::string>{"src/site", "./src//site/", (dir / "src" / "site").string()}) {
+    SCOPED_TRACE(out);
+    fs::remove(dir / "src" / "site" / "A.java.html");
+    const ChildResult r = Run({"--out-dir=" + out, "src"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Pages(Files(dir / "src" / "site")),
+              (std::set<std::string>{"A.java.html", "Stray.java"}));
+  }
+}
+
+// A list names its sources one a line (LF or CR LF) or NUL-separated, from
+// a file or standard input; each is taken whatever its name.
+TEST_F(Tree, FilesFromListsTheSources) {
+  Write("src/A.java", "class A {}\n");
+  Write("src/a b.txt", "class B {}\n");
+  Write("src/new\nline.java", "class N {}\n");
+  struct Case {
+    std::string list;
+    std::vector<std::string> options;
+    bool fromInput;
+    std::set<std::string> pages;
+  };
+  const std::set<std::string> two{"src/A.java.html", "src/a b.txt.html"};
+  const Case cases[] = {
+      {"src/A.java\nsrc/a b.txt\n", {}, false, two},
+      {"src/A.java\r\nsrc/a b.txt\r\n", {}, true, two},
+      {"src/A.java\n\nsrc/a b.txt", {}, false, two},
+      {std::string("src/A.java\0src/new\nline.java\0", 29),
+       {"--null"},
+       true,
+       {"src/A.java.html", "src/new\nline.java.html"}},
+      {std::string("src/a b.txt\0src/A.java", 22), {"--null"}, false, two},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    fs::remove_all(dir / "site");
+    Write("list", c.list);
+    std::vector<std::string> args{"--out-dir=site",
+                                  c.fromInput ? "--files-from=-" : "--files-from=list"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ChildResult r = Run(args, {.input = c.fromInput ? c.list : ""});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Pages(Files(dir / "site")), c.pages);
+  }
+}
+
+// Each source that gives no page is reported on a line of its own; the
+// other pages are written and the status is 1.
+TEST_F(Tree, SourcesThatGiveNoPageAreReportedAndTheRestIsWritten) {
+  Write("src/Ok.java", "class Ok {}\n");
+  const std::string secret = Write("src/Secret.java", "class Secret {}\n");
+  ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+  Write("src/locked/L.java", "class L {}\n");
+  ASSERT_EQ(chmod((dir / "src" / "locked").c_str(), 0), 0);
+  const std::string held = Write("src/Held.java", "class Held {}\n");
+  const int holder = open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+  Write("a/A.java", "class A {}\n");
+  Write("b/A.java", "class A { int b; }\n");
+
+  for (const std::string jobs : {"--jobs=1", "--jobs=4"}) {
+    SCOPED_TRACE(jobs);
+    fs::remove_all(dir / "site");
+    const ChildResult r = Run({"--out-dir=site", jobs, "src", "a", "b", "Missing.java"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(SortedLines(r.err),
+              (std::vector<std::string>{
+                  "javapage: 'b/A.java' maps to the same page as 'a/A.java'",
+                  "javapage: 'src/locked': cannot list: Permission denied",
+                  "javapage: Unable to open input file 'Missing.java': No such file or directory",
+                  "javapage: Unable to open input file 'src/Held.java': held by another process",
+                  "javapage: Unable to open input file 'src/Secret.java': Permission denied",
+              }));
+    const std::map<std::string, std::string> files = Files(dir / "site");
+    EXPECT_EQ(Pages(files), (std::set<std::string>{"A.java.html", "Ok.java.html"}));
+    EXPECT_EQ(files.at("A.java.html"), SinglePage(dir / "a" / "A.java"));
+  }
+  close(holder);
+  chmod((dir / "src" / "locked").c_str(), 0755);
+}
+
+// A page that cannot be made is reported with its path and the reason,
+// leaves no temporary file and no half page; the older page stays.
+TEST_F(Tree, PagesThatCannotBeWrittenAreReported) {
+  Write("src/A.java", "class A {}\n");
+  Write("src/ro/R.java", "class R {}\n");
+  Write("src/blocked/X.java", "class X {}\n");
+  Write("site/blocked", "a file where a folder must go\n");
+  Write("site/ro/R.java.html", "old");
+  ASSERT_EQ(chmod((dir / "site" / "ro").c_str(), 0555), 0);
+  const ChildResult r = Run({"--out-dir=site", "src"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(SortedLines(r.err), (std::vector<std::string>{
+                                    "javapage: 'site/blocked': cannot make the folder: "
+                                    "Not a directory",
+                                    "javapage: 'site/ro/R.java.html': cannot create: "
+                                    "Permission denied",
+                                }));
+  const std::map<std::string, std::string> files = Files(dir / "site");
+  EXPECT_EQ(files.at("ro/R.java.html"), "old");
+  EXPECT_EQ(files.at("A.java.html"), SinglePage(dir / "src" / "A.java"));
+  EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+  chmod((dir / "site" / "ro").c_str(), 0755);
+}
+
+// Faults injected in turn at every read, write and rename of a small
+// tree, then at every allocation: each failure is reported once (memory
+// ends the run abnormally), no temporary file stays, and every page is
+// either the older page or the whole new one.
+class TreeFaults : public Tree {
+ protected:
+  struct Counts {
+    std::uint64_t reads = 0, writes = 0, allocations = 0, renames = 0;
+  };
+
+  void SetUp() override {
+    for (const std::string name : {"A", "B", "C"}) {
+      sources_[name + ".java.html"] =
+          Write("src/" + name + ".java", "class " + name + " {\n  int x = 1; // x\n}\n");
+    }
+    // A long source: its page takes several blocks.
+    std::string big = "class Big {\n";
+    while (big.size() < (1 << 20)) big += "  String s = \"a string\"; /* and a comment */\n";
+    sources_["Big.java.html"] = Write("src/Big.java", big + "}\n");
+    for (const auto& [page, source] : sources_) newPages_[page] = SinglePage(source);
+  }
+
+  void OldPages() const {
+    fs::remove_all(dir / "site");
+    for (const auto& [page, source] : sources_) Write(fs::path("site") / page, "old");
+  }
+
+  // Runs the fault-injecting program on the tree; `fault` empty: count only.
+  ChildResult RunWithFault(const std::string& jobs, const std::string& fault, Counts* counts) {
+    OldPages();
+    const std::string report = (dir / "report").string();
+    fs::remove(report);
+    std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
+    if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
+    const ChildResult r =
+        RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", jobs, "src"}, {.env = env});
+    if (counts) {
+      std::FILE* file = std::fopen(report.c_str(), "r");
+      EXPECT_NE(file, nullptr);
+      if (file) {
+        EXPECT_EQ(
+            std::fscanf(file,
+                        "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
+                        " renames=%" SCNu64,
+                        &counts->reads, &counts->writes, &counts->allocations, &counts->renames),
+            4);
+        std::fclose(file);
+      }
+    }
+    return r;
+  }
+
+  // No temporary file, and each page old or new, whole.
+  void ExpectEveryPageWhole() const {
+    EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+    const std::map<std::string, std::string> files = Files(dir / "site");
+    for (const auto& [page, bytes] : newPages_) {
+      const auto found = files.find(page);
+      ASSERT_NE(found, files.end()) << page;
+      EXPECT_TRUE(found->second == "old" || found->second == bytes) << page;
+    }
+  }
+
+  std::map<std::string, fs::path> sources_;
+  std::map<std::string, std::string> newPages_;
+};
+
+TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
+  Counts counts;
+  const ChildResult clean = RunWithFault("--jobs=1", "", &counts);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_GE(counts.reads, 5u);
+  ASSERT_GE(counts.writes, 6u);
+  ASSERT_GE(counts.renames, 4u);
+  struct Point {
+    std::string name;
+    std::uint64_t events;
+    std::string what;  // the message names the path and ends with the reason
+  };
+  const Point points[] = {
+      {"read", counts.reads, "'src/"},
+      {"write", counts.writes, "'site/"},
+      {"rename", counts.renames, "'site/"},
+  };
+  for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+    for (const Point& point : points) {
+      for (std::uint64_t n = 1; n <= point.events; ++n) {
+        const std::string fault = point.name + ":" + std::to_string(n);
+        SCOPED_TRACE(jobs + " " + fault);
+        const ChildResult r = RunWithFault(jobs, fault, nullptr);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(r.err.rfind("javapage: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(point.what), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
+        ExpectEveryPageWhole();
+      }
+    }
+  }
+}
+
+TEST_F(TreeFaults, ARunOutOfMemoryEndsAbnormallyWithNoTemporaryFileLeft) {
+  for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+    Counts counts;
+    ASSERT_EQ(RunWithFault(jobs, "", &counts).status, 0);
+    // Every allocation of the run, and past its end.
+    for (std::uint64_t n = 1; n <= counts.allocations + 1; ++n) {
+      const std::string fault = "allocation:" + std::to_string(n);
+      SCOPED_TRACE(jobs + " " + fault);
+      const ChildResult r = RunWithFault(jobs, fault, nullptr);
+      if (r.status == 0) {
+        // With workers the count varies from run to run: this one made fewer.
+        EXPECT_EQ(r.err, "");
+      } else {
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, ABNORMAL);
+      }
+      ExpectEveryPageWhole();
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// An interrupt ends the run: every temporary file removed, every page old
+// or new and whole, the status that of the signal.
+TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
+  Write("src/A.java", "class A {}\n");
+  Write("src/B.java", "class B {}\n");
+  ASSERT_EQ(mkfifo((dir / "src" / "Slow.java").c_str(), 0666), 0);
+  std::string slow = "class Slow {\n";
+  while (slow.size() < (3 << 20)) slow += "  int a = 1; // more\n";
+  struct Case {
+    std::string jobs;
+    int signal;
+    bool feed;  // the FIFO gets a writer that sends part of a page, else none
+  };
+  const Case cases[] = {
+      {"--jobs=1", SIGINT, false}, {"--jobs=4", SIGINT, false}, {"--jobs=1", SIGINT, true},
+      {"--jobs=4", SIGINT, true},  {"--jobs=4", SIGTERM, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.jobs + (c.feed ? " while a page is written" : " while a source blocks"));
+    fs::remove_all(dir / "site");
+    Write("site/src/Slow.java.html", "old");
+    // The FIFO comes last, so with one job the others are done before it.
+    Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
+    Child run({JAVAPAGE_BINARY, "--out-dir=site", c.jobs, "--files-from=list"},
+              {.workDir = dir, .dropPrivileges = true});
+    int feed = -1;
+    if (c.feed) {
+      // Opens once the run has the FIFO open for reading (ENXIO before).
+      for (int tries = 0; feed < 0 && tries < 2000; ++tries) {
+        feed = open((dir / "src" / "Slow.java").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (feed < 0) usleep(10000);
+      }
+      ASSERT_GE(feed, 0) << "the run never opened the FIFO";
+      fcntl(feed, F_SETFL, fcntl(feed, F_GETFL) & ~O_NONBLOCK);
+      ASSERT_EQ(write(feed, slow.data(), slow.size()), static_cast<ssize_t>(slow.size()));
+      // A block of the page is out in its temporary file.
+      ASSERT_TRUE(
+          run.WaitUntil([&](const ChildResult&) { return TemporaryWithData(dir / "site"); }, 20s));
+    }
+    ASSERT_TRUE(run.WaitUntil(Exists(dir / "site" / "src" / "B.java.html"), 20s));
+    run.Signal(c.signal);
+    const ChildResult r = run.Finish(20s);
+    if (feed >= 0) close(feed);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, c.signal);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+    const std::map<std::string, std::string> files = Files(dir / "site");
+    EXPECT_EQ(files.at("src/Slow.java.html"), "old");
+    EXPECT_EQ(files.at("src/B.java.html"), SinglePage(dir / "src" / "B.java"));
+  }
+}
+
+TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
+  const std::size_t fixturePages = WriteFixture().size();
+  for (int i = 0; i < 300; ++i) {
+    std::string source = "class C" + std::to_string(i) + " {\n";
+    for (int line = 0; line < i % 40; ++line) source += "  int f" + std::to_string(line) + ";\n";
+    Write("src/gen/p" + std::to_string(i % 7) + "/C" + std::to_string(i) + ".java", source);
+  }
+  std::map<std::string, std::string> trees[2];
+  const std::string jobs[] = {"--jobs=1", "--jobs=8"};
+  for (int i = 0; i < 2; ++i) {
+    // The same folder name: it is the top index's title.
+    const std::string out = jobs[i].substr(2) + "/site";
+    const ChildResult r = Run({"--out-dir=" + out, jobs[i], "src"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    trees[i] = Files(dir / out);
+  }
+  EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
+  EXPECT_TRUE(trees[0].contains("index.html"));
+  EXPECT_TRUE(trees[0] == trees[1]);
+}
+
+// The summary of the two sources of the progress test.
+bool IsSummary(std::string_view line) {
+  constexpr std::string_view START = "2 pages, 2 lines, 22 bytes in ";
+  constexpr std::string_view END = " s: site/index.html\n";
+  if (!line.starts_with(START) || !line.ends_with(END)) return false;
+  const std::string_view seconds =
+      line.substr(START.size(), line.size() - START.size() - END.size());
+  return seconds.size() >= 3 && seconds[seconds.size() - 2] == '.' &&
+         std::all_of(seconds.begin(), seconds.end(),
+                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+// The status line shows on a terminal only (or when asked for), and an
+// error line first clears it; --quiet leaves the error lines alone.
+TEST_F(Tree, ProgressShowsOnATerminalOnly) {
+  Write("src/A.java", "class A {}\n");
+  Write("src/B.java", "class B {}\n");
+  struct Case {
+    bool terminal;
+    std::vector<std::string> options;
+    bool statusLine, summaryLine;
+  };
+  const Case cases[] = {
+      {true, {}, true, true},
+      {true, {"--progress"}, true, true},
+      {true, {"--quiet"}, false, false},
+      {false, {}, false, false},
+      {false, {"--progress"}, false, true},
+      {false, {"--quiet"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.terminal ? "terminal " : "pipe ") +
+                 (c.options.empty() ? "" : c.options.front()));
+    for (const bool withError : {false, true}) {
+      fs::remove_all(dir / "site");
+      std::vector<std::string> args{"--out-dir=site", "--jobs=1"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      args.push_back("src");
+      if (withError) args.push_back("Missing.java");
+      const ChildResult r = Run(args, {.env = {"TERM=xterm"}, .errOnTerminal = c.terminal});
+      EXPECT_EQ(r.status, withError ? 1 : 0);
+      const std::string& shown = c.terminal ? r.terminal : r.err;
+      const std::string error =
+          "javapage: Unable to open input file 'Missing.java': No such file or directory\n";
+      if (c.statusLine) {
+        EXPECT_EQ(shown.rfind("\r[0/", 0), 0u) << shown;
+        EXPECT_EQ(shown.find("] 0 bytes \x1b[K"), 5u) << shown;
+        // The error line clears the status line first; the summary follows it.
+        if (withError) {
+          EXPECT_NE(shown.find("\r\x1b[K" + error), std::string::npos) << shown;
+        }
+        const std::size_t last = shown.rfind("2 pages");
+        ASSERT_NE(last, std::string::npos) << shown;
+        EXPECT_TRUE(IsSummary(shown.substr(last))) << shown;
+      } else {
+        EXPECT_EQ(shown.find('\r'), std::string::npos) << shown;
+        std::string rest = shown;
+        if (withError) {
+          EXPECT_EQ(rest.substr(0, error.size()), error);
+          rest.erase(0, error.size());
+        }
+        if (c.summaryLine) {
+          EXPECT_TRUE(IsSummary(rest)) << rest;
+        } else {
+          EXPECT_EQ(rest, "");
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
