@@ -341,8 +341,9 @@ TEST(WriteIndexesTest, AFolderThatCannotBeWrittenIsReported) {
   fs::permissions(top / "ro", fs::perms::all);
   EXPECT_FALSE(written);
   EXPECT_EQ(reports.lines,
-            std::vector<std::string>{"javapage: cannot write index page '" + top.string() +
-                                     "/ro/index.html': " + platform::ErrorText(EACCES)});
+            std::vector<std::string>{
+                "javapage: '" + top.string() +
+                "/ro/index.html': cannot write the index page: " + platform::ErrorText(EACCES)});
   const std::map<std::string, std::string> files = FilesBelow(top);
   EXPECT_EQ(files.count("index.html"), 1u);
   EXPECT_EQ(files.count("rw/index.html"), 1u);
@@ -366,9 +367,10 @@ TEST(WriteIndexesTest, AFailedWriteOrRenameLeavesTheOldIndex) {
         WriteIndexes(scratch.path().string(), pages, {"site", "", ""}, reports.Fn());
     platform::FaultInjector::Disarm();
     EXPECT_FALSE(written);
-    EXPECT_EQ(reports.lines, std::vector<std::string>{
-                                 "javapage: cannot write index page '" + scratch.path().string() +
-                                 "/a/index.html': " + platform::ErrorText(EIO)});
+    EXPECT_EQ(reports.lines,
+              std::vector<std::string>{
+                  "javapage: '" + scratch.path().string() +
+                  "/a/index.html': cannot write the index page: " + platform::ErrorText(EIO)});
     std::map<std::string, std::string> files = FilesBelow(scratch.path());
     EXPECT_EQ(files["a/index.html"], "old index");
     EXPECT_EQ(files["index.html"].rfind("<HTML>\r\n", 0), 0u);

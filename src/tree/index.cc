@@ -69,8 +69,7 @@ bool WriteIndexFile(const std::string& path, std::string_view folder, const Fold
     written = out.Flush() && file.Commit();
   }
   if (!written) {
-    report("javapage: cannot write index page '" + path +
-           "': " + platform::ErrorText(file.error()));
+    report(FailureLine(path, "cannot write the index page", file.error()));
   }
   return written;
 }

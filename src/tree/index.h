@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "page/line_writer.h"
+#include "tree/report.h"
 
 namespace javapage {
 

@@ -87,7 +87,7 @@ class Walker {
     platform::Source file;
     const bool fromInput = list == "-";
     if (!fromInput && !file.Open(list)) {
-      report_("javapage: '" + list + "': cannot open: " + platform::ErrorText(file.error()));
+      report_(FailureLine(list, "cannot open", file.error()));
       return;
     }
     const auto chunk = std::make_unique_for_overwrite<char[]>(LIST_CHUNK);
@@ -98,7 +98,7 @@ class Walker {
       if (got < 0) {
         if (!platform::Interrupted()) {
           const int error = fromInput ? errno : file.error();
-          report_("javapage: '" + list + "': cannot read: " + platform::ErrorText(error));
+          report_(FailureLine(list, "cannot read", error));
         }
         return;
       }
@@ -200,7 +200,7 @@ class Walker {
           },
           error);
       if (!listed) {
-        report_("javapage: '" + dir + "': cannot list: " + platform::ErrorText(error));
+        report_(FailureLine(dir, "cannot list", error));
         continue;
       }
       std::sort(entries.begin(), entries.end(),

@@ -18,11 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string Failure(std::string_view path, std::string_view what, int error) {
-  return "javapage: '" + std::string(path) + "': " + std::string(what) + ": " +
-         platform::ErrorText(error);
-}
-
 // What the workers share while they run.
 struct Shared {
   Shared(const PageJob& job, const ReportFn& report, WorkCounts& counts)
@@ -96,7 +91,7 @@ class Worker {
     if (!MakeFolderOf(source.pagePath)) return true;
     platform::NewFile file;
     if (!file.Create(pagePath)) {
-      Report(Failure(pagePath, "cannot create", file.error()));
+      Report(FailureLine(pagePath, "cannot create", file.error()));
       return true;
     }
     file_ = &file;
@@ -106,16 +101,16 @@ class Worker {
     file_ = nullptr;
     if (failure) {
       file.Discard();  // the older page, if any, stays
-      Report(Failure(source.path, "cannot read", failure.error));
+      Report(FailureLine(source.path, "cannot read", failure.error));
       return true;
     }
     if (!flushed) {
       file.Discard();
-      Report(Failure(pagePath, "cannot write", file.error()));
+      Report(FailureLine(pagePath, "cannot write", file.error()));
       return true;
     }
     if (!file.Commit()) {
-      Report(Failure(pagePath, "cannot rename", file.error()));
+      Report(FailureLine(pagePath, "cannot rename", file.error()));
       return true;
     }
     result.written = true;
@@ -226,7 +221,7 @@ bool MakeFolders(std::string_view path, std::size_t from, const ReportFn& report
     const std::string folder(path.substr(0, end));
     int error = 0;
     if (!platform::MakeDirectory(folder, error)) {
-      report(Failure(folder, "cannot make the folder", error));
+      report(FailureLine(folder, "cannot make the folder", error));
       return false;
     }
   }
