@@ -4,8 +4,13 @@
 // lines, every FONT element has the palette colour of what it holds in
 // computed style, "Modified: " stands under the heading, and the title is the
 // stored file name. A page made from a hostile file name runs no script.
+// The screenshot's source is checked by both rules, classic and modern.
 //
 // Usage: node browser_test.mjs --javapage PATH [--work DIR] [--screenshot FILE]
+//          [--screenshot-syntax classic|modern] [--screenshot-file ENTRY] [--screenshot-line TEXT]
+// (--screenshot-file: a source of the JDK's src.zip, e.g. java.base/java/util/Locale.java;
+// --screenshot-line: the picture starts at the first line that begins with TEXT, or at
+// the top without it; by default Integer.java's parseInt, by the classic rules.)
 // Exit status: 0 passed, 1 failed, 77 skipped (the reason is printed).
 // JAVAPAGE_NO_SKIP=1 turns a skip into a failure (CI, where it must run).
 // CHROMIUM=PATH names the browser; otherwise chromium is looked up on PATH.
@@ -30,6 +35,9 @@ const JDK_FILES = [
 // The screenshot shows a stretch of real code: every colour on one screen.
 const SCREENSHOT_FILE = 'java.base/java/lang/Integer.java';
 const SCREENSHOT_LINE = '    public static int parseInt(String s, int radix)';
+const SYNTAXES = ['classic', 'modern'];
+const USAGE = 'browser_test.mjs --javapage PATH [--work DIR] [--screenshot FILE] ' +
+  '[--screenshot-syntax classic|modern] [--screenshot-file ENTRY] [--screenshot-line TEXT]';
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>.java';
 const HOSTILE_BACKGROUND = 'x" onload="alert(2)';
 
@@ -41,6 +49,7 @@ const COLOURS = {
   comment: 'rgb(0, 128, 0)',
   number: 'rgb(128, 0, 128)',
   operator: 'rgb(128, 0, 0)',
+  annotation: 'rgb(128, 128, 0)',
 };
 const CODE_KINDS = ['keyword', 'literal', 'comment', 'number', 'operator'];
 const KEYWORDS = `abstract default if private throw boolean do implements protected throws
@@ -48,6 +57,9 @@ const KEYWORDS = `abstract default if private throw boolean do implements protec
   case extends int short void catch final interface static volatile
   char finally long super while class float native switch const
   for new synchronized continue goto package this null true false`.split(/\s+/);
+// The modern rules' further words: reserved, then contextual.
+const MODERN_KEYWORDS = [...KEYWORDS, ...`assert enum strictfp var record yield sealed non-sealed
+  permits when module open requires exports opens uses provides transitive to with`.split(/\s+/)];
 
 // What the browser's PRE holds: the HTML parser drops the line end right
 // after <PRE> and turns CR LF and a lone CR into LF.
@@ -66,8 +78,8 @@ function FirstDifference(expected, actual) {
   return 'texts differ';
 }
 
-function RunJavapage(javapage, sourcePath, background, outFile) {
-  const args = [sourcePath];
+function RunJavapage(javapage, sourcePath, background, syntax, outFile) {
+  const args = syntax === 'modern' ? ['--syntax=modern', sourcePath] : [sourcePath];
   if (background !== undefined) args.push(background);
   const run = spawnSync(javapage, args, { maxBuffer: 256 << 20 });
   if (run.error) throw run.error;
@@ -79,24 +91,37 @@ function RunJavapage(javapage, sourcePath, background, outFile) {
 
 // Runs in the page: the frame, the PRE text and each FONT element's kind and
 // computed colour, summarised so that big pages stay cheap to hand back.
-function ReadPage({ keywords, colours }) {
+// By the modern rules keywords have their exact case, annotations have a
+// colour, and a block comment or text block is a font per line: a font that
+// opens one without closing it makes the next font its continuation.
+function ReadPage({ keywords, colours, modern }) {
   const keywordSet = new Set(keywords);
   const KindOf = (text) => {
     if (text.startsWith('//') || text.startsWith('/*')) return 'comment';
     if (text.startsWith('"') || text.startsWith("'")) return 'literal';
-    if (/^[0-9]/.test(text)) return 'number';
+    if (modern ? /^\.?[0-9]/.test(text) : /^[0-9]/.test(text)) return 'number';
     if (text === '#') return 'hash';
-    if (keywordSet.has(text.toLowerCase())) return 'keyword';
+    if (keywordSet.has(modern ? text : text.toLowerCase())) return 'keyword';
     if (text.length === 1 && '!%&()*+,-:;<=>[]^{|}/'.includes(text)) return 'operator';
+    if (modern && text.startsWith('@')) return 'annotation';
     return 'unknown';
+  };
+  // The kind the next font continues, or null.
+  const StillOpen = (kind, text, continuing) => {
+    if (!modern) return null;
+    if (kind === 'comment' && (continuing ? !text.endsWith('*/') : text.startsWith('/*') && text.indexOf('*/', 2) < 0)) return kind;
+    if (kind === 'literal' && (continuing ? !text.endsWith('"""') : text.startsWith('"""') && text.indexOf('"""', 3) < 0)) return kind;
+    return null;
   };
   const pres = document.querySelectorAll('pre');
   const pre = pres[0];
   const counts = {};
   const wrong = [];
+  let open = null;
   for (const font of pre ? pre.querySelectorAll('font') : []) {
     const text = font.textContent;
-    const kind = KindOf(text);
+    const kind = open ?? KindOf(text);
+    open = StillOpen(kind, text, open !== null);
     const colour = getComputedStyle(font).color;
     counts[kind] = (counts[kind] || 0) + 1;
     if (colour !== colours[kind] && wrong.length < 10) {
@@ -136,11 +161,11 @@ function ReadPage({ keywords, colours }) {
 }
 
 // Runs in the page: scrolls the first PRE line that starts with `lineText`
-// to the top of the window; stays at the top when there is none.
+// to the top of the window; false when there is none.
 function ScrollToLine(lineText) {
   const pre = document.querySelector('pre');
   const start = pre ? pre.textContent.indexOf('\n' + lineText) + 1 : 0;
-  if (start <= 0) return;
+  if (start <= 0) return false;
   const walker = document.createTreeWalker(pre, NodeFilter.SHOW_TEXT);
   for (let node, offset = 0; (node = walker.nextNode()); offset += node.length) {
     if (start < offset + node.length) {
@@ -148,9 +173,10 @@ function ScrollToLine(lineText) {
       range.setStart(node, start - offset);
       range.setEnd(node, start - offset + 1);
       window.scrollTo(0, range.getBoundingClientRect().top + window.scrollY - 8);
-      return;
+      return true;
     }
   }
+  return false;
 }
 
 async function CheckPage(context, item, failures) {
@@ -163,7 +189,8 @@ async function CheckPage(context, item, failures) {
   });
   page.on('pageerror', (error) => pageErrors.push(String(error)));
   await page.goto(pathToFileURL(item.html).href);
-  const seen = await page.evaluate(ReadPage, { keywords: KEYWORDS, colours: COLOURS });
+  const modern = item.syntax === 'modern';
+  const seen = await page.evaluate(ReadPage, { keywords: modern ? MODERN_KEYWORDS : KEYWORDS, colours: COLOURS, modern });
   await page.close();
 
   const problems = [];
@@ -190,15 +217,19 @@ async function CheckPage(context, item, failures) {
   Expect(dialogs.length === 0, `script ran: dialogs ${JSON.stringify(dialogs)}`);
   Expect(pageErrors.length === 0, `page errors ${JSON.stringify(pageErrors)}`);
 
-  const counts = CODE_KINDS.map((k) => `${k} ${seen.counts[k] || 0}`).join(', ');
+  const counts = (modern ? [...CODE_KINDS, 'annotation'] : CODE_KINDS).map((k) => `${k} ${seen.counts[k] || 0}`).join(', ');
   console.log(`${problems.length ? 'FAIL' : 'ok  '} ${item.label} (${expectedText.length} chars, ${seen.charset}; ${counts})`);
   for (const p of problems) console.log(`     ${p}`);
   if (problems.length) failures.push(item.label);
 }
 
 async function Main() {
-  const args = ParseArgs(process.argv.slice(2), 'browser_test.mjs --javapage PATH [--work DIR] [--screenshot FILE]');
+  const args = ParseArgs(process.argv.slice(2), USAGE);
   const javapage = path.resolve(args.javapage);
+  const shotSyntax = args['screenshot-syntax'] ?? 'classic';
+  if (!SYNTAXES.includes(shotSyntax)) throw new Error(`--screenshot-syntax must be classic or modern; usage: ${USAGE}`);
+  const shotEntry = args['screenshot-file'] ?? SCREENSHOT_FILE;
+  const shotLine = args['screenshot-line'] ?? (shotEntry === SCREENSHOT_FILE ? SCREENSHOT_LINE : null);
   const browser = await FindChromium(HERE);
 
   const work = args.work ? path.resolve(args.work) : fs.mkdtempSync(path.join(os.tmpdir(), 'javapage-browser-'));
@@ -220,35 +251,41 @@ async function Main() {
 
   const jdkMissing = [];
   let screenshotSource = null;
-  for (const entry of [...JDK_FILES, SCREENSHOT_FILE]) {
+  for (const entry of new Set([...JDK_FILES, shotEntry])) {
     const file = fs.existsSync(JDK_SOURCES) ? ExtractJdkFile(entry, path.join(dirs.sources, path.basename(entry))) : null;
     if (!file) {
       jdkMissing.push(entry);
       continue;
     }
-    if (entry === SCREENSHOT_FILE) screenshotSource = file;
     items.push({ label: `JDK ${entry}`, source: file, kinds: CODE_KINDS });
+    if (entry !== shotEntry) continue;
+    screenshotSource = file;
+    items.push({ label: `JDK ${entry} (modern)`, source: file, kinds: CODE_KINDS, syntax: 'modern' });
   }
   ReportJdkMissing(jdkMissing);
+  if (args['screenshot-file'] && !screenshotSource) throw new Error(`screenshot: ${shotEntry} is not in ${JDK_SOURCES}`);
 
   items.forEach((item, i) => {
     item.html = path.join(dirs.pages, `page-${i}.html`);
-    RunJavapage(javapage, item.source, item.background, item.html);
+    RunJavapage(javapage, item.source, item.background, item.syntax, item.html);
   });
 
   const context = await LaunchChromium(browser, dirs.profile);
   const failures = [];
   try {
     for (const item of items) await CheckPage(context, item, failures);
-    const shotItem = items.find((item) => item.source === screenshotSource) ?? items.find((item) => item.label.startsWith('example'));
+    const shotItem = items.find((item) => item.source === screenshotSource && (item.syntax ?? 'classic') === shotSyntax) ??
+      items.find((item) => item.label.startsWith('example'));
     const shotFile = args.screenshot ? path.resolve(args.screenshot) : path.join(work, 'screenshot.png');
     const page = await context.newPage();
     await page.setViewportSize({ width: 800, height: 560 });
     await page.goto(pathToFileURL(shotItem.html).href);
-    if (shotItem.source === screenshotSource) await page.evaluate(ScrollToLine, SCREENSHOT_LINE);
+    if (shotItem.source === screenshotSource && shotLine !== null && !(await page.evaluate(ScrollToLine, shotLine))) {
+      throw new Error(`screenshot: no line of ${shotEntry} begins with ${JSON.stringify(shotLine)}`);
+    }
     await page.screenshot({ path: shotFile });
     await page.close();
-    console.log(`screenshot of ${path.basename(shotItem.source)}: ${shotFile}`);
+    console.log(`screenshot of ${path.basename(shotItem.source)} (${shotItem.syntax ?? 'classic'}): ${shotFile}`);
   } finally {
     await context.close();
   }
