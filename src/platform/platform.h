@@ -71,6 +71,17 @@ std::string ErrorText(int code);
 /// The cores this process may run on, at least 1.
 unsigned UsableCores();
 
+/// The length of the start of `path` that makes it absolute or ties it to a
+/// drive, 0 for a path relative to the current directory: on POSIX systems
+/// the leading `/`; on Windows a drive with its separator (`C:\`), a bare
+/// drive (`C:`, relative to that drive's current directory), a share
+/// (`\\server\share\`) or a leading separator.
+std::size_t RootLength(std::string_view path);
+
+/// The current directory as an absolute path, as the system spells it
+/// (on Windows with `\` and a drive); empty when it cannot be read.
+std::string CurrentDirectory();
+
 /// One entry of a directory listing.
 struct DirEntry {
   enum class Kind {
