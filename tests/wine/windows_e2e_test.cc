@@ -3,7 +3,9 @@
 // the title, share mode 0, pipes and devices, the 32-bit address space.
 //
 // Besides the variables of the suite (e2e_support.h), JAVAPAGE_WINE_HELPER
-// names wine_helper.exe, the second Windows process some cases need.
+// names wine_helper.exe, the second Windows process some cases need, and
+// JAVAPAGE_LINUX_BINARY (compiled in) the Linux build that the Windows
+// program must agree with.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@ using javapage::testing::Env;
 using javapage::testing::FOOT;
 using javapage::testing::Head;
 using javapage::testing::Holds;
+using javapage::testing::InvokedName;
 using javapage::testing::Page;
 using javapage::testing::RunChild;
 using javapage::testing::RunJavapage;
@@ -53,7 +56,49 @@ std::string ClassLine(const std::string& name) {
          " <FONT COLOR=\"#800000\">{</FONT><FONT COLOR=\"#800000\">}</FONT>";
 }
 
+// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
 using WindowsE2eTest = E2eTest;
+
+TEST_F(WindowsE2eTest, CommandLineGivesWhatTheLinuxBuildGives) {
+  // Output, messages and status as on Linux, the program's own name aside.
+  const std::string source =
+      Write("Options.java", "class Options {\r\n  String s = \"d\\u00e9j\xC3\xA0\"; // 10L\n}\n");
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"--version"}, 0},
+      {{"--help"}, 0},
+      {{"--line-numbers", source}, 0},
+      {{"--line-numbers", source, "paper.gif"}, 0},
+      {{"--charset=utf-8", source}, 0},
+      {{"--charset", "UTF-8", "--line-numbers", "--", source}, 0},
+      {{"--syntax=modern", "--line-numbers", source}, 0},
+      {{"--syntax=classic", source}, 0},
+      {{"--line-numbers", (dir / "Missing.java").string()}, 1},
+      {{"--bogus", source}, 2},
+      {{"--charset"}, 2},
+      {{"--charset=utf 8", source}, 2},
+      {{"--jobs=2", source}, 2},
+      {{"--out-dir=site"}, 2},
+  };
+  for (const auto& [args, status] : cases) {
+    std::vector<std::string> linuxArgs{JAVAPAGE_LINUX_BINARY};
+    linuxArgs.insert(linuxArgs.end(), args.begin(), args.end());
+    const ChildResult linux = RunChild(linuxArgs);
+    const ChildResult windows = RunJavapage(args);
+    const std::string name = args.front() + (args.size() > 1 ? " " + args[1] : "");
+    EXPECT_EQ(linux.status, status) << name;
+    EXPECT_EQ(windows.status, status) << name;
+    EXPECT_EQ(windows.out, ReplaceAll(linux.out, JAVAPAGE_LINUX_BINARY, InvokedName())) << name;
+    EXPECT_EQ(windows.err, ReplaceAll(linux.err, JAVAPAGE_LINUX_BINARY, InvokedName())) << name;
+  }
+}
 
 TEST_F(WindowsE2eTest, TitleIsTheStoredNameWithoutDirectory) {
   Write("Hello.JAVA", "");
