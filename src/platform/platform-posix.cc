@@ -258,11 +258,15 @@ unsigned ErrTerminalWidth() {
   return 0;
 }
 
-std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity) {
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity, int& error) {
   for (;;) {
-    if (!WaitForData(STDIN_FILENO)) return -1;
+    if (!WaitForData(STDIN_FILENO)) {
+      error = EINTR;
+      return -1;
+    }
     const ssize_t got = read(STDIN_FILENO, buffer, capacity);
     if (got < 0 && errno == EINTR && !Interrupted()) continue;
+    if (got < 0) error = errno;
     return got;
   }
 }

@@ -252,11 +252,13 @@ unsigned ErrTerminalWidth() {
   return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
-std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity) {
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity, int& error) {
   const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  if (in == nullptr || in == INVALID_HANDLE_VALUE) return -1;
-  int ignored = 0;
-  return ReadSome(in, buffer, capacity, ignored);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+    error = ERROR_INVALID_HANDLE;
+    return -1;
+  }
+  return ReadSome(in, buffer, capacity, error);
 }
 
 std::string StoredName(const std::string& path) {
