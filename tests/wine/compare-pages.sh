@@ -2,7 +2,10 @@
 # Compares the pages (and exit statuses) of the Windows program under Wine
 # with the Linux build's, byte for byte: the JDK's java.lang and java.util
 # sources, java.util's also with CR LF line ends, a file of every byte
-# value, and the EXAMPLE files; java.util's again with the page options.
+# value, and the EXAMPLE files; java.util's again with the page options;
+# then the trees of them all, every page and index, with and without the
+# page options, the Windows program given its folders with `\` and eight
+# workers.
 # usage: compare-pages.sh LINUX_BINARY WINDOWS_EXE JDK_SRC_ZIP WORK_DIR EXAMPLE...
 set -eu
 linux=$1
@@ -54,4 +57,26 @@ for f in java.base/java/util/*.java; do
   compare --line-numbers --syntax=modern --charset=utf-8 "$f"
 done
 echo "$pages pages compared, $differ differ"
+
+trees=0
+for options in "" "--line-numbers --syntax=modern --charset=utf-8"; do
+  rm -rf ../linux ../windows
+  mkdir ../linux ../windows
+  linuxStatus=0
+  windowsStatus=0
+  # shellcheck disable=SC2086 # the options are words
+  "$linux" --out-dir=../linux/site $options java.base/java Bytes.java >../linux.err 2>&1 || linuxStatus=$?
+  # shellcheck disable=SC2086
+  wine "$exe" --out-dir='..\windows\site' --jobs=8 $options 'java.base\java' Bytes.java \
+    >../windows.err 2>&1 || windowsStatus=$?
+  trees=$((trees + 1))
+  if [ $linuxStatus -ne 0 ] || [ $windowsStatus -ne 0 ] || [ -s ../linux.err ] ||
+    [ -s ../windows.err ] || ! diff -r ../linux/site ../windows/site >../trees.diff; then
+    echo "trees differ (options: $options; status $linuxStatus on Linux, $windowsStatus on Windows):"
+    cat ../linux.err ../windows.err
+    head -20 ../trees.diff
+    differ=$((differ + 1))
+  fi
+done
+echo "$trees trees of $(find ../linux/site -type f | wc -l) files compared"
 [ $pages -gt 0 ] && [ $differ -eq 0 ]

@@ -7,12 +7,15 @@
 // JAVAPAGE_LINUX_BINARY (compiled in) the Linux build that the Windows
 // program must agree with.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@ using javapage::testing::ABNORMAL;
 using javapage::testing::Binary;
 using javapage::testing::Child;
 using javapage::testing::ChildResult;
+using javapage::testing::Condition;
 using javapage::testing::E2eTest;
 using javapage::testing::Env;
 using javapage::testing::FOOT;
@@ -63,6 +67,21 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     at += to.size();
   }
   return text;
+}
+
+// Every file below `root`, as '/'-separated paths below it, sorted.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 using WindowsE2eTest = E2eTest;
@@ -183,6 +202,81 @@ TEST_F(WindowsE2eTest, MemoryRunningOutEndsAbnormally) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, Head("Huge.java") + ClassLine("Huge") + "\r\n");
   EXPECT_EQ(r.err, ABNORMAL);
+}
+
+TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
+  Write("src/Mixed.JAVA", "class Mixed {}\n");
+  Write("src/Sub/lower.java", "class lower {}\n");
+  Write("src/Sub/notes.txt", "not a source\n");
+  Write("other/Named.java", "class Named {}\n");
+  // The folders typed in other letter cases, with `\` and with a drive;
+  // the named file lies below the current folder, spelt in capitals.
+  std::string capitals = WindowsPath(dir);
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string named = capitals + "\\other\\Named.java";
+  const ChildResult r = RunJavapage({"--out-dir=site", "SRC", "src\\SUB", named}, {.workDir = dir});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> pages = {
+      "Mixed.JAVA.html", "Sub/index.html",        "Sub/lower.java.html", "index.html",
+      "lower.java.html", "other/Named.java.html", "other/index.html",
+  };
+  EXPECT_EQ(FilesBelow(dir / "site"), pages);
+  // Each page is the one page of its source, and the index links with '/'.
+  EXPECT_EQ(Contents(dir / "site/Mixed.JAVA.html"),
+            RunJavapage({"src\\mixed.java"}, {.workDir = dir}).out);
+  EXPECT_EQ(Contents(dir / "site/other/Named.java.html"), RunJavapage({named}).out);
+  const std::string index = Contents(dir / "site/index.html");
+  EXPECT_NE(index.find("Sub/index.html"), std::string::npos) << index;
+  EXPECT_EQ(index.find('\\'), std::string::npos) << index;
+}
+
+TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
+  Write("src/A.java", "class A {}\n");
+  const std::string held = Write("src/Held.java", "class Held {}\n");
+  const std::string release = (dir / "release").string();
+  Child holder(Helper({"hold", "none", held, release}), {.runner = true});
+  ASSERT_TRUE(holder.WaitUntil(Holds(&ChildResult::out, "held"), 60s));
+  const ChildResult r = RunJavapage({"--out-dir=site", "src"}, {.workDir = dir});
+  std::ofstream(release).close();
+  EXPECT_EQ(holder.Finish(60s).status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("src/Held.java"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("held by another process"), std::string::npos) << r.err;
+  EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"A.java.html", "index.html"}));
+}
+
+TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
+  // One source is a pipe whose server keeps it open: its page is still
+  // being written when Ctrl-C comes (Wine turns SIGINT into it). With one
+  // job the run itself is blocked in the read; with two it watches.
+  Write("A.java", "class A {}\n");
+  for (const std::string jobs : {"1", "2"}) {
+    const std::string name = "javapage-tree-" + std::to_string(getpid()) + "-" + jobs;
+    const std::string release = (dir / ("release-" + jobs)).string();
+    const fs::path site = dir / ("site-" + jobs);
+    Child server(Helper({"pipe", name, "class P {}\n", release}), {.runner = true});
+    ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "ready"), 60s));
+    Write("list", "A.java\n\\\\.\\pipe\\" + name + "\n");
+    Child run({Binary(), "--out-dir=" + site.string(), "--jobs=" + jobs, "--files-from=list"},
+              {.runner = true, .workDir = dir});
+    ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "sent"), 60s)) << jobs;
+    const Condition pending = [&site](const ChildResult&) {
+      const std::vector<std::string> files = FilesBelow(site);
+      return std::any_of(files.begin(), files.end(),
+                         [](const std::string& file) { return file.ends_with(".tmp"); });
+    };
+    ASSERT_TRUE(run.WaitUntil(pending, 60s)) << jobs;
+    run.Signal(SIGINT);
+    const ChildResult r = run.Finish(60s);
+    std::ofstream(release).close();
+    server.Finish(60s);
+    EXPECT_EQ(r.status, 0xC000013A & 0xFF) << jobs;  // STATUS_CONTROL_C_EXIT, as Wine passes it on
+    for (const std::string& file : FilesBelow(site)) {
+      EXPECT_FALSE(file.ends_with(".tmp")) << jobs << " " << file;
+      EXPECT_TRUE(Contents(site / file).ends_with("</HTML>\r\n")) << jobs << " " << file;
+    }
+  }
 }
 
 }  // namespace
