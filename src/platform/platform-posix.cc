@@ -14,13 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
-#include <unordered_set>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
 #include "platform/stored_name.h"
+#include "platform/system_calls.h"
 
 namespace javapage::platform {
 namespace {
@@ -99,42 +97,55 @@ bool WaitForData(int fd) {
   return false;
 }
 
-// Temporary names are unique in the process by the counter and among
-// processes by the process id.
-std::atomic<unsigned long> tempCounter{0};
-
-// The temporary files not yet committed or discarded, for a run that must
-// end at once. Making, putting in place and removing a file pass the gate
-// together (workers do not wait for each other); the end passes it alone,
-// so it comes wholly before or after each of them.
-struct TempFiles {
-  std::shared_mutex gate;
-  std::mutex lock;  // the set
-  std::unordered_set<std::string> paths;
-  bool closed = false;
-};
-
-TempFiles& Temps() {
-  static TempFiles* temps = new TempFiles;  // never destroyed: threads may outlive main
-  return *temps;
-}
-
 }  // namespace
 
-void InitProcess() { signal(SIGPIPE, SIG_IGN); }
+namespace system_calls {
+
+const int INJECTED_FAULT = EIO;
+const int RUN_ENDED = EINTR;
+
+bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists) {
+  // 0666 less the umask, as a shell's redirection makes a file.
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    exists = errno == EEXIST;
+    return false;
+  }
+  handle = fd;
+  return true;
+}
+
+bool WriteAll(std::intptr_t handle, std::string_view data, int& error) {
+  if (platform::WriteAll(static_cast<int>(handle), data)) return true;
+  error = errno;
+  return false;
+}
+
+bool Close(std::intptr_t handle, int& error) {
+  if (close(static_cast<int>(handle)) == 0) return true;
+  error = errno;
+  return false;
+}
+
+bool RenameOver(const std::string& from, const std::string& to, int& error) {
+  if (rename(from.c_str(), to.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+void Remove(const std::string& path) { unlink(path.c_str()); }
 
 std::string ErrorText(int code) {
-  switch (code) {
-    case FAILED_DIRECTORY:
-      return "Is a directory";
-    case FAILED_HELD:
-      return "held by another process";
-    default: {
-      char buffer[256];
-      return strerror_r(code, buffer, sizeof buffer);
-    }
-  }
+  char buffer[256];
+  return strerror_r(code, buffer, sizeof buffer);
 }
+
+unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
+
+}  // namespace system_calls
+
+void InitProcess() { signal(SIGPIPE, SIG_IGN); }
 
 unsigned UsableCores() {
   cpu_set_t set;
@@ -144,6 +155,18 @@ unsigned UsableCores() {
   }
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? static_cast<unsigned>(online) : 1;
+}
+
+std::size_t RootLength(std::string_view path) { return !path.empty() && path[0] == '/' ? 1 : 0; }
+
+std::string CurrentDirectory() {
+  std::string buffer(256, '\0');
+  while (!getcwd(buffer.data(), buffer.size())) {
+    if (errno != ERANGE) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+  buffer.resize(std::strlen(buffer.c_str()));
+  return buffer;
 }
 
 bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEntry&)>& visit,
@@ -201,104 +224,6 @@ bool IsDirectory(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-NewFile::~NewFile() { Discard(); }
-
-bool NewFile::Create(const std::string& finalPath) {
-  Discard();
-  finalPath_ = finalPath;
-  const std::size_t slash = finalPath.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : finalPath.substr(0, slash + 1);
-  TempFiles& temps = Temps();
-  for (;;) {
-    std::string path = folder + ".javapage-" + std::to_string(getpid()) + "-" +
-                       std::to_string(tempCounter.fetch_add(1)) + ".tmp";
-    const std::shared_lock<std::shared_mutex> pass(temps.gate);
-    if (temps.closed) {
-      error_ = EINTR;
-      return false;
-    }
-    // 0666 less the umask, as a shell's redirection makes a file.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      try {
-        const std::lock_guard<std::mutex> hold(temps.lock);
-        temps.paths.insert(path);
-      } catch (...) {  // out of memory: no file may stay behind
-        close(fd);
-        unlink(path.c_str());
-        throw;
-      }
-      handle_ = fd;
-      tempPath_ = std::move(path);
-      return true;
-    }
-    if (errno != EEXIST) {
-      error_ = errno;
-      return false;
-    }
-  }
-}
-
-bool NewFile::Write(std::string_view data) {
-  if (FaultInjector::Hit(FaultPoint::WRITE)) {
-    error_ = EIO;
-    return false;
-  }
-  if (!WriteAll(static_cast<int>(handle_), data)) {
-    error_ = errno;
-    return false;
-  }
-  return true;
-}
-
-bool NewFile::Commit() {
-  const int fd = static_cast<int>(handle_);
-  handle_ = -1;
-  if (close(fd) != 0) {
-    error_ = errno;
-  } else if (FaultInjector::Hit(FaultPoint::RENAME)) {
-    error_ = EIO;
-  } else {
-    TempFiles& temps = Temps();
-    const std::shared_lock<std::shared_mutex> pass(temps.gate);
-    if (temps.closed) {
-      error_ = EINTR;  // the file is gone already
-    } else if (rename(tempPath_.c_str(), finalPath_.c_str()) != 0) {
-      error_ = errno;
-    } else {
-      const std::lock_guard<std::mutex> hold(temps.lock);
-      temps.paths.erase(tempPath_);
-      tempPath_.clear();
-      return true;
-    }
-  }
-  Discard();
-  return false;
-}
-
-void NewFile::Discard() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
-  handle_ = -1;
-  if (tempPath_.empty()) return;
-  TempFiles& temps = Temps();
-  const std::shared_lock<std::shared_mutex> pass(temps.gate);
-  bool registered;
-  {
-    const std::lock_guard<std::mutex> hold(temps.lock);
-    registered = temps.paths.erase(tempPath_) > 0;
-  }
-  if (registered) unlink(tempPath_.c_str());
-  tempPath_.clear();
-}
-
-void RemoveTemporaryFiles() {
-  TempFiles& temps = Temps();
-  const std::unique_lock<std::shared_mutex> alone(temps.gate);
-  temps.closed = true;
-  for (const std::string& path : temps.paths) unlink(path.c_str());
-  temps.paths.clear();
-}
-
 void WatchInterrupts() {
   struct sigaction action {};
   if (interruptPipe[0] < 0 && pipe2(interruptPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -333,11 +258,15 @@ unsigned ErrTerminalWidth() {
   return 0;
 }
 
-std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity) {
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity, int& error) {
   for (;;) {
-    if (!WaitForData(STDIN_FILENO)) return -1;
+    if (!WaitForData(STDIN_FILENO)) {
+      error = EINTR;
+      return -1;
+    }
     const ssize_t got = read(STDIN_FILENO, buffer, capacity);
     if (got < 0 && errno == EINTR && !Interrupted()) continue;
+    if (got < 0) error = errno;
     return got;
   }
 }

@@ -11,10 +11,16 @@
 #include <io.h>
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cstdio>
+#include <memory>
+#include <string>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
+#include "platform/system_calls.h"
+#include "util/ascii.h"
 
 namespace javapage::platform {
 namespace {
@@ -24,8 +30,7 @@ constexpr std::size_t MAX_TRANSFER = 1u << 30;
 
 HANDLE AsHandle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
 
-bool WriteAll(DWORD which, std::string_view data) {
-  const HANDLE out = GetStdHandle(which);
+bool WriteAll(HANDLE out, std::string_view data) {
   if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
   while (!data.empty()) {
     const DWORD size = static_cast<DWORD>(std::min(data.size(), MAX_TRANSFER));
@@ -36,7 +41,107 @@ bool WriteAll(DWORD which, std::string_view data) {
   return true;
 }
 
+// Reads into `buffer`: the count, 0 at the end, -1 with `error` set.
+std::ptrdiff_t ReadSome(HANDLE in, char* buffer, std::size_t capacity, int& error) {
+  const DWORD size = static_cast<DWORD>(std::min(capacity, MAX_TRANSFER));
+  DWORD got = 0;
+  if (ReadFile(in, buffer, size, &got, nullptr)) return got;
+  error = static_cast<int>(GetLastError());
+  // A pipe whose writer has closed reports its end this way.
+  return error == ERROR_BROKEN_PIPE ? 0 : -1;
+}
+
+bool IsLetter(char c) {
+  const unsigned char small = FoldAsciiCase(static_cast<unsigned char>(c));
+  return small >= 'a' && small <= 'z';
+}
+
+// A symbolic link or a junction (a reparse point that stands for another
+// name), rather than a file the system stores in a special way.
+bool IsLink(const WIN32_FIND_DATAA& found) {
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         IsReparseTagNameSurrogate(found.dwReserved0);
+}
+
+std::atomic<bool> interrupted{false};
+
+// How long the run has to end by itself after an interrupt.
+constexpr DWORD INTERRUPT_GRACE_MS = 2000;
+
+// Runs on a thread of its own that the system starts for each event. The
+// run ends by itself once it next looks at Interrupted(); but Windows does
+// not cut a blocked read short (a pipe that sends nothing), so after a
+// moment this ends the process itself, as a second interrupt does at once.
+// A console close would end it anyway once this returns, or after about
+// five seconds.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      break;
+    default:
+      return FALSE;
+  }
+  if (!interrupted.exchange(true)) Sleep(INTERRUPT_GRACE_MS);
+  RemoveTemporaryFiles();
+  ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
 }  // namespace
+
+namespace system_calls {
+
+const int INJECTED_FAULT = ERROR_WRITE_FAULT;
+const int RUN_ENDED = ERROR_OPERATION_ABORTED;
+
+bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists) {
+  // Shared for deletion only, so that a run that must end can remove it.
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    exists = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
+    return false;
+  }
+  handle = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+bool WriteAll(std::intptr_t handle, std::string_view data, int& error) {
+  if (platform::WriteAll(AsHandle(handle), data)) return true;
+  error = static_cast<int>(GetLastError());
+  return false;
+}
+
+bool Close(std::intptr_t handle, int& error) {
+  if (handle != NO_HANDLE && CloseHandle(AsHandle(handle))) return true;
+  error = handle == NO_HANDLE ? ERROR_INVALID_HANDLE : static_cast<int>(GetLastError());
+  return false;
+}
+
+bool RenameOver(const std::string& from, const std::string& to, int& error) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  error = static_cast<int>(GetLastError());
+  return false;
+}
+
+void Remove(const std::string& path) { DeleteFileA(path.c_str()); }
+
+std::string ErrorText(int code) {
+  char buffer[512];
+  DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                              static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
+  while (size > 0 && (buffer[size - 1] == '\n' || buffer[size - 1] == '\r')) --size;
+  if (size == 0) return "error " + std::to_string(static_cast<DWORD>(code));
+  return std::string(buffer, size);
+}
+
+unsigned long ProcessId() { return GetCurrentProcessId(); }
+
+}  // namespace system_calls
 
 void InitProcess() {
   // A path on an absent drive fails quietly instead of asking for a disk.
@@ -45,6 +150,115 @@ void InitProcess() {
   // binary mode as well, so nothing in the process doubles a CR.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+unsigned UsableCores() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return static_cast<unsigned>(std::popcount(process));
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return std::max<unsigned>(info.dwNumberOfProcessors, 1);
+}
+
+std::size_t RootLength(std::string_view path) {
+  if (path.size() >= 2 && IsLetter(path[0]) && path[1] == ':')
+    return path.size() > 2 && IsPathSeparator(path[2]) ? 3 : 2;
+  if (path.empty() || !IsPathSeparator(path[0])) return 0;
+  if (path.size() < 2 || !IsPathSeparator(path[1])) return 1;
+  // \\server\share\ (also \\?\C:\ and \\.\pipe\): through the second
+  // separator after the leading pair, or all of it.
+  std::size_t end = 2;
+  for (int part = 0; part < 2 && end < path.size(); ++part) {
+    while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+    if (end < path.size()) ++end;
+  }
+  return end;
+}
+
+std::string CurrentDirectory() {
+  std::string buffer(MAX_PATH, '\0');
+  for (;;) {
+    const DWORD size = GetCurrentDirectoryA(static_cast<DWORD>(buffer.size()), buffer.data());
+    if (size == 0) return {};
+    const bool fits = size < buffer.size();
+    buffer.resize(size);
+    if (fits) return buffer;
+  }
+}
+
+bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEntry&)>& visit,
+                    int& error) {
+  const bool endsInSeparator = !dir.empty() && (IsPathSeparator(dir.back()) || dir.back() == ':');
+  const std::string pattern = dir + (endsInSeparator ? "*" : "\\*");
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    // The root of an empty drive lists nothing, not even "." and "..".
+    if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  // Closed however the visit ends: it may run out of memory and throw.
+  const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(search, FindClose);
+  do {
+    const char* name = found.cFileName;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    DirEntry entry{name, DirEntry::Kind::FILE};
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      entry.kind = IsLink(found) ? DirEntry::Kind::OTHER : DirEntry::Kind::DIRECTORY;
+    } else if (IsLink(found)) {
+      // A link counts as a file when it leads to one.
+      const std::string path = pattern.substr(0, pattern.size() - 1) + name;
+      const DWORD target = GetFileAttributesA(path.c_str());
+      const bool toFile =
+          target != INVALID_FILE_ATTRIBUTES && (target & FILE_ATTRIBUTE_DIRECTORY) == 0;
+      entry.kind = toFile ? DirEntry::Kind::FILE : DirEntry::Kind::OTHER;
+    }
+    if (!visit(entry)) return true;
+  } while (FindNextFileA(search, &found));
+  if (GetLastError() != ERROR_NO_MORE_FILES) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  return true;
+}
+
+bool MakeDirectory(const std::string& path, int& error) {
+  if (CreateDirectoryA(path.c_str(), nullptr)) return true;
+  error = static_cast<int>(GetLastError());
+  return error == ERROR_ALREADY_EXISTS && IsDirectory(path);
+}
+
+bool IsDirectory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+void WatchInterrupts() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
+
+bool Interrupted() { return interrupted.load(std::memory_order_relaxed); }
+
+void EndForInterrupt() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
+bool ErrIsSmartTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+unsigned ErrTerminalWidth() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) return 0;
+  return static_cast<unsigned>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity, int& error) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  if (in == nullptr || in == INVALID_HANDLE_VALUE) {
+    error = ERROR_INVALID_HANDLE;
+    return -1;
+  }
+  return ReadSome(in, buffer, capacity, error);
 }
 
 std::string StoredName(const std::string& path) {
@@ -67,11 +281,19 @@ bool Source::Open(const std::string& path) {
   // no other process can open it while the run holds it.
   const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // A directory cannot be opened this way at all.
+    error_ = error == ERROR_SHARING_VIOLATION                    ? FAILED_HELD
+             : error == ERROR_ACCESS_DENIED && IsDirectory(path) ? FAILED_DIRECTORY
+                                                                 : static_cast<int>(error);
+    return false;
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileInformationByHandle(file, &info) &&
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(file);
+    error_ = FAILED_DIRECTORY;
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
@@ -79,24 +301,23 @@ bool Source::Open(const std::string& path) {
 }
 
 std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
-  if (FaultInjector::Hit(FaultPoint::READ)) return -1;
-  const DWORD size = static_cast<DWORD>(std::min(capacity, MAX_TRANSFER));
-  DWORD got = 0;
-  if (ReadFile(AsHandle(handle_), buffer, size, &got, nullptr)) return got;
-  // A pipe whose writer has closed reports its end this way.
-  return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  if (FaultInjector::Hit(FaultPoint::READ)) {
+    error_ = system_calls::INJECTED_FAULT;
+    return -1;
+  }
+  return ReadSome(AsHandle(handle_), buffer, capacity, error_);
 }
 
 void Source::Close() {
-  if (AsHandle(handle_) != INVALID_HANDLE_VALUE) CloseHandle(AsHandle(handle_));
-  handle_ = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+  if (handle_ != system_calls::NO_HANDLE) CloseHandle(AsHandle(handle_));
+  handle_ = system_calls::NO_HANDLE;
 }
 
 bool WriteOut(std::string_view data) {
   if (FaultInjector::Hit(FaultPoint::WRITE)) return false;
-  return WriteAll(STD_OUTPUT_HANDLE, data);
+  return WriteAll(GetStdHandle(STD_OUTPUT_HANDLE), data);
 }
 
-void WriteErr(std::string_view data) { WriteAll(STD_ERROR_HANDLE, data); }
+void WriteErr(std::string_view data) { WriteAll(GetStdHandle(STD_ERROR_HANDLE), data); }
 
 }  // namespace javapage::platform

@@ -20,6 +20,14 @@ constexpr bool IsPathSeparator(char c) {
 #endif
 }
 
+/// True where the file system takes two names that differ only in ASCII
+/// letter case for one name (Windows).
+#ifdef _WIN32
+inline constexpr bool NAMES_IGNORE_CASE = true;
+#else
+inline constexpr bool NAMES_IGNORE_CASE = false;
+#endif
+
 /// Once at start-up: makes a failed write to a closed pipe an error result
 /// instead of a fatal signal, and puts standard output into binary mode
 /// where the system has a text mode, so each byte is written as given.
@@ -70,6 +78,17 @@ std::string ErrorText(int code);
 
 /// The cores this process may run on, at least 1.
 unsigned UsableCores();
+
+/// The length of the start of `path` that makes it absolute or ties it to a
+/// drive, 0 for a path relative to the current directory: on POSIX systems
+/// the leading `/`; on Windows a drive with its separator (`C:\`), a bare
+/// drive (`C:`, relative to that drive's current directory), a share
+/// (`\\server\share\`) or a leading separator.
+std::size_t RootLength(std::string_view path);
+
+/// The current directory as an absolute path, as the system spells it
+/// (on Windows with `\` and a drive); empty when it cannot be read.
+std::string CurrentDirectory();
 
 /// One entry of a directory listing.
 struct DirEntry {
@@ -158,9 +177,9 @@ bool ErrIsSmartTerminal();
 unsigned ErrTerminalWidth();
 
 /// Reads up to `capacity` bytes of standard input: the count, 0 at the
-/// end, -1 on an error (errno tells which), also when an interrupt (see
-/// WatchInterrupts) cuts a wait for data short.
-std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity);
+/// end, -1 on an error (`error` tells which, as ErrorText takes it), also
+/// when an interrupt (see WatchInterrupts) cuts a wait for data short.
+std::ptrdiff_t ReadIn(char* buffer, std::size_t capacity, int& error);
 
 /// Writes `data` to standard output, all of it, in as few calls as the
 /// system allows (one, unless it accepts only part). False on failure.

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <utility>
 
 #include "platform/platform.h"
@@ -22,17 +20,25 @@ bool IsJavaName(std::string_view name) {
          EqualIgnoringAsciiCase(name.substr(name.size() - JAVA.size()), JAVA);
 }
 
-// `dir` without its trailing separators; "/" stays.
+// `dir` without its trailing separators; a root ("/", "C:\\") stays.
 std::string_view TrimSeparators(std::string_view dir) {
-  while (dir.size() > 1 && platform::IsPathSeparator(dir.back())) dir.remove_suffix(1);
+  const std::size_t keep = std::max<std::size_t>(1, platform::RootLength(dir));
+  while (dir.size() > keep && platform::IsPathSeparator(dir.back())) dir.remove_suffix(1);
   return dir;
 }
 
-// A path's lexical form: its components without "." and empty ones, each
-// ".." folded into the component before it where there is one (at the
-// root of an absolute path there is nothing above: it is dropped).
+// True when `a` and `b` name one entry of a folder.
+bool SameName(std::string_view a, std::string_view b) {
+  return platform::NAMES_IGNORE_CASE ? EqualIgnoringAsciiCase(a, b) : a == b;
+}
+
+// A path's lexical form: its root and its components without "." and
+// empty ones, each ".." folded into the component before it where there is
+// one (at the root of an absolute path there is nothing above: it is
+// dropped).
 struct LexicalPath {
   bool absolute = false;
+  std::string root;  ///< "/", "C:/", "//server/share/" (separators as '/'); empty when relative
   std::vector<std::string_view> parts;
 
   // The components from `from` on, '/'-separated.
@@ -48,8 +54,11 @@ struct LexicalPath {
 
 LexicalPath Lexical(std::string_view path) {
   LexicalPath lexical;
-  lexical.absolute = !path.empty() && platform::IsPathSeparator(path.front());
-  std::size_t begin = 0;
+  const std::size_t rootLength = platform::RootLength(path);
+  lexical.absolute = rootLength > 0;
+  lexical.root = path.substr(0, rootLength);
+  std::replace_if(lexical.root.begin(), lexical.root.end(), platform::IsPathSeparator, '/');
+  std::size_t begin = rootLength;
   while (begin <= path.size()) {
     std::size_t end = begin;
     while (end < path.size() && !platform::IsPathSeparator(path[end])) ++end;
@@ -92,12 +101,13 @@ class Walker {
     }
     const auto chunk = std::make_unique_for_overwrite<char[]>(LIST_CHUNK);
     std::string entry;
+    int inError = 0;
     for (;;) {
-      const std::ptrdiff_t got = fromInput ? platform::ReadIn(chunk.get(), LIST_CHUNK)
+      const std::ptrdiff_t got = fromInput ? platform::ReadIn(chunk.get(), LIST_CHUNK, inError)
                                            : file.Read(chunk.get(), LIST_CHUNK);
       if (got < 0) {
         if (!platform::Interrupted()) {
-          const int error = fromInput ? errno : file.error();
+          const int error = fromInput ? inError : file.error();
           report_(FailureLine(list, "cannot read", error));
         }
         return;
@@ -164,8 +174,9 @@ class Walker {
       if (lexical.parts.front() != "..") below = 0;
     } else {
       const LexicalPath& cwd = CurrentDirectory();
-      if (cwd.absolute && cwd.parts.size() < lexical.parts.size() &&
-          std::equal(cwd.parts.begin(), cwd.parts.end(), lexical.parts.begin()))
+      if (cwd.absolute && SameName(cwd.root, lexical.root) &&
+          cwd.parts.size() < lexical.parts.size() &&
+          std::equal(cwd.parts.begin(), cwd.parts.end(), lexical.parts.begin(), SameName))
         below = cwd.parts.size();
     }
     sources_.push_back({path, lexical.Joined(below) + std::string(HTML), true});
@@ -221,8 +232,7 @@ class Walker {
 
   const LexicalPath& CurrentDirectory() {
     if (!cwdRead_) {
-      std::error_code error;
-      cwdText_ = std::filesystem::current_path(error).string();
+      cwdText_ = platform::CurrentDirectory();
       cwd_ = Lexical(cwdText_);
       cwdRead_ = true;
     }
@@ -230,10 +240,11 @@ class Walker {
   }
 
   // `path` made absolute from the current directory, in lexical form: the
-  // same text for the same place however it is spelled.
+  // same text for the same place however it is spelled (in whatever letter
+  // case, where names ignore it).
   std::string Absolute(std::string_view path) {
     const LexicalPath lexical = Lexical(path);
-    if (lexical.absolute) return '/' + lexical.Joined();
+    if (lexical.absolute) return Folded(lexical.root + lexical.Joined());
     LexicalPath absolute = CurrentDirectory();
     for (const std::string_view part : lexical.parts) {
       if (part == ".." && !absolute.parts.empty()) {
@@ -242,7 +253,14 @@ class Walker {
         absolute.parts.push_back(part);
       }
     }
-    return '/' + absolute.Joined();
+    return Folded(absolute.root + absolute.Joined());
+  }
+
+  static std::string Folded(std::string path) {
+    if (platform::NAMES_IGNORE_CASE) {
+      for (char& c : path) c = static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(c)));
+    }
+    return path;
   }
 
   const Options& options_;

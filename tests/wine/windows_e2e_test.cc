@@ -3,14 +3,19 @@
 // the title, share mode 0, pipes and devices, the 32-bit address space.
 //
 // Besides the variables of the suite (e2e_support.h), JAVAPAGE_WINE_HELPER
-// names wine_helper.exe, the second Windows process some cases need.
+// names wine_helper.exe, the second Windows process some cases need, and
+// JAVAPAGE_LINUX_BINARY (compiled in) the Linux build that the Windows
+// program must agree with.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +28,13 @@ using javapage::testing::ABNORMAL;
 using javapage::testing::Binary;
 using javapage::testing::Child;
 using javapage::testing::ChildResult;
+using javapage::testing::Condition;
 using javapage::testing::E2eTest;
 using javapage::testing::Env;
 using javapage::testing::FOOT;
 using javapage::testing::Head;
 using javapage::testing::Holds;
+using javapage::testing::InvokedName;
 using javapage::testing::Page;
 using javapage::testing::RunChild;
 using javapage::testing::RunJavapage;
@@ -53,7 +60,64 @@ std::string ClassLine(const std::string& name) {
          " <FONT COLOR=\"#800000\">{</FONT><FONT COLOR=\"#800000\">}</FONT>";
 }
 
+// `text` with every `from` replaced by `to`.
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at)) {
+    text.replace(at, from.size(), to);
+    at += to.size();
+  }
+  return text;
+}
+
+// Every file below `root`, as '/'-separated paths below it, sorted.
+std::vector<std::string> FilesBelow(const fs::path& root) {
+  std::vector<std::string> files;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(root).string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string Contents(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 using WindowsE2eTest = E2eTest;
+
+TEST_F(WindowsE2eTest, CommandLineGivesWhatTheLinuxBuildGives) {
+  // Output, messages and status as on Linux, the program's own name aside.
+  const std::string source =
+      Write("Options.java", "class Options {\r\n  String s = \"d\\u00e9j\xC3\xA0\"; // 10L\n}\n");
+  const std::pair<std::vector<std::string>, int> cases[] = {
+      {{"--version"}, 0},
+      {{"--help"}, 0},
+      {{"--line-numbers", source}, 0},
+      {{"--line-numbers", source, "paper.gif"}, 0},
+      {{"--charset=utf-8", source}, 0},
+      {{"--charset", "UTF-8", "--line-numbers", "--", source}, 0},
+      {{"--syntax=modern", "--line-numbers", source}, 0},
+      {{"--syntax=classic", source}, 0},
+      {{"--line-numbers", (dir / "Missing.java").string()}, 1},
+      {{"--bogus", source}, 2},
+      {{"--charset"}, 2},
+      {{"--charset=utf 8", source}, 2},
+      {{"--jobs=2", source}, 2},
+      {{"--out-dir=site"}, 2},
+  };
+  for (const auto& [args, status] : cases) {
+    std::vector<std::string> linuxArgs{JAVAPAGE_LINUX_BINARY};
+    linuxArgs.insert(linuxArgs.end(), args.begin(), args.end());
+    const ChildResult linux = RunChild(linuxArgs);
+    const ChildResult windows = RunJavapage(args);
+    const std::string name = args.front() + (args.size() > 1 ? " " + args[1] : "");
+    EXPECT_EQ(linux.status, status) << name;
+    EXPECT_EQ(windows.status, status) << name;
+    EXPECT_EQ(windows.out, ReplaceAll(linux.out, JAVAPAGE_LINUX_BINARY, InvokedName())) << name;
+    EXPECT_EQ(windows.err, ReplaceAll(linux.err, JAVAPAGE_LINUX_BINARY, InvokedName())) << name;
+  }
+}
 
 TEST_F(WindowsE2eTest, TitleIsTheStoredNameWithoutDirectory) {
   Write("Hello.JAVA", "");
@@ -138,6 +202,81 @@ TEST_F(WindowsE2eTest, MemoryRunningOutEndsAbnormally) {
   EXPECT_EQ(r.status, 3);
   EXPECT_EQ(r.out, Head("Huge.java") + ClassLine("Huge") + "\r\n");
   EXPECT_EQ(r.err, ABNORMAL);
+}
+
+TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
+  Write("src/Mixed.JAVA", "class Mixed {}\n");
+  Write("src/Sub/lower.java", "class lower {}\n");
+  Write("src/Sub/notes.txt", "not a source\n");
+  Write("other/Named.java", "class Named {}\n");
+  // The folders typed in other letter cases, with `\` and with a drive;
+  // the named file lies below the current folder, spelt in capitals.
+  std::string capitals = WindowsPath(dir);
+  for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string named = capitals + "\\other\\Named.java";
+  const ChildResult r = RunJavapage({"--out-dir=site", "SRC", "src\\SUB", named}, {.workDir = dir});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> pages = {
+      "Mixed.JAVA.html", "Sub/index.html",        "Sub/lower.java.html", "index.html",
+      "lower.java.html", "other/Named.java.html", "other/index.html",
+  };
+  EXPECT_EQ(FilesBelow(dir / "site"), pages);
+  // Each page is the one page of its source, and the index links with '/'.
+  EXPECT_EQ(Contents(dir / "site/Mixed.JAVA.html"),
+            RunJavapage({"src\\mixed.java"}, {.workDir = dir}).out);
+  EXPECT_EQ(Contents(dir / "site/other/Named.java.html"), RunJavapage({named}).out);
+  const std::string index = Contents(dir / "site/index.html");
+  EXPECT_NE(index.find("Sub/index.html"), std::string::npos) << index;
+  EXPECT_EQ(index.find('\\'), std::string::npos) << index;
+}
+
+TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
+  Write("src/A.java", "class A {}\n");
+  const std::string held = Write("src/Held.java", "class Held {}\n");
+  const std::string release = (dir / "release").string();
+  Child holder(Helper({"hold", "none", held, release}), {.runner = true});
+  ASSERT_TRUE(holder.WaitUntil(Holds(&ChildResult::out, "held"), 60s));
+  const ChildResult r = RunJavapage({"--out-dir=site", "src"}, {.workDir = dir});
+  std::ofstream(release).close();
+  EXPECT_EQ(holder.Finish(60s).status, 0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("src/Held.java"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("held by another process"), std::string::npos) << r.err;
+  EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"A.java.html", "index.html"}));
+}
+
+TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
+  // One source is a pipe whose server keeps it open: its page is still
+  // being written when Ctrl-C comes (Wine turns SIGINT into it). With one
+  // job the run itself is blocked in the read; with two it watches.
+  Write("A.java", "class A {}\n");
+  for (const std::string jobs : {"1", "2"}) {
+    const std::string name = "javapage-tree-" + std::to_string(getpid()) + "-" + jobs;
+    const std::string release = (dir / ("release-" + jobs)).string();
+    const fs::path site = dir / ("site-" + jobs);
+    Child server(Helper({"pipe", name, "class P {}\n", release}), {.runner = true});
+    ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "ready"), 60s));
+    Write("list", "A.java\n\\\\.\\pipe\\" + name + "\n");
+    Child run({Binary(), "--out-dir=" + site.string(), "--jobs=" + jobs, "--files-from=list"},
+              {.runner = true, .workDir = dir});
+    ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "sent"), 60s)) << jobs;
+    const Condition pending = [&site](const ChildResult&) {
+      const std::vector<std::string> files = FilesBelow(site);
+      return std::any_of(files.begin(), files.end(),
+                         [](const std::string& file) { return file.ends_with(".tmp"); });
+    };
+    ASSERT_TRUE(run.WaitUntil(pending, 60s)) << jobs;
+    run.Signal(SIGINT);
+    const ChildResult r = run.Finish(60s);
+    std::ofstream(release).close();
+    server.Finish(60s);
+    EXPECT_EQ(r.status, 0xC000013A & 0xFF) << jobs;  // STATUS_CONTROL_C_EXIT, as Wine passes it on
+    for (const std::string& file : FilesBelow(site)) {
+      EXPECT_FALSE(file.ends_with(".tmp")) << jobs << " " << file;
+      EXPECT_TRUE(Contents(site / file).ends_with("</HTML>\r\n")) << jobs << " " << file;
+    }
+  }
 }
 
 }  // namespace

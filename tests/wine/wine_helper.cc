@@ -6,9 +6,12 @@
 //                                 one (SHARE "none") or everyone ("all"),
 //                                 writes "held", keeps it open until a file
 //                                 UNTIL exists
-//   wine_helper pipe NAME BYTES   serves \\.\pipe\NAME: writes "ready", sends
-//                                 BYTES to the one client, then disconnects it,
-//                                 so the client's next read fails
+//   wine_helper pipe NAME BYTES [UNTIL]
+//                                 serves \\.\pipe\NAME: writes "ready", sends
+//                                 BYTES to the one client, writes "sent" once
+//                                 it has read them, then (once a file UNTIL
+//                                 exists, if given) disconnects it, so the
+//                                 client's next read fails
 //   wine_helper stall EXE PATH    runs EXE PATH with its output unread, tries
 //                                 to open PATH while EXE is still writing and
 //                                 again after it ended; writes what happened
@@ -31,6 +34,10 @@ void Say(const char* text) {
   std::fflush(stdout);
 }
 
+void WaitFor(const char* path) {
+  while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 int Hold(const std::string& share, const char* path, const char* until) {
@@ -38,12 +45,12 @@ int Hold(const std::string& share, const char* path, const char* until) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 2;
   Say("held");
-  while (GetFileAttributesA(until) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+  WaitFor(until);
   CloseHandle(file);
   return 0;
 }
 
-int ServePipe(const char* name, const char* bytes) {
+int ServePipe(const char* name, const char* bytes, const char* until) {
   const std::string path = std::string("\\\\.\\pipe\\") + name;
   const HANDLE pipe = CreateNamedPipeA(path.c_str(), PIPE_ACCESS_OUTBOUND,
                                        PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
@@ -54,6 +61,8 @@ int ServePipe(const char* name, const char* bytes) {
   const DWORD size = static_cast<DWORD>(std::strlen(bytes));
   if (!WriteFile(pipe, bytes, size, &wrote, nullptr) || wrote != size) return 2;
   FlushFileBuffers(pipe);  // returns once the client has read everything
+  Say("sent");
+  if (until) WaitFor(until);
   DisconnectNamedPipe(pipe);
   CloseHandle(pipe);
   return 0;
@@ -115,9 +124,11 @@ int Stall(const char* exe, const char* path) {
 int main(int argc, char** argv) {
   const std::string step = argc > 1 ? argv[1] : "";
   if (step == "hold" && argc == 5) return Hold(argv[2], argv[3], argv[4]);
-  if (step == "pipe" && argc == 4) return ServePipe(argv[2], argv[3]);
+  if (step == "pipe" && (argc == 4 || argc == 5))
+    return ServePipe(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (step == "stall" && argc == 4) return Stall(argv[2], argv[3]);
-  std::fputs("usage: wine_helper hold none|all PATH UNTIL | pipe NAME BYTES | stall EXE PATH\n",
-             stderr);
+  std::fputs(
+      "usage: wine_helper hold none|all PATH UNTIL | pipe NAME BYTES [UNTIL] | stall EXE PATH\n",
+      stderr);
   return 2;
 }

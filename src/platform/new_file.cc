@@ -1,0 +1,146 @@
+// NewFile and the run's registry of temporary files, the same on every
+// system; the file calls themselves are in the system's own seam.
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_set>
+
+#include "platform/fault_injection.h"
+#include "platform/platform.h"
+#include "platform/system_calls.h"
+
+namespace javapage::platform {
+namespace {
+
+namespace calls = system_calls;
+
+// Temporary names are unique in the process by the counter and among
+// processes by the process id.
+std::atomic<unsigned long> tempCounter{0};
+
+// The temporary files not yet committed or discarded, for a run that must
+// end at once. Making, putting in place and removing a file pass the gate
+// together (workers do not wait for each other); the end passes it alone,
+// so it comes wholly before or after each of them.
+struct TempFiles {
+  std::shared_mutex gate;
+  std::mutex lock;  // the set
+  std::unordered_set<std::string> paths;
+  bool closed = false;
+};
+
+TempFiles& Temps() {
+  static TempFiles* temps = new TempFiles;  // never destroyed: threads may outlive main
+  return *temps;
+}
+
+// The folder part of `path`, with its last separator.
+std::string FolderOf(const std::string& path) {
+  std::size_t end = path.size();
+  while (end > 0 && !IsPathSeparator(path[end - 1])) --end;
+  return path.substr(0, std::max(end, RootLength(path)));
+}
+
+// Renames the closed temporary file `temp` over `final` and forgets it,
+// unless the run's temporary files were removed already.
+bool PutInPlace(const std::string& temp, const std::string& final, int& error) {
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  if (temps.closed) {
+    error = calls::RUN_ENDED;  // the file is gone already
+    return false;
+  }
+  if (!calls::RenameOver(temp, final, error)) return false;
+  const std::lock_guard<std::mutex> hold(temps.lock);
+  temps.paths.erase(temp);
+  return true;
+}
+
+}  // namespace
+
+NewFile::~NewFile() { Discard(); }
+
+bool NewFile::Create(const std::string& finalPath) {
+  Discard();
+  finalPath_ = finalPath;
+  const std::string folder = FolderOf(finalPath);
+  TempFiles& temps = Temps();
+  for (;;) {
+    std::string path = folder + ".javapage-" + std::to_string(calls::ProcessId()) + "-" +
+                       std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
+    if (temps.closed) {
+      error_ = calls::RUN_ENDED;
+      return false;
+    }
+    std::intptr_t handle = calls::NO_HANDLE;
+    bool exists = false;
+    if (calls::CreateExclusive(path, handle, error_, exists)) {
+      try {
+        const std::lock_guard<std::mutex> hold(temps.lock);
+        temps.paths.insert(path);
+      } catch (...) {  // out of memory: no file may stay behind
+        int ignored = 0;
+        calls::Close(handle, ignored);
+        calls::Remove(path);
+        throw;
+      }
+      handle_ = handle;
+      tempPath_ = std::move(path);
+      return true;
+    }
+    if (!exists) return false;
+  }
+}
+
+bool NewFile::Write(std::string_view data) {
+  if (FaultInjector::Hit(FaultPoint::WRITE)) {
+    error_ = calls::INJECTED_FAULT;
+    return false;
+  }
+  return calls::WriteAll(handle_, data, error_);
+}
+
+bool NewFile::Commit() {
+  const std::intptr_t handle = handle_;
+  handle_ = calls::NO_HANDLE;
+  if (calls::Close(handle, error_)) {
+    if (FaultInjector::Hit(FaultPoint::RENAME)) {
+      error_ = calls::INJECTED_FAULT;
+    } else if (PutInPlace(tempPath_, finalPath_, error_)) {
+      tempPath_.clear();
+      return true;
+    }
+  }
+  Discard();
+  return false;
+}
+
+void NewFile::Discard() {
+  if (handle_ != calls::NO_HANDLE) {
+    int ignored = 0;
+    calls::Close(handle_, ignored);
+  }
+  handle_ = calls::NO_HANDLE;
+  if (tempPath_.empty()) return;
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  bool registered;
+  {
+    const std::lock_guard<std::mutex> hold(temps.lock);
+    registered = temps.paths.erase(tempPath_) > 0;
+  }
+  if (registered) calls::Remove(tempPath_);
+  tempPath_.clear();
+}
+
+void RemoveTemporaryFiles() {
+  TempFiles& temps = Temps();
+  const std::unique_lock<std::shared_mutex> alone(temps.gate);
+  temps.closed = true;
+  for (const std::string& path : temps.paths) calls::Remove(path);
+  temps.paths.clear();
+}
+
+}  // namespace javapage::platform

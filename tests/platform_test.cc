@@ -1,0 +1,195 @@
+// The file system seam on the real disk, the same cases on every system:
+// built into the unit tests, and for Windows run under Wine as well.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace javapage::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PlatformTest : public ::testing::Test {
+ public:
+  void SetUp() override {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = fs::temp_directory_path() /
+          ("javapage-platform-" + std::to_string(std::random_device()()) + "-" + test->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+  std::string Path(const std::string& name) const { return (dir / name).string(); }
+  void Write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(dir / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  fs::path dir;
+};
+
+TEST_F(PlatformTest, PathRoots) {
+#ifdef _WIN32
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"C:\\src\\A.java", 3},
+      {"c:/src", 3},
+      {"C:src", 2},
+      {"C:", 2},
+      {"\\src", 1},
+      {"/src", 1},
+      {"src\\A", 0},
+      {"1:src", 0},
+      {"\\\\srv\\share\\A", 12},
+      {"//srv/share", 11},
+      {"\\\\srv", 5},
+      {"\\\\?\\C:\\A", 7},
+      {"", 0},
+  };
+  EXPECT_TRUE(IsPathSeparator('\\'));
+#else
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"/src/A.java", 1}, {"src/A.java", 0}, {"\\src", 0}, {"C:/src", 0}, {"", 0},
+  };
+  EXPECT_FALSE(IsPathSeparator('\\'));
+#endif
+  EXPECT_TRUE(IsPathSeparator('/'));
+  for (const auto& [path, length] : cases) EXPECT_EQ(RootLength(path), length) << path;
+
+  const std::string current = CurrentDirectory();
+  EXPECT_GT(RootLength(current), 0u) << current;
+  EXPECT_TRUE(IsDirectory(current)) << current;
+}
+
+TEST_F(PlatformTest, ListingGivesStoredNamesAndKinds) {
+  Write("Mixed.JAVA", "");
+  Write("notes.txt", "x");
+  fs::create_directory(dir / "Sub");
+  std::map<std::string, DirEntry::Kind> listed;
+  int error = 0;
+  EXPECT_TRUE(VisitDirectory(
+      dir.string(),
+      [&](const DirEntry& entry) {
+        listed.emplace(entry.name, entry.kind);
+        return true;
+      },
+      error));
+  const std::map<std::string, DirEntry::Kind> expected = {
+      {"Mixed.JAVA", DirEntry::Kind::FILE},
+      {"notes.txt", DirEntry::Kind::FILE},
+      {"Sub", DirEntry::Kind::DIRECTORY},
+  };
+  EXPECT_EQ(listed, expected);
+
+  int visits = 0;
+  EXPECT_TRUE(VisitDirectory(
+      dir.string(), [&](const DirEntry&) { return ++visits < 2; }, error));
+  EXPECT_EQ(visits, 2);  // stopped when asked
+
+  for (const std::string& missing : {Path("missing"), Path("notes.txt")}) {
+    error = 0;
+    EXPECT_FALSE(VisitDirectory(
+        missing, [](const DirEntry&) { return true; }, error))
+        << missing;
+    EXPECT_NE(error, 0) << missing;
+  }
+}
+
+TEST_F(PlatformTest, MakeDirectory) {
+  int error = 0;
+  EXPECT_TRUE(MakeDirectory(Path("new"), error));
+  EXPECT_TRUE(MakeDirectory(Path("new"), error));  // there already: fine
+  EXPECT_TRUE(IsDirectory(Path("new")));
+  Write("file", "");
+  EXPECT_FALSE(MakeDirectory(Path("file"), error));
+  EXPECT_FALSE(IsDirectory(Path("file")));
+  error = 0;
+  EXPECT_FALSE(MakeDirectory(Path("none/deeper"), error));
+  EXPECT_NE(error, 0);
+}
+
+TEST_F(PlatformTest, NewFileReplacesItsNameWholeOrLeavesNothing) {
+  Write("page.html", "old");
+  {
+    NewFile page;
+    ASSERT_TRUE(page.Create(Path("page.html")));
+    EXPECT_TRUE(page.Write("new "));
+    EXPECT_TRUE(page.Write("page"));
+    EXPECT_EQ(Read("page.html"), "old");  // the name holds the old file until Commit
+    EXPECT_EQ(Names().size(), 2u);        // and the temporary file sits beside it
+    EXPECT_TRUE(page.Commit());
+  }
+  EXPECT_EQ(Read("page.html"), "new page");
+  {
+    NewFile discarded;
+    ASSERT_TRUE(discarded.Create(Path("page.html")));
+    EXPECT_TRUE(discarded.Write("never seen"));
+    NewFile destroyed;
+    ASSERT_TRUE(destroyed.Create(Path("other.html")));
+    discarded.Discard();
+  }
+  EXPECT_EQ(Names(), std::vector<std::string>{"page.html"});
+  EXPECT_EQ(Read("page.html"), "new page");
+
+  NewFile nowhere;
+  EXPECT_FALSE(nowhere.Create(Path("missing/page.html")));
+  EXPECT_NE(nowhere.error(), 0);
+}
+
+TEST_F(PlatformTest, ErrorTextHasNoLineEnd) {
+  Source source;
+  ASSERT_FALSE(source.Open(Path("Missing.java")));
+  for (const int code : {source.error(), FAILED_DIRECTORY, FAILED_HELD}) {
+    const std::string text = ErrorText(code);
+    EXPECT_FALSE(text.empty()) << code;
+    EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << text;
+  }
+  EXPECT_FALSE(source.Open(dir.string()));
+  EXPECT_EQ(source.error(), FAILED_DIRECTORY);
+  EXPECT_GE(UsableCores(), 1u);
+}
+
+// True when RemoveTemporaryFiles, called with files open, leaves only the
+// committed ones and refuses what comes after.
+bool RemovalEndsEveryFileNotCommitted(const PlatformTest& test) {
+  test.Write("page.html", "old");
+  NewFile open, written, committed;
+  const bool created = open.Create(test.Path("page.html")) &&
+                       written.Create(test.Path("page.html")) && written.Write("half") &&
+                       committed.Create(test.Path("done.html")) && committed.Commit();
+  RemoveTemporaryFiles();  // with `open` and `written` still open
+  const bool refused = !written.Commit() && !NewFile().Create(test.Path("later.html"));
+  open.Discard();
+  return created && refused && test.Names() == std::vector<std::string>{"done.html", "page.html"} &&
+         test.Read("page.html") == "old";
+}
+
+// In a process of its own: afterwards no file can be created.
+TEST_F(PlatformTest, RemoveTemporaryFilesEndsEveryFileNotCommitted) {
+  EXPECT_EXIT(std::exit(RemovalEndsEveryFileNotCommitted(*this) ? 0 : 1),
+              ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace javapage::platform
