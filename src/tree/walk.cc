@@ -32,6 +32,15 @@ bool SameName(std::string_view a, std::string_view b) {
   return platform::NAMES_IGNORE_CASE ? EqualIgnoringAsciiCase(a, b) : a == b;
 }
 
+// An order in which the names SameName takes for one come together.
+bool NameLess(std::string_view a, std::string_view b) {
+  if (!platform::NAMES_IGNORE_CASE) return a < b;
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return FoldAsciiCase(static_cast<unsigned char>(x)) <
+           FoldAsciiCase(static_cast<unsigned char>(y));
+  });
+}
+
 // A path's lexical form: its root and its components without "." and
 // empty ones, each ".." folded into the component before it where there is
 // one (at the root of an absolute path there is nothing above: it is
@@ -130,13 +139,13 @@ class Walker {
     std::vector<std::uint32_t> order(sources_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return sources_[a].pagePath < sources_[b].pagePath;
+      return NameLess(sources_[a].pagePath, sources_[b].pagePath);
     });
     std::vector<bool> dropped(sources_.size());
     for (std::size_t first = 0, i = 1; i < order.size(); ++i) {
       const TreeSource& kept = sources_[order[first]];
       const TreeSource& other = sources_[order[i]];
-      if (other.pagePath != kept.pagePath) {
+      if (!SameName(other.pagePath, kept.pagePath)) {
         first = i;
         continue;
       }

@@ -231,6 +231,18 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
   EXPECT_EQ(index.find('\\'), std::string::npos) << index;
 }
 
+TEST_F(WindowsE2eTest, PagesThatDifferOnlyInLetterCaseClash) {
+  // Two files named from their own folders: X.java.html and x.java.html are
+  // one file to Windows, so the second is reported, not written over the first.
+  const std::string first = Write("a/X.java", "class X {}\n");
+  const std::string second = Write("b/x.java", "class x {}\n");
+  const ChildResult r = RunJavapage({"--out-dir=site", first, second}, {.workDir = dir});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: '" + second + "' maps to the same page as '" + first + "'\n");
+  EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"X.java.html", "index.html"}));
+  EXPECT_EQ(Contents(dir / "site/X.java.html"), RunJavapage({first}).out);
+}
+
 TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
   Write("src/A.java", "class A {}\n");
   const std::string held = Write("src/Held.java", "class Held {}\n");
