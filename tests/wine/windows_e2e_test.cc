@@ -232,15 +232,18 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
 }
 
 TEST_F(WindowsE2eTest, PagesThatDifferOnlyInLetterCaseClash) {
-  // Two files named from their own folders: X.java.html and x.java.html are
-  // one file to Windows, so the second is reported, not written over the first.
-  const std::string first = Write("a/X.java", "class X {}\n");
-  const std::string second = Write("b/x.java", "class x {}\n");
-  const ChildResult r = RunJavapage({"--out-dir=site", first, second}, {.workDir = dir});
+  // Two files outside the current folder, each its own root: X.java.html
+  // and x.java.html are one file to Windows, so the second is reported,
+  // not written over the first.
+  Write("a/X.java", "class X {}\n");
+  Write("b/x.java", "class x {}\n");
+  fs::create_directories(dir / "w");
+  const std::string first = "..\\a\\X.java", second = "..\\b\\x.java";
+  const ChildResult r = RunJavapage({"--out-dir=..\\site", first, second}, {.workDir = dir / "w"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "javapage: '" + second + "' maps to the same page as '" + first + "'\n");
   EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"X.java.html", "index.html"}));
-  EXPECT_EQ(Contents(dir / "site/X.java.html"), RunJavapage({first}).out);
+  EXPECT_EQ(Contents(dir / "site/X.java.html"), RunJavapage({first}, {.workDir = dir / "w"}).out);
 }
 
 TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
