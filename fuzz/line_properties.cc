@@ -82,7 +82,9 @@ std::string MarkupCheck::Strip(std::string_view out) {
 
 void RunCheck::Line(std::string_view line) {
   const KeywordTable& keywords = Keywords();
-  ScanState fresh = state_, appended = state_;
+  ScanState fresh = state_, appended = state_, byteByByte = state_;
+  referenceLine_.clear();
+  ScanLineByteByByte(byteByByte, line, keywords, referenceLine_);
   const std::string outLine = ScanLine(fresh, line, keywords);
   std::string prefixed = "<prior>&";
   ScanLine(appended, line, keywords, prefixed);
@@ -90,6 +92,14 @@ void RunCheck::Line(std::string_view line) {
   ScanLine(state_, line, keywords, outLine_);
   Require(std::string_view(prefixed).substr(8) == outLine && outLine_.view() == outLine,
           "the output depends on the form of ScanLine or on what its buffer held");
+
+  Require(outLine == referenceLine_.view(), "a fast path differs from the per-byte scan");
+  Require(byteByByte.inComment == state_.inComment &&
+              byteByByte.inLineComment == state_.inLineComment &&
+              byteByByte.inLiteral == state_.inLiteral && byteByByte.inNumber == state_.inNumber &&
+              byteByByte.inWord == state_.inWord && byteByByte.word == state_.word &&
+              byteByByte.literalOpening == state_.literalOpening,
+          "a fast path leaves another state than the per-byte scan");
 
   Require(markup_.Strip(outLine) == line, "a source byte was lost or altered");
 

@@ -40,10 +40,10 @@ class MarkupCheck {
 };
 
 /// Scans lines in order as a run does (one state, one buffer kept for all
-/// lines) and requires of each result: the source line comes back byte for
-/// byte from it; it holds one line; the fonts left open match the state's
-/// flags; and every form of ScanLine gives the same, whatever its buffer
-/// held before.
+/// lines) and requires of each result: it is the per-byte scan's, in
+/// output and state; the source line comes back byte for byte from it; it
+/// holds one line; the fonts left open match the state's flags; and every
+/// form of ScanLine gives the same, whatever its buffer held before.
 class RunCheck {
  public:
   void Line(std::string_view line);
@@ -51,6 +51,7 @@ class RunCheck {
  private:
   ScanState state_;
   OutBuffer outLine_;
+  OutBuffer referenceLine_;
   MarkupCheck markup_;
 };
 

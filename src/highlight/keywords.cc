@@ -17,6 +17,7 @@ std::size_t KeywordTable::Bucket(std::string_view word) {
 
 void KeywordTable::Add(std::string_view word) {
   words_.emplace_back(word);
+  longest_ = std::max(longest_, word.size());
   const auto offset = static_cast<std::uint32_t>(folded_.size());
   for (char c : word) folded_ += static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(c)));
 

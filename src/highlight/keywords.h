@@ -34,12 +34,26 @@ class KeywordTable {
 
   const std::vector<std::string>& words() const { return words_; }
 
+  /// The size of the longest entry (0 for an empty table): no longer word
+  /// is in the table.
+  std::size_t longest() const { return longest_; }
+
+  /// False when no entry has `size` bytes and a first and last byte that
+  /// agree with `first` and `last` in their low five bits, which the two
+  /// cases of a letter share: then no word of that size, first and last
+  /// byte is in the table. True for every word that is, and few others.
+  bool MayContain(std::size_t size, char first, char last) const {
+    return seen_[std::min(size, SIZES - 1)][static_cast<unsigned char>(first) & 31u] >>
+               (static_cast<unsigned char>(last) & 31u) &
+           1;
+  }
+
   /// True when some entry equals `word` with ASCII letter case ignored;
   /// every other byte must match exactly. False for an empty table.
   bool Contains(std::string_view word) const {
-    const Triple t = TripleOf(word);
-    if (!(seen_[t.size][t.first] >> t.last & 1)) return false;
-    return Lookup(word);
+    const bool may = word.empty() ? MayContain(0, '\0', '\0')
+                                  : MayContain(word.size(), word.front(), word.back());
+    return may && Lookup(word);
   }
 
  private:
@@ -66,6 +80,7 @@ class KeywordTable {
   };
 
   std::vector<std::string> words_;
+  std::size_t longest_ = 0;
   std::string folded_;          // every word, case folded
   std::vector<Entry> entries_;  // grouped by bucket
   // Bucket b holds entries_[bucketStart_[b]] up to entries_[bucketStart_[b + 1]].

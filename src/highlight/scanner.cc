@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "highlight/palette.h"
 
@@ -70,19 +71,30 @@ constexpr std::string_view Entity(char c) {
 
 /// A precomputed piece of output, padded so that it is always copied whole
 /// with one fixed-size copy.
-struct Piece {
-  static constexpr std::size_t ROOM = 40;
+template <std::size_t N>
+struct Padded {
+  static constexpr std::size_t ROOM = N;
   std::array<char, ROOM> text{};
   std::size_t size = 0;
 
+  constexpr Padded() = default;
+  constexpr explicit Padded(std::string_view part) { Add(part); }
   constexpr void Add(std::string_view part) {
     for (char c : part) text[size++] = c;
   }
 };
 
+using Piece = Padded<40>;
+
+constexpr Padded<32> OPEN_KEYWORD_PADDED(OPEN_KEYWORD.view());
+constexpr Padded<32> OPEN_NUMBER_PADDED(OPEN_NUMBER.view());
+constexpr Padded<32> OPEN_COMMENT_PADDED(OPEN_COMMENT.view());
+constexpr Padded<32> OPEN_LITERAL_PADDED(OPEN_LITERAL.view());
+constexpr Padded<8> CLOSE_PADDED(CLOSE);
+
 /// The bytes that are coloured on their own outside comments and literals:
-/// the twenty operators and the hash.
-constexpr std::string_view CODE_PIECE_BYTES = "!%&()*+,-:;<=>[]^{|}#";
+/// the twenty operators, the hash and a slash that opens no comment.
+constexpr std::string_view CODE_PIECE_BYTES = "!%&()*+,-:;<=>[]^{|}#/";
 
 /// For each of CODE_PIECE_BYTES in turn, its coloured output.
 constexpr std::array<Piece, CODE_PIECE_BYTES.size()> MakeCodePieces() {
@@ -110,306 +122,535 @@ constexpr std::array<std::uint8_t, 256> MakeCodePieceIndex() {
 
 constexpr std::array<std::uint8_t, 256> CODE_PIECE_INDEX = MakeCodePieceIndex();
 
-/// The coloured output of an operator or '#' outside comments and literals.
+/// The coloured output of an operator, '#' or '/' outside comments and
+/// literals.
 constexpr const Piece& CodePiece(char c) {
   return CODE_PIECES[CODE_PIECE_INDEX[static_cast<unsigned char>(c)]];
 }
 
-/// Marks the bytes in `STOPS`: inside a comment or literal, the bytes
-/// that are not copied as they are.
-template <char... STOPS>
-constexpr std::array<bool, 256> MakeStops() {
-  std::array<bool, 256> stops{};
-  ((stops[static_cast<unsigned char>(STOPS)] = true), ...);
-  return stops;
+/// The entity of each byte that has one, padded for one fixed-size copy.
+constexpr std::array<Padded<8>, 256> MakeEntities() {
+  std::array<Padded<8>, 256> entities{};
+  for (int c = 0; c < 256; ++c) entities[c].Add(Entity(static_cast<char>(c)));
+  return entities;
 }
 
-template <char... STOPS>
-constexpr std::array<bool, 256> STOP_TABLE = MakeStops<STOPS...>();
+constexpr std::array<Padded<8>, 256> ENTITIES = MakeEntities();
 
-#if defined(__SSE2__)
-/// Bit k set when byte k of `chunk` is one of `STOPS`.
-template <char... STOPS>
-unsigned StopMask(__m128i chunk) {
-  __m128i hits = _mm_setzero_si128();
-  ((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(chunk, _mm_set1_epi8(STOPS)))), ...);
-  return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-#endif
-
-/// The output line under construction: a cursor into the room of
-/// `outLine`, kept in two pointers while the line is scanned. Finish
-/// commits what was written.
-class LineOut {
- public:
-  explicit LineOut(OutBuffer& outLine) : text_(outLine) { Grow(0); }
-
-  /// Makes room for `n` more bytes and returns where they go.
-  char* Room(std::size_t n) {
-    if (static_cast<std::size_t>(end_ - at_) < n) Grow(n);
-    return at_;
-  }
-
-  /// The end of the room made so far.
-  char* Limit() const { return end_; }
-
-  /// Marks the bytes up to `to` as written; `to` lies within the room.
-  void Written(char* to) { at_ = to; }
-
-  void Append(std::string_view text) {
-    char* to = Room(text.size());
-    std::memcpy(to, text.data(), text.size());
-    at_ = to + text.size();
-  }
-
-  void Append(char c) {
-    *Room(1) = c;
-    ++at_;
-  }
-
-  /// Writes `piece` whole; at least Piece::ROOM bytes of room are made.
-  void Append(const Piece& piece) {
-    char* to = Room(Piece::ROOM);
-    std::memcpy(to, piece.text.data(), Piece::ROOM);
-    at_ = to + piece.size;
-  }
-
-  /// Appends `size` bytes, at most sixteen, with a few fixed-size copies
-  /// that read nothing beyond them.
-  void AppendSmall(const char* from, std::size_t size) {
-    char* to = Room(16);
-    if (size >= 8) {
-      std::memcpy(to, from, 8);
-      std::memcpy(to + size - 8, from + size - 8, 8);
-    } else if (size >= 4) {
-      std::memcpy(to, from, 4);
-      std::memcpy(to + size - 4, from + size - 4, 4);
-    } else if (size > 0) {
-      to[0] = from[0];
-      to[size / 2] = from[size / 2];
-      to[size - 1] = from[size - 1];
-    }
-    at_ = to + size;
-  }
-
-  void Finish() { text_.Commit(at_); }
-
- private:
-  void Grow(std::size_t n) {
-    if (at_) text_.Commit(at_);
-    at_ = text_.Room(std::max(n, ROOM_STEP));
-    end_ = at_ + text_.room();
-  }
-
-  static constexpr std::size_t ROOM_STEP = 256;
-  OutBuffer& text_;
-  char* at_ = nullptr;
-  char* end_ = nullptr;
-};
+/// The text of an apostrophe (index 0) and of a double quote (index 1).
+constexpr std::array<Padded<8>, 2> QUOTE_TEXT = {Padded<8>("'"), Padded<8>(Entity('"'))};
 
 /// True for the bytes that make up an identifier after its first letter.
-constexpr std::array<bool, 256> MakeWordBytes() {
-  std::array<bool, 256> word{};
-  for (int c = 0; c < 256; ++c)
-    word[c] = CLASSES[c] == CharClass::LETTER || CLASSES[c] == CharClass::DIGIT;
-  return word;
+constexpr bool IsWordByte(char c) {
+  return ClassOf(c) == CharClass::LETTER || ClassOf(c) == CharClass::DIGIT;
 }
 
-constexpr std::array<bool, 256> WORD_BYTES = MakeWordBytes();
+// --- Sixteen bytes at a time -----------------------------------------------
 
-/// One line's scan. Fast paths take whole runs while the state is one of
-/// the common ones (code, comment or literal, with no word or number
-/// open); every other byte gets the scanner's full action.
+/// The bytes from FIRST to LAST.
+template <unsigned char FIRST, unsigned char LAST>
+struct Range {
+  static_assert(FIRST <= LAST && LAST - FIRST < 127);
+  static constexpr bool Has(unsigned char c) { return c >= FIRST && c <= LAST; }
+#if defined(__SSE2__)
+  /// All ones in the lanes of `v` that hold one of the bytes.
+  static __m128i Lanes(__m128i v) {
+    if constexpr (FIRST == LAST) {
+      return _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(FIRST)));
+    } else {
+      // Moved so that the range starts at the smallest signed byte.
+      const __m128i moved = _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(0x80 - FIRST)));
+      return _mm_cmplt_epi8(moved, _mm_set1_epi8(static_cast<char>(0x80 + (LAST - FIRST) + 1)));
+    }
+  }
+#endif
+};
+
+/// A set of bytes made of ranges. The byte 0 is in none: the lanes past a
+/// line's end hold it and never match.
+template <typename... RANGES>
+struct ByteSet {
+  static constexpr bool Has(unsigned char c) { return (RANGES::Has(c) || ...); }
+  static_assert(!Has(0));
+
+  static constexpr std::array<bool, 256> TABLE = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = Has(static_cast<unsigned char>(c));
+    return table;
+  }();
+
+#if defined(__SSE2__)
+  static __m128i Lanes(__m128i v) {
+    __m128i lanes = _mm_setzero_si128();
+    ((lanes = _mm_or_si128(lanes, RANGES::Lanes(v))), ...);
+    return lanes;
+  }
+#endif
+};
+
+/// True when `SET` holds exactly the bytes for which `wanted` holds.
+template <typename SET, typename WANTED>
+constexpr bool SameBytes(WANTED wanted) {
+  for (int c = 0; c < 256; ++c)
+    if (SET::Has(static_cast<unsigned char>(c)) != wanted(static_cast<unsigned char>(c)))
+      return false;
+  return true;
+}
+
+/// Letters, digits and '_': the bytes of a word.
+using WordBytes = ByteSet<Range<'0', '9'>, Range<'A', 'Z'>, Range<'_', '_'>, Range<'a', 'z'>>;
+static_assert(SameBytes<WordBytes>([](unsigned char c) {
+  return IsWordByte(static_cast<char>(c));
+}));
+
+using DigitBytes = ByteSet<Range<'0', '9'>>;
+
+/// Outside comments and literals, the bytes other than word bytes that are
+/// not copied as they are: operators, slash, quotes and hash.
+using CodeStops = ByteSet<Range<'!', '#'>, Range<'%', '-'>, Range<'/', '/'>, Range<':', '>'>,
+                          Range<'[', '['>, Range<']', '^'>, Range<'{', '}'>>;
+static_assert(SameBytes<CodeStops>([](unsigned char c) {
+  const CharClass cls = CLASSES[c];
+  return cls != CharClass::OTHER && cls != CharClass::LETTER && cls != CharClass::DIGIT;
+}));
+
+/// The bytes written as entities inside a comment.
+using EntityBytes = ByteSet<Range<'"', '"'>, Range<'&', '&'>, Range<'<', '<'>, Range<'>', '>'>>;
+static_assert(SameBytes<EntityBytes>([](unsigned char c) { return ENTITIES[c].size > 0; }));
+
+/// Inside a literal: the entities and the quotes, which may end it.
+using LiteralStops = ByteSet<Range<'"', '"'>, Range<'&', '\''>, Range<'<', '<'>, Range<'>', '>'>>;
+static_assert(SameBytes<LiteralStops>([](unsigned char c) {
+  return ENTITIES[c].size > 0 || CLASSES[c] == CharClass::QUOTE;
+}));
+
+/// Inside a block comment: the entities and the slash, which ends it
+/// after a star.
+using BlockCommentStops =
+    ByteSet<Range<'"', '"'>, Range<'&', '&'>, Range<'/', '/'>, Range<'<', '<'>, Range<'>', '>'>>;
+
+/// Lane k of a chunk is byte `i + k` of the line; bits of a mask are lanes.
+constexpr std::size_t LANES = 16;
+
+#if defined(__SSE2__)
+
+/// The bytes of `v` from lane `k` (at most 16) on, moved down to lane 0,
+/// with zero bytes after them.
+inline __m128i ShiftDown(__m128i v, unsigned k) {
+  const __m128i whole = _mm_set1_epi32(k >= 8 ? -1 : 0);
+  const __m128i halfDown = _mm_srli_si128(v, 8);
+  const __m128i t = _mm_or_si128(_mm_and_si128(whole, halfDown), _mm_andnot_si128(whole, v));
+  const int bits = static_cast<int>(8 * (k >= 8 ? k - 8 : k));
+  return _mm_or_si128(_mm_srl_epi64(t, _mm_cvtsi32_si128(bits)),
+                      _mm_sll_epi64(_mm_srli_si128(t, 8), _mm_cvtsi32_si128(64 - bits)));
+}
+
+inline std::uint64_t Load64(const char* p) {
+  std::uint64_t x;
+  std::memcpy(&x, p, 8);
+  return x;
+}
+
+inline std::uint64_t Load32(const char* p) {
+  std::uint32_t x;
+  std::memcpy(&x, p, 4);
+  return x;
+}
+
+/// The `k` bytes at `p` (0 < k < 16) in the low lanes, zeros above, read
+/// with a few loads that stay within them.
+inline __m128i LoadShort(const char* p, std::size_t k) {
+  std::uint64_t low = 0, high = 0;
+  if (k >= 8) {
+    low = Load64(p);
+    if (k > 8) high = Load64(p + k - 8) >> (8 * (16 - k));
+  } else if (k >= 4) {
+    low = Load32(p) | Load32(p + k - 4) << (8 * (k - 4));
+  } else {
+    low = std::uint64_t{static_cast<unsigned char>(p[0])} |
+          std::uint64_t{static_cast<unsigned char>(p[k / 2])} << (8 * (k / 2)) |
+          std::uint64_t{static_cast<unsigned char>(p[k - 1])} << (8 * (k - 1));
+  }
+  return _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low));
+}
+
+/// Up to sixteen bytes of a line, held in a register.
+class Chunk {
+ public:
+  /// Bytes `i` to `i + 15` of the `n` bytes at `text` (i < n); the lanes
+  /// past the end hold 0. Reads nothing outside the line.
+  static Chunk At(const char* text, std::size_t n, std::size_t i) {
+    if (n - i >= LANES) return Chunk(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i)));
+    if (n >= LANES) {
+      const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - LANES));
+      return Chunk(ShiftDown(last, static_cast<unsigned>(LANES - (n - i))));
+    }
+    return Chunk(LoadShort(text + i, n - i));
+  }
+
+  /// Writes the sixteen lanes at `to`.
+  void Store(char* to) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v_); }
+
+  /// Writes lanes `k` (at most 16) to 15 at `to`, and beyond them up to
+  /// sixteen bytes in all of no meaning.
+  void StoreFrom(unsigned k, char* to) const {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), ShiftDown(v_, k));
+  }
+
+  /// Bit k set when lane k holds a byte of `SET`.
+  template <typename SET>
+  unsigned Mask() const {
+    return static_cast<unsigned>(_mm_movemask_epi8(SET::Lanes(v_)));
+  }
+
+ private:
+  explicit Chunk(__m128i v) : v_(v) {}
+  __m128i v_;
+};
+
+#else
+
+/// Up to sixteen bytes of a line, classified one byte at a time.
+class Chunk {
+ public:
+  static Chunk At(const char* text, std::size_t n, std::size_t i) {
+    Chunk chunk;
+    std::memcpy(chunk.bytes_.data(), text + i, std::min(LANES, n - i));
+    return chunk;
+  }
+
+  void Store(char* to) const { std::memcpy(to, bytes_.data(), LANES); }
+
+  void StoreFrom(unsigned k, char* to) const { std::memcpy(to, bytes_.data() + k, LANES - k); }
+
+  template <typename SET>
+  unsigned Mask() const {
+    unsigned mask = 0;
+    for (unsigned lane = 0; lane < LANES; ++lane)
+      mask |= unsigned{SET::TABLE[static_cast<unsigned char>(bytes_[lane])]} << lane;
+    return mask;
+  }
+
+ private:
+  std::array<char, LANES> bytes_{};
+};
+
+#endif
+
+/// Appends `size` bytes, at most sixteen, with a few fixed-size copies that
+/// read nothing beyond them; returns the end of what it wrote.
+inline char* CopySmall(char* to, const char* from, std::size_t size) {
+  if (size >= 8) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    to[0] = from[0];
+    to[size / 2] = from[size / 2];
+    to[size - 1] = from[size - 1];
+  }
+  return to + size;
+}
+
+/// Writes `piece` whole and returns the end of its text.
+template <std::size_t ROOM>
+inline char* Put(char* to, const Padded<ROOM>& piece) {
+  std::memcpy(to, piece.text.data(), ROOM);
+  return to + piece.size;
+}
+
+/// Writes the text of `piece` and nothing beyond it; returns its end.
+inline char* PutExact(char* to, const Piece& piece) {
+  std::memcpy(to, piece.text.data(), 16);
+  std::memcpy(to + 8, piece.text.data() + 8, 16);
+  std::memcpy(to + piece.size - 16, piece.text.data() + piece.size - 16, 16);
+  return to + piece.size;
+}
+static_assert(std::all_of(CODE_PIECES.begin(), CODE_PIECES.end(), [](const Piece& piece) {
+  return piece.size >= 24 && piece.size <= Piece::ROOM;
+}));
+
+/// Room that one chunk's output can need, stores past its end included:
+/// no byte yields more than 34 bytes (an operator's piece), a word of k
+/// bytes that is a keyword yields 29 + k.
+constexpr std::size_t CHUNK_ROOM = LANES * 40 + 64;
+
+/// One line's scan. Fast paths take a chunk of sixteen bytes at a time
+/// while the state is one of the common ones (code, comment or literal,
+/// with no word or number open); every other byte gets the scanner's full
+/// action (Step), which is also the whole of the per-byte scan.
 class LineScan {
  public:
   LineScan(ScanState& state, std::string_view line, const KeywordTable& keywords,
            OutBuffer& outLine)
-      : s_(state), line_(line), keywords_(keywords), out_(outLine) {}
+      : at_(outLine.Room(CHUNK_ROOM)),
+        s_(state),
+        line_(line),
+        keywords_(keywords),
+        text_(outLine),
+        limit_(at_ + outLine.room()) {}
 
   void Run() {
-    std::size_t i = 0;
     const std::size_t n = line_.size();
-    while (i < n) {
-      if (s_.inWord || s_.inNumber || s_.literalOpening || !s_.word.empty()) {
-        i = Step(i);
-      } else if (s_.inLiteral) {
-        // A literal ends at either quote.
-        i = s_.inComment || s_.inLineComment ? Step(i) : Quiet<'"', '\'', '&', '<', '>'>(i);
-      } else if (s_.inComment && s_.inLineComment) {
-        // A line comment ends with the line.
-        i = Quiet<'&', '<', '>', '"'>(i);
-      } else if (s_.inComment) {
-        // A block comment ends at a slash.
-        i = Quiet<'/', '&', '<', '>', '"'>(i);
-      } else if (s_.inLineComment) {
-        i = Step(i);
-      } else {
-        i = Code(i);
-      }
-    }
+    std::size_t i = 0;
+    while (i < n) i = FastState() ? Fast(i) : Step(i);
     EndOfLine();
-    out_.Finish();
+  }
+
+  void RunByteByByte() {
+    for (std::size_t i = 0; i < line_.size();) i = Step(i);
+    EndOfLine();
   }
 
  private:
-  /// Writes a finished word as FlushWord does: inside BLUE font tags when
-  /// it is a keyword.
-  void WriteWord(std::string_view word) {
-    const bool keyword = IsKeyword(keywords_, word);
-    if (keyword) out_.Append(OPEN_KEYWORD.view());
-    out_.Append(word);
-    if (keyword) out_.Append(CLOSE);
+  /// Makes room for `n` more bytes at `at_`.
+  void Reserve(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - at_) < n) Grow(n);
+  }
+
+  void Grow(std::size_t n) {
+    text_.Commit(at_);
+    at_ = text_.Room(std::max(n, CHUNK_ROOM));
+    limit_ = at_ + text_.room();
+  }
+
+  void Append(std::string_view text) {
+    Reserve(text.size());
+    std::memcpy(at_, text.data(), text.size());
+    at_ += text.size();
+  }
+
+  void Append(char c) {
+    Reserve(1);
+    *at_++ = c;
   }
 
   void Flush() {
     if (!s_.inWord) return;
-    WriteWord(s_.word);
+    // As FlushWord writes it: inside BLUE font tags when a keyword.
+    const bool keyword = IsKeyword(keywords_, s_.word);
+    if (keyword) Append(OPEN_KEYWORD.view());
+    Append(s_.word);
+    if (keyword) Append(CLOSE);
     s_.word.clear();
     s_.inWord = false;
   }
 
-  /// Outside comments and literals, with no word or number open: whole
-  /// runs of plain bytes and whole words at a time, until a byte that may
-  /// change the state (a digit, slash or quote) or the end of the line.
-  std::size_t Code(std::size_t i) {
+  /// The states that the fast path takes: code, a comment or a literal,
+  /// with no word or number open; and a table whose words are shorter
+  /// than a chunk, so that every keyword lies within one.
+  bool FastState() const {
+    return !s_.inWord && !s_.inNumber && !s_.literalOpening && s_.word.empty() &&
+           !(s_.inLiteral && s_.inComment) && s_.inComment >= s_.inLineComment &&
+           keywords_.longest() < LANES;
+  }
+
+  enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
+
+  /// From a fast state: the bytes from `i` a chunk of sixteen at a time,
+  /// until the end of the line or a state that the per-byte action must
+  /// take (a number followed by a letter). Outside comments and literals
+  /// the chunk is copied as it is, with the pieces of operators, slashes
+  /// and hash signs, keywords in BLUE and numbers in PURPLE written over
+  /// it; inside them, with entities. The bytes that open or close a
+  /// comment or literal switch the mode in place.
+  std::size_t Fast(std::size_t i) {
     // Locals, so that the writes through `at` cannot make the compiler
-    // reload the line, the table or the cursor after every byte.
+    // reload the line, the table or the cursor after every store.
     const char* const text = line_.data();
     const std::size_t n = line_.size();
     const KeywordTable& keywords = keywords_;
-    char* at = out_.Room(0);
-    char* limit = out_.Limit();
-    const auto room = [&](std::size_t size) {
-      if (static_cast<std::size_t>(limit - at) < size) {
-        out_.Written(at);
-        at = out_.Room(size);
-        limit = out_.Limit();
-      }
-    };
-    // A run of `size` bytes from `from`: one sixteen-byte copy when the
-    // line goes on that far; room for it is made already.
-    const auto copy = [&](std::size_t from, std::size_t size) {
-      if (size <= 16 && n - from >= 16) {
-        std::memcpy(at, text + from, 16);
-      } else {
-        std::memcpy(at, text + from, size);
-      }
-      at += size;
-    };
+    const std::size_t longest = keywords.longest();
+    char* at = at_;
+    char* limit = limit_;
+    Mode mode = s_.inLiteral       ? Mode::LITERAL
+                : s_.inLineComment ? Mode::LINE_COMMENT
+                : s_.inComment     ? Mode::BLOCK_COMMENT
+                                   : Mode::CODE;
+    // In code: set when the byte before the chunk is part of a word that
+    // goes on, too long already to be a keyword.
+    unsigned carry = 0;
 
     while (i < n) {
-      const char c = text[i];
-      const CharClass cls = ClassOf(c);
-      if (cls == CharClass::LETTER) {
-        std::size_t j = i + 1;
-        while (j < n && WORD_BYTES[static_cast<unsigned char>(text[j])]) ++j;
-        const std::size_t size = j - i;
-        room(size + 16 + OPEN_KEYWORD.view().size() + CLOSE.size());
-        // As FlushWord writes it: inside BLUE font tags when a keyword.
-        const bool keyword = IsKeyword(keywords, std::string_view(text + i, size));
-        if (keyword) {
-          std::memcpy(at, OPEN_KEYWORD.view().data(), OPEN_KEYWORD.view().size());
-          at += OPEN_KEYWORD.view().size();
+      if (static_cast<std::size_t>(limit - at) < CHUNK_ROOM) {
+        at_ = at;
+        Grow(CHUNK_ROOM);
+        at = at_;
+        limit = limit_;
+      }
+      const Chunk chunk = Chunk::At(text, n, i);
+      chunk.Store(at);
+
+      if (mode != Mode::CODE) {
+        // The chunk is kept up to its first stop.
+        const unsigned stops = mode == Mode::LITERAL         ? chunk.Mask<LiteralStops>()
+                               : mode == Mode::BLOCK_COMMENT ? chunk.Mask<BlockCommentStops>()
+                                                             : chunk.Mask<EntityBytes>();
+        if (stops == 0) {
+          const std::size_t size = std::min(LANES, n - i);
+          at += size;
+          i += size;
+          continue;
         }
-        copy(i, size);
-        if (keyword) {
-          std::memcpy(at, CLOSE.data(), CLOSE.size());
-          at += CLOSE.size();
+        const auto plain = static_cast<unsigned>(std::countr_zero(stops));
+        at += plain;
+        i += plain;
+        const char c = text[i++];
+        if (c == '/') {
+          // In a block comment: a slash after a star ends it.
+          *at++ = c;
+          if (i > 1 && text[i - 2] == '*') {
+            at = Put(at, CLOSE_PADDED);
+            mode = Mode::CODE;
+            carry = 0;
+          }
+        } else if (mode == Mode::LITERAL && ClassOf(c) == CharClass::QUOTE) {
+          at = Put(at, QUOTE_TEXT[c == '"']);
+          if (!Escaped(i - 1)) {
+            at = Put(at, CLOSE_PADDED);
+            mode = Mode::CODE;
+            carry = 0;
+          }
+        } else {
+          at = Put(at, ENTITIES[static_cast<unsigned char>(c)]);
         }
-        i = j;
-      } else if (cls == CharClass::OTHER) {
-        std::size_t j = i + 1;
-        while (j < n && ClassOf(text[j]) == CharClass::OTHER) ++j;
-        room(j - i + 16);
-        copy(i, j - i);
-        i = j;
-      } else if (cls == CharClass::OPERATOR || cls == CharClass::HASH) {
-        room(Piece::ROOM);
-        const Piece& piece = CodePiece(c);
-        std::memcpy(at, piece.text.data(), Piece::ROOM);
-        at += piece.size;
-        ++i;
-      } else if (cls == CharClass::DIGIT) {
-        // A number: its digits in PURPLE. Any byte after them but a letter
-        // closes the font (no other byte continues a number); after a
-        // letter, or at the line end, the byte actions take over.
-        std::size_t j = i + 1;
-        while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
-        room(j - i + 16 + OPEN_NUMBER.view().size() + CLOSE.size());
-        std::memcpy(at, OPEN_NUMBER.view().data(), OPEN_NUMBER.view().size());
-        at += OPEN_NUMBER.view().size();
-        copy(i, j - i);
-        i = j;
-        if (i == n || ClassOf(text[i]) == CharClass::LETTER) {
-          s_.inNumber = true;
+        continue;
+      }
+
+      const unsigned word = chunk.Mask<WordBytes>();
+      const unsigned digits = chunk.Mask<DigitBytes>();
+      const unsigned stops = chunk.Mask<CodeStops>();
+      const unsigned starts = word & ~(word << 1 | carry);
+      const unsigned numbers = starts & digits;
+      unsigned names = starts & ~digits;
+      std::size_t next = std::min(n, i + LANES);
+      carry = 0;
+      if ((word >> (LANES - 1)) != 0 && next < n) {
+        // The last word goes on into the next chunk. If it may still be a
+        // keyword (it is not longer than the longest already), the next
+        // chunk starts with it; else the next chunk continues it.
+        const auto last = static_cast<unsigned>(std::bit_width(starts)) - 1;
+        if (starts != 0 && (names >> last & 1) != 0 && LANES - last <= longest) {
+          next = i + last;
+          names &= ~(1u << last);
+        } else {
+          carry = 1;
+        }
+      }
+
+      // The names that start here and may be keywords, without a branch
+      // on each: whether a name is a keyword is as good as random.
+      unsigned candidates = 0;
+      for (unsigned rest = names; rest != 0; rest &= rest - 1) {
+        const auto lane = static_cast<unsigned>(std::countr_zero(rest));
+        const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+        candidates |= unsigned{keywords.MayContain(end - lane, text[i + lane], text[i + end - 1])}
+                      << lane;
+      }
+
+      // Then every byte with output of its own, in order. `at` holds the
+      // chunk's bytes from `done` on, as long as nothing has been written
+      // over them since.
+      std::size_t done = i;
+      for (unsigned events = stops | candidates | numbers; events != 0; events &= events - 1) {
+        const auto lane = static_cast<unsigned>(std::countr_zero(events));
+        const std::size_t pos = i + lane;
+        const char c = text[pos];
+        const CharClass cls = ClassOf(c);
+
+        if (cls == CharClass::OPERATOR || cls == CharClass::HASH ||
+            (cls == CharClass::SLASH && !OpensComment(pos))) {
+          // The chunk goes first where its lanes after this one follow the
+          // piece; the piece is then written over the lanes before them.
+          const Piece& piece = CodePiece(c);
+          at += pos - done;
+          chunk.Store(at + piece.size - (lane + 1));
+          at = PutExact(at, piece);
+          done = pos + 1;
+        } else if (cls == CharClass::LETTER) {
+          const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+          if (!keywords.Contains(std::string_view(text + pos, end - lane))) continue;
+          at = Put(at + (pos - done), OPEN_KEYWORD_PADDED);
+          chunk.StoreFrom(lane, at);
+          at = Put(at + (end - lane), CLOSE_PADDED);
+          chunk.StoreFrom(end, at);
+          done = i + end;
+        } else if (cls == CharClass::DIGIT) {
+          // A number: its digits in PURPLE. Any byte after them but a
+          // letter closes the font (no other byte continues a number);
+          // after a letter, or at the line end, the byte actions take over.
+          at = Put(at + (pos - done), OPEN_NUMBER_PADDED);
+          std::size_t j = pos + 1;
+          while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
+          if (static_cast<std::size_t>(limit - at) < j - pos + CHUNK_ROOM) {
+            at_ = at;
+            Grow(j - pos + CHUNK_ROOM);
+            at = at_;
+            limit = limit_;
+          }
+          at = j - pos <= LANES
+                   ? CopySmall(at, text + pos, j - pos)
+                   : static_cast<char*>(std::memcpy(at, text + pos, j - pos)) + (j - pos);
+          if (j == n || ClassOf(text[j]) == CharClass::LETTER) {
+            s_.inComment = s_.inLineComment = s_.inLiteral = false;
+            s_.inNumber = true;
+            at_ = at;
+            return j;
+          }
+          at = Put(at, CLOSE_PADDED);
+          done = next = j;
+          carry = 0;
+          break;
+        } else if (cls == CharClass::SLASH) {
+          // The first slash of // or /*: the rest of the chunk is the
+          // comment's, and the second byte its first. After a star, the
+          // slash of /* also ends the block comment it opens.
+          at = Put(at + (pos - done), OPEN_COMMENT_PADDED);
+          *at++ = '/';
+          if (text[pos + 1] == '/') {
+            mode = Mode::LINE_COMMENT;
+          } else if (pos > 0 && text[pos - 1] == '*') {
+            at = Put(at, CLOSE_PADDED);
+          } else {
+            mode = Mode::BLOCK_COMMENT;
+          }
+          done = next = pos + 1;
+          carry = 0;
+          break;
+        } else {
+          // A quote: it opens a literal unless escaped.
+          at = at + (pos - done);
+          const bool escaped = Escaped(pos);
+          if (!escaped) at = Put(at, OPEN_LITERAL_PADDED);
+          at = Put(at, QUOTE_TEXT[c == '"']);
+          if (!escaped) mode = Mode::LITERAL;
+          done = next = pos + 1;
+          carry = 0;
           break;
         }
-        std::memcpy(at, CLOSE.data(), CLOSE.size());
-        at += CLOSE.size();
-      } else {
-        // A slash or quote.
-        out_.Written(at);
-        return Step(i);
       }
+      at += next - done;
+      i = next;
     }
-    out_.Written(at);
+    s_.inComment = mode == Mode::LINE_COMMENT || mode == Mode::BLOCK_COMMENT;
+    s_.inLineComment = mode == Mode::LINE_COMMENT;
+    s_.inLiteral = mode == Mode::LITERAL;
+    at_ = at;
     return i;
   }
 
-  /// Inside a comment or literal, with no word or number open: runs of
-  /// bytes copied as they are, entities for the reserved characters, and
-  /// the full action for the other `STOPS`, which may end it.
-  template <char... STOPS>
-  std::size_t Quiet(std::size_t i) {
-    const std::size_t n = line_.size();
-    while (i < n) {
-      i = CopyPlain<STOPS...>(i);
-      if (i == n) break;
-      // In a literal, a double quote is a quote before it is an entity.
-      const bool literal = STOP_TABLE<STOPS...>['\''];
-      const std::string_view entity = Entity(line_[i]);
-      if (entity.empty() || (literal && line_[i] == '"')) return Step(i);
-      out_.Append(entity);
-      ++i;
-    }
-    return i;
+  /// True when the slash at `i` opens a comment (outside comments and
+  /// literals).
+  bool OpensComment(std::size_t i) const {
+    return i + 1 < line_.size() && (line_[i + 1] == '/' || line_[i + 1] == '*');
   }
 
-  /// Copies the bytes from `i` up to the first of `STOPS` or the end of
-  /// the line, and returns where it stopped.
-  template <char... STOPS>
-  std::size_t CopyPlain(std::size_t i) {
-    const std::size_t n = line_.size();
-    const char* const text = line_.data();
-#if defined(__SSE2__)
-    // Sixteen bytes at a time, each chunk stored whole and kept up to
-    // its first stop.
-    while (n - i >= 16) {
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-      char* to = out_.Room(16);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(to), chunk);
-      if (const unsigned stops = StopMask<STOPS...>(chunk)) {
-        const int plain = std::countr_zero(stops);
-        out_.Written(to + plain);
-        return i + static_cast<std::size_t>(plain);
-      }
-      out_.Written(to + 16);
-      i += 16;
-    }
-    if (i < n && n >= 16) {
-      // The last few bytes: their stops from the line's last sixteen.
-      const std::size_t before = 16 - (n - i);
-      const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
-      const unsigned stops = StopMask<STOPS...>(chunk) >> before;
-      const std::size_t plain = stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n - i;
-      out_.AppendSmall(text + i, plain);
-      return i + plain;
-    }
-#endif
-    std::size_t j = i;
-    while (j < n && !STOP_TABLE<STOPS...>[static_cast<unsigned char>(text[j])]) ++j;
-    out_.Append(line_.substr(i, j - i));
-    return j;
+  /// True when the quote at `i` is escaped: a backslash before it, but
+  /// not two.
+  bool Escaped(std::size_t i) const {
+    return i > 0 && line_[i - 1] == '\\' && !(i > 1 && line_[i - 2] == '\\');
   }
 
   /// The scanner's action for byte `i` in any state: first the number
@@ -418,7 +659,7 @@ class LineScan {
     const std::size_t n = line_.size();
     const char c = line_[i];
     if (s_.inNumber && !s_.inWord && !NUMBER_CONTINUES[static_cast<unsigned char>(c)]) {
-      out_.Append(CLOSE);
+      Append(CLOSE);
       s_.inNumber = false;
     }
     const bool quiet = s_.inComment || s_.inLiteral;
@@ -426,7 +667,7 @@ class LineScan {
     switch (ClassOf(c)) {
       case CharClass::LETTER:
         if (quiet) {
-          out_.Append(c);
+          Append(c);
         } else {
           s_.word += c;
           s_.inWord = true;
@@ -438,10 +679,10 @@ class LineScan {
           s_.word += c;
         } else {
           if (!s_.inNumber && !s_.inComment && !s_.inLiteral) {
-            out_.Append(OPEN_NUMBER.view());
+            Append(OPEN_NUMBER.view());
             s_.inNumber = true;
           }
-          out_.Append(c);
+          Append(c);
         }
         break;
 
@@ -450,12 +691,13 @@ class LineScan {
         if (quiet) {
           const std::string_view entity = Entity(c);
           if (entity.empty()) {
-            out_.Append(c);
+            Append(c);
           } else {
-            out_.Append(entity);
+            Append(entity);
           }
         } else {
-          out_.Append(CodePiece(c));
+          Reserve(Piece::ROOM);
+          at_ = Put(at_, CodePiece(c));
         }
         break;
 
@@ -468,35 +710,35 @@ class LineScan {
           } else if (i + 1 < n && line_[i + 1] == '*') {
             s_.inComment = true;
           }
-          out_.Append(s_.inComment ? OPEN_COMMENT.view() : OPEN_OPERATOR.view());
+          Append(s_.inComment ? OPEN_COMMENT.view() : OPEN_OPERATOR.view());
         }
-        out_.Append('/');
+        Append('/');
         if (s_.inLiteral) {
           // A slash inside a literal is text.
         } else if (s_.inComment) {
           if (!s_.inLineComment && i > 0 && line_[i - 1] == '*') {
-            out_.Append(CLOSE);
+            Append(CLOSE);
             s_.inComment = false;
           }
         } else {
-          out_.Append(CLOSE);
+          Append(CLOSE);
         }
         break;
 
       case CharClass::QUOTE: {
         Flush();
-        const bool escaped = i > 0 && line_[i - 1] == '\\' && !(i > 1 && line_[i - 2] == '\\');
+        const bool escaped = Escaped(i);
         if (!quiet && !escaped) {
-          out_.Append(OPEN_LITERAL.view());
+          Append(OPEN_LITERAL.view());
           s_.literalOpening = true;
         }
         if (c == '"') {
-          out_.Append(Entity(c));
+          Append(Entity(c));
         } else {
-          out_.Append(c);
+          Append(c);
         }
         if (!s_.inComment && s_.inLiteral && !escaped) {
-          out_.Append(CLOSE);
+          Append(CLOSE);
           s_.inLiteral = false;
         }
         if (s_.literalOpening) {
@@ -509,15 +751,16 @@ class LineScan {
       case CharClass::HASH:
         Flush();
         if (quiet) {
-          out_.Append('#');
+          Append('#');
         } else {
-          out_.Append(CodePiece('#'));
+          Reserve(Piece::ROOM);
+          at_ = Put(at_, CodePiece('#'));
         }
         break;
 
       case CharClass::OTHER:
         Flush();
-        out_.Append(c);
+        Append(c);
         break;
     }
     return i + 1;
@@ -525,21 +768,27 @@ class LineScan {
 
   void EndOfLine() {
     if (s_.inNumber && !s_.inWord) {
-      out_.Append(CLOSE);
+      Append(CLOSE);
       s_.inNumber = false;
     }
     Flush();
     if (s_.inLineComment) {
-      out_.Append(CLOSE);
+      Append(CLOSE);
       s_.inLineComment = false;
       s_.inComment = false;
     }
+    text_.Commit(at_);
   }
 
+  // The cursor's two pointers lie apart: side by side, the compiler may
+  // load the buffer's size and capacity for them as one pair, and such a
+  // load waits for the size that the last line stored just before.
+  char* at_;  // where the next output byte goes
   ScanState& s_;
   const std::string_view line_;
   const KeywordTable& keywords_;
-  LineOut out_;
+  OutBuffer& text_;
+  char* limit_;  // the end of the room made in text_
 };
 
 }  // namespace
@@ -547,6 +796,11 @@ class LineScan {
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
               OutBuffer& outLine) {
   LineScan(state, line, keywords, outLine).Run();
+}
+
+void ScanLineByteByByte(ScanState& state, std::string_view line, const KeywordTable& keywords,
+                        OutBuffer& outLine) {
+  LineScan(state, line, keywords, outLine).RunByteByByte();
 }
 
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,

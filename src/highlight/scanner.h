@@ -33,6 +33,11 @@ void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywo
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
               OutBuffer& outLine);
 
+/// The same by the per-byte action alone, with none of the fast paths
+/// that ScanLine takes: the reference that those are checked against.
+void ScanLineByteByByte(ScanState& state, std::string_view line, const KeywordTable& keywords,
+                        OutBuffer& outLine);
+
 /// Returns the output line for one source `line` as a fresh string.
 std::string ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords);
 
