@@ -28,6 +28,19 @@ void KeywordTable::Add(std::string_view word) {
   for (std::size_t b = bucket + 1; b <= BUCKETS; ++b) ++bucketStart_[b];
   const Triple t = TripleOf(word);
   seen_[t.size][t.first] |= std::uint32_t{1} << t.last;
+
+  if (word.empty() || word.size() > FlushedWord::MAX_SIZE || candidates_[t.size][t.first][t.last] != 0)
+    return;
+  FlushedWord& flushed = flushed_.emplace_back();
+  std::copy(word.begin(), word.end(), flushed.placed.begin() + 16);
+  flushed.size = word.size();
+  // As FlushWord writes it; the word is in the table now.
+  std::string collected(word), text;
+  bool inWord = true;
+  FlushWord(collected, inWord, *this, text);
+  std::copy(text.begin(), text.end(), flushed.flushed.begin());
+  flushed.flushedSize = text.size();
+  candidates_[t.size][t.first][t.last] = static_cast<std::uint16_t>(flushed_.size());
 }
 
 bool KeywordTable::Lookup(std::string_view word) const {

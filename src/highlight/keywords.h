@@ -22,6 +22,20 @@ inline constexpr std::array<std::string_view, 50> KEYWORDS = {
     "synchronized", "continue",  "goto",   "package",    "this",   "null",    "true",
     "false"};
 
+/// A table word of at most MAX_SIZE bytes in the two forms that the
+/// scanner writes it from: its text after sixteen zero bytes, so that
+/// sixteen bytes from `placed + 16 - k` hold it from the k-th on with
+/// zeros around it; and the word as FlushWord writes it, in BLUE font
+/// tags.
+struct FlushedWord {
+  static constexpr std::size_t MAX_SIZE = 15;
+
+  std::array<char, 32> placed{};
+  std::array<char, 48> flushed{};
+  std::size_t size = 0;
+  std::size_t flushedSize = 0;
+};
+
 /// A growable table of words, filled once and then only read. Besides the
 /// words in their order it keeps their case-folded copies in one block,
 /// indexed by length and first and last letter, and a bit for each such
@@ -46,6 +60,19 @@ class KeywordTable {
     return seen_[std::min(size, SIZES - 1)][static_cast<unsigned char>(first) & 31u] >>
                (static_cast<unsigned char>(last) & 31u) &
            1;
+  }
+
+  /// For a word of `size` bytes (1 to FlushedWord::MAX_SIZE + 1, a size
+  /// that no entry here has) with the first and last bytes `first` and
+  /// `last`: the first entry of that size
+  /// whose first and last bytes agree with these in their low five bits,
+  /// which the two cases of a letter share. Null when there is none; then
+  /// no such word is in the table. When the word is not that entry as it
+  /// was added, Contains tells whether it is in the table.
+  const FlushedWord* Candidate(std::size_t size, char first, char last) const {
+    const std::uint16_t k = candidates_[size][static_cast<unsigned char>(first) & 31u]
+                                       [static_cast<unsigned char>(last) & 31u];
+    return k == 0 ? nullptr : &flushed_[k - 1];
   }
 
   /// True when some entry equals `word` with ASCII letter case ignored;
@@ -87,6 +114,11 @@ class KeywordTable {
   std::array<std::uint32_t, BUCKETS + 1> bucketStart_{};
   // Bit `last` of seen_[size][first]: some word has that triple.
   std::array<std::array<std::uint32_t, 32>, SIZES> seen_{};
+  // For each triple of a short size, one more than the index in flushed_
+  // of its first word, or 0. There are fewer triples than 2^16.
+  std::vector<FlushedWord> flushed_;
+  std::array<std::array<std::array<std::uint16_t, 32>, 32>, FlushedWord::MAX_SIZE + 2>
+      candidates_{};
 };
 
 /// Appends the fifty Java reserved words and literals to `table`, in their

@@ -166,18 +166,13 @@ struct Range {
 #endif
 };
 
-/// A set of bytes made of ranges. The byte 0 is in none: the lanes past a
+/// A set of bytes made of ranges. A set of bytes here is a type with a
+/// constexpr Has(c) and, with SSE2, Lanes(v): all ones in the lanes of `v`
+/// that hold a byte of the set. The byte 0 is in none: the lanes past a
 /// line's end hold it and never match.
 template <typename... RANGES>
 struct ByteSet {
   static constexpr bool Has(unsigned char c) { return (RANGES::Has(c) || ...); }
-  static_assert(!Has(0));
-
-  static constexpr std::array<bool, 256> TABLE = [] {
-    std::array<bool, 256> table{};
-    for (int c = 0; c < 256; ++c) table[c] = Has(static_cast<unsigned char>(c));
-    return table;
-  }();
 
 #if defined(__SSE2__)
   static __m128i Lanes(__m128i v) {
@@ -188,6 +183,15 @@ struct ByteSet {
 #endif
 };
 
+/// For every byte, whether it is in `SET`.
+template <typename SET>
+constexpr std::array<bool, 256> TABLE_OF = [] {
+  static_assert(!SET::Has(0));
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[c] = SET::Has(static_cast<unsigned char>(c));
+  return table;
+}();
+
 /// True when `SET` holds exactly the bytes for which `wanted` holds.
 template <typename SET, typename WANTED>
 constexpr bool SameBytes(WANTED wanted) {
@@ -197,21 +201,43 @@ constexpr bool SameBytes(WANTED wanted) {
   return true;
 }
 
-/// Letters, digits and '_': the bytes of a word.
-using WordBytes = ByteSet<Range<'0', '9'>, Range<'A', 'Z'>, Range<'_', '_'>, Range<'a', 'z'>>;
-static_assert(SameBytes<WordBytes>([](unsigned char c) {
-  return IsWordByte(static_cast<char>(c));
-}));
-
 using DigitBytes = ByteSet<Range<'0', '9'>>;
 
-/// Outside comments and literals, the bytes other than word bytes that are
-/// not copied as they are: operators, slash, quotes and hash.
-using CodeStops = ByteSet<Range<'!', '#'>, Range<'%', '-'>, Range<'/', '/'>, Range<':', '>'>,
-                          Range<'[', '['>, Range<']', '^'>, Range<'{', '}'>>;
-static_assert(SameBytes<CodeStops>([](unsigned char c) {
+/// Letters, digits and '_': the bytes of a word. A letter's two cases
+/// differ in bit 5 alone.
+struct WordBytes {
+  static constexpr bool Has(unsigned char c) {
+    return Range<'a', 'z'>::Has(c | 0x20) || DigitBytes::Has(c) || c == '_';
+  }
+#if defined(__SSE2__)
+  static __m128i Lanes(__m128i v) {
+    const __m128i letters = Range<'a', 'z'>::Lanes(_mm_or_si128(v, _mm_set1_epi8(0x20)));
+    return _mm_or_si128(_mm_or_si128(letters, DigitBytes::Lanes(v)), Range<'_', '_'>::Lanes(v));
+  }
+#endif
+};
+static_assert(SameBytes<WordBytes>([](unsigned char c) { return IsWordByte(static_cast<char>(c)); }));
+
+/// Outside comments and literals: every byte from 0x21 to 0x7F but word
+/// bytes and the full stop. That is each byte that has output of its own
+/// or may change the state (operators, slash, quotes, hash), and a few
+/// rare ones that are copied as they are; not the blank and full stop,
+/// which are common and copied as they are.
+struct CodeEvents {
+  static constexpr bool Has(unsigned char c) {
+    return c > 0x20 && c < 0x80 && !WordBytes::Has(c) && c != '.';
+  }
+#if defined(__SSE2__)
+  static __m128i Lanes(__m128i v) {
+    const __m128i above = _mm_cmpgt_epi8(v, _mm_set1_epi8(0x20));  // signed: not 0x80 and up
+    return _mm_andnot_si128(_mm_or_si128(WordBytes::Lanes(v), Range<'.', '.'>::Lanes(v)), above);
+  }
+#endif
+};
+static_assert(SameBytes<CodeEvents>([](unsigned char c) {
   const CharClass cls = CLASSES[c];
-  return cls != CharClass::OTHER && cls != CharClass::LETTER && cls != CharClass::DIGIT;
+  if (cls == CharClass::LETTER || cls == CharClass::DIGIT) return false;
+  return cls != CharClass::OTHER || (c > 0x20 && c < 0x80 && c != '.');
 }));
 
 /// The bytes written as entities inside a comment.
@@ -303,6 +329,12 @@ class Chunk {
     return static_cast<unsigned>(_mm_movemask_epi8(SET::Lanes(v_)));
   }
 
+  /// Bit k set when lane k holds byte k of the sixteen at `bytes`.
+  unsigned Same(const char* bytes) const {
+    const __m128i other = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v_, other)));
+  }
+
  private:
   explicit Chunk(__m128i v) : v_(v) {}
   __m128i v_;
@@ -327,7 +359,13 @@ class Chunk {
   unsigned Mask() const {
     unsigned mask = 0;
     for (unsigned lane = 0; lane < LANES; ++lane)
-      mask |= unsigned{SET::TABLE[static_cast<unsigned char>(bytes_[lane])]} << lane;
+      mask |= unsigned{TABLE_OF<SET>[static_cast<unsigned char>(bytes_[lane])]} << lane;
+    return mask;
+  }
+
+  unsigned Same(const char* bytes) const {
+    unsigned mask = 0;
+    for (unsigned lane = 0; lane < LANES; ++lane) mask |= unsigned{bytes_[lane] == bytes[lane]} << lane;
     return mask;
   }
 
@@ -361,16 +399,20 @@ inline char* Put(char* to, const Padded<ROOM>& piece) {
   return to + piece.size;
 }
 
-/// Writes the text of `piece` and nothing beyond it; returns its end.
-inline char* PutExact(char* to, const Piece& piece) {
-  std::memcpy(to, piece.text.data(), 16);
-  std::memcpy(to + 8, piece.text.data() + 8, 16);
-  std::memcpy(to + piece.size - 16, piece.text.data() + piece.size - 16, 16);
-  return to + piece.size;
+/// Writes the `size` bytes at `text` (16 to 48; the text has room for
+/// three sixteen-byte loads) and nothing beyond them; returns their end.
+inline char* PutExact(char* to, const char* text, std::size_t size) {
+  const std::size_t middle = std::min<std::size_t>(16, size - 16);
+  std::memcpy(to, text, 16);
+  std::memcpy(to + middle, text + middle, 16);
+  std::memcpy(to + size - 16, text + size - 16, 16);
+  return to + size;
 }
-static_assert(std::all_of(CODE_PIECES.begin(), CODE_PIECES.end(), [](const Piece& piece) {
-  return piece.size >= 24 && piece.size <= Piece::ROOM;
-}));
+static_assert(std::all_of(CODE_PIECES.begin(), CODE_PIECES.end(),
+                          [](const Piece& piece) { return piece.size >= 16; }));
+static_assert(Piece::ROOM >= 32 && sizeof(FlushedWord{}.flushed) >= 32);
+// A word within a chunk has at most LANES bytes: a size Candidate takes.
+static_assert(LANES == FlushedWord::MAX_SIZE + 1);
 
 /// Room that one chunk's output can need, stores past its end included:
 /// no byte yields more than 34 bytes (an operator's piece), a word of k
@@ -521,7 +563,7 @@ class LineScan {
 
       const unsigned word = chunk.Mask<WordBytes>();
       const unsigned digits = chunk.Mask<DigitBytes>();
-      const unsigned stops = chunk.Mask<CodeStops>();
+      const unsigned stops = chunk.Mask<CodeEvents>();
       const unsigned starts = word & ~(word << 1 | carry);
       const unsigned numbers = starts & digits;
       unsigned names = starts & ~digits;
@@ -546,8 +588,9 @@ class LineScan {
       for (unsigned rest = names; rest != 0; rest &= rest - 1) {
         const auto lane = static_cast<unsigned>(std::countr_zero(rest));
         const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
-        candidates |= unsigned{keywords.MayContain(end - lane, text[i + lane], text[i + end - 1])}
-                      << lane;
+        candidates |=
+            unsigned{keywords.Candidate(end - lane, text[i + lane], text[i + end - 1]) != nullptr}
+            << lane;
       }
 
       // Then every byte with output of its own, in order. `at` holds the
@@ -567,10 +610,22 @@ class LineScan {
           const Piece& piece = CodePiece(c);
           at += pos - done;
           chunk.Store(at + piece.size - (lane + 1));
-          at = PutExact(at, piece);
+          at = PutExact(at, piece.text.data(), piece.size);
           done = pos + 1;
         } else if (cls == CharClass::LETTER) {
           const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+          const FlushedWord& entry = *keywords.Candidate(end - lane, c, text[i + end - 1]);
+          const unsigned lanes = (1u << end) - (1u << lane);
+          if ((chunk.Same(entry.placed.data() + LANES - lane) & lanes) == lanes &&
+              entry.size == end - lane) {
+            // The entry itself, as it was added: its flushed text. The
+            // chunk goes first where its lanes after the word follow it.
+            at += pos - done;
+            chunk.Store(at + entry.flushedSize - end);
+            at = PutExact(at, entry.flushed.data(), entry.flushedSize);
+            done = i + end;
+            continue;
+          }
           if (!keywords.Contains(std::string_view(text + pos, end - lane))) continue;
           at = Put(at + (pos - done), OPEN_KEYWORD_PADDED);
           chunk.StoreFrom(lane, at);
@@ -603,6 +658,8 @@ class LineScan {
           done = next = j;
           carry = 0;
           break;
+        } else if (cls == CharClass::OTHER) {
+          continue;
         } else if (cls == CharClass::SLASH) {
           // The first slash of // or /*: the rest of the chunk is the
           // comment's, and the second byte its first. After a star, the
