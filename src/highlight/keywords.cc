@@ -29,7 +29,8 @@ void KeywordTable::Add(std::string_view word) {
   const Triple t = TripleOf(word);
   seen_[t.size][t.first] |= std::uint32_t{1} << t.last;
 
-  if (word.empty() || word.size() > FlushedWord::MAX_SIZE || candidates_[t.size][t.first][t.last] != 0)
+  if (word.empty() || word.size() > FlushedWord::MAX_SIZE ||
+      candidates_[t.size][t.first][t.last] != 0)
     return;
   FlushedWord& flushed = flushed_.emplace_back();
   std::copy(word.begin(), word.end(), flushed.placed.begin() + 16);

@@ -216,7 +216,9 @@ struct WordBytes {
   }
 #endif
 };
-static_assert(SameBytes<WordBytes>([](unsigned char c) { return IsWordByte(static_cast<char>(c)); }));
+static_assert(SameBytes<WordBytes>([](unsigned char c) {
+  return IsWordByte(static_cast<char>(c));
+}));
 
 /// Outside comments and literals: every byte from 0x21 to 0x7F but word
 /// bytes and the full stop. That is each byte that has output of its own
@@ -365,7 +367,8 @@ class Chunk {
 
   unsigned Same(const char* bytes) const {
     unsigned mask = 0;
-    for (unsigned lane = 0; lane < LANES; ++lane) mask |= unsigned{bytes_[lane] == bytes[lane]} << lane;
+    for (unsigned lane = 0; lane < LANES; ++lane)
+      mask |= unsigned{bytes_[lane] == bytes[lane]} << lane;
     return mask;
   }
 
@@ -419,25 +422,261 @@ static_assert(LANES == FlushedWord::MAX_SIZE + 1);
 /// bytes that is a keyword yields 29 + k.
 constexpr std::size_t CHUNK_ROOM = LANES * 40 + 64;
 
-/// One line's scan. Fast paths take a chunk of sixteen bytes at a time
-/// while the state is one of the common ones (code, comment or literal,
-/// with no word or number open); every other byte gets the scanner's full
-/// action (Step), which is also the whole of the per-byte scan.
+/// The output line's cursor: where the next byte goes and the end of the
+/// room made in the buffer.
+struct OutCursor {
+  OutBuffer& text;
+  char* at;
+  char* limit;
+
+  explicit OutCursor(OutBuffer& buffer)
+      : text(buffer), at(buffer.Room(CHUNK_ROOM)), limit(at + buffer.room()) {}
+
+  /// Makes room for at least `n` more bytes at `at`.
+  [[gnu::noinline]] void Grow(std::size_t n) {
+    text.Commit(at);
+    at = text.Room(std::max(n, CHUNK_ROOM));
+    limit = at + text.room();
+  }
+};
+
+/// The states that FastScan takes: code, a comment or a literal, with no
+/// word or number open; and a table whose words are shorter than a
+/// chunk, so that every keyword lies within one.
+bool FastState(const ScanState& s, const KeywordTable& keywords) {
+  return !s.inWord && !s.inNumber && !s.literalOpening && s.word.empty() &&
+         !(s.inLiteral && s.inComment) && s.inComment >= s.inLineComment &&
+         keywords.longest() < LANES;
+}
+
+enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
+
+/// From a fast state: the bytes of `line` from `i` a chunk of sixteen at a
+/// time, until the end of the line (whose actions it takes too) or a
+/// state that the per-byte action must take: a number followed by a
+/// letter. Returns where it stopped. Outside comments and literals the
+/// chunk is copied as it is, with the pieces of operators, slashes and
+/// hash signs, keywords in BLUE and numbers in PURPLE written over it;
+/// inside them, with entities. The bytes that open or close a comment or
+/// literal switch the mode in place.
+std::size_t FastScan(ScanState& s, std::string_view line, std::size_t i,
+                     const KeywordTable& keywords, OutCursor& out) {
+  // Locals, so that the writes through `at` cannot make the compiler
+  // reload the line, the table or the cursor after every store.
+  const char* const text = line.data();
+  const std::size_t n = line.size();
+  const std::size_t longest = keywords.longest();
+  char* at = out.at;
+  char* limit = out.limit;
+  const auto grow = [&](std::size_t size) {
+    out.at = at;
+    out.Grow(size);
+    at = out.at;
+    limit = out.limit;
+  };
+  // A quote is escaped by a backslash before it, but not by two.
+  const auto escaped = [text](std::size_t k) {
+    return k > 0 && text[k - 1] == '\\' && !(k > 1 && text[k - 2] == '\\');
+  };
+  Mode mode = s.inLiteral       ? Mode::LITERAL
+              : s.inLineComment ? Mode::LINE_COMMENT
+              : s.inComment     ? Mode::BLOCK_COMMENT
+                                : Mode::CODE;
+  // In code: set when the byte before the chunk is part of a word that
+  // goes on, too long already to be a keyword.
+  unsigned carry = 0;
+
+  while (i < n) {
+    if (static_cast<std::size_t>(limit - at) < CHUNK_ROOM) grow(CHUNK_ROOM);
+    const Chunk chunk = Chunk::At(text, n, i);
+    chunk.Store(at);
+
+    if (mode != Mode::CODE) {
+      // The chunk is kept up to its first stop.
+      const unsigned stops = mode == Mode::LITERAL         ? chunk.Mask<LiteralStops>()
+                             : mode == Mode::BLOCK_COMMENT ? chunk.Mask<BlockCommentStops>()
+                                                           : chunk.Mask<EntityBytes>();
+      if (stops == 0) {
+        const std::size_t size = std::min(LANES, n - i);
+        at += size;
+        i += size;
+        continue;
+      }
+      const auto plain = static_cast<unsigned>(std::countr_zero(stops));
+      at += plain;
+      i += plain;
+      const char c = text[i++];
+      if (c == '/') {
+        // In a block comment: a slash after a star ends it.
+        *at++ = c;
+        if (i > 1 && text[i - 2] == '*') {
+          at = Put(at, CLOSE_PADDED);
+          mode = Mode::CODE;
+          carry = 0;
+        }
+      } else if (mode == Mode::LITERAL && ClassOf(c) == CharClass::QUOTE) {
+        at = Put(at, QUOTE_TEXT[c == '"']);
+        if (!escaped(i - 1)) {
+          at = Put(at, CLOSE_PADDED);
+          mode = Mode::CODE;
+          carry = 0;
+        }
+      } else {
+        at = Put(at, ENTITIES[static_cast<unsigned char>(c)]);
+      }
+      continue;
+    }
+
+    const unsigned word = chunk.Mask<WordBytes>();
+    const unsigned digits = chunk.Mask<DigitBytes>();
+    const unsigned stops = chunk.Mask<CodeEvents>();
+    const unsigned starts = word & ~(word << 1 | carry);
+    const unsigned numbers = starts & digits;
+    unsigned names = starts & ~digits;
+    std::size_t next = std::min(n, i + LANES);
+    carry = 0;
+    if ((word >> (LANES - 1)) != 0 && next < n) {
+      // The last word goes on into the next chunk. If it may still be a
+      // keyword (it is not longer than the longest already), the next
+      // chunk starts with it; else the next chunk continues it.
+      const auto last = static_cast<unsigned>(std::bit_width(starts)) - 1;
+      if (starts != 0 && (names >> last & 1) != 0 && LANES - last <= longest) {
+        next = i + last;
+        names &= ~(1u << last);
+      } else {
+        carry = 1;
+      }
+    }
+
+    // The names that start here and may be keywords, without a branch
+    // on each: whether a name is a keyword is as good as random.
+    unsigned candidates = 0;
+    for (unsigned rest = names; rest != 0; rest &= rest - 1) {
+      const auto lane = static_cast<unsigned>(std::countr_zero(rest));
+      const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+      candidates |=
+          unsigned{keywords.Candidate(end - lane, text[i + lane], text[i + end - 1]) != nullptr}
+          << lane;
+    }
+
+    // Then every byte with output of its own, in order. `at` holds the
+    // chunk's bytes from `done` on, as long as nothing has been written
+    // over them since.
+    std::size_t done = i;
+    for (unsigned events = stops | candidates | numbers; events != 0; events &= events - 1) {
+      const auto lane = static_cast<unsigned>(std::countr_zero(events));
+      const std::size_t pos = i + lane;
+      const char c = text[pos];
+      const CharClass cls = ClassOf(c);
+
+      if (cls == CharClass::OPERATOR || cls == CharClass::HASH ||
+          (cls == CharClass::SLASH &&
+           !(pos + 1 < n && (text[pos + 1] == '/' || text[pos + 1] == '*')))) {
+        // The chunk goes first where its lanes after this one follow the
+        // piece; the piece is then written over the lanes before them.
+        const Piece& piece = CodePiece(c);
+        at += pos - done;
+        chunk.Store(at + piece.size - (lane + 1));
+        at = PutExact(at, piece.text.data(), piece.size);
+        done = pos + 1;
+      } else if (cls == CharClass::LETTER) {
+        const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+        const FlushedWord& entry = *keywords.Candidate(end - lane, c, text[i + end - 1]);
+        const unsigned lanes = (1u << end) - (1u << lane);
+        if ((chunk.Same(entry.placed.data() + LANES - lane) & lanes) == lanes &&
+            entry.size == end - lane) {
+          // The entry itself, as it was added: its flushed text. The
+          // chunk goes first where its lanes after the word follow it.
+          at += pos - done;
+          chunk.Store(at + entry.flushedSize - end);
+          at = PutExact(at, entry.flushed.data(), entry.flushedSize);
+          done = i + end;
+          continue;
+        }
+        if (!keywords.Contains(std::string_view(text + pos, end - lane))) continue;
+        at = Put(at + (pos - done), OPEN_KEYWORD_PADDED);
+        chunk.StoreFrom(lane, at);
+        at = Put(at + (end - lane), CLOSE_PADDED);
+        chunk.StoreFrom(end, at);
+        done = i + end;
+      } else if (cls == CharClass::DIGIT) {
+        // A number: its digits in PURPLE. Any byte after them but a
+        // letter closes the font (no other byte continues a number);
+        // after a letter, or at the line end, the byte actions take over.
+        at = Put(at + (pos - done), OPEN_NUMBER_PADDED);
+        std::size_t j = pos + 1;
+        while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
+        if (static_cast<std::size_t>(limit - at) < j - pos + CHUNK_ROOM) grow(j - pos + CHUNK_ROOM);
+        at = j - pos <= LANES
+                 ? CopySmall(at, text + pos, j - pos)
+                 : static_cast<char*>(std::memcpy(at, text + pos, j - pos)) + (j - pos);
+        if (j < n && ClassOf(text[j]) == CharClass::LETTER) {
+          s.inComment = s.inLineComment = s.inLiteral = false;
+          s.inNumber = true;
+          out.at = at;
+          return j;
+        }
+        at = Put(at, CLOSE_PADDED);
+        done = next = j;
+        carry = 0;
+        break;
+      } else if (cls == CharClass::OTHER) {
+        continue;
+      } else if (cls == CharClass::SLASH) {
+        // The first slash of // or /*: the rest of the chunk is the
+        // comment's, and the second byte its first. After a star, the
+        // slash of /* also ends the block comment it opens.
+        at = Put(at + (pos - done), OPEN_COMMENT_PADDED);
+        *at++ = '/';
+        if (text[pos + 1] == '/') {
+          mode = Mode::LINE_COMMENT;
+        } else if (pos > 0 && text[pos - 1] == '*') {
+          at = Put(at, CLOSE_PADDED);
+        } else {
+          mode = Mode::BLOCK_COMMENT;
+        }
+        done = next = pos + 1;
+        carry = 0;
+        break;
+      } else {
+        // A quote: it opens a literal unless escaped.
+        at = at + (pos - done);
+        const bool isEscaped = escaped(pos);
+        if (!isEscaped) at = Put(at, OPEN_LITERAL_PADDED);
+        at = Put(at, QUOTE_TEXT[c == '"']);
+        if (!isEscaped) mode = Mode::LITERAL;
+        done = next = pos + 1;
+        carry = 0;
+        break;
+      }
+    }
+    at += next - done;
+    i = next;
+  }
+  // The end of the line: a line comment ends with it.
+  if (mode == Mode::LINE_COMMENT) {
+    at = Put(at, CLOSE_PADDED);
+    mode = Mode::CODE;
+  }
+  s.inComment = mode == Mode::BLOCK_COMMENT;
+  s.inLineComment = false;
+  s.inLiteral = mode == Mode::LITERAL;
+  out.at = at;
+  return i;
+}
+
+/// One line's scan in any state: FastScan while the state is one it
+/// takes, the scanner's full action (Step) on every other byte. Step alone
+/// is the per-byte scan.
 class LineScan {
  public:
-  LineScan(ScanState& state, std::string_view line, const KeywordTable& keywords,
-           OutBuffer& outLine)
-      : at_(outLine.Room(CHUNK_ROOM)),
-        s_(state),
-        line_(line),
-        keywords_(keywords),
-        text_(outLine),
-        limit_(at_ + outLine.room()) {}
+  LineScan(ScanState& state, std::string_view line, const KeywordTable& keywords, OutCursor& out)
+      : s_(state), line_(line), keywords_(keywords), out_(out) {}
 
-  void Run() {
-    const std::size_t n = line_.size();
-    std::size_t i = 0;
-    while (i < n) i = FastState() ? Fast(i) : Step(i);
+  /// Scans the line from `i` and ends it.
+  void Run(std::size_t i) {
+    while (i < line_.size())
+      i = FastState(s_, keywords_) ? FastScan(s_, line_, i, keywords_, out_) : Step(i);
     EndOfLine();
   }
 
@@ -447,26 +686,20 @@ class LineScan {
   }
 
  private:
-  /// Makes room for `n` more bytes at `at_`.
+  /// Makes room for `n` more bytes at the cursor.
   void Reserve(std::size_t n) {
-    if (static_cast<std::size_t>(limit_ - at_) < n) Grow(n);
-  }
-
-  void Grow(std::size_t n) {
-    text_.Commit(at_);
-    at_ = text_.Room(std::max(n, CHUNK_ROOM));
-    limit_ = at_ + text_.room();
+    if (static_cast<std::size_t>(out_.limit - out_.at) < n) out_.Grow(n);
   }
 
   void Append(std::string_view text) {
     Reserve(text.size());
-    std::memcpy(at_, text.data(), text.size());
-    at_ += text.size();
+    std::memcpy(out_.at, text.data(), text.size());
+    out_.at += text.size();
   }
 
   void Append(char c) {
     Reserve(1);
-    *at_++ = c;
+    *out_.at++ = c;
   }
 
   void Flush() {
@@ -478,236 +711,6 @@ class LineScan {
     if (keyword) Append(CLOSE);
     s_.word.clear();
     s_.inWord = false;
-  }
-
-  /// The states that the fast path takes: code, a comment or a literal,
-  /// with no word or number open; and a table whose words are shorter
-  /// than a chunk, so that every keyword lies within one.
-  bool FastState() const {
-    return !s_.inWord && !s_.inNumber && !s_.literalOpening && s_.word.empty() &&
-           !(s_.inLiteral && s_.inComment) && s_.inComment >= s_.inLineComment &&
-           keywords_.longest() < LANES;
-  }
-
-  enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
-
-  /// From a fast state: the bytes from `i` a chunk of sixteen at a time,
-  /// until the end of the line or a state that the per-byte action must
-  /// take (a number followed by a letter). Outside comments and literals
-  /// the chunk is copied as it is, with the pieces of operators, slashes
-  /// and hash signs, keywords in BLUE and numbers in PURPLE written over
-  /// it; inside them, with entities. The bytes that open or close a
-  /// comment or literal switch the mode in place.
-  std::size_t Fast(std::size_t i) {
-    // Locals, so that the writes through `at` cannot make the compiler
-    // reload the line, the table or the cursor after every store.
-    const char* const text = line_.data();
-    const std::size_t n = line_.size();
-    const KeywordTable& keywords = keywords_;
-    const std::size_t longest = keywords.longest();
-    char* at = at_;
-    char* limit = limit_;
-    Mode mode = s_.inLiteral       ? Mode::LITERAL
-                : s_.inLineComment ? Mode::LINE_COMMENT
-                : s_.inComment     ? Mode::BLOCK_COMMENT
-                                   : Mode::CODE;
-    // In code: set when the byte before the chunk is part of a word that
-    // goes on, too long already to be a keyword.
-    unsigned carry = 0;
-
-    while (i < n) {
-      if (static_cast<std::size_t>(limit - at) < CHUNK_ROOM) {
-        at_ = at;
-        Grow(CHUNK_ROOM);
-        at = at_;
-        limit = limit_;
-      }
-      const Chunk chunk = Chunk::At(text, n, i);
-      chunk.Store(at);
-
-      if (mode != Mode::CODE) {
-        // The chunk is kept up to its first stop.
-        const unsigned stops = mode == Mode::LITERAL         ? chunk.Mask<LiteralStops>()
-                               : mode == Mode::BLOCK_COMMENT ? chunk.Mask<BlockCommentStops>()
-                                                             : chunk.Mask<EntityBytes>();
-        if (stops == 0) {
-          const std::size_t size = std::min(LANES, n - i);
-          at += size;
-          i += size;
-          continue;
-        }
-        const auto plain = static_cast<unsigned>(std::countr_zero(stops));
-        at += plain;
-        i += plain;
-        const char c = text[i++];
-        if (c == '/') {
-          // In a block comment: a slash after a star ends it.
-          *at++ = c;
-          if (i > 1 && text[i - 2] == '*') {
-            at = Put(at, CLOSE_PADDED);
-            mode = Mode::CODE;
-            carry = 0;
-          }
-        } else if (mode == Mode::LITERAL && ClassOf(c) == CharClass::QUOTE) {
-          at = Put(at, QUOTE_TEXT[c == '"']);
-          if (!Escaped(i - 1)) {
-            at = Put(at, CLOSE_PADDED);
-            mode = Mode::CODE;
-            carry = 0;
-          }
-        } else {
-          at = Put(at, ENTITIES[static_cast<unsigned char>(c)]);
-        }
-        continue;
-      }
-
-      const unsigned word = chunk.Mask<WordBytes>();
-      const unsigned digits = chunk.Mask<DigitBytes>();
-      const unsigned stops = chunk.Mask<CodeEvents>();
-      const unsigned starts = word & ~(word << 1 | carry);
-      const unsigned numbers = starts & digits;
-      unsigned names = starts & ~digits;
-      std::size_t next = std::min(n, i + LANES);
-      carry = 0;
-      if ((word >> (LANES - 1)) != 0 && next < n) {
-        // The last word goes on into the next chunk. If it may still be a
-        // keyword (it is not longer than the longest already), the next
-        // chunk starts with it; else the next chunk continues it.
-        const auto last = static_cast<unsigned>(std::bit_width(starts)) - 1;
-        if (starts != 0 && (names >> last & 1) != 0 && LANES - last <= longest) {
-          next = i + last;
-          names &= ~(1u << last);
-        } else {
-          carry = 1;
-        }
-      }
-
-      // The names that start here and may be keywords, without a branch
-      // on each: whether a name is a keyword is as good as random.
-      unsigned candidates = 0;
-      for (unsigned rest = names; rest != 0; rest &= rest - 1) {
-        const auto lane = static_cast<unsigned>(std::countr_zero(rest));
-        const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
-        candidates |=
-            unsigned{keywords.Candidate(end - lane, text[i + lane], text[i + end - 1]) != nullptr}
-            << lane;
-      }
-
-      // Then every byte with output of its own, in order. `at` holds the
-      // chunk's bytes from `done` on, as long as nothing has been written
-      // over them since.
-      std::size_t done = i;
-      for (unsigned events = stops | candidates | numbers; events != 0; events &= events - 1) {
-        const auto lane = static_cast<unsigned>(std::countr_zero(events));
-        const std::size_t pos = i + lane;
-        const char c = text[pos];
-        const CharClass cls = ClassOf(c);
-
-        if (cls == CharClass::OPERATOR || cls == CharClass::HASH ||
-            (cls == CharClass::SLASH && !OpensComment(pos))) {
-          // The chunk goes first where its lanes after this one follow the
-          // piece; the piece is then written over the lanes before them.
-          const Piece& piece = CodePiece(c);
-          at += pos - done;
-          chunk.Store(at + piece.size - (lane + 1));
-          at = PutExact(at, piece.text.data(), piece.size);
-          done = pos + 1;
-        } else if (cls == CharClass::LETTER) {
-          const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
-          const FlushedWord& entry = *keywords.Candidate(end - lane, c, text[i + end - 1]);
-          const unsigned lanes = (1u << end) - (1u << lane);
-          if ((chunk.Same(entry.placed.data() + LANES - lane) & lanes) == lanes &&
-              entry.size == end - lane) {
-            // The entry itself, as it was added: its flushed text. The
-            // chunk goes first where its lanes after the word follow it.
-            at += pos - done;
-            chunk.Store(at + entry.flushedSize - end);
-            at = PutExact(at, entry.flushed.data(), entry.flushedSize);
-            done = i + end;
-            continue;
-          }
-          if (!keywords.Contains(std::string_view(text + pos, end - lane))) continue;
-          at = Put(at + (pos - done), OPEN_KEYWORD_PADDED);
-          chunk.StoreFrom(lane, at);
-          at = Put(at + (end - lane), CLOSE_PADDED);
-          chunk.StoreFrom(end, at);
-          done = i + end;
-        } else if (cls == CharClass::DIGIT) {
-          // A number: its digits in PURPLE. Any byte after them but a
-          // letter closes the font (no other byte continues a number);
-          // after a letter, or at the line end, the byte actions take over.
-          at = Put(at + (pos - done), OPEN_NUMBER_PADDED);
-          std::size_t j = pos + 1;
-          while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
-          if (static_cast<std::size_t>(limit - at) < j - pos + CHUNK_ROOM) {
-            at_ = at;
-            Grow(j - pos + CHUNK_ROOM);
-            at = at_;
-            limit = limit_;
-          }
-          at = j - pos <= LANES
-                   ? CopySmall(at, text + pos, j - pos)
-                   : static_cast<char*>(std::memcpy(at, text + pos, j - pos)) + (j - pos);
-          if (j == n || ClassOf(text[j]) == CharClass::LETTER) {
-            s_.inComment = s_.inLineComment = s_.inLiteral = false;
-            s_.inNumber = true;
-            at_ = at;
-            return j;
-          }
-          at = Put(at, CLOSE_PADDED);
-          done = next = j;
-          carry = 0;
-          break;
-        } else if (cls == CharClass::OTHER) {
-          continue;
-        } else if (cls == CharClass::SLASH) {
-          // The first slash of // or /*: the rest of the chunk is the
-          // comment's, and the second byte its first. After a star, the
-          // slash of /* also ends the block comment it opens.
-          at = Put(at + (pos - done), OPEN_COMMENT_PADDED);
-          *at++ = '/';
-          if (text[pos + 1] == '/') {
-            mode = Mode::LINE_COMMENT;
-          } else if (pos > 0 && text[pos - 1] == '*') {
-            at = Put(at, CLOSE_PADDED);
-          } else {
-            mode = Mode::BLOCK_COMMENT;
-          }
-          done = next = pos + 1;
-          carry = 0;
-          break;
-        } else {
-          // A quote: it opens a literal unless escaped.
-          at = at + (pos - done);
-          const bool escaped = Escaped(pos);
-          if (!escaped) at = Put(at, OPEN_LITERAL_PADDED);
-          at = Put(at, QUOTE_TEXT[c == '"']);
-          if (!escaped) mode = Mode::LITERAL;
-          done = next = pos + 1;
-          carry = 0;
-          break;
-        }
-      }
-      at += next - done;
-      i = next;
-    }
-    s_.inComment = mode == Mode::LINE_COMMENT || mode == Mode::BLOCK_COMMENT;
-    s_.inLineComment = mode == Mode::LINE_COMMENT;
-    s_.inLiteral = mode == Mode::LITERAL;
-    at_ = at;
-    return i;
-  }
-
-  /// True when the slash at `i` opens a comment (outside comments and
-  /// literals).
-  bool OpensComment(std::size_t i) const {
-    return i + 1 < line_.size() && (line_[i + 1] == '/' || line_[i + 1] == '*');
-  }
-
-  /// True when the quote at `i` is escaped: a backslash before it, but
-  /// not two.
-  bool Escaped(std::size_t i) const {
-    return i > 0 && line_[i - 1] == '\\' && !(i > 1 && line_[i - 2] == '\\');
   }
 
   /// The scanner's action for byte `i` in any state: first the number
@@ -754,7 +757,7 @@ class LineScan {
           }
         } else {
           Reserve(Piece::ROOM);
-          at_ = Put(at_, CodePiece(c));
+          out_.at = Put(out_.at, CodePiece(c));
         }
         break;
 
@@ -784,7 +787,7 @@ class LineScan {
 
       case CharClass::QUOTE: {
         Flush();
-        const bool escaped = Escaped(i);
+        const bool escaped = i > 0 && line_[i - 1] == '\\' && !(i > 1 && line_[i - 2] == '\\');
         if (!quiet && !escaped) {
           Append(OPEN_LITERAL.view());
           s_.literalOpening = true;
@@ -811,7 +814,7 @@ class LineScan {
           Append('#');
         } else {
           Reserve(Piece::ROOM);
-          at_ = Put(at_, CodePiece('#'));
+          out_.at = Put(out_.at, CodePiece('#'));
         }
         break;
 
@@ -834,30 +837,41 @@ class LineScan {
       s_.inLineComment = false;
       s_.inComment = false;
     }
-    text_.Commit(at_);
+    out_.text.Commit(out_.at);
   }
 
-  // The cursor's two pointers lie apart: side by side, the compiler may
-  // load the buffer's size and capacity for them as one pair, and such a
-  // load waits for the size that the last line stored just before.
-  char* at_;  // where the next output byte goes
   ScanState& s_;
   const std::string_view line_;
   const KeywordTable& keywords_;
-  OutBuffer& text_;
-  char* limit_;  // the end of the room made in text_
+  OutCursor& out_;
 };
+
+/// The rest of a line that FastScan does not take whole, from `i`.
+[[gnu::noinline]] void ScanRest(ScanState& state, std::string_view line, std::size_t i,
+                                const KeywordTable& keywords, OutCursor& out) {
+  LineScan(state, line, keywords, out).Run(i);
+}
 
 }  // namespace
 
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
               OutBuffer& outLine) {
-  LineScan(state, line, keywords, outLine).Run();
+  OutCursor out(outLine);
+  std::size_t i = 0;
+  if (FastState(state, keywords)) {
+    i = FastScan(state, line, 0, keywords, out);
+    if (i == line.size()) {
+      outLine.Commit(out.at);
+      return;
+    }
+  }
+  ScanRest(state, line, i, keywords, out);
 }
 
 void ScanLineByteByByte(ScanState& state, std::string_view line, const KeywordTable& keywords,
                         OutBuffer& outLine) {
-  LineScan(state, line, keywords, outLine).RunByteByByte();
+  OutCursor out(outLine);
+  LineScan(state, line, keywords, out).RunByteByByte();
 }
 
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,

@@ -52,8 +52,11 @@ class OutBuffer {
     capacity_ = capacity;
   }
 
-  std::unique_ptr<char[]> data_;
+  // The size and the capacity lie apart: side by side, the compiler may
+  // load them as one pair for a writer's cursor and its limit, a load that
+  // waits for the size stored by the line before.
   std::size_t size_ = 0;
+  std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
 };
 
