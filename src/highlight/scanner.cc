@@ -96,37 +96,27 @@ constexpr Padded<8> CLOSE_PADDED(CLOSE);
 /// the twenty operators, the hash and a slash that opens no comment.
 constexpr std::string_view CODE_PIECE_BYTES = "!%&()*+,-:;<=>[]^{|}#/";
 
-/// For each of CODE_PIECE_BYTES in turn, its coloured output.
-constexpr std::array<Piece, CODE_PIECE_BYTES.size()> MakeCodePieces() {
-  std::array<Piece, CODE_PIECE_BYTES.size()> pieces{};
+/// For every byte of CODE_PIECE_BYTES, its coloured output; for others,
+/// nothing. Indexed by the byte itself: one load from the byte to the
+/// piece, whose size the output cursor waits for.
+constexpr std::array<Piece, 256> MakeCodePieces() {
+  std::array<Piece, 256> pieces{};
   for (std::size_t k = 0; k < CODE_PIECE_BYTES.size(); ++k) {
     const char c = CODE_PIECE_BYTES[k];
-    pieces[k].Add(c == '#' ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
+    Piece& piece = pieces[static_cast<unsigned char>(c)];
+    piece.Add(c == '#' ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
     const std::string_view entity = Entity(c);
-    pieces[k].Add(entity.empty() ? CODE_PIECE_BYTES.substr(k, 1) : entity);
-    pieces[k].Add(CLOSE);
+    piece.Add(entity.empty() ? CODE_PIECE_BYTES.substr(k, 1) : entity);
+    piece.Add(CLOSE);
   }
   return pieces;
 }
 
-constexpr std::array<Piece, CODE_PIECE_BYTES.size()> CODE_PIECES = MakeCodePieces();
-
-/// For every byte, the index of its piece in CODE_PIECES (any index for a
-/// byte that has none).
-constexpr std::array<std::uint8_t, 256> MakeCodePieceIndex() {
-  std::array<std::uint8_t, 256> index{};
-  for (std::size_t k = 0; k < CODE_PIECE_BYTES.size(); ++k)
-    index[static_cast<unsigned char>(CODE_PIECE_BYTES[k])] = static_cast<std::uint8_t>(k);
-  return index;
-}
-
-constexpr std::array<std::uint8_t, 256> CODE_PIECE_INDEX = MakeCodePieceIndex();
+constexpr std::array<Piece, 256> CODE_PIECES = MakeCodePieces();
 
 /// The coloured output of an operator, '#' or '/' outside comments and
 /// literals.
-constexpr const Piece& CodePiece(char c) {
-  return CODE_PIECES[CODE_PIECE_INDEX[static_cast<unsigned char>(c)]];
-}
+constexpr const Piece& CodePiece(char c) { return CODE_PIECES[static_cast<unsigned char>(c)]; }
 
 /// The entity of each byte that has one, padded for one fixed-size copy.
 constexpr std::array<Padded<8>, 256> MakeEntities() {
@@ -183,18 +173,10 @@ struct ByteSet {
 #endif
 };
 
-/// For every byte, whether it is in `SET`.
-template <typename SET>
-constexpr std::array<bool, 256> TABLE_OF = [] {
-  static_assert(!SET::Has(0));
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[c] = SET::Has(static_cast<unsigned char>(c));
-  return table;
-}();
-
 /// True when `SET` holds exactly the bytes for which `wanted` holds.
 template <typename SET, typename WANTED>
 constexpr bool SameBytes(WANTED wanted) {
+  static_assert(!SET::Has(0), "the lanes past a line's end hold 0, which must match no set");
   for (int c = 0; c < 256; ++c)
     if (SET::Has(static_cast<unsigned char>(c)) != wanted(static_cast<unsigned char>(c)))
       return false;
@@ -361,7 +343,7 @@ class Chunk {
   unsigned Mask() const {
     unsigned mask = 0;
     for (unsigned lane = 0; lane < LANES; ++lane)
-      mask |= unsigned{TABLE_OF<SET>[static_cast<unsigned char>(bytes_[lane])]} << lane;
+      mask |= unsigned{TABLE<SET>[static_cast<unsigned char>(bytes_[lane])]} << lane;
     return mask;
   }
 
@@ -373,6 +355,14 @@ class Chunk {
   }
 
  private:
+  /// For every byte, whether it is in `SET`.
+  template <typename SET>
+  static constexpr std::array<bool, 256> TABLE = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c) table[c] = SET::Has(static_cast<unsigned char>(c));
+    return table;
+  }();
+
   std::array<char, LANES> bytes_{};
 };
 
@@ -411,8 +401,8 @@ inline char* PutExact(char* to, const char* text, std::size_t size) {
   std::memcpy(to + size - 16, text + size - 16, 16);
   return to + size;
 }
-static_assert(std::all_of(CODE_PIECES.begin(), CODE_PIECES.end(),
-                          [](const Piece& piece) { return piece.size >= 16; }));
+static_assert(std::all_of(CODE_PIECE_BYTES.begin(), CODE_PIECE_BYTES.end(),
+                          [](char c) { return CodePiece(c).size >= 16; }));
 static_assert(Piece::ROOM >= 32 && sizeof(FlushedWord{}.flushed) >= 32);
 // A word within a chunk has at most LANES bytes: a size Candidate takes.
 static_assert(LANES == FlushedWord::MAX_SIZE + 1);
@@ -459,8 +449,9 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
 /// hash signs, keywords in BLUE and numbers in PURPLE written over it;
 /// inside them, with entities. The bytes that open or close a comment or
 /// literal switch the mode in place.
-std::size_t FastScan(ScanState& s, std::string_view line, std::size_t i,
-                     const KeywordTable& keywords, OutCursor& out) {
+[[gnu::always_inline]] inline std::size_t FastScan(ScanState& s, std::string_view line,
+                                                   std::size_t i, const KeywordTable& keywords,
+                                                   OutCursor& out) {
   // Locals, so that the writes through `at` cannot make the compiler
   // reload the line, the table or the cursor after every store.
   const char* const text = line.data();
@@ -554,9 +545,8 @@ std::size_t FastScan(ScanState& s, std::string_view line, std::size_t i,
     for (unsigned rest = names; rest != 0; rest &= rest - 1) {
       const auto lane = static_cast<unsigned>(std::countr_zero(rest));
       const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
-      candidates |=
-          unsigned{keywords.Candidate(end - lane, text[i + lane], text[i + end - 1]) != nullptr}
-          << lane;
+      candidates |= unsigned{keywords.MayContain(end - lane, text[i + lane], text[i + end - 1])}
+                    << lane;
     }
 
     // Then every byte with output of its own, in order. `at` holds the
@@ -581,6 +571,7 @@ std::size_t FastScan(ScanState& s, std::string_view line, std::size_t i,
         done = pos + 1;
       } else if (cls == CharClass::LETTER) {
         const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+        // A candidate (MayContain held) of at most LANES - 1 bytes has an entry.
         const FlushedWord& entry = *keywords.Candidate(end - lane, c, text[i + end - 1]);
         const unsigned lanes = (1u << end) - (1u << lane);
         if ((chunk.Same(entry.placed.data() + LANES - lane) & lanes) == lanes &&
