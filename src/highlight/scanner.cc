@@ -244,13 +244,13 @@ constexpr std::size_t LANES = 16;
 
 #if defined(__SSE2__)
 
-/// The bytes of `v` from lane `k` (at most 16) on, moved down to lane 0,
-/// with zero bytes after them.
+/// The bytes of `v` from lane `k` (below 16) on, moved down to lane 0, with
+/// zero bytes after them; for k = 16, bytes of no meaning. No branch.
 inline __m128i ShiftDown(__m128i v, unsigned k) {
-  const __m128i whole = _mm_set1_epi32(k >= 8 ? -1 : 0);
+  const __m128i whole = _mm_set1_epi32(-static_cast<int>(k >> 3 & 1));
   const __m128i halfDown = _mm_srli_si128(v, 8);
   const __m128i t = _mm_or_si128(_mm_and_si128(whole, halfDown), _mm_andnot_si128(whole, v));
-  const int bits = static_cast<int>(8 * (k >= 8 ? k - 8 : k));
+  const auto bits = static_cast<int>(8 * (k & 7));
   return _mm_or_si128(_mm_srl_epi64(t, _mm_cvtsi32_si128(bits)),
                       _mm_sll_epi64(_mm_srli_si128(t, 8), _mm_cvtsi32_si128(64 - bits)));
 }
@@ -301,8 +301,8 @@ class Chunk {
   /// Writes the sixteen lanes at `to`.
   void Store(char* to) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v_); }
 
-  /// Writes lanes `k` (at most 16) to 15 at `to`, and beyond them up to
-  /// sixteen bytes in all of no meaning.
+  /// Writes lanes `k` (at most 16) to 15 at `to`, and after them bytes of
+  /// no meaning, sixteen in all.
   void StoreFrom(unsigned k, char* to) const {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), ShiftDown(v_, k));
   }
