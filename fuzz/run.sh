@@ -7,6 +7,8 @@
 #
 # The build: cmake -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DJAVAPAGE_FUZZ=ON
 #   -DBUILD_TESTING=OFF && cmake --build build-fuzz -j
+# The same without SSE2, to check the portable byte loops: configure with
+#   CXXFLAGS=-U__SSE2__ and another folder (build-fuzz-nosse).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${1:-build-fuzz}"

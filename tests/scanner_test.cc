@@ -8,6 +8,7 @@
 
 #include "font_marks.h"
 #include "highlight/keywords.h"
+#include "util/out_buffer.h"
 
 namespace javapage {
 namespace {
@@ -112,6 +113,105 @@ TEST(ScanLineTest, AppendsToExistingOutput) {
   std::string outLine = "kept:";
   ScanLine(state, "int", keywords, outLine);
   EXPECT_EQ(outLine, Tags("kept:{B}int{/}"));
+}
+
+// ScanLine takes sixteen bytes at a time where it can; ScanLineByteByByte is
+// the per-byte action alone. They must agree on every line, in output and
+// state, whatever byte sits at whatever offset and in whatever state.
+struct StartState {
+  const char* name;
+  ScanState state;
+};
+
+ScanState StartingIn(bool inComment, bool inLiteral, bool inNumber) {
+  ScanState state;
+  state.inComment = inComment;
+  state.inLiteral = inLiteral;
+  state.inNumber = inNumber;
+  return state;
+}
+
+const StartState START_STATES[] = {
+    {"code", StartingIn(false, false, false)},
+    {"block comment", StartingIn(true, false, false)},
+    {"literal", StartingIn(false, true, false)},
+    {"number", StartingIn(false, false, true)},
+};
+
+void ExpectSameAsByteByByte(const ScanState& start, const std::vector<std::string>& lines,
+                            const std::string& what) {
+  static const KeywordTable keywords = [] {
+    KeywordTable table;
+    LoadKeywords(table);
+    return table;
+  }();
+  ScanState fast = start, slow = start;
+  for (const std::string& line : lines) {
+    OutBuffer fastOut, slowOut;
+    ScanLine(fast, line, keywords, fastOut);
+    ScanLineByteByByte(slow, line, keywords, slowOut);
+    ASSERT_EQ(fastOut.view(), slowOut.view()) << what << ", line " << line;
+    ASSERT_TRUE(fast.inComment == slow.inComment && fast.inLineComment == slow.inLineComment &&
+                fast.inLiteral == slow.inLiteral && fast.inNumber == slow.inNumber &&
+                fast.inWord == slow.inWord && fast.word == slow.word)
+        << what << ", line " << line;
+  }
+}
+
+TEST(ScanLineFastPathTest, EveryByteAtEveryOffsetInEveryState) {
+  for (const StartState& start : START_STATES) {
+    for (const char* filler : {"a", " ", "1", "*"}) {
+      for (std::size_t offset = 0; offset < 34; ++offset) {
+        for (int byte = 1; byte < 256; ++byte) {
+          std::string line(offset, *filler);
+          line += static_cast<char>(byte);
+          line += std::string(3, *filler);
+          ExpectSameAsByteByByte(start.state, {line},
+                                 std::string(start.name) + ", byte " + std::to_string(byte) +
+                                     " at " + std::to_string(offset) + " after '" + filler + "'");
+        }
+      }
+    }
+  }
+}
+
+TEST(ScanLineFastPathTest, TokensAcrossChunkEdges) {
+  // Each fragment at every offset around one and two chunk edges, on one
+  // line and split over two.
+  const std::vector<std::string> fragments = {
+      "int",        "synchronized", "Public",
+      "integer",    "if_x",         "x1if",
+      "0x1F;",      "10L",          "123abc x",
+      "1.5e3f",     "a<=b&&c",      "a/b /",
+      "x; // a<b",  "/* a */ b",    "/*/ x",
+      "a */* b",    "\"a\\\"b\"",   "\"c\\\\\"",
+      "'x'",        "\"it's\" x",   "#define",
+      "\\\"x",      "1//c",         "1a//x",
+      "x = \"abc",  "int 5\";",     "/* # \"q */ \"// x\"",
+      "if$do",      "a.new",        "while(x)",
+      "abstractly", "_private_",    "IF NULL",
+  };
+  for (const StartState& start : START_STATES) {
+    for (const std::string& fragment : fragments) {
+      for (std::size_t offset = 0; offset < 40; ++offset) {
+        const std::string what =
+            std::string(start.name) + ", '" + fragment + "' at " + std::to_string(offset);
+        const std::string line = std::string(offset, 'x') + " " + fragment + " " + fragment;
+        ExpectSameAsByteByByte(start.state, {line}, what);
+        ExpectSameAsByteByByte(start.state, {std::string(offset, ' ') + fragment, fragment}, what);
+      }
+    }
+  }
+}
+
+TEST(ScanLineFastPathTest, TableWithALongWordIsScannedByteByByte) {
+  // A keyword longer than a chunk: the chunked path cannot find it.
+  KeywordTable keywords;
+  keywords.Add("if");
+  keywords.Add("aVeryLongKeywordIndeed");
+  ScanState state;
+  EXPECT_EQ(ScanLine(state, "x = aVeryLongKeywordIndeed if;", keywords),
+            Tags("x {M}={/} {B}aVeryLongKeywordIndeed{/} {B}if{/}{M};{/}"));
 }
 
 }  // namespace

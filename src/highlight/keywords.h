@@ -40,7 +40,9 @@ struct FlushedWord {
 /// words in their order it keeps their case-folded copies in one block,
 /// indexed by length and first and last letter, and a bit for each such
 /// triple that occurs: most words that are not in the table are rejected
-/// by that bit alone, and the others compare at most a few entries.
+/// by that bit alone, and the others compare at most a few entries. For
+/// the scanner it also keeps, for each triple of a short size, the first
+/// word added with it in the forms FlushedWord holds.
 class KeywordTable {
  public:
   /// Appends `word` to the table (it may grow; bad_alloc when memory runs out).
@@ -64,11 +66,10 @@ class KeywordTable {
 
   /// For a word of `size` bytes (1 to FlushedWord::MAX_SIZE + 1, a size
   /// that no entry here has) with the first and last bytes `first` and
-  /// `last`: the first entry of that size
-  /// whose first and last bytes agree with these in their low five bits,
-  /// which the two cases of a letter share. Null when there is none; then
-  /// no such word is in the table. When the word is not that entry as it
-  /// was added, Contains tells whether it is in the table.
+  /// `last`: the first entry of that size whose first and last bytes agree
+  /// with these in their low five bits. Null when there is none; then no
+  /// such word is in the table. When the word is not that entry as it was
+  /// added, Contains tells whether it is in the table.
   const FlushedWord* Candidate(std::size_t size, char first, char last) const {
     const std::uint16_t k = candidates_[size][static_cast<unsigned char>(first) & 31u]
                                        [static_cast<unsigned char>(last) & 31u];
