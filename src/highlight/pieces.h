@@ -33,16 +33,22 @@ constexpr std::string_view Entity(char c) {
 
 /// A precomputed piece of output, padded so that it is always copied whole
 /// with one fixed-size copy of ROOM bytes.
-struct Piece {
-  static constexpr std::size_t ROOM = 40;
+template <std::size_t N>
+struct Padded {
+  static constexpr std::size_t ROOM = N;
   std::array<char, ROOM> text{};
   std::size_t size = 0;
 
+  constexpr Padded() = default;
+  constexpr explicit Padded(std::string_view part) { Add(part); }
   constexpr void Add(std::string_view part) {
     for (char c : part) text[size++] = c;
   }
   constexpr std::string_view view() const { return {text.data(), size}; }
 };
+
+/// The padded piece that every operator's output fits in.
+using Piece = Padded<40>;
 
 /// Copies `size` bytes, at most sixteen, from `from` to `to` with a few
 /// fixed-size copies that read and write nothing beyond them.

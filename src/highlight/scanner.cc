@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "highlight/palette.h"
+#include "highlight/pieces.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -51,40 +52,6 @@ constexpr auto OPEN_COMMENT = FontOpen(GREEN);
 constexpr auto OPEN_NUMBER = FontOpen(PURPLE);
 constexpr auto OPEN_OPERATOR = FontOpen(MAROON);
 constexpr std::string_view CLOSE = FontClose();
-
-/// The text a byte stands for inside a comment or literal: its entity, or
-/// empty when the byte is copied as it is.
-constexpr std::string_view Entity(char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    default:
-      return {};
-  }
-}
-
-/// A precomputed piece of output, padded so that it is always copied whole
-/// with one fixed-size copy.
-template <std::size_t N>
-struct Padded {
-  static constexpr std::size_t ROOM = N;
-  std::array<char, ROOM> text{};
-  std::size_t size = 0;
-
-  constexpr Padded() = default;
-  constexpr explicit Padded(std::string_view part) { Add(part); }
-  constexpr void Add(std::string_view part) {
-    for (char c : part) text[size++] = c;
-  }
-};
-
-using Piece = Padded<40>;
 
 constexpr Padded<32> OPEN_KEYWORD_PADDED(OPEN_KEYWORD.view());
 constexpr Padded<32> OPEN_NUMBER_PADDED(OPEN_NUMBER.view());
@@ -368,23 +335,6 @@ class Chunk {
 
 #endif
 
-/// Appends `size` bytes, at most sixteen, with a few fixed-size copies that
-/// read nothing beyond them; returns the end of what it wrote.
-inline char* CopySmall(char* to, const char* from, std::size_t size) {
-  if (size >= 8) {
-    std::memcpy(to, from, 8);
-    std::memcpy(to + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(to, from, 4);
-    std::memcpy(to + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    to[0] = from[0];
-    to[size / 2] = from[size / 2];
-    to[size - 1] = from[size - 1];
-  }
-  return to + size;
-}
-
 /// Writes `piece` whole and returns the end of its text.
 template <std::size_t ROOM>
 inline char* Put(char* to, const Padded<ROOM>& piece) {
@@ -598,9 +548,12 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         std::size_t j = pos + 1;
         while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
         if (static_cast<std::size_t>(limit - at) < j - pos + CHUNK_ROOM) grow(j - pos + CHUNK_ROOM);
-        at = j - pos <= LANES
-                 ? CopySmall(at, text + pos, j - pos)
-                 : static_cast<char*>(std::memcpy(at, text + pos, j - pos)) + (j - pos);
+        if (j - pos <= 16) {
+          CopySmall(at, text + pos, j - pos);
+        } else {
+          std::memcpy(at, text + pos, j - pos);
+        }
+        at += j - pos;
         if (j < n && ClassOf(text[j]) == CharClass::LETTER) {
           s.inComment = s.inLineComment = s.inLiteral = false;
           s.inNumber = true;
