@@ -1,19 +1,36 @@
 #!/usr/bin/env bash
-# Times javapage beside the floor (the finished page written one line per
-# write call), cat and three general highlighters, in one run on the same
-# input: the JDK's own Java sources at about 1 MB, 10 MB and all of them.
-# Every program writes to a file. Prints a Markdown table: best and median
-# time, input MB/s, each time as a ratio to javapage's, and peak RSS; then
-# javapage against the floor, its time per MB across sizes, a streaming
-# check with a FIFO as the source, and the micro-benchmarks.
+# Times javapage beside its floors and the general highlighters, in one run
+# on the same input: the JDK's own Java sources.
 #
-# Usage: bench/compare.sh [--quick] [--keep DIR] [--table FILE]
-#   --quick       1 MB and 10 MB only (skips the whole corpus)
+# The single-file table: javapage beside the floor (the finished page
+# written one line per write call), cat and three highlighters, at about
+# 1 MB, 10 MB and the whole corpus concatenated, every output to a file:
+# best and median time, input MB/s, each time as a ratio to javapage's,
+# and peak RSS; then javapage against the floor, its time per MB across
+# sizes, a streaming check with a FIFO as the source, and the
+# micro-benchmarks.
+#
+# The tree table: the JDK's sources unpacked in their folders, published
+# by `javapage --out-dir` with 1, 2, 4, ... jobs up to the cores; the tree
+# floor (javapage_tree_floor: javapage's finished tree written file by
+# file with as many threads); the shell loop a user writes without the
+# tree mode; the highlighters' batch modes; the corpus as one file in tree
+# mode; and the tree with --syntax=modern. Every program writes into a
+# fresh folder on the same disk. Then the targets, each reached or not,
+# and a plot of the tree's time against the jobs.
+#
+# Usage: bench/compare.sh [--quick] [--tree-only] [--keep DIR] [--table FILE]
+#                         [--plot FILE]
+#   --quick       1 MB and 10 MB only in the single-file table (skips the
+#                 whole corpus there)
+#   --tree-only   the tree table only
 #   --keep DIR    keep the corpus and the outputs in DIR instead of a
 #                 temporary folder that is removed at the end
 #   --table FILE  also write the report to FILE
+#   --plot FILE   write the tree's plot (PNG) to FILE
 # Environment: RUNS_FAST (default 10), RUNS_PEER (5), RUNS_WHOLE (5) and
-# RUNS_WHOLE_PEER (1) set how many timed runs each program gets.
+# RUNS_WHOLE_PEER (1) set how many timed runs each program gets in the
+# single-file table; RUNS_TREE (5) and RUNS_TREE_PEER (1) in the tree table.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,16 +40,25 @@ RUNS_FAST=${RUNS_FAST:-10}
 RUNS_PEER=${RUNS_PEER:-5}
 RUNS_WHOLE=${RUNS_WHOLE:-5}
 RUNS_WHOLE_PEER=${RUNS_WHOLE_PEER:-1}
+RUNS_TREE=${RUNS_TREE:-5}
+RUNS_TREE_PEER=${RUNS_TREE_PEER:-1}
 QUICK=0
+TREE_ONLY=0
 KEEP=
 TABLE=
+PLOT=
 
 while [ $# -gt 0 ]; do
   case "$1" in
     --quick) QUICK=1 ;;
+    --tree-only) TREE_ONLY=1 ;;
     --keep) KEEP=$(mkdir -p "$2" && cd "$2" && pwd); shift ;;
     --table) TABLE=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
-    *) echo "usage: $0 [--quick] [--keep DIR] [--table FILE]" >&2; exit 2 ;;
+    --plot) PLOT=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
+    *)
+      echo "usage: $0 [--quick] [--tree-only] [--keep DIR] [--table FILE] [--plot FILE]" >&2
+      exit 2
+      ;;
   esac
   shift
 done
@@ -53,7 +79,7 @@ install_pkg() {  # install_pkg PACKAGE: true when it is (now) installed
   apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "$1" >/dev/null 2>&1
 }
 
-for pkg in cmake g++ make libbenchmark-dev unzip time hyperfine openjdk-17-source; do
+for pkg in cmake g++ make libbenchmark-dev unzip time hyperfine gnuplot-nox openjdk-17-source; do
   install_pkg "$pkg" || { say "cannot install $pkg, which the comparison needs"; exit 1; }
 done
 [ -f "$SRC_ZIP" ] || { say "$SRC_ZIP is missing"; exit 1; }
@@ -86,10 +112,11 @@ fi
 say "building in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DJAVAPAGE_BENCH=ON \
   -DBUILD_TESTING=OFF >"$WORK/build.log" 2>&1 || { cat "$WORK/build.log" >&2; exit 1; }
-cmake --build "$BUILD" -j --target javapage javapage_floor javapage_perftest \
+cmake --build "$BUILD" -j 8 --target javapage javapage_floor javapage_tree_floor javapage_perftest \
   >>"$WORK/build.log" 2>&1 || { cat "$WORK/build.log" >&2; exit 1; }
 JAVAPAGE=$BUILD/javapage
 FLOOR=$BUILD/bench/javapage_floor
+TREE_FLOOR=$BUILD/bench/javapage_tree_floor
 PERFTEST=$BUILD/bench/javapage_perftest
 
 # --- Corpus -------------------------------------------------------------
@@ -144,57 +171,371 @@ measure() {
     "$WORK/h.csv" >>"$RESULTS"
 }
 
-# Peers may write side files (highlight writes its style sheet): keep them here.
-cd "$WORK"
-for size in "${SIZES[@]}"; do
-  in=$WORK/$size.java
-  page=$WORK/$size.html
-  "$JAVAPAGE" "$in" >"$page"
-  fast=$RUNS_FAST peer=$RUNS_PEER
-  if [ "$size" = whole ]; then fast=$RUNS_WHOLE peer=$RUNS_WHOLE_PEER; fi
-  measure "$size" javapage "$fast" "$JAVAPAGE" "$in"
-  measure "$size" floor "$fast" "$FLOOR" "$page"
-  measure "$size" cat "$fast" cat "$in"
-  for entry in "${PEERS[@]}"; do
-    name=${entry%%|*}
-    cmd=${entry#*|}
-    if [ "$name" = pygmentize ] && [ "$size" = whole ]; then
-      printf '%s\t%s\t-\t-\t-\t-\n' "$size" "$name" >>"$RESULTS"
-      continue
-    fi
-    runs=$peer
-    [ "$name" = pygmentize ] && [ "$size" = 10MB ] && runs=1
-    # shellcheck disable=SC2086  # the command line is split on purpose
-    measure "$size" "$name" "$runs" ${cmd//@IN@/$in}
+# --- The tree table ---------------------------------------------------------
+CORES=$(nproc)
+JOBS_LIST=()
+for ((jobs = 1; jobs < CORES; jobs *= 2)); do JOBS_LIST+=("$jobs"); done
+JOBS_LIST+=("$CORES")
+TREE=$WORK/tree                   # every output of the tree table, one disk
+TREE_RESULTS=$WORK/tree.tsv       # program, jobs, runs, best, median, rss KB, note
+TREE_BYTES=$(bytes_of "$WORK/whole.java")  # the same bytes as the tree's sources
+
+# Makes `out` fresh before each run: removed, and made empty for a program
+# that wants it to exist; it runs outside the clock.
+cat >"$WORK/fresh.sh" <<'SCRIPT'
+#!/bin/sh
+rm -rf "$1"
+if [ "$2" = make ]; then mkdir -p "$1"; fi
+SCRIPT
+# What a user does without the tree mode: a process and a shell per file.
+# The folders of the mirror are made first, then one run and redirect each.
+cat >"$WORK/loop.sh" <<'SCRIPT'
+#!/bin/sh
+# loop.sh JAVAPAGE SRC OUT JOBS
+set -e
+cd "$2"
+mkdir -p "$3"
+find . -type d -print0 | (cd "$3" && xargs -0 mkdir -p)
+find . -name '*.java' -print0 |
+  xargs -0 -P "$4" -n 1 sh -c '"$1" "$3" >"$2/$3.html"' sh "$1" "$3"
+SCRIPT
+# The highlighters' batch modes, run from the top of the sources.
+cat >"$WORK/highlight-tree.sh" <<'SCRIPT'
+#!/bin/sh
+# highlight-tree.sh SRC OUT (OUT exists)
+cd "$1" && exec highlight -O html -B '*.java' -d "$2" -q
+SCRIPT
+cat >"$WORK/source-highlight-tree.sh" <<'SCRIPT'
+#!/bin/sh
+# source-highlight-tree.sh SRC OUT (OUT exists)
+cd "$1" && find . -name '*.java' -print0 |
+  xargs -0 source-highlight -s java -f html -q --output-dir="$2"
+SCRIPT
+
+median_of() {  # median_of FILE: best and median of the numbers in FILE, one a line
+  sort -g "$1" | awk '{ v[++n] = $1 } END {
+    m = n % 2 ? v[(n + 1) / 2] : (v[n / 2] + v[n / 2 + 1]) / 2
+    printf "%s\t%s\n", v[1], m }'
+}
+
+# measure_tree NAME JOBS RUNS OUT MAKE NOTE COMMAND...: one run under GNU
+# time for the peak RSS (it also warms the caches), then RUNS timed runs,
+# each into a fresh OUT (MAKE "make": OUT made empty first). With RUNS 1
+# the run under GNU time is the timed one.
+measure_tree() {
+  local name=$1 jobs=$2 runs=$3 out=$4 make=$5 note=$6 best median
+  shift 6
+  say "tree: $name, --jobs=$jobs ($runs runs)"
+  sh "$WORK/fresh.sh" "$out" "$make"
+  /usr/bin/time -f '%e %M' -o "$WORK/rss" "$@" >"$WORK/out.txt" 2>"$WORK/err" ||
+    { say "$name failed:"; cat "$WORK/err" >&2; exit 1; }
+  [ -n "$(find "$out" -name '*.html' -print -quit)" ] || { say "$name wrote no page"; exit 1; }
+  if [ "$runs" = 1 ]; then
+    best=$(awk '{ print $1 }' "$WORK/rss") median=$best
+  else
+    hyperfine -N --runs "$runs" --prepare "sh $WORK/fresh.sh $out $make" -n "$name" \
+      --export-csv "$WORK/h.csv" "$*" >"$WORK/hyperfine.log" 2>&1 ||
+      { cat "$WORK/hyperfine.log" >&2; exit 1; }
+    # CSV columns: command,mean,stddev,median,user,system,min,max
+    best=$(awk -F, 'NR == 2 { print $7 }' "$WORK/h.csv")
+    median=$(awk -F, 'NR == 2 { print $4 }' "$WORK/h.csv")
+  fi
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$jobs" "$runs" "$best" "$median" \
+    "$(awk '{ print $2 }' "$WORK/rss")" "$note" >>"$TREE_RESULTS"
+}
+
+# last_note NOTE: sets the note of the tree table's last row.
+last_note() {
+  awk -F'\t' -v OFS='\t' -v note="$1" -v last="$(wc -l <"$TREE_RESULTS")" \
+    'NR == last { $7 = note } { print }' "$TREE_RESULTS" >"$TREE_RESULTS.new"
+  mv "$TREE_RESULTS.new" "$TREE_RESULTS"
+}
+
+# The tree floor at JOBS threads: its own clock, the first run (a warm-up)
+# left out.
+measure_tree_floor() {
+  local jobs=$1 out=$TREE/floor
+  say "tree: floor, $jobs threads ($RUNS_TREE runs)"
+  rm -rf "$out"
+  "$TREE_FLOOR" --threads "$jobs" --runs $((RUNS_TREE + 1)) "$TREE/pages" "$out" |
+    tail -n +2 >"$WORK/floor-times"
+  printf 'floor\t%s\t%s\t%s\t-\tholds the tree in memory\n' "$jobs" "$RUNS_TREE" \
+    "$(median_of "$WORK/floor-times")" >>"$TREE_RESULTS"
+}
+
+# Whether the option is there, and whether it changes any page.
+MODERN=0
+MODERN_NOTE=
+if "$JAVAPAGE" --syntax=modern "$WORK/src/java.base/java/lang/Object.java" \
+  >"$WORK/modern.html" 2>/dev/null; then
+  MODERN=1
+  "$JAVAPAGE" "$WORK/src/java.base/java/lang/Object.java" >"$WORK/classic.html"
+  cmp -s "$WORK/modern.html" "$WORK/classic.html" &&
+    MODERN_NOTE="its pages equal the classic ones"
+fi
+
+tree_table() {
+  local jobs pages
+  : >"$TREE_RESULTS"
+  rm -rf "$TREE"
+  mkdir -p "$TREE"
+  TREE_FILES=$(find "$WORK/src" -name '*.java' | wc -l)
+  TREE_FOLDERS=$(find "$WORK/src" -mindepth 1 -type d | wc -l)
+
+  # javapage's own tree: the floor's input, and the pages the others match.
+  say "tree: javapage's tree for the floor"
+  "$JAVAPAGE" --out-dir="$TREE/pages" "$WORK/src" 2>"$WORK/err" ||
+    { say "javapage --out-dir failed:"; cat "$WORK/err" >&2; exit 1; }
+  TREE_OUT_FILES=$(find "$TREE/pages" -type f | wc -l)
+  TREE_OUT_BYTES=$(du -sb "$TREE/pages" | cut -f1)
+
+  for jobs in "${JOBS_LIST[@]}"; do
+    measure_tree javapage "$jobs" "$RUNS_TREE" "$TREE/out" - "" \
+      "$JAVAPAGE" --out-dir="$TREE/out" --jobs="$jobs" "$WORK/src"
+    measure_tree_floor "$jobs"
   done
-done
 
-# --- Streaming: the first lines are out before the source has ended -----
-mkfifo "$WORK/fifo.java"
-"$JAVAPAGE" "$WORK/fifo.java" >"$WORK/stream.html" &
-STREAM_PID=$!
-exec 3<>"$WORK/fifo.java"
-printf 'int first = 1;\n' >&3
-sleep 1
-LINES_EARLY=$(wc -l <"$WORK/stream.html")
-printf 'int second = 2;\n' >&3
-exec 3>&-
-wait "$STREAM_PID"
-LINES_LATE=$(wc -l <"$WORK/stream.html")
+  measure_tree "xargs loop" "$CORES" "$RUNS_TREE" "$TREE/loop" - \
+    "a process and a shell per file; RSS of the largest" \
+    sh "$WORK/loop.sh" "$JAVAPAGE" "$WORK/src" "$TREE/loop" "$CORES"
+  if diff -r -x index.html "$TREE/pages" "$TREE/loop" >/dev/null; then
+    LOOP_SAME="every page of the tree equals the loop's (single mode)"
+  else
+    LOOP_SAME="**some page of the tree differs from the loop's (single mode)**"
+  fi
 
-# --- Micro-benchmarks on the 10 MB corpus ---------------------------------
-JAVAPAGE_CORPUS=$WORK/10MB.java "$PERFTEST" --benchmark_min_time=1 \
-  >"$WORK/perftest.txt" 2>/dev/null
-# The line loop alone (reader, scanner, writer; no system calls) at each
-# size: the program's own cost per MB.
-for size in "${SIZES[@]}"; do
-  JAVAPAGE_CORPUS=$WORK/$size.java "$PERFTEST" --benchmark_filter=BM_LineLoop \
-    --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
-    awk -v size="$size" '$1 == "BM_LineLoop_median" { print size, $2, $3 }' >>"$WORK/loop.txt"
-done
+  if install_pkg highlight; then
+    measure_tree "highlight -B" 1 "$RUNS_TREE_PEER" "$TREE/highlight" make "" \
+      sh "$WORK/highlight-tree.sh" "$WORK/src" "$TREE/highlight"
+    pages=$(find "$TREE/highlight" -name '*.html' | wc -l)
+    last_note "no layout: one flat folder, a clashing name joined with its path by _ ($pages pages)"
+  fi
+  if install_pkg source-highlight; then
+    measure_tree "source-highlight" 1 "$RUNS_TREE_PEER" "$TREE/source-highlight" make "" \
+      sh "$WORK/source-highlight-tree.sh" "$WORK/src" "$TREE/source-highlight"
+    pages=$(find "$TREE/source-highlight" -name '*.html' | wc -l)
+    last_note "no layout: one flat folder, a clashing name overwrites the earlier page ($pages of $TREE_FILES pages kept)"
+  fi
 
-# --- Report ---------------------------------------------------------------
-report() {
+  measure_tree "javapage, one file" 1 "$RUNS_TREE" "$TREE/one" - "the corpus concatenated" \
+    "$JAVAPAGE" --out-dir="$TREE/one" --jobs=1 "$WORK/whole.java"
+
+  if [ $MODERN = 1 ]; then
+    measure_tree "javapage modern" "$CORES" "$RUNS_TREE" "$TREE/out" - "$MODERN_NOTE" \
+      "$JAVAPAGE" --out-dir="$TREE/out" --syntax=modern --jobs="$CORES" "$WORK/src"
+  else
+    printf 'javapage modern\t%s\t-\t-\t-\t-\tnot available (--syntax=modern fails)\n' \
+      "$CORES" >>"$TREE_RESULTS"
+  fi
+}
+
+# tree_value NAME JOBS COLUMN: a figure of the tree table (4 best, 5 median,
+# 6 RSS KB), empty when not measured.
+tree_value() {
+  awk -F'\t' -v name="$1" -v jobs="$2" -v col="$3" \
+    '$1 == name && $2 == jobs && $col != "-" { print $col }' "$TREE_RESULTS"
+}
+
+tree_report() {
+  echo "Tree: the .java files of $SRC_ZIP unpacked in their module folders,"
+  echo "$TREE_FILES files in $TREE_FOLDERS folders, $TREE_BYTES bytes; javapage's tree:"
+  echo "$TREE_OUT_FILES files (pages and index pages), $TREE_OUT_BYTES bytes. Each program"
+  echo "writes into a fresh folder on the same disk (removed before each run,"
+  echo "outside the clock); warm caches. MB/s: of input. The floor's time is its"
+  echo "own clock, loading left out."
+  echo
+  echo "| program | jobs | runs | best s | median s | MB/s | x javapage at $CORES jobs | peak RSS MB | notes |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---|"
+  awk -F'\t' -v bytes="$TREE_BYTES" -v base="$(tree_value javapage "$CORES" 5)" '
+    {
+      if ($3 == "-") { printf "| %s | %s | - | - | - | - | - | - | %s |\n", $1, $2, $7; next }
+      rss = $6 == "-" ? "-" : sprintf("%.1f", $6 / 1024)
+      printf "| %s | %s | %d | %.3f | %.3f | %.0f | %.2f | %s | %s |\n", $1, $2, $3, $4, $5,
+             bytes / 1e6 / $5, $5 / base, rss, $7
+    }' "$TREE_RESULTS"
+  for s in "${SKIPPED[@]}"; do echo "Skipped: $s"; done
+  echo
+  echo "Pages: $LOOP_SAME."
+}
+
+# mark OK: "reached" or "**not reached**".
+mark() { if [ "$1" = 1 ]; then echo reached; else echo "**not reached**"; fi; }
+# check EXPR: 1 when the awk expression holds.
+check() { awk "BEGIN { print ($1) ? 1 : 0 }"; }
+
+targets_report() {
+  local jp jobs t t1 n bound fl rss hl xl one classic modern size
+  jp=$(tree_value javapage "$CORES" 5)
+  echo "Targets (ratios of medians from this run):"
+  echo
+  hl=$(tree_value "highlight -B" 1 5)
+  if [ -n "$hl" ]; then
+    t=$(check "$hl / $jp >= 100")
+    printf -- '- --jobs=%s: %.1f times faster than highlight -B (at least 100): %s\n' \
+      "$CORES" "$(check_value "$hl / $jp")" "$(mark "$t")"
+  else
+    echo "- highlight -B: not measured (not installed)"
+  fi
+  xl=$(tree_value "xargs loop" "$CORES" 5)
+  t=$(check "$xl / $jp >= 10")
+  printf -- '- --jobs=%s: %.1f times faster than the xargs loop (at least 10): %s\n' \
+    "$CORES" "$(check_value "$xl / $jp")" "$(mark "$t")"
+  for jobs in "${JOBS_LIST[@]}"; do
+    t=$(tree_value javapage "$jobs" 5)
+    fl=$(tree_value floor "$jobs" 5)
+    printf -- '- --jobs=%s: %.2f times the tree floor (at most 1.5): %s\n' \
+      "$jobs" "$(check_value "$t / $fl")" "$(mark "$(check "$t / $fl <= 1.5")")"
+  done
+  n=$((CORES < 8 ? CORES : 8))
+  t1=$(tree_value javapage 1 5)
+  for jobs in "${JOBS_LIST[@]}"; do
+    if [ "$jobs" -lt 2 ] || [ "$jobs" -gt "$n" ]; then continue; fi
+    t=$(tree_value javapage "$jobs" 5)
+    bound=$(check_value "1.3 * $t1 / $jobs")
+    printf -- '- scaling, --jobs=%s: %.3f s, %.2f times 1 job (at most %.3f s): %s\n' "$jobs" "$t" \
+      "$(check_value "$t1 / $t")" "$bound" "$(mark "$(check "$t <= $bound")")"
+  done
+  if [ "$n" -lt 2 ]; then echo "- scaling: not measured (1 core)"; fi
+  for jobs in "${JOBS_LIST[@]}"; do
+    rss=$(tree_value javapage "$jobs" 6)
+    printf -- '- peak RSS, --jobs=%s: %.1f MB (at most %d MB): %s\n' "$jobs" \
+      "$(check_value "$rss / 1024")" $((4 + 2 * jobs)) \
+      "$(mark "$(check "$rss / 1024 <= 4 + 2 * $jobs")")"
+  done
+  one=$(tree_value "javapage, one file" 1 5)
+  printf -- '- one file in tree mode: %.0f MB/s (at least 600): %s\n' \
+    "$(check_value "$TREE_BYTES / 1e6 / $one")" \
+    "$(mark "$(check "$TREE_BYTES / 1e6 / $one >= 600")")"
+  modern=$(tree_value "javapage modern" "$CORES" 5)
+  if [ -n "$modern" ]; then
+    printf -- '- tree, --jobs=%s: --syntax=modern %.3f times classic (at most 1.10): %s\n' \
+      "$CORES" "$(check_value "$modern / $jp")" "$(mark "$(check "$modern / $jp <= 1.10")")"
+  else
+    echo "- --syntax=modern: not available"
+  fi
+  if [ $TREE_ONLY = 1 ]; then
+    echo "- single-file mode and scanner: not measured in this run (--tree-only)"
+    return
+  fi
+  for size in "${SIZES[@]}"; do
+    t=$(awk -F'\t' -v size="$size" '$1 == size && $2 == "javapage" { print $5 }' "$RESULTS")
+    fl=$(awk -F'\t' -v size="$size" '$1 == size && $2 == "floor" { print $5 }' "$RESULTS")
+    printf -- '- single file, %s: %.3f times its per-line floor (at most 1.10): %s\n' "$size" \
+      "$(check_value "$t / $fl")" "$(mark "$(check "$t / $fl <= 1.10")")"
+    classic=$t
+    modern=$(awk -F'\t' -v size="$size" '$1 == size && $2 == "javapage modern" { print $5 }' "$RESULTS")
+    if [ -n "$modern" ]; then
+      printf -- '- single file, %s: --syntax=modern %.3f times classic (at most 1.10): %s\n' \
+        "$size" "$(check_value "$modern / $classic")" \
+        "$(mark "$(check "$modern / $classic <= 1.10")")"
+    fi
+  done
+  t=$(scanner_mbps)
+  printf -- '- scanner, 10MB in memory, one core: %.0f MB/s (at least 1000): %s\n' "$t" \
+    "$(mark "$(check "$t >= 1000")")"
+}
+
+check_value() { awk "BEGIN { print $1 }"; }
+
+# The scanner's bytes per second in the micro-benchmarks, in MB/s.
+scanner_mbps() {
+  awk '$1 == "BM_ScanLine" {
+    for (i = 1; i <= NF; i++) if ($i ~ /^bytes_per_second=/) {
+      v = substr($i, 18); unit = substr(v, length(v) - 2, 1); v += 0
+      f = unit == "G" ? 1024 : unit == "M" ? 1 : unit == "k" ? 1 / 1024 : 1 / 1048576
+      print v * f * 1048576 / 1e6
+    } }' "$WORK/perftest.txt"
+}
+
+# The tree's time against the jobs, javapage and the floor, with the loop
+# and the peers as lines across.
+tree_plot() {
+  local png=$1 data=$WORK/plot.tsv jobs lines xl hl sh
+  : >"$data"
+  for jobs in "${JOBS_LIST[@]}"; do
+    printf '%s\t%s\t%s\n' "$jobs" "$(tree_value javapage "$jobs" 5)" \
+      "$(tree_value floor "$jobs" 5)" >>"$data"
+  done
+  xl=$(tree_value "xargs loop" "$CORES" 5)
+  hl=$(tree_value "highlight -B" 1 5)
+  sh=$(tree_value "source-highlight" 1 5)
+  lines="'$data' using 1:2 with linespoints lw 2 pt 7 title 'javapage --out-dir', "
+  lines+="'$data' using 1:3 with linespoints lw 2 pt 5 title 'tree floor (same threads)', "
+  lines+="$xl with lines lw 2 dt 2 title 'xargs loop, $CORES jobs'"
+  [ -z "$hl" ] || lines+=", $hl with lines lw 2 dt 3 title 'highlight -B, 1 core'"
+  [ -z "$sh" ] || lines+=", $sh with lines lw 2 dt 4 title 'source-highlight, 1 core'"
+  gnuplot <<PLOT
+set terminal pngcairo size 900,560 font ",11"
+set output '$png'
+set title "Publishing the JDK's sources ($TREE_FILES files, $((TREE_BYTES / 1000000)) MB): median of $RUNS_TREE runs, $CORES cores"
+set xlabel 'jobs (threads)'
+set ylabel 'seconds (log scale)'
+set logscale y
+set logscale x 2
+set xtics ($(IFS=,; echo "${JOBS_LIST[*]}"))
+set xrange [0.8:$((CORES + CORES / 4 + 1))]
+set key outside right top
+set grid
+plot $lines
+PLOT
+}
+
+# --- The single-file table ----------------------------------------------------
+single_table() {
+  # Peers may write side files (highlight writes its style sheet): keep them here.
+  cd "$WORK"
+  for size in "${SIZES[@]}"; do
+    in=$WORK/$size.java
+    page=$WORK/$size.html
+    "$JAVAPAGE" "$in" >"$page"
+    fast=$RUNS_FAST peer=$RUNS_PEER
+    if [ "$size" = whole ]; then fast=$RUNS_WHOLE peer=$RUNS_WHOLE_PEER; fi
+    measure "$size" javapage "$fast" "$JAVAPAGE" "$in"
+    measure "$size" floor "$fast" "$FLOOR" "$page"
+    measure "$size" cat "$fast" cat "$in"
+    if [ $MODERN = 1 ]; then
+      measure "$size" "javapage modern" "$fast" "$JAVAPAGE" --syntax=modern "$in"
+    fi
+    for entry in "${PEERS[@]}"; do
+      name=${entry%%|*}
+      cmd=${entry#*|}
+      if [ "$name" = pygmentize ] && [ "$size" = whole ]; then
+        printf '%s\t%s\t-\t-\t-\t-\n' "$size" "$name" >>"$RESULTS"
+        continue
+      fi
+      runs=$peer
+      [ "$name" = pygmentize ] && [ "$size" = 10MB ] && runs=1
+      # shellcheck disable=SC2086  # the command line is split on purpose
+      measure "$size" "$name" "$runs" ${cmd//@IN@/$in}
+    done
+  done
+
+  # --- Streaming: the first lines are out before the source has ended -----
+  mkfifo "$WORK/fifo.java"
+  "$JAVAPAGE" "$WORK/fifo.java" >"$WORK/stream.html" &
+  STREAM_PID=$!
+  exec 3<>"$WORK/fifo.java"
+  printf 'int first = 1;\n' >&3
+  sleep 1
+  LINES_EARLY=$(wc -l <"$WORK/stream.html")
+  printf 'int second = 2;\n' >&3
+  exec 3>&-
+  wait "$STREAM_PID"
+  LINES_LATE=$(wc -l <"$WORK/stream.html")
+
+  # --- Micro-benchmarks on the 10 MB corpus ---------------------------------
+  JAVAPAGE_CORPUS=$WORK/10MB.java "$PERFTEST" --benchmark_min_time=1 \
+    >"$WORK/perftest.txt" 2>/dev/null
+  # The line loop alone (reader, scanner, writer; no system calls) at each
+  # size: the program's own cost per MB.
+  for size in "${SIZES[@]}"; do
+    JAVAPAGE_CORPUS=$WORK/$size.java "$PERFTEST" --benchmark_filter=BM_LineLoop \
+      --benchmark_repetitions=3 --benchmark_report_aggregates_only=true 2>/dev/null |
+      awk -v size="$size" '$1 == "BM_LineLoop_median" { print size, $2, $3 }' >>"$WORK/loop.txt"
+  done
+}
+
+single_report() {
   echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
   echo "Corpus: the .java files of $SRC_ZIP, concatenated in a fixed shuffled order;"
   echo "1MB and 10MB are its first whole files up to that many bytes (1 MB = 10^6 bytes)."
@@ -248,8 +589,32 @@ report() {
   echo '```'
 }
 
+# --- Run, report, plot ----------------------------------------------------------
+cd "$WORK"
+[ $TREE_ONLY = 1 ] || single_table
+tree_table
+
+report() {
+  if [ $TREE_ONLY = 0 ]; then
+    single_report
+    echo
+  else
+    echo "Machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ //')"
+    echo
+  fi
+  tree_report
+  echo
+  targets_report
+}
+
 if [ -n "$TABLE" ]; then
   report | tee "$TABLE"
 else
   report
+fi
+if command -v gnuplot >/dev/null; then
+  tree_plot "${PLOT:-$WORK/tree-plot.png}"
+  say "plot: ${PLOT:-$WORK/tree-plot.png}"
+else
+  say "no plot: gnuplot is not installed"
 fi
