@@ -5,7 +5,8 @@
 // program that publishes this tree file by file must pay.
 //
 // Usage: javapage_tree_floor [--threads N] [--runs R] TREE OUT
-// Each run writes the whole tree to OUT, which must not exist; before a
+// The files are taken in an order that spreads them over the folders (see
+// SpreadOverFolders). Each run writes the whole tree to OUT, which must not exist; before a
 // run the previous run's OUT is removed, outside the clock. Prints each
 // run's time in seconds (folders and files made, nothing loaded or
 // removed), one line per run; the last run's tree stays in OUT.
@@ -87,6 +88,31 @@ void Load(const std::string& top, const std::string& below, std::size_t depth, T
     } else {
       tree.files.push_back({path, ReadWhole(top + "/" + path)});
     }
+  }
+}
+
+// Orders the files (listed folder by folder) so that files taken one after
+// the other lie in different folders: the first of each folder, then the
+// second of each, and so on. Threads that create and rename files in one
+// folder at once wait on that folder's lock; spread, they rarely meet.
+void SpreadOverFolders(std::vector<File>& files) {
+  std::vector<std::vector<File>> byFolder;
+  std::string_view folder = "/";  // no file's folder
+  for (File& file : files) {
+    const std::string_view path = file.path;
+    const std::string_view its = path.substr(0, path.rfind('/') + 1);
+    if (byFolder.empty() || its != folder) byFolder.emplace_back();
+    byFolder.back().push_back(std::move(file));
+    folder = byFolder.back().back().path;
+    folder = folder.substr(0, folder.rfind('/') + 1);
+  }
+  files.clear();
+  for (std::size_t rank = 0; !byFolder.empty(); ++rank) {
+    std::erase_if(byFolder, [&](std::vector<File>& its) {
+      if (rank >= its.size()) return true;
+      files.push_back(std::move(its[rank]));
+      return false;
+    });
   }
 }
 
@@ -172,6 +198,7 @@ int main(int argc, char** argv) {
 
   Tree tree;
   Load(top, "", 1, tree);
+  SpreadOverFolders(tree.files);
   for (unsigned run = 0; run < runs; ++run) {
     if (run > 0) RemoveTree(tree, out);
     const auto start = std::chrono::steady_clock::now();
