@@ -459,15 +459,15 @@ tree_plot() {
   xl=$(tree_value "xargs loop" "$CORES" 5)
   hl=$(tree_value "highlight -B" 1 5)
   sh=$(tree_value "source-highlight" 1 5)
-  lines="'$data' using 1:2 with linespoints lw 2 pt 7 title 'javapage --out-dir', "
-  lines+="'$data' using 1:3 with linespoints lw 2 pt 5 title 'tree floor (same threads)', "
-  lines+="$xl with lines lw 2 dt 2 title 'xargs loop, $CORES jobs'"
-  [ -z "$hl" ] || lines+=", $hl with lines lw 2 dt 3 title 'highlight -B, 1 core'"
-  [ -z "$sh" ] || lines+=", $sh with lines lw 2 dt 4 title 'source-highlight, 1 core'"
+  lines="'$data' using 1:2 with linespoints lw 2 pt 7 lc rgb '#1f4e9c' title 'javapage --out-dir', "
+  lines+="'$data' using 1:3 with linespoints lw 2 pt 5 lc rgb '#2a9d3a' title 'tree floor, same threads', "
+  lines+="$xl with lines lw 2 dt 2 lc rgb '#c0392b' title 'xargs loop, $CORES jobs'"
+  [ -z "$hl" ] || lines+=", $hl with lines lw 2 dt 3 lc rgb '#8e44ad' title 'highlight -B, 1 core'"
+  [ -z "$sh" ] || lines+=", $sh with lines lw 2 dt 4 lc rgb '#7f6000' title 'source-highlight, 1 core'"
   gnuplot <<PLOT
-set terminal pngcairo size 900,560 font ",11"
+set terminal pngcairo size 1000,560 font ",11"
 set output '$png'
-set title "Publishing the JDK's sources ($TREE_FILES files, $((TREE_BYTES / 1000000)) MB): median of $RUNS_TREE runs, $CORES cores"
+set title "Publishing the JDK's sources ($TREE_FILES files, $((TREE_BYTES / 1000000)) MB), median of $RUNS_TREE runs, $CORES cores"
 set xlabel 'jobs (threads)'
 set ylabel 'seconds (log scale)'
 set logscale y
