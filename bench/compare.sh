@@ -236,9 +236,10 @@ measure_tree() {
     hyperfine -N --runs "$runs" --prepare "sh $WORK/fresh.sh $out $make" -n "$name" \
       --export-csv "$WORK/h.csv" "$*" >"$WORK/hyperfine.log" 2>&1 ||
       { cat "$WORK/hyperfine.log" >&2; exit 1; }
-    # CSV columns: command,mean,stddev,median,user,system,min,max
-    best=$(awk -F, 'NR == 2 { print $7 }' "$WORK/h.csv")
-    median=$(awk -F, 'NR == 2 { print $4 }' "$WORK/h.csv")
+    # CSV columns: command,mean,stddev,median,user,system,min,max (counted
+    # from the end: a name may hold a comma)
+    best=$(awk -F, 'NR == 2 { print $(NF - 1) }' "$WORK/h.csv")
+    median=$(awk -F, 'NR == 2 { print $(NF - 4) }' "$WORK/h.csv")
   fi
   printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$name" "$jobs" "$runs" "$best" "$median" \
     "$(awk '{ print $2 }' "$WORK/rss")" "$note" >>"$TREE_RESULTS"
