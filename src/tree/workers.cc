@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "page/line_writer.h"
@@ -18,6 +20,107 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// The folders of the pages below the output folder (the folder itself is
+// made already). Each is made once, by the first worker whose page needs
+// it, however many pages it holds; the others in it do not ask again.
+class PageFolders {
+ public:
+  PageFolders(const std::vector<TreeSource>& sources, std::string_view prefix)
+      : prefix_(prefix), folderOf_(sources.size(), TOP) {
+    std::unordered_map<std::string_view, std::size_t> byPath;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const std::string_view page = sources[i].pagePath;
+      const std::size_t slash = page.rfind('/');
+      if (slash == page.npos) continue;
+      // Sources come folder by folder: most share the folder of the last.
+      folderOf_[i] = i > 0 && folderOf_[i - 1] != TOP &&
+                             folders_[folderOf_[i - 1]].path == page.substr(0, slash)
+                         ? folderOf_[i - 1]
+                         : Find(page.substr(0, slash), byPath);
+    }
+  }
+
+  // Makes the folder of source `i`, and those above it, unless made. On
+  // failure reports the folder that could not be made and returns false.
+  bool Make(std::size_t i, const ReportFn& report) {
+    if (folderOf_[i] == TOP) return true;
+    const Folder& folder = MakeOnce(folderOf_[i]);
+    if (folder.error == 0) return true;
+    report(FailureLine(folder.failedPath, "cannot make the folder", folder.error));
+    return false;
+  }
+
+  // The order to take the sources in so that those taken one after another
+  // lie in different folders: the first of each folder, then the second
+  // of each, and so on. Workers that create and rename files in one folder
+  // at the same moment wait for each other on that folder.
+  std::vector<std::size_t> SpreadOrder() const {
+    std::vector<std::size_t> rank(folderOf_.size());
+    std::vector<std::size_t> taken(folders_.size() + 1);  // the last counts the top
+    for (std::size_t i = 0; i < folderOf_.size(); ++i)
+      rank[i] = taken[folderOf_[i] == TOP ? folders_.size() : folderOf_[i]]++;
+    std::vector<std::size_t> order(folderOf_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+    return order;
+  }
+
+ private:
+  static constexpr std::size_t TOP = static_cast<std::size_t>(-1);  // no folder below the top
+
+  struct Folder {
+    Folder(std::string_view path, std::size_t parent) : path(path), parent(parent) {}
+    std::string_view path;  // below the output folder: a part of a source's page path
+    std::size_t parent;     // TOP for a folder at the top
+    std::once_flag made;
+    int error = 0;           // made: 0; else why this folder or one above could not be
+    std::string failedPath;  // the folder that could not be made
+  };
+
+  std::size_t Find(std::string_view path,
+                   std::unordered_map<std::string_view, std::size_t>& byPath) {
+    if (const auto found = byPath.find(path); found != byPath.end()) return found->second;
+    const std::size_t slash = path.rfind('/');
+    const std::size_t parent = slash == path.npos ? TOP : Find(path.substr(0, slash), byPath);
+    folders_.emplace_back(path, parent);
+    byPath.emplace(path, folders_.size() - 1);
+    return folders_.size() - 1;
+  }
+
+  const Folder& MakeOnce(std::size_t id) {
+    Folder& folder = folders_[id];
+    std::call_once(folder.made, [&] {
+      if (folder.parent != TOP) {
+        const Folder& parent = MakeOnce(folder.parent);
+        if (parent.error != 0) {
+          folder.failedPath = parent.failedPath;
+          folder.error = parent.error;
+          return;
+        }
+      }
+      std::string path = std::string(prefix_) + std::string(folder.path);
+      int error = 0;
+      if (!platform::MakeDirectory(path, error)) {
+        folder.failedPath = std::move(path);
+        folder.error = error;
+      }
+    });
+    return folder;
+  }
+
+  std::string_view prefix_;  // the output folder and a separator
+  std::deque<Folder> folders_;
+  std::vector<std::size_t> folderOf_;  // each source's folder, or TOP
+};
+
+// `dir` with a separator after it, unless empty or ending in one.
+std::string WithSeparator(std::string_view dir) {
+  std::string with(dir);
+  if (!with.empty() && !platform::IsPathSeparator(with.back())) with += '/';
+  return with;
+}
+
 // What the workers share while they run.
 struct Shared {
   Shared(const PageJob& job, const ReportFn& report, WorkCounts& counts)
@@ -25,16 +128,17 @@ struct Shared {
         report(report),
         counts(counts),
         results(job.sources.size()),
-        pagePrefix(job.outDir) {
-    if (!pagePrefix.empty() && !platform::IsPathSeparator(pagePrefix.back())) pagePrefix += '/';
-  }
+        pagePrefix(WithSeparator(job.outDir)),
+        folders(job.sources, pagePrefix) {}
 
   const PageJob& job;
   const ReportFn& report;
   WorkCounts& counts;
   std::vector<PageResult> results;
-  std::string pagePrefix;                // the output folder and a separator
-  std::atomic<std::size_t> next{0};      // the next source to take
+  std::string pagePrefix;  // the output folder and a separator
+  PageFolders folders;
+  std::vector<std::size_t> order;        // the sources in the order taken; empty: as listed
+  std::atomic<std::size_t> next{0};      // the next of `order` to take
   std::atomic<bool> outOfMemory{false};  // a worker ran out: all stop
   // Sources found held while other workers ran: one of them may be the
   // holder (two links to one file), so these are taken again at the end.
@@ -43,8 +147,7 @@ struct Shared {
   std::vector<std::size_t> held;
 };
 
-// One worker: its block writer and the last folder it made live from page
-// to page.
+// One worker: its block writer lives from page to page.
 class Worker {
  public:
   // `keepGoing` tells whether to go on: false once the run stops.
@@ -57,9 +160,9 @@ class Worker {
   void Run() {
     const std::size_t total = shared_.job.sources.size();
     while (keepGoing_()) {
-      const std::size_t i = shared_.next.fetch_add(1);
-      if (i >= total) return;
-      Take(i);
+      const std::size_t next = shared_.next.fetch_add(1);
+      if (next >= total) return;
+      Take(shared_.order.empty() ? next : shared_.order[next]);
     }
   }
 
@@ -88,7 +191,8 @@ class Worker {
       return true;
     }
     const std::string pagePath = shared_.pagePrefix + source.pagePath;
-    if (!MakeFolderOf(source.pagePath)) return true;
+    if (!shared_.folders.Make(i, [this](const std::string& message) { Report(message); }))
+      return true;
     platform::NewFile file;
     if (!file.Create(pagePath)) {
       Report(FailureLine(pagePath, "cannot create", file.error()));
@@ -126,24 +230,10 @@ class Worker {
     if (keepGoing_()) shared_.report(message);
   }
 
-  // Makes the folders of page `below` the output folder (made already).
-  bool MakeFolderOf(std::string_view below) {
-    const std::size_t slash = below.rfind('/');
-    if (slash == below.npos) return true;
-    const std::string folder = shared_.pagePrefix + std::string(below.substr(0, slash));
-    if (folder == madeFolder_) return true;
-    if (!MakeFolders(folder, shared_.pagePrefix.size(),
-                     [this](const std::string& message) { Report(message); }))
-      return false;
-    madeFolder_ = folder;
-    return true;
-  }
-
   Shared& shared_;
   const std::function<bool()> keepGoing_;
   platform::NewFile* file_ = nullptr;  // the page being written
   BlockWriter writer_;
-  std::string madeFolder_;
 };
 
 // Runs `count` worker threads while the calling thread watches; joins them
@@ -234,6 +324,7 @@ std::vector<PageResult> ConvertAll(const PageJob& job, unsigned jobs,
   Shared shared(job, report, counts);
   bool threaded = false;
   if (jobs > 1) {
+    shared.order = shared.folders.SpreadOrder();
     shared.deferHeld = true;
     Threads threads(shared, jobs);
     threaded = !threads.none();
