@@ -1,7 +1,11 @@
 #include "tree/index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "page/page.h"
 #include "platform/platform.h"
@@ -74,6 +78,34 @@ bool WriteIndexFile(const std::string& path, std::string_view folder, const Fold
   return written;
 }
 
+// Calls `work(i)` for every i below `count` on up to `jobs` threads, the
+// calling one among them, each taking the next i from one counter.
+// Memory running out in any of them stops all; bad_alloc is thrown once
+// every thread has ended.
+template <typename Work>
+void ForEachParallel(unsigned jobs, std::size_t count, const Work& work) {
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  const auto loop = [&] {
+    try {
+      for (std::size_t i; !outOfMemory && (i = next.fetch_add(1)) < count;) work(i);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(loop);
+  } catch (const std::system_error&) {
+    // No more threads to be had: those running do the work.
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  loop();
+  for (std::thread& thread : threads) thread.join();
+  if (outOfMemory) throw std::bad_alloc();
+}
+
 }  // namespace
 
 std::string PercentEncode(std::string_view name) {
@@ -131,19 +163,24 @@ void WriteIndexPage(LineSink& out, std::string_view folder,
 }
 
 bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
-                  const IndexOptions& options, const ReportFn& report) {
+                  const IndexOptions& options, const ReportFn& report, unsigned jobs) {
   const std::string top = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-  bool allWritten = true;
-  for (const auto& [folder, listing] : FoldersOf(pages)) {
+  const auto folders = FoldersOf(pages);
+  std::vector<const std::pair<const std::string, Folder>*> listed;
+  listed.reserve(folders.size());
+  for (const auto& folder : folders) listed.push_back(&folder);
+  std::atomic<bool> allWritten{true};
+  ForEachParallel(jobs, listed.size(), [&](std::size_t i) {
+    const auto& [folder, listing] = *listed[i];
     const std::string path = top + (folder.empty() ? "" : folder + "/") + std::string(INDEX_NAME);
     // A folder of that name from elsewhere is in the way as well.
     if (IndexInTheWay(listing) || platform::IsDirectory(path)) {
       report("javapage: '" + path + "' is in the way of an index page");
       allWritten = false;
-      continue;
+    } else if (!WriteIndexFile(path, folder, listing, options, report)) {
+      allWritten = false;
     }
-    if (!WriteIndexFile(path, folder, listing, options, report)) allWritten = false;
-  }
+  });
   return allWritten;
 }
 

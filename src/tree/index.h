@@ -50,9 +50,11 @@ using ReportFn = std::function<void(const std::string& message)>;
 /// a page of `pages` (and every folder above it), each atomically, the
 /// same bytes whatever order `pages` come in. An index never replaces a
 /// page or a folder of that name: such a clash, and an index that cannot
-/// be written, is reported and that index left out. True when every index
-/// was written.
+/// be written, is reported and that index left out. Up to `jobs` indexes
+/// are written at once (`report` is then called from several threads);
+/// memory running out throws bad_alloc once all have stopped. True when
+/// every index was written.
 bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
-                  const IndexOptions& options, const ReportFn& report);
+                  const IndexOptions& options, const ReportFn& report, unsigned jobs = 1);
 
 }  // namespace javapage

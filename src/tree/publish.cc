@@ -74,7 +74,7 @@ int Publish(const Options& options) {
     results = {};
     const bool indexed = WriteIndexes(
         options.outDir, pages,
-        {FolderName(options.outDir), options.background, options.page.charset}, report);
+        {FolderName(options.outDir), options.background, options.page.charset}, report, jobs);
     EndIfInterrupted(progress);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
     return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
