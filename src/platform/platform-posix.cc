@@ -297,6 +297,7 @@ bool Source::Open(const std::string& path) {
     return false;
   }
   handle_ = fd;
+  mayWait_ = !S_ISREG(info.st_mode);
   return true;
 }
 
@@ -306,7 +307,8 @@ std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
     return -1;
   }
   for (;;) {
-    if (!WaitForData(static_cast<int>(handle_))) {
+    // A regular file's read never waits for data: no interrupt to watch for.
+    if (mayWait_ && !WaitForData(static_cast<int>(handle_))) {
       error_ = EINTR;
       return -1;
     }

@@ -66,6 +66,7 @@ class Source {
  private:
   std::intptr_t handle_ = -1;
   int error_ = 0;
+  bool mayWait_ = true;  // a read may wait for data (not a regular file)
 };
 
 /// Codes of the failures the system has no code of its own for.
