@@ -19,6 +19,12 @@ namespace calls = system_calls;
 // processes by the process id.
 std::atomic<unsigned long> tempCounter{0};
 
+// ".javapage-<process id>-": asked of the system once, not per file.
+const std::string& TempPrefix() {
+  static const std::string prefix = ".javapage-" + std::to_string(calls::ProcessId()) + "-";
+  return prefix;
+}
+
 // The temporary files not yet committed or discarded, for a run that must
 // end at once. Making, putting in place and removing a file pass the gate
 // together (workers do not wait for each other); the end passes it alone,
@@ -67,8 +73,7 @@ bool NewFile::Create(const std::string& finalPath) {
   const std::string folder = FolderOf(finalPath);
   TempFiles& temps = Temps();
   for (;;) {
-    std::string path = folder + ".javapage-" + std::to_string(calls::ProcessId()) + "-" +
-                       std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    std::string path = folder + TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
     const std::shared_lock<std::shared_mutex> pass(temps.gate);
     if (temps.closed) {
       error_ = calls::RUN_ENDED;
