@@ -1,7 +1,9 @@
 // NewFile and the run's registry of temporary files, the same on every
 // system; the file calls themselves are in the system's own seam.
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_set>
@@ -28,11 +30,22 @@ const std::string& TempPrefix() {
 // The temporary files not yet committed or discarded, for a run that must
 // end at once. Making, putting in place and removing a file pass the gate
 // together (workers do not wait for each other); the end passes it alone,
-// so it comes wholly before or after each of them.
+// so it comes wholly before or after each of them. The set is split in
+// shards, each with its own lock, so that workers making and putting files
+// in place at once seldom wait for each other.
 struct TempFiles {
+  struct alignas(64) Shard {
+    std::mutex lock;
+    std::unordered_set<std::string> paths;
+  };
+  static constexpr std::size_t SHARDS = 64;
+
+  Shard& ShardOf(const std::string& path) {
+    return shards[std::hash<std::string>{}(path) % SHARDS];
+  }
+
   std::shared_mutex gate;
-  std::mutex lock;  // the set
-  std::unordered_set<std::string> paths;
+  std::array<Shard, SHARDS> shards;
   bool closed = false;
 };
 
@@ -58,8 +71,9 @@ bool PutInPlace(const std::string& temp, const std::string& final, int& error) {
     return false;
   }
   if (!calls::RenameOver(temp, final, error)) return false;
-  const std::lock_guard<std::mutex> hold(temps.lock);
-  temps.paths.erase(temp);
+  TempFiles::Shard& shard = temps.ShardOf(temp);
+  const std::lock_guard<std::mutex> hold(shard.lock);
+  shard.paths.erase(temp);
   return true;
 }
 
@@ -83,8 +97,9 @@ bool NewFile::Create(const std::string& finalPath) {
     bool exists = false;
     if (calls::CreateExclusive(path, handle, error_, exists)) {
       try {
-        const std::lock_guard<std::mutex> hold(temps.lock);
-        temps.paths.insert(path);
+        TempFiles::Shard& shard = temps.ShardOf(path);
+        const std::lock_guard<std::mutex> hold(shard.lock);
+        shard.paths.insert(path);
       } catch (...) {  // out of memory: no file may stay behind
         int ignored = 0;
         calls::Close(handle, ignored);
@@ -133,8 +148,9 @@ void NewFile::Discard() {
   const std::shared_lock<std::shared_mutex> pass(temps.gate);
   bool registered;
   {
-    const std::lock_guard<std::mutex> hold(temps.lock);
-    registered = temps.paths.erase(tempPath_) > 0;
+    TempFiles::Shard& shard = temps.ShardOf(tempPath_);
+    const std::lock_guard<std::mutex> hold(shard.lock);
+    registered = shard.paths.erase(tempPath_) > 0;
   }
   if (registered) calls::Remove(tempPath_);
   tempPath_.clear();
@@ -144,8 +160,10 @@ void RemoveTemporaryFiles() {
   TempFiles& temps = Temps();
   const std::unique_lock<std::shared_mutex> alone(temps.gate);
   temps.closed = true;
-  for (const std::string& path : temps.paths) calls::Remove(path);
-  temps.paths.clear();
+  for (TempFiles::Shard& shard : temps.shards) {
+    for (const std::string& path : shard.paths) calls::Remove(path);
+    shard.paths.clear();
+  }
 }
 
 }  // namespace javapage::platform
