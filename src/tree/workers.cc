@@ -50,19 +50,25 @@ class PageFolders {
     return false;
   }
 
-  // The order to take the sources in so that those taken one after another
-  // lie in different folders: the first of each folder, then the second
-  // of each, and so on. Workers that create and rename files in one folder
-  // at the same moment wait for each other on that folder.
+  // The order to take the sources in so that workers seldom meet in one
+  // folder (creating and renaming files there, they wait for each other):
+  // each folder's sources spread evenly over the whole run, the k-th of n
+  // at (k + 1/2) / n of the way. A large folder is then never left alone
+  // at the end.
   std::vector<std::size_t> SpreadOrder() const {
-    std::vector<std::size_t> rank(folderOf_.size());
-    std::vector<std::size_t> taken(folders_.size() + 1);  // the last counts the top
-    for (std::size_t i = 0; i < folderOf_.size(); ++i)
-      rank[i] = taken[folderOf_[i] == TOP ? folders_.size() : folderOf_[i]]++;
+    const std::size_t top = folders_.size();  // the last count is the top's
+    std::vector<std::size_t> count(folders_.size() + 1);
+    for (const std::size_t folder : folderOf_) ++count[folder == TOP ? top : folder];
+    std::vector<std::size_t> taken(count.size());
+    std::vector<double> place(folderOf_.size());
+    for (std::size_t i = 0; i < folderOf_.size(); ++i) {
+      const std::size_t folder = folderOf_[i] == TOP ? top : folderOf_[i];
+      place[i] = (static_cast<double>(taken[folder]++) + 0.5) / static_cast<double>(count[folder]);
+    }
     std::vector<std::size_t> order(folderOf_.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&rank](std::size_t a, std::size_t b) { return rank[a] < rank[b]; });
+                     [&place](std::size_t a, std::size_t b) { return place[a] < place[b]; });
     return order;
   }
 
