@@ -91,29 +91,36 @@ void Load(const std::string& top, const std::string& below, std::size_t depth, T
   }
 }
 
-// Orders the files (listed folder by folder) so that files taken one after
-// the other lie in different folders: the first of each folder, then the
-// second of each, and so on. Threads that create and rename files in one
-// folder at once wait on that folder's lock; spread, they rarely meet.
+// Orders the files (listed folder by folder) so that threads seldom meet
+// in one folder: creating and renaming files there, they wait on its
+// lock. Each folder's files are spread evenly over the whole list, the
+// k-th of n at (k + 1/2) / n of the way, as javapage takes its sources.
 void SpreadOverFolders(std::vector<File>& files) {
-  std::vector<std::vector<File>> byFolder;
-  std::string_view folder = "/";  // no file's folder
-  for (File& file : files) {
-    const std::string_view path = file.path;
-    const std::string_view its = path.substr(0, path.rfind('/') + 1);
-    if (byFolder.empty() || its != folder) byFolder.emplace_back();
-    byFolder.back().push_back(std::move(file));
-    folder = byFolder.back().back().path;
-    folder = folder.substr(0, folder.rfind('/') + 1);
+  std::vector<std::size_t> folderOf(files.size());
+  std::vector<std::size_t> count;  // files in each folder
+  std::string_view previous;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string_view path = files[i].path;
+    const std::string_view folder = path.substr(0, path.rfind('/') + 1);
+    if (i == 0 || folder != previous) count.push_back(0);
+    previous = folder;
+    folderOf[i] = count.size() - 1;
+    ++count.back();
   }
-  files.clear();
-  for (std::size_t rank = 0; !byFolder.empty(); ++rank) {
-    std::erase_if(byFolder, [&](std::vector<File>& its) {
-      if (rank >= its.size()) return true;
-      files.push_back(std::move(its[rank]));
-      return false;
-    });
+  std::vector<std::size_t> taken(count.size());
+  std::vector<double> place(files.size());
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::size_t folder = folderOf[i];
+    place[i] = (static_cast<double>(taken[folder]++) + 0.5) / static_cast<double>(count[folder]);
   }
+  std::vector<std::size_t> order(files.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&place](std::size_t a, std::size_t b) { return place[a] < place[b]; });
+  std::vector<File> spread;
+  spread.reserve(files.size());
+  for (const std::size_t i : order) spread.push_back(std::move(files[i]));
+  files = std::move(spread);
 }
 
 std::atomic<unsigned long> tempCounter{0};
