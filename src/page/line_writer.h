@@ -66,7 +66,7 @@ class LineWriter : public LineSink {
 /// it writes nothing more; failed() tells.
 class BlockWriter : public LineSink {
  public:
-  static constexpr std::size_t DEFAULT_BLOCK = 1 << 20;
+  static constexpr std::size_t DEFAULT_BLOCK = 256 << 10;
 
   explicit BlockWriter(WriteFn write, std::size_t blockSize = DEFAULT_BLOCK);
 
