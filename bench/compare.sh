@@ -30,7 +30,7 @@
 #   --plot FILE   write the tree's plot (PNG) to FILE
 # Environment: RUNS_FAST (default 10), RUNS_PEER (5), RUNS_WHOLE (5) and
 # RUNS_WHOLE_PEER (1) set how many timed runs each program gets in the
-# single-file table; RUNS_TREE (5) and RUNS_TREE_PEER (1) in the tree table.
+# single-file table; RUNS_TREE (10) and RUNS_TREE_PEER (1) in the tree table.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,7 +40,7 @@ RUNS_FAST=${RUNS_FAST:-10}
 RUNS_PEER=${RUNS_PEER:-5}
 RUNS_WHOLE=${RUNS_WHOLE:-5}
 RUNS_WHOLE_PEER=${RUNS_WHOLE_PEER:-1}
-RUNS_TREE=${RUNS_TREE:-5}
+RUNS_TREE=${RUNS_TREE:-10}
 RUNS_TREE_PEER=${RUNS_TREE_PEER:-1}
 QUICK=0
 TREE_ONLY=0
@@ -295,6 +295,14 @@ tree_table() {
       "$JAVAPAGE" --out-dir="$TREE/out" --jobs="$jobs" "$WORK/src"
     measure_tree_floor "$jobs"
   done
+  # Right after classic at all cores, so that both meet the same machine.
+  if [ $MODERN = 1 ]; then
+    measure_tree "javapage modern" "$CORES" "$RUNS_TREE" "$TREE/out" - "$MODERN_NOTE" \
+      "$JAVAPAGE" --out-dir="$TREE/out" --syntax=modern --jobs="$CORES" "$WORK/src"
+  else
+    printf 'javapage modern\t%s\t-\t-\t-\t-\tnot available (--syntax=modern fails)\n' \
+      "$CORES" >>"$TREE_RESULTS"
+  fi
 
   measure_tree "xargs loop" "$CORES" "$RUNS_TREE" "$TREE/loop" - \
     "a process and a shell per file; RSS of the largest" \
@@ -320,14 +328,6 @@ tree_table() {
 
   measure_tree "javapage, one file" 1 "$RUNS_TREE" "$TREE/one" - "the corpus concatenated" \
     "$JAVAPAGE" --out-dir="$TREE/one" --jobs=1 "$WORK/whole.java"
-
-  if [ $MODERN = 1 ]; then
-    measure_tree "javapage modern" "$CORES" "$RUNS_TREE" "$TREE/out" - "$MODERN_NOTE" \
-      "$JAVAPAGE" --out-dir="$TREE/out" --syntax=modern --jobs="$CORES" "$WORK/src"
-  else
-    printf 'javapage modern\t%s\t-\t-\t-\t-\tnot available (--syntax=modern fails)\n' \
-      "$CORES" >>"$TREE_RESULTS"
-  fi
 }
 
 # tree_value NAME JOBS COLUMN: a figure of the tree table (4 best, 5 median,
