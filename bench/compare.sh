@@ -512,6 +512,7 @@ single_table() {
   done
 
   # --- Streaming: the first lines are out before the source has ended -----
+  rm -f "$WORK/fifo.java"
   mkfifo "$WORK/fifo.java"
   "$JAVAPAGE" "$WORK/fifo.java" >"$WORK/stream.html" &
   STREAM_PID=$!
