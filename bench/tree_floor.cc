@@ -6,10 +6,11 @@
 //
 // Usage: javapage_tree_floor [--threads N] [--runs R] TREE OUT
 // The files are taken in an order that spreads them over the folders (see
-// SpreadOverFolders). Each run writes the whole tree to OUT, which must not exist; before a
-// run the previous run's OUT is removed, outside the clock. Prints each
-// run's time in seconds (folders and files made, nothing loaded or
-// removed), one line per run; the last run's tree stays in OUT.
+// SpreadFiles). Each run writes the whole tree to OUT, which must not
+// exist; before a run the previous run's OUT is removed, outside the
+// clock. Prints each run's time in seconds (folders and files made,
+// nothing loaded or removed), one line per run; the last run's tree stays
+// in OUT.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,6 +27,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "tree/spread.h"
 
 namespace {
 
@@ -91,35 +94,25 @@ void Load(const std::string& top, const std::string& below, std::size_t depth, T
   }
 }
 
-// Orders the files (listed folder by folder) so that threads seldom meet
-// in one folder: creating and renaming files there, they wait on its
-// lock. Each folder's files are spread evenly over the whole list, the
-// k-th of n at (k + 1/2) / n of the way, as javapage takes its sources.
-void SpreadOverFolders(std::vector<File>& files) {
+// Orders the files (listed folder by folder) as javapage takes its
+// sources, spread evenly over the folders, so that threads seldom meet in
+// one folder.
+void SpreadFiles(std::vector<File>& files) {
   std::vector<std::size_t> folderOf(files.size());
-  std::vector<std::size_t> count;  // files in each folder
+  std::size_t folders = 0;
   std::string_view previous;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const std::string_view path = files[i].path;
     const std::string_view folder = path.substr(0, path.rfind('/') + 1);
-    if (i == 0 || folder != previous) count.push_back(0);
+    if (i == 0 || folder != previous) ++folders;
     previous = folder;
-    folderOf[i] = count.size() - 1;
-    ++count.back();
+    folderOf[i] = folders - 1;
   }
-  std::vector<std::size_t> taken(count.size());
-  std::vector<double> place(files.size());
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::size_t folder = folderOf[i];
-    place[i] = (static_cast<double>(taken[folder]++) + 0.5) / static_cast<double>(count[folder]);
-  }
-  std::vector<std::size_t> order(files.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(),
-                   [&place](std::size_t a, std::size_t b) { return place[a] < place[b]; });
   std::vector<File> spread;
   spread.reserve(files.size());
-  for (const std::size_t i : order) spread.push_back(std::move(files[i]));
+  for (const std::size_t i : javapage::SpreadOverFolders(
+           files.size(), folders, [&folderOf](std::size_t i) { return folderOf[i]; }))
+    spread.push_back(std::move(files[i]));
   files = std::move(spread);
 }
 
@@ -205,7 +198,7 @@ int main(int argc, char** argv) {
 
   Tree tree;
   Load(top, "", 1, tree);
-  SpreadOverFolders(tree.files);
+  SpreadFiles(tree.files);
   for (unsigned run = 0; run < runs; ++run) {
     if (run > 0) RemoveTree(tree, out);
     const auto start = std::chrono::steady_clock::now();

@@ -14,6 +14,7 @@
 #include "page/line_writer.h"
 #include "page/source_page.h"
 #include "platform/platform.h"
+#include "tree/spread.h"
 
 namespace javapage {
 namespace {
@@ -50,26 +51,12 @@ class PageFolders {
     return false;
   }
 
-  // The order to take the sources in so that workers seldom meet in one
-  // folder (creating and renaming files there, they wait for each other):
-  // each folder's sources spread evenly over the whole run, the k-th of n
-  // at (k + 1/2) / n of the way. A large folder is then never left alone
-  // at the end.
+  // The order to take the sources in: see SpreadOverFolders.
   std::vector<std::size_t> SpreadOrder() const {
-    const std::size_t top = folders_.size();  // the last count is the top's
-    std::vector<std::size_t> count(folders_.size() + 1);
-    for (const std::size_t folder : folderOf_) ++count[folder == TOP ? top : folder];
-    std::vector<std::size_t> taken(count.size());
-    std::vector<double> place(folderOf_.size());
-    for (std::size_t i = 0; i < folderOf_.size(); ++i) {
-      const std::size_t folder = folderOf_[i] == TOP ? top : folderOf_[i];
-      place[i] = (static_cast<double>(taken[folder]++) + 0.5) / static_cast<double>(count[folder]);
-    }
-    std::vector<std::size_t> order(folderOf_.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&place](std::size_t a, std::size_t b) { return place[a] < place[b]; });
-    return order;
+    const std::size_t top = folders_.size();  // a number of its own for the top
+    return SpreadOverFolders(folderOf_.size(), folders_.size() + 1, [&](std::size_t i) {
+      return folderOf_[i] == TOP ? top : folderOf_[i];
+    });
   }
 
  private:
