@@ -20,7 +20,6 @@ constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 enum class Start : std::uint8_t { PLAIN, WORD, DIGIT, DOT, PIECE, SLASH, QUOTE, APOSTROPHE, AT };
 
 /// The operator characters, each written in its own MAROON font.
-constexpr std::string_view OPERATORS = "!%&()*+,-:;<=>[]^{|}";
 
 constexpr std::array<Start, 256> MakeStarts() {
   std::array<Start, 256> starts{};

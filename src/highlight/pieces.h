@@ -14,6 +14,10 @@
 
 namespace javapage {
 
+/// The twenty operator characters, each written in its own MAROON font by
+/// both rule sets.
+inline constexpr std::string_view OPERATORS = "!%&()*+,-:;<=>[]^{|}";
+
 /// The text a byte stands for in a page: its entity for & < > ", empty for
 /// a byte that is copied as it is.
 constexpr std::string_view Entity(char c) {

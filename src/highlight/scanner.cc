@@ -25,7 +25,7 @@ constexpr std::array<CharClass, 256> MakeClasses() {
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = CharClass::LETTER;
   classes['_'] = CharClass::LETTER;
   for (int c = '0'; c <= '9'; ++c) classes[c] = CharClass::DIGIT;
-  for (unsigned char c : std::string_view("!%&()*+,-:;<=>[]^{|}")) classes[c] = CharClass::OPERATOR;
+  for (unsigned char c : OPERATORS) classes[c] = CharClass::OPERATOR;
   classes['/'] = CharClass::SLASH;
   classes['"'] = CharClass::QUOTE;
   classes['\''] = CharClass::QUOTE;
