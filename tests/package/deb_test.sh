@@ -70,7 +70,11 @@ dpkg-deb -f "$deb"
 [[ $(field Maintainer) == *@* ]] || fail "Maintainer '$(field Maintainer)' has no mail address"
 [[ -n $(field Description) ]] || fail "no Description"
 depends=$(field Depends)
-for lib in libc6 libstdc++6; do
+# Every shared library the program needs is a versioned dependency: libc
+# always, the C++ runtime only when it is not linked in.
+libs=(libc6)
+if objdump -p "$buildDir/javapage" | grep -q 'NEEDED *libstdc++'; then libs+=(libstdc++6); fi
+for lib in "${libs[@]}"; do
   [[ $depends == *"$lib ("* ]] || fail "Depends '$depends' lacks a versioned $lib (shlibdeps)"
 done
 
