@@ -230,7 +230,7 @@ TEST(WriteIndexesTest, AnIndexInEveryFolderOfTheMirror) {
   EXPECT_EQ(reports.lines, std::vector<std::string>{});
 
   std::map<std::string, std::string> files;
-  for (const IndexedPage& page : pages) files[page.pagePath] = "page";
+  for (const IndexedPage& page : pages) files[std::string(page.pagePath)] = "page";
   for (const auto& folder : expected) {
     files[folder.folder.empty() ? "index.html" : folder.folder + "/index.html"] =
         IndexText(folder.folder, folder.subfolders, folder.pages, options);

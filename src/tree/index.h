@@ -12,10 +12,12 @@
 
 namespace javapage {
 
-/// A page written in this run, as the indexes list it.
+/// A page written in this run, as the indexes list it. The texts are
+/// the run's own (its source list and stored names), kept while the
+/// indexes are written.
 struct IndexedPage {
-  std::string pagePath;  ///< below the output folder, '/'-separated: "com/x/A.java.html"
-  std::string name;      ///< the name shown: the source's stored name, "A.java"
+  std::string_view pagePath;  ///< below the output folder, '/'-separated: "com/x/A.java.html"
+  std::string_view name;      ///< the name shown: the source's stored name, "A.java"
   std::uint64_t lines = 0;
 };
 

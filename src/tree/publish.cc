@@ -36,7 +36,7 @@ int Publish(const Options& options) {
                     platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
   try {
-    std::vector<TreeSource> sources = FindSources(options, report);
+    const SourceList sources = FindSources(options, report);
     EndIfInterrupted(progress);
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
 
@@ -48,7 +48,7 @@ int Publish(const Options& options) {
       const std::size_t current = counts.current.load(std::memory_order_relaxed);
       progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
                     counts.bytes.load(std::memory_order_relaxed),
-                    current == 0 ? std::string_view{} : sources[current - 1].path);
+                    current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
     const PageJob job{sources, options.outDir, options.background, options.page, keywords};
@@ -61,17 +61,14 @@ int Publish(const Options& options) {
         results.begin(), results.end(), [](const PageResult& r) { return r.written; })));
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      PageResult& result = results[i];
+      const PageResult& result = results[i];
       if (!result.written) continue;
-      TreeSource& source = sources[i];
-      std::string name =
-          source.named ? std::move(result.storedName) : std::string(LastComponent(source.path));
-      pages.push_back({std::move(source.pagePath), std::move(name), result.lines});
+      const std::string_view name =
+          sources.named(i) ? std::string_view(result.storedName) : LastComponent(sources.path(i));
+      pages.push_back({sources.pagePath(i), name, result.lines});
       lines += result.lines;
       bytes += result.bytes;
     }
-    sources = {};
-    results = {};
     const bool indexed = WriteIndexes(
         options.outDir, pages,
         {FolderName(options.outDir), options.background, options.page.charset}, report, jobs);

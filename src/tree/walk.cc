@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/platform.h"
@@ -135,31 +137,25 @@ class Walker {
   }
 
   // The sources, each page path taken by the first source that maps to it.
-  std::vector<TreeSource> Sources() {
+  SourceList Sources() {
     std::vector<std::uint32_t> order(sources_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
-      return NameLess(sources_[a].pagePath, sources_[b].pagePath);
+      return NameLess(sources_.pagePath(a), sources_.pagePath(b));
     });
     std::vector<bool> dropped(sources_.size());
     for (std::size_t first = 0, i = 1; i < order.size(); ++i) {
-      const TreeSource& kept = sources_[order[first]];
-      const TreeSource& other = sources_[order[i]];
-      if (!SameName(other.pagePath, kept.pagePath)) {
+      const std::size_t kept = order[first], other = order[i];
+      if (!SameName(sources_.pagePath(other), sources_.pagePath(kept))) {
         first = i;
         continue;
       }
-      dropped[order[i]] = true;
-      if (Absolute(other.path) != Absolute(kept.path))
-        report_("javapage: '" + other.path + "' maps to the same page as '" + kept.path + "'");
+      dropped[other] = true;
+      if (Absolute(sources_.path(other)) != Absolute(sources_.path(kept)))
+        report_("javapage: '" + std::string(sources_.path(other)) + "' maps to the same page as '" +
+                std::string(sources_.path(kept)) + "'");
     }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < sources_.size(); ++i) {
-      if (dropped[i]) continue;
-      if (kept != i) sources_[kept] = std::move(sources_[i]);
-      ++kept;
-    }
-    sources_.resize(kept);
+    sources_.Drop(dropped);
     return std::move(sources_);
   }
 
@@ -188,7 +184,7 @@ class Walker {
           std::equal(cwd.parts.begin(), cwd.parts.end(), lexical.parts.begin(), SameName))
         below = cwd.parts.size();
     }
-    sources_.push_back({path, lexical.Joined(below) + std::string(HTML), true});
+    sources_.Add(path, lexical.Joined(below) + std::string(HTML), true);
   }
 
   // Walks `root` depth first, the entries of each folder in byte order.
@@ -231,7 +227,7 @@ class Walker {
         if (entry.isDirectory) {
           pending.push_back(std::move(below));
         } else {
-          sources_.push_back({PathBelow(root, below), below + std::string(HTML), false});
+          sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
         }
       }
       // The stack gives the first subfolder first.
@@ -278,7 +274,7 @@ class Walker {
   std::string cwdText_;
   LexicalPath cwd_;
   std::string outDir_;
-  std::vector<TreeSource> sources_;
+  SourceList sources_;
 };
 
 }  // namespace
@@ -304,7 +300,48 @@ std::string FolderName(std::string_view dir) {
   return std::string(start == dir.size() ? dir : dir.substr(start));
 }
 
-std::vector<TreeSource> FindSources(const Options& options, const ReportFn& report) {
+void SourceList::Add(std::string_view path, std::string_view pagePath, bool named) {
+  // The page path is the path's end and ".html" for every walked source:
+  // then the path's text with ".html" after it holds both.
+  const std::string_view shown =
+      pagePath.substr(0, pagePath.size() - std::min(pagePath.size(), HTML.size()));
+  const bool shared = pagePath.ends_with(HTML) && path.ends_with(shown);
+  // Sizes are kept in 31 bits: a path of 2 GiB is memory that runs out.
+  if (path.size() >= NAMED || pagePath.size() >= NAMED) throw std::bad_alloc();
+  char* text = Store(path.size() + (shared ? HTML.size() : pagePath.size()));
+  std::memcpy(text, path.data(), path.size());
+  char* page = text + path.size();
+  if (shared) {
+    std::memcpy(page, HTML.data(), HTML.size());
+    page -= shown.size();
+  } else {
+    std::memcpy(page, pagePath.data(), pagePath.size());
+  }
+  entries_.push_back({text, page, static_cast<std::uint32_t>(path.size()),
+                      static_cast<std::uint32_t>(pagePath.size()) | (named ? NAMED : 0)});
+}
+
+void SourceList::Drop(const std::vector<bool>& dropped) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (!dropped[i]) entries_[kept++] = entries_[i];
+  entries_.resize(kept);
+}
+
+char* SourceList::Store(std::size_t size) {
+  if (size > room_) {
+    const std::size_t block = std::max(size, BLOCK);
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
+    free_ = blocks_.back().get();
+    room_ = block;
+  }
+  char* text = free_;
+  free_ += size;
+  room_ -= size;
+  return text;
+}
+
+SourceList FindSources(const Options& options, const ReportFn& report) {
   Walker walker(options, report);
   for (const std::string& path : options.sources) walker.Add(path);
   if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);

@@ -26,11 +26,11 @@ using namespace std::chrono_literals;
 // it, however many pages it holds; the others in it do not ask again.
 class PageFolders {
  public:
-  PageFolders(const std::vector<TreeSource>& sources, std::string_view prefix)
+  PageFolders(const SourceList& sources, std::string_view prefix)
       : prefix_(prefix), folderOf_(sources.size(), TOP) {
     std::unordered_map<std::string_view, std::size_t> byPath;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      const std::string_view page = sources[i].pagePath;
+      const std::string_view page = sources.pagePath(i);
       const std::size_t slash = page.rfind('/');
       if (slash == page.npos) continue;
       // Sources come folder by folder: most share the folder of the last.
@@ -162,28 +162,28 @@ class Worker {
   // Converts source `i`.
   void Take(std::size_t i) {
     shared_.counts.current.store(i + 1, std::memory_order_relaxed);
-    if (Convert(shared_.job.sources[i], shared_.results[i], i))
-      shared_.counts.done.fetch_add(1, std::memory_order_relaxed);
+    if (Convert(i, shared_.results[i])) shared_.counts.done.fetch_add(1, std::memory_order_relaxed);
   }
 
  private:
   // False when the source is put off until the others are done.
-  bool Convert(const TreeSource& source, PageResult& result, std::size_t i) {
+  bool Convert(std::size_t i, PageResult& result) {
     const PageJob& job = shared_.job;
-    std::string name =
-        source.named ? platform::StoredName(source.path) : std::string(LastComponent(source.path));
+    const bool named = job.sources.named(i);
+    const std::string path(job.sources.path(i));
+    std::string name = named ? platform::StoredName(path) : std::string(LastComponent(path));
     SourcePage page;
-    if (const SourceFailure failure = page.Open(source.path)) {
+    if (const SourceFailure failure = page.Open(path)) {
       if (failure.error == platform::FAILED_HELD && shared_.deferHeld) {
         const std::lock_guard<std::mutex> hold(shared_.heldLock);
         shared_.held.push_back(i);
         return false;
       }
-      Report("javapage: Unable to open input file '" + source.path +
+      Report("javapage: Unable to open input file '" + path +
              "': " + platform::ErrorText(failure.error));
       return true;
     }
-    const std::string pagePath = shared_.pagePrefix + source.pagePath;
+    const std::string pagePath = shared_.pagePrefix + std::string(job.sources.pagePath(i));
     if (!shared_.folders.Make(i, [this](const std::string& message) { Report(message); }))
       return true;
     platform::NewFile file;
@@ -198,7 +198,7 @@ class Worker {
     file_ = nullptr;
     if (failure) {
       file.Discard();  // the older page, if any, stays
-      Report(FailureLine(source.path, "cannot read", failure.error));
+      Report(FailureLine(path, "cannot read", failure.error));
       return true;
     }
     if (!flushed) {
@@ -213,7 +213,7 @@ class Worker {
     result.written = true;
     result.lines = page.lines();
     result.bytes = page.bytes();
-    if (source.named) result.storedName = std::move(name);
+    if (named) result.storedName = std::move(name);
     shared_.counts.bytes.fetch_add(page.bytes(), std::memory_order_relaxed);
     return true;
   }

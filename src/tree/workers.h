@@ -20,7 +20,7 @@ namespace javapage {
 
 /// What every page is made with.
 struct PageJob {
-  const std::vector<TreeSource>& sources;
+  const SourceList& sources;
   std::string_view outDir;  ///< the output folder, made already
   std::string_view background;
   const PageOptions& page;
