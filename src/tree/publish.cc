@@ -52,19 +52,20 @@ int Publish(const Options& options) {
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
     const PageJob job{sources, options.outDir, options.background, options.page, keywords};
-    std::vector<PageResult> results =
+    const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
 
     std::vector<IndexedPage> pages;
-    pages.reserve(static_cast<std::size_t>(std::count_if(
-        results.begin(), results.end(), [](const PageResult& r) { return r.written; })));
+    pages.reserve(
+        static_cast<std::size_t>(std::count_if(results.pages.begin(), results.pages.end(),
+                                               [](const PageResult& r) { return r.written; })));
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      const PageResult& result = results[i];
+      const PageResult& result = results.pages[i];
       if (!result.written) continue;
-      const std::string_view name =
-          sources.named(i) ? std::string_view(result.storedName) : LastComponent(sources.path(i));
+      const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
+                                                     : LastComponent(sources.path(i));
       pages.push_back({sources.pagePath(i), name, result.lines});
       lines += result.lines;
       bytes += result.bytes;

@@ -1,10 +1,15 @@
 #include "tree/walk.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
@@ -187,52 +192,150 @@ class Walker {
     sources_.Add(path, lexical.Joined(below) + std::string(HTML), true);
   }
 
-  // Walks `root` depth first, the entries of each folder in byte order.
+  // Walks `root` depth first, the entries of each folder in byte order:
+  // the folders are listed by up to `jobs` threads at once, then their
+  // sources and failures taken in that order.
   void Walk(const std::string& rootPath) {
     const std::string_view root = TrimSeparators(rootPath);
-    struct Entry {
-      std::string name;
-      bool isDirectory;
-    };
-    std::vector<std::string> pending{""};  // folders below root, still to list
-    std::vector<Entry> entries;
+    CurrentDirectory();  // read before the threads share it
+    std::deque<Listing> listings(1);
+    ListAll(root, listings);
+
+    std::vector<const Listing*> pending{&listings.front()};  // the next on top
     while (!pending.empty() && !platform::Interrupted()) {
-      const std::string rel = std::move(pending.back());
+      const Listing& folder = *pending.back();
       pending.pop_back();
-      const std::string dir = rel.empty() ? std::string(root) : PathBelow(root, rel);
-      // The output folder below a root holds pages, no sources.
-      if (!rel.empty() && Absolute(dir) == outDir_) continue;
-      entries.clear();
-      int error = 0;
-      const bool listed = platform::VisitDirectory(
-          dir,
-          [&entries](const platform::DirEntry& entry) {
-            if (entry.kind == platform::DirEntry::Kind::DIRECTORY) {
-              entries.push_back({std::string(entry.name), true});
-            } else if (entry.kind == platform::DirEntry::Kind::FILE && IsJavaName(entry.name)) {
-              entries.push_back({std::string(entry.name), false});
-            }
-            return true;
-          },
-          error);
-      if (!listed) {
-        report_(FailureLine(dir, "cannot list", error));
+      if (folder.skipped) continue;
+      const std::string dir = folder.rel.empty() ? std::string(root) : PathBelow(root, folder.rel);
+      if (!folder.listed) {
+        report_(FailureLine(dir, "cannot list", folder.error));
         continue;
       }
-      std::sort(entries.begin(), entries.end(),
-                [](const Entry& a, const Entry& b) { return a.name < b.name; });
-      const std::size_t firstPending = pending.size();
-      for (const Entry& entry : entries) {
-        std::string below = rel.empty() ? entry.name : rel + '/' + entry.name;
-        if (entry.isDirectory) {
-          pending.push_back(std::move(below));
-        } else {
-          sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
-        }
+      std::string below;
+      for (std::size_t at = 0; at < folder.files.size();) {
+        const std::size_t end = folder.files.find('\0', at);
+        below.assign(folder.rel.empty() ? "" : folder.rel + '/');
+        below.append(folder.files, at, end - at);
+        sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
+        at = end + 1;
       }
-      // The stack gives the first subfolder first.
-      std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(firstPending), pending.end());
+      for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
+        pending.push_back(&listings[*sub]);
     }
+  }
+
+  // One folder of a walk, below its root.
+  struct Listing {
+    std::string rel;       // "" for the root itself
+    bool skipped = false;  // the output folder: it holds pages, no sources
+    bool listed = false;
+    int error = 0;                        // why it could not be listed
+    std::string files;                    // the .java names, in byte order, each ended by NUL
+    std::vector<std::size_t> subfolders;  // in byte order of their names
+  };
+
+  // Lists every folder below `root`, starting with `listings`' only one
+  // (the root), on up to `jobs` threads (the calling one among them), each
+  // taking the next folder still to list; every subfolder found is added.
+  void ListAll(std::string_view root, std::deque<Listing>& listings) {
+    std::mutex lock;
+    std::condition_variable more;
+    std::vector<std::size_t> toList{0};
+    std::size_t busy = 0;  // threads listing a folder now
+    bool outOfMemory = false;
+    const auto work = [&] {
+      std::vector<Found> entries;
+      std::string names;
+      std::unique_lock<std::mutex> hold(lock);
+      for (;;) {
+        more.wait(hold, [&] { return !toList.empty() || busy == 0 || outOfMemory; });
+        if (toList.empty() || outOfMemory || platform::Interrupted()) break;
+        Listing& folder = listings[toList.back()];
+        toList.pop_back();
+        ++busy;
+        hold.unlock();
+        // The folder is this thread's alone until its subfolders are added.
+        bool ok = true;
+        try {
+          entries.clear();
+          names.clear();
+          List(root, folder, entries, names);
+          const auto name = [&names](const Found& entry) {
+            return std::string_view(names.data() + entry.at);
+          };
+          std::sort(entries.begin(), entries.end(),
+                    [&](const Found& a, const Found& b) { return name(a) < name(b); });
+          for (const Found& entry : entries) {
+            if (entry.isDirectory) continue;
+            folder.files.append(name(entry));
+            folder.files += '\0';
+          }
+        } catch (const std::bad_alloc&) {
+          ok = false;
+        }
+        hold.lock();
+        --busy;
+        try {
+          if (!ok) throw std::bad_alloc();
+          for (const Found& entry : entries) {
+            if (!entry.isDirectory) continue;
+            const std::string_view name(names.data() + entry.at);
+            folder.subfolders.push_back(listings.size());
+            Listing& sub = listings.emplace_back();
+            sub.rel = folder.rel.empty() ? std::string(name) : folder.rel + '/' + std::string(name);
+            toList.push_back(listings.size() - 1);
+          }
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        }
+        more.notify_all();
+      }
+      more.notify_all();
+    };
+    std::vector<std::thread> threads;
+    const unsigned jobs = options_.jobs > 0 ? options_.jobs : platform::UsableCores();
+    try {
+      for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: those running do the listing.
+    } catch (const std::bad_alloc&) {
+      const std::lock_guard<std::mutex> hold(lock);
+      outOfMemory = true;
+    }
+    work();
+    for (std::thread& thread : threads) thread.join();
+    if (outOfMemory) throw std::bad_alloc();
+  }
+
+  // An entry of a folder being listed: its name at `at` in the names
+  // kept for the listing, each ended by NUL.
+  struct Found {
+    std::size_t at;
+    bool isDirectory;
+  };
+
+  // Lists one folder into `entries` and `names`: its subfolders and .java
+  // files, in the directory's own order.
+  void List(std::string_view root, Listing& folder, std::vector<Found>& entries,
+            std::string& names) {
+    const std::string dir = folder.rel.empty() ? std::string(root) : PathBelow(root, folder.rel);
+    if (!folder.rel.empty() && Absolute(dir) == outDir_) {
+      folder.skipped = true;
+      return;
+    }
+    folder.listed = platform::VisitDirectory(
+        dir,
+        [&](const platform::DirEntry& entry) {
+          const bool isDirectory = entry.kind == platform::DirEntry::Kind::DIRECTORY;
+          if (isDirectory ||
+              (entry.kind == platform::DirEntry::Kind::FILE && IsJavaName(entry.name))) {
+            entries.push_back({names.size(), isDirectory});
+            names.append(entry.name);
+            names += '\0';
+          }
+          return true;
+        },
+        folder.error);
   }
 
   const LexicalPath& CurrentDirectory() {
@@ -317,6 +420,7 @@ void SourceList::Add(std::string_view path, std::string_view pagePath, bool name
   } else {
     std::memcpy(page, pagePath.data(), pagePath.size());
   }
+  anyNamed_ = anyNamed_ || named;
   entries_.push_back({text, page, static_cast<std::uint32_t>(path.size()),
                       static_cast<std::uint32_t>(pagePath.size()) | (named ? NAMED : 0)});
 }

@@ -35,6 +35,8 @@ class SourceList {
   /// Named on the command line or listed: its stored name is looked up.
   /// Walked: the stored name is the last component of its path, as listed.
   bool named(std::size_t i) const { return (entries_[i].pageSize & NAMED) != 0; }
+  /// True when some source was named (and not only walked).
+  bool anyNamed() const { return anyNamed_; }
 
   /// Adds a source at the end.
   void Add(std::string_view path, std::string_view pagePath, bool named);
@@ -58,6 +60,7 @@ class SourceList {
 
   std::vector<Entry> entries_;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  bool anyNamed_ = false;
   char* free_ = nullptr;  // the unused end of the last block
   std::size_t room_ = 0;
 };

@@ -120,14 +120,15 @@ struct Shared {
       : job(job),
         report(report),
         counts(counts),
-        results(job.sources.size()),
+        results{std::vector<PageResult>(job.sources.size()),
+                std::vector<std::string>(job.sources.anyNamed() ? job.sources.size() : 0)},
         pagePrefix(WithSeparator(job.outDir)),
         folders(job.sources, pagePrefix) {}
 
   const PageJob& job;
   const ReportFn& report;
   WorkCounts& counts;
-  std::vector<PageResult> results;
+  Converted results;
   std::string pagePrefix;  // the output folder and a separator
   PageFolders folders;
   std::vector<std::size_t> order;        // the sources in the order taken; empty: as listed
@@ -162,7 +163,8 @@ class Worker {
   // Converts source `i`.
   void Take(std::size_t i) {
     shared_.counts.current.store(i + 1, std::memory_order_relaxed);
-    if (Convert(i, shared_.results[i])) shared_.counts.done.fetch_add(1, std::memory_order_relaxed);
+    if (Convert(i, shared_.results.pages[i]))
+      shared_.counts.done.fetch_add(1, std::memory_order_relaxed);
   }
 
  private:
@@ -213,7 +215,7 @@ class Worker {
     result.written = true;
     result.lines = page.lines();
     result.bytes = page.bytes();
-    if (named) result.storedName = std::move(name);
+    if (named) shared_.results.storedNames[i] = std::move(name);
     shared_.counts.bytes.fetch_add(page.bytes(), std::memory_order_relaxed);
     return true;
   }
@@ -311,9 +313,8 @@ bool MakeFolders(std::string_view path, std::size_t from, const ReportFn& report
   return true;
 }
 
-std::vector<PageResult> ConvertAll(const PageJob& job, unsigned jobs,
-                                   const std::function<void()>& watch, const ReportFn& report,
-                                   WorkCounts& counts) {
+Converted ConvertAll(const PageJob& job, unsigned jobs, const std::function<void()>& watch,
+                     const ReportFn& report, WorkCounts& counts) {
   Shared shared(job, report, counts);
   bool threaded = false;
   if (jobs > 1) {

@@ -32,7 +32,15 @@ struct PageResult {
   bool written = false;  ///< its page is in place, whole
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
-  std::string storedName;  ///< a named source's stored name (a walked one's is in its path)
+};
+
+/// What became of every source, indexed like the sources.
+struct Converted {
+  std::vector<PageResult> pages;
+  /// The stored name of each named source whose page was written; empty
+  /// for the others (a walked source's name is in its path), and no names
+  /// at all when no source was named.
+  std::vector<std::string> storedNames;
 };
 
 /// The counts the workers keep while they run, for the status line.
@@ -43,7 +51,7 @@ struct WorkCounts {
 };
 
 /// Converts every source of `job` into its page, `jobs` at once, and
-/// returns what became of each, indexed like the sources. Each page is
+/// returns what became of each. Each page is
 /// written in blocks to a temporary file in its folder (folders made as
 /// needed) and put in place whole; a source that cannot be opened or read
 /// leaves no page (an older one stays), and that and every page that
@@ -54,9 +62,8 @@ struct WorkCounts {
 /// interrupt has arrived, workers take no more sources and report nothing
 /// more. Memory running out in any worker stops them all; then bad_alloc
 /// is thrown, once every thread has ended.
-std::vector<PageResult> ConvertAll(const PageJob& job, unsigned jobs,
-                                   const std::function<void()>& watch, const ReportFn& report,
-                                   WorkCounts& counts);
+Converted ConvertAll(const PageJob& job, unsigned jobs, const std::function<void()>& watch,
+                     const ReportFn& report, WorkCounts& counts);
 
 /// Makes each folder of `path` from the component that begins at `from`
 /// on, as needed. On failure reports the folder that could not be made and
