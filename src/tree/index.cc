@@ -37,10 +37,17 @@ std::string_view LastOf(std::string_view path) {
 // each one lists. The top ("") is always there.
 std::map<std::string, Folder, std::less<>> FoldersOf(const std::vector<IndexedPage>& pages) {
   std::map<std::string, Folder, std::less<>> folders;
-  folders.try_emplace(std::string{});
+  auto last = folders.try_emplace(std::string{}).first;
   for (const IndexedPage& page : pages) {
     std::string_view folder = FolderOf(page.pagePath);
-    auto [at, added] = folders.try_emplace(std::string(folder));
+    // Pages come folder by folder: most are in the folder of the one before.
+    bool added = false;
+    auto at = last;
+    if (at->first != folder) {
+      at = folders.find(folder);
+      if (at == folders.end()) std::tie(at, added) = folders.try_emplace(std::string(folder));
+    }
+    last = at;
     at->second.pages.push_back(&page);
     // A folder met for the first time is listed in its parent, which may
     // be new as well.
