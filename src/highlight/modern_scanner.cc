@@ -366,19 +366,22 @@ class LineScan {
     const char* const text = text_;
     const std::size_t n = n_;
     if constexpr (FAST) {
+      // Room for the rest of the line at once; the cursor in a local, so
+      // that the stores through it cannot make the compiler reload it.
+      Room(n - i + 16);
+      char* at = at_;
 #if defined(__SSE2__)
       // Sixteen bytes at a time, each chunk stored whole and kept up to
       // its first stop.
       while (n - i >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        Room(16);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(at_), chunk);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at), chunk);
         if (const unsigned stops = StopMask<STOPS...>(chunk)) {
           const auto plain = static_cast<std::size_t>(std::countr_zero(stops));
-          at_ += plain;
+          at_ = at + plain;
           return i + plain;
         }
-        at_ += 16;
+        at += 16;
         i += 16;
       }
       if (i < n && n >= 16) {
@@ -387,17 +390,19 @@ class LineScan {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16));
         const unsigned stops = StopMask<STOPS...>(chunk) >> before;
         const std::size_t plain = stops ? static_cast<std::size_t>(std::countr_zero(stops)) : n - i;
-        Room(16);
-        CopySmall(at_, text + i, plain);
-        at_ += plain;
+        CopySmall(at, text + i, plain);
+        at_ = at + plain;
         return i + plain;
       }
 #endif
       const std::size_t j = i;
       while (i < n && !STOP_TABLE<STOPS...>[Byte(text[i])]) ++i;
-      Room(i - j);
-      std::memcpy(at_, text + j, i - j);
-      at_ += i - j;
+      if (i - j <= 16) {
+        CopySmall(at, text + j, i - j);
+      } else {
+        std::memcpy(at, text + j, i - j);
+      }
+      at_ = at + (i - j);
       return i;
     } else {
       while (i < n && !STOP_TABLE<STOPS...>[Byte(text[i])]) Put(text[i++]);
