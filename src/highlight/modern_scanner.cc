@@ -633,6 +633,12 @@ class LineScan {
       if constexpr (FAST) {
         if (size <= 16 && n - from >= 16) {
           std::memcpy(at, text + from, 16);
+        } else if (size <= 16) {
+          // Near the line end: no read past it, and no call.
+          CopySmall(at, text + from, size);
+        } else if (size <= 32) {
+          std::memcpy(at, text + from, 16);
+          std::memcpy(at + size - 16, text + from + size - 16, 16);
         } else {
           std::memcpy(at, text + from, size);
         }
