@@ -211,27 +211,58 @@ std::size_t RunEnd(const std::array<bool, 256>& table, const char* text, std::si
   return i;
 }
 
-/// The end of the identifier whose first byte is at `i`; sixteen bytes at a
+/// True for the bytes 0x00 to 0x20: the blanks and control bytes, all
+/// plain.
+constexpr std::array<bool, 256> MakeSpaceBytes() {
+  std::array<bool, 256> space{};
+  for (int c = 0; c <= 0x20; ++c) space[c] = true;
+  return space;
+}
+
+constexpr std::array<bool, 256> SPACE_BYTES = MakeSpaceBytes();
+
+/// A run of identifier bytes: its table and, with SSE2, the bits of a
+/// chunk's bytes that end it.
+struct WordRun {
+  static constexpr const std::array<bool, 256>& TABLE = WORD_BYTES;
+#if defined(__SSE2__)
+  static unsigned Others(__m128i chunk) { return ~WordByteMask(chunk) & 0xFFFF; }
+#endif
+};
+
+/// A run of blanks and control bytes.
+struct SpaceRun {
+  static constexpr const std::array<bool, 256>& TABLE = SPACE_BYTES;
+#if defined(__SSE2__)
+  static unsigned Others(__m128i chunk) {
+    // Signed: above 0x20 and below 0x80; the high bit marks the rest.
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(0x20)), chunk)));
+  }
+#endif
+};
+
+/// The end of the `RUN` whose first byte is at `i`; sixteen bytes at a
 /// time with SSE2.
-std::size_t WordEnd(const char* text, std::size_t i, std::size_t n) {
+template <class RUN>
+std::size_t FastRunEnd(const char* text, std::size_t i, std::size_t n) {
   std::size_t j = i + 1;
 #if defined(__SSE2__)
   while (n - j >= 16) {
     const unsigned others =
-        ~WordByteMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j))) & 0xFFFF;
+        RUN::Others(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + j)));
     if (others) return j + static_cast<std::size_t>(std::countr_zero(others));
     j += 16;
   }
   if (j < n && n >= 16) {
     // The fewer than sixteen bytes left, from the line's last sixteen.
     const unsigned others =
-        (~WordByteMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16))) &
-         0xFFFF) >>
+        RUN::Others(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + n - 16))) >>
         (16 - (n - j));
     return others ? j + static_cast<std::size_t>(std::countr_zero(others)) : n;
   }
 #endif
-  return RunEnd(WORD_BYTES, text, j, n);
+  return RunEnd(RUN::TABLE, text, j, n);
 }
 
 constexpr auto DECIMAL_DIGITS = MakeStops<'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', '_'>();
@@ -682,7 +713,7 @@ class LineScan {
       if (start == Start::WORD) {
         std::size_t j;
         if constexpr (FAST) {
-          j = WordEnd(text, i, n);
+          j = FastRunEnd<WordRun>(text, i, n);
         } else {
           j = RunEnd(WORD_BYTES, text, i + 1, n);
         }
@@ -702,7 +733,9 @@ class LineScan {
       if (start == Start::PLAIN) {
         std::size_t j = i + 1;
         if constexpr (FAST) {
-          while (j < n && STARTS[Byte(text[j])] == Start::PLAIN) ++j;
+          // Blanks and control bytes in runs, the few other plain bytes
+          // ('?', '~', '\\', '`', DEL) one at a time.
+          if (SPACE_BYTES[Byte(c)]) j = FastRunEnd<SpaceRun>(text, i, n);
         }
         room(j - i + 16);
         copy(i, j - i);
