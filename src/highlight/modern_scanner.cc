@@ -148,25 +148,30 @@ constexpr std::size_t LONGEST_WORD = 12;  // "synchronized"
 constexpr std::size_t WORD_SLOTS = 256;
 
 struct WordEntry {
-  std::array<char, LONGEST_WORD> text{};
-  std::uint8_t size = 0;  // 0: an empty slot
+  std::array<char, 16> text{};  // zeros after the word
+  std::uint8_t size = 0;        // 0: an empty slot
   Word kind = Word::IDENTIFIER;
 };
 
+/// The slot of a word of `size` bytes (2 or more) from its first, second
+/// to last and last bytes: a different one for each word the scanner
+/// knows.
 constexpr std::size_t WordHash(const char* word, std::size_t size) {
-  return (Byte(word[0]) * 7u + Byte(word[size - 1]) * 3u + Byte(word[1]) * 5u + size * 41u) %
+  return (Byte(word[0]) * 8u + Byte(word[size - 2]) * 11u + Byte(word[size - 1]) * 14u +
+          size * 43u) %
          WORD_SLOTS;
 }
 
-/// Every word the scanner knows, in an open-addressed table.
+/// Every word the scanner knows, each in the slot of its hash; a word
+/// without a slot of its own fails the compile.
 constexpr std::array<WordEntry, WORD_SLOTS> MakeWordTable() {
   std::array<WordEntry, WORD_SLOTS> table{};
   ForEachWord([&table](std::string_view word, Word kind) {
-    std::size_t slot = WordHash(word.data(), word.size());
-    while (table[slot].size != 0) slot = (slot + 1) % WORD_SLOTS;
-    for (std::size_t k = 0; k < word.size(); ++k) table[slot].text[k] = word[k];
-    table[slot].size = static_cast<std::uint8_t>(word.size());
-    table[slot].kind = kind;
+    WordEntry& entry = table[WordHash(word.data(), word.size())];
+    if (entry.size != 0) throw "two words share a slot";
+    for (std::size_t k = 0; k < word.size(); ++k) entry.text[k] = word[k];
+    entry.size = static_cast<std::uint8_t>(word.size());
+    entry.kind = kind;
   });
   return table;
 }
@@ -175,9 +180,10 @@ constexpr std::array<WordEntry, WORD_SLOTS> WORD_TABLE = MakeWordTable();
 
 /// Bit (last byte & 31) of WORD_FILTER[size][first byte - 'a'] is set when
 /// some word of the table has that size, first and last byte: most
-/// identifiers are told apart by that bit alone.
-constexpr std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> MakeWordFilter() {
-  std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> filter{};
+/// identifiers are told apart by that bit alone. Row LONGEST_WORD + 1
+/// stands for every longer size and has no bits.
+constexpr std::array<std::array<std::uint32_t, 32>, LONGEST_WORD + 2> MakeWordFilter() {
+  std::array<std::array<std::uint32_t, 32>, LONGEST_WORD + 2> filter{};
   ForEachWord([&filter](std::string_view word, Word) {
     filter[word.size()][Byte(word.front()) - 'a'] |= std::uint32_t{1} << (Byte(word.back()) & 31);
   });
@@ -186,23 +192,34 @@ constexpr std::array<std::array<std::uint32_t, 26>, LONGEST_WORD + 1> MakeWordFi
 
 constexpr auto WORD_FILTER = MakeWordFilter();
 
-/// What `word` (a whole identifier) is: exact letter case.
-inline Word Lookup(const char* word, std::size_t size) {
-  const unsigned first = Byte(word[0]) - 'a';
-  if (size < 2 || size > LONGEST_WORD || first >= 26 ||
-      !(WORD_FILTER[size][first] >> (Byte(word[size - 1]) & 31) & 1))
-    return Word::IDENTIFIER;
-  for (std::size_t slot = WordHash(word, size);; slot = (slot + 1) % WORD_SLOTS) {
-    const WordEntry& entry = WORD_TABLE[slot];
-    if (entry.size == 0) return Word::IDENTIFIER;
-    if (entry.size != size) continue;
-    std::size_t k = 0;
-    while (k < size && entry.text[k] == word[k]) ++k;
-    if (k == size) return entry.kind;
+/// What `word` (a whole identifier) is: exact letter case. `readable`
+/// bytes from `word` may be read, the word's own and any after them.
+inline Word Lookup(const char* word, std::size_t size, std::size_t readable) {
+  // One branch for the filter: a column past 'z' holds no bits.
+  const unsigned column = Byte(word[0]) - 'a';
+  const std::uint32_t bits =
+      WORD_FILTER[std::min(size, LONGEST_WORD + 1)][column & 31] & -std::uint32_t{column < 26};
+  if (!(bits >> (Byte(word[size - 1]) & 31) & 1)) return Word::IDENTIFIER;
+  const WordEntry& entry = WORD_TABLE[WordHash(word, size)];
+#if defined(__SSE2__)
+  if (readable >= 16) {
+    // All the bytes at once, those after the word left out.
+    const __m128i same =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(word)),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(entry.text.data())));
+    const unsigned lanes = (1u << size) - 1;
+    return (static_cast<unsigned>(_mm_movemask_epi8(same)) & lanes) == lanes && entry.size == size
+               ? entry.kind
+               : Word::IDENTIFIER;
   }
+#endif
+  if (entry.size != size) return Word::IDENTIFIER;
+  for (std::size_t k = 0; k < size; ++k)
+    if (entry.text[k] != word[k]) return Word::IDENTIFIER;
+  return entry.kind;
 }
 
-Word Lookup(std::string_view word) { return Lookup(word.data(), word.size()); }
+Word Lookup(std::string_view word) { return Lookup(word.data(), word.size(), word.size()); }
 
 /// The end of the run of bytes from `i` that are in `table`.
 std::size_t RunEnd(const std::array<bool, 256>& table, const char* text, std::size_t i,
@@ -717,7 +734,7 @@ class LineScan {
         } else {
           j = RunEnd(WORD_BYTES, text, i + 1, n);
         }
-        const Word kind = Lookup(text + i, j - i);
+        const Word kind = Lookup(text + i, j - i, FAST ? n - i : j - i);
         std::size_t blueEnd = kind == Word::RESERVED ? j : 0;
         if (kind > Word::RESERVED) blueEnd = ContextualEnd(i, j, kind);
         if (blueEnd) {
