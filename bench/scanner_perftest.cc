@@ -1,9 +1,10 @@
 // Micro-benchmarks of the hot path over real Java held in memory: the
-// scanner alone, the keyword lookup, the text reader, and the whole line
-// loop without the system calls; the scanner and the loop again with the
-// Java-rules scanner, side by side. The source is the file named by the
-// environment variable JAVAPAGE_CORPUS (bench/compare.sh builds one from
-// the JDK sources); without it a small built-in sample is repeated.
+// scanner alone, the keyword lookup, the text reader, the whole line loop
+// without the system calls, and a whole page as a tree job writes it; the
+// scanner and the loop again with the Java-rules scanner, side by side.
+// The source is the file named by the environment variable JAVAPAGE_CORPUS
+// (bench/compare.sh builds one from the JDK sources); without it a small
+// built-in sample is repeated.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
 #include "page/line_writer.h"
+#include "page/page.h"
 #include "page/text_reader.h"
 
 namespace javapage {
@@ -236,6 +238,28 @@ void BM_LineLoopModern(benchmark::State& st) {
                                    OutBuffer& outLine) { ScanLineModern(state, line, outLine); });
 }
 BENCHMARK(BM_LineLoopModern)->Unit(benchmark::kMillisecond);
+
+/// A whole page through WritePage into a block writer that only counts, as
+/// a tree job makes it: the page's own line loop and sink, without the
+/// system calls.
+void BM_WritePage(benchmark::State& st) {
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  std::size_t written = 0;
+  BlockWriter out([&written](std::string_view data) {
+    written += data.size();
+    return true;
+  });
+  for (auto _ : st) {
+    std::size_t offset = 0;
+    TextReader reader(MemoryChunks(offset));
+    WritePage(reader, out, "Corpus.java", "", PageOptions{}, keywords);
+    out.Flush();
+  }
+  benchmark::DoNotOptimize(written);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
+}
+BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace javapage
