@@ -1,5 +1,6 @@
 #include "page/text_reader.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
@@ -12,6 +13,7 @@ namespace javapage {
 namespace {
 
 constexpr char END_OF_INPUT = 0x1A;
+constexpr std::size_t QUEUE_SLACK = 4;  // offsets written past the last line feed
 
 void AppendWithoutNul(std::string& to, const char* data, std::size_t size) {
   const char* end = data + size;
@@ -23,24 +25,68 @@ void AppendWithoutNul(std::string& to, const char* data, std::size_t size) {
   }
 }
 
-/// The first line feed, 0x1A or NUL in [p, end), or `end`: one pass over
-/// the bytes for the common line that holds none of the other two.
-const char* FindLineEvent(const char* p, const char* end) {
+/// One bit per byte of the 64 at `p`: which are line feeds, and which are
+/// 0x1A or NUL.
+struct BlockEvents {
+  std::uint64_t lineFeeds;
+  std::uint64_t others;
+};
+
+BlockEvents FindBlockEvents(const char* p) {
+  BlockEvents events{0, 0};
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i sub = _mm_set1_epi8(END_OF_INPUT);
   const __m128i zero = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, lf), _mm_cmpeq_epi8(chunk, sub)),
-                     _mm_cmpeq_epi8(chunk, zero));
-    if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hits)))
-      return p + std::countr_zero(mask);
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto lineFeeds = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    const auto others = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, sub), _mm_cmpeq_epi8(bytes, zero))));
+    events.lineFeeds |= std::uint64_t{lineFeeds} << (16 * i);
+    events.others |= std::uint64_t{others} << (16 * i);
+  }
+#else
+  for (int i = 0; i < 64; ++i) {
+    const char c = p[i];
+    events.lineFeeds |= std::uint64_t{c == '\n'} << i;
+    events.others |= std::uint64_t{c == END_OF_INPUT || c == '\0'} << i;
   }
 #endif
-  while (p < end && *p != '\n' && *p != END_OF_INPUT && *p != '\0') ++p;
-  return p;
+  return events;
+}
+
+/// The number of set bits, without a call where the target has no such
+/// instruction.
+int CountBits(std::uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555;
+  x = (x & 0x3333333333333333) + ((x >> 2) & 0x3333333333333333);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0F;
+  return static_cast<int>((x * 0x0101010101010101) >> 56);
+}
+
+/// The index of the lowest set bit of `bits`; any value below 64 when none
+/// is set, which spares the test for zero.
+std::uint32_t LowestBit(std::uint64_t bits) {
+  return static_cast<std::uint32_t>(std::countr_zero(bits | std::uint64_t{1} << 63));
+}
+
+/// Writes `offset` plus the index of each set bit of `bits` to `to`, in
+/// order, and returns how many. The first four are written whatever the
+/// count, so the common block of a line feed or two takes no branch.
+std::size_t QueueBits(std::uint32_t* to, std::uint32_t offset, std::uint64_t bits) {
+  const auto count = static_cast<std::size_t>(CountBits(bits));
+  for (std::size_t i = 0; i < QUEUE_SLACK; ++i) {
+    to[i] = offset + LowestBit(bits);
+    bits &= bits - 1;
+  }
+  if (count > QUEUE_SLACK) {
+    for (std::size_t i = QUEUE_SLACK; i < count; ++i) {
+      to[i] = offset + LowestBit(bits);
+      bits &= bits - 1;
+    }
+  }
+  return count;
 }
 
 }  // namespace
@@ -48,11 +94,15 @@ const char* FindLineEvent(const char* p, const char* end) {
 TextReader::TextReader(ReadChunk read, std::size_t chunkSize)
     : read_(std::move(read)),
       chunkSize_(chunkSize == 0 ? 1 : chunkSize),
-      chunk_(new char[chunkSize_]) {}
+      buffer_(new char[1 + chunkSize_ + BLOCK]),
+      chunk_(buffer_.get() + 1),
+      lineFeeds_(new std::uint32_t[STRETCH + QUEUE_SLACK]) {
+  buffer_[0] = '\n';
+}
 
 bool TextReader::Refill() {
   if (atEnd_) return false;
-  const std::ptrdiff_t got = read_(chunk_.get(), chunkSize_);
+  const std::ptrdiff_t got = read_(chunk_, chunkSize_);
   if (got < 0) throw ReadError();
   if (got == 0) {
     atEnd_ = true;
@@ -60,10 +110,63 @@ bool TextReader::Refill() {
   }
   begin_ = 0;
   end_ = static_cast<std::size_t>(got);
+  std::memset(chunk_ + end_, ' ', BLOCK);
+  scanned_ = 0;
+  scanEnd_ = end_;
   return true;
 }
 
+// Queues the line feeds of the next stretch, up to the first 0x1A or NUL.
+void TextReader::Scan() {
+  base_ = scanned_;
+  head_ = 0;
+  tail_ = 0;
+  const std::size_t stop = std::min(scanEnd_, scanned_ + STRETCH);
+  std::size_t at = scanned_;
+  for (; at < stop; at += BLOCK) {
+    BlockEvents events = FindBlockEvents(chunk_ + at);
+    const int other = std::countr_zero(events.others);
+    if (other < 64) events.lineFeeds &= (std::uint64_t{1} << other) - 1;
+    tail_ += QueueBits(lineFeeds_.get() + tail_, static_cast<std::uint32_t>(at - base_),
+                       events.lineFeeds);
+    if (other < 64) {
+      scanned_ = scanEnd_ = at + static_cast<std::size_t>(other);
+      return;
+    }
+  }
+  scanned_ = std::min(at, scanEnd_);
+}
+
 bool TextReader::NextLine(std::string_view& line) {
+  for (;;) {
+    if (head_ != tail_) {
+      // A line wholly in the chunk, free of 0x1A and NUL: handed out in place.
+      const std::size_t lf = base_ + lineFeeds_[head_++];
+      const char* p = chunk_ + begin_;
+      std::size_t size = lf - begin_;
+      begin_ = lf + 1;
+      // The byte before a line is a line feed or the one before the chunk.
+      size -= p[static_cast<std::ptrdiff_t>(size) - 1] == '\r';
+      line = std::string_view(p, size);
+      return true;
+    }
+    if (scanned_ < scanEnd_) {
+      Scan();
+    } else if (begin_ == end_) {
+      if (!Refill()) return false;
+    } else {
+      break;
+    }
+  }
+  const bool got = SpillLine(line);
+  scanned_ = begin_;
+  scanEnd_ = end_;
+  head_ = tail_ = 0;
+  return got;
+}
+
+// The line from begin_ that holds a 0x1A or NUL or goes on past the chunk.
+bool TextReader::SpillLine(std::string_view& line) {
   pending_.clear();
   bool partial = false;       // some byte of this line has been seen
   bool lastRawWasCr = false;  // the last byte seen of this line is a CR
@@ -74,20 +177,8 @@ bool TextReader::NextLine(std::string_view& line) {
       line = pending_;
       return true;
     }
-    const char* p = chunk_.get() + begin_;
+    const char* p = chunk_ + begin_;
     const std::size_t avail = end_ - begin_;
-    if (!partial) {
-      const char* event = FindLineEvent(p, p + avail);
-      if (event != p + avail && *event == '\n') {
-        // The whole line lies in this chunk: hand it out in place.
-        auto size = static_cast<std::size_t>(event - p);
-        begin_ += size + 1;
-        if (size > 0 && p[size - 1] == '\r') --size;
-        line = std::string_view(p, size);
-        return true;
-      }
-    }
-    // A line that holds 0x1A or NUL or goes on past this chunk.
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', avail));
     std::size_t size = lf ? static_cast<std::size_t>(lf - p) : avail;
     if (const auto* sub = static_cast<const char*>(std::memchr(p, END_OF_INPUT, size))) {

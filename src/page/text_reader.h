@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -38,15 +39,33 @@ class TextReader {
   bool NextLine(std::string_view& line);
 
  private:
+  // Bytes scanned for line feeds at a time: a multiple of BLOCK, small
+  // enough that their offsets stay in the first level of cache.
+  static constexpr std::size_t STRETCH = 4096;
+  static constexpr std::size_t BLOCK = 64;
+
   bool Refill();
+  void Scan();
+  bool SpillLine(std::string_view& line);
 
   ReadChunk read_;
   std::size_t chunkSize_;
-  std::unique_ptr<char[]> chunk_;
-  std::size_t begin_ = 0;  // next unconsumed byte of chunk_
-  std::size_t end_ = 0;    // bytes of chunk_ filled
-  bool atEnd_ = false;     // no more bytes will be read (end of file or 0x1A)
-  std::string pending_;    // a line that spans chunks, NUL bytes removed
+  // A byte that is not a CR, the chunk, then BLOCK bytes of padding that
+  // hold no line event, so a block read past the end sees nothing.
+  std::unique_ptr<char[]> buffer_;
+  char* chunk_;
+  std::size_t begin_ = 0;    // next unconsumed byte of chunk_
+  std::size_t end_ = 0;      // bytes of chunk_ filled
+  std::size_t scanned_ = 0;  // the line feeds before this offset are queued
+  std::size_t scanEnd_ = 0;  // end_, or where a 0x1A or NUL stopped the scan
+  // The offsets from `base_` of the queued line feeds in [head_, tail_),
+  // with room for the few written past the last one.
+  std::unique_ptr<std::uint32_t[]> lineFeeds_;
+  std::size_t base_ = 0;
+  std::size_t head_ = 0;
+  std::size_t tail_ = 0;
+  bool atEnd_ = false;   // no more bytes will be read (end of file or 0x1A)
+  std::string pending_;  // a line that spans chunks, NUL bytes removed
 };
 
 }  // namespace javapage
