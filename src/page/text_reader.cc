@@ -137,19 +137,11 @@ void TextReader::Scan() {
   scanned_ = std::min(at, scanEnd_);
 }
 
-bool TextReader::NextLine(std::string_view& line) {
+// NextLine when no line feed is queued: scans on, refills, or takes the
+// line the queue cannot give.
+bool TextReader::NextLineSlowly(std::string_view& line) {
   for (;;) {
-    if (head_ != tail_) {
-      // A line wholly in the chunk, free of 0x1A and NUL: handed out in place.
-      const std::size_t lf = base_ + lineFeeds_[head_++];
-      const char* p = chunk_ + begin_;
-      std::size_t size = lf - begin_;
-      begin_ = lf + 1;
-      // The byte before a line is a line feed or the one before the chunk.
-      size -= p[static_cast<std::ptrdiff_t>(size) - 1] == '\r';
-      line = std::string_view(p, size);
-      return true;
-    }
+    if (head_ != tail_) return NextLine(line);
     if (scanned_ < scanEnd_) {
       Scan();
     } else if (begin_ == end_) {

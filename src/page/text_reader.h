@@ -36,7 +36,18 @@ class TextReader {
   /// Sets `line` to the next line and returns true, or returns false at the
   /// end of the input. `line` stays valid until the next call. Throws
   /// ReadError on a read error and std::bad_alloc when memory runs out.
-  bool NextLine(std::string_view& line);
+  bool NextLine(std::string_view& line) {
+    if (head_ == tail_) return NextLineSlowly(line);
+    // A line wholly in the chunk, free of 0x1A and NUL: handed out in place.
+    const std::size_t lf = base_ + lineFeeds_[head_++];
+    const char* p = chunk_ + begin_;
+    std::size_t size = lf - begin_;
+    begin_ = lf + 1;
+    // The byte before a line is a line feed or the one before the chunk.
+    size -= p[static_cast<std::ptrdiff_t>(size) - 1] == '\r';
+    line = std::string_view(p, size);
+    return true;
+  }
 
  private:
   // Bytes scanned for line feeds at a time: a multiple of BLOCK, small
@@ -44,6 +55,7 @@ class TextReader {
   static constexpr std::size_t STRETCH = 4096;
   static constexpr std::size_t BLOCK = 64;
 
+  bool NextLineSlowly(std::string_view& line);
   bool Refill();
   void Scan();
   bool SpillLine(std::string_view& line);
