@@ -11,24 +11,29 @@
 namespace javapage {
 
 /// Where a page's lines go. A line is built in place in LineBuffer and
-/// ended by WriteLineBuffer, which adds its CR LF; nothing is copied.
+/// ended by WriteLineBuffer, which adds its CR LF; nothing is copied. The
+/// lines gathered are written once they hold a block's worth of bytes; after
+/// the first failed write nothing more is written. Nothing here is virtual:
+/// the line loop calls it for every line.
 class LineSink {
  public:
   /// Writes all of `data` or returns false.
   using WriteFn = std::function<bool(std::string_view data)>;
 
-  virtual ~LineSink() = default;
-
   /// The buffer the next line is appended to.
-  virtual OutBuffer& LineBuffer() = 0;
+  OutBuffer& LineBuffer() { return buffer_; }
 
   /// Ends the line built in LineBuffer with CR LF (bad_alloc when the line
-  /// end cannot be added).
-  virtual void WriteLineBuffer() = 0;
+  /// end cannot be added), and writes the lines gathered once they hold a
+  /// block.
+  void WriteLineBuffer() {
+    buffer_.Append("\r\n");
+    if (buffer_.size() >= blockSize_) Flush();
+  }
 
   /// Writes `line`, then CR LF (bad_alloc when the line cannot be held).
   void WriteLine(std::string_view line) {
-    LineBuffer().Append(line);
+    buffer_.Append(line);
     WriteLineBuffer();
   }
 
@@ -36,7 +41,17 @@ class LineSink {
   bool failed() const { return failed_; }
 
  protected:
+  LineSink(WriteFn write, std::size_t blockSize);
+
+  /// Writes what is gathered; false when this or an earlier write failed.
+  bool Flush();
+
+  OutBuffer buffer_;
   bool failed_ = false;
+
+ private:
+  WriteFn write_;
+  std::size_t blockSize_;
 };
 
 /// Writes each line followed by CR LF in a single write, so a reader of the
@@ -45,19 +60,6 @@ class LineSink {
 class LineWriter : public LineSink {
  public:
   explicit LineWriter(WriteFn write);
-
-  /// The writer's own line buffer, emptied, for a line to be built in
-  /// place: WriteLineBuffer then writes it without copying it first.
-  OutBuffer& LineBuffer() override {
-    buffer_.clear();
-    return buffer_;
-  }
-
-  void WriteLineBuffer() override;
-
- private:
-  WriteFn write_;
-  OutBuffer buffer_;  // the line and its line end, reused for every line
 };
 
 /// Gathers lines and writes them in blocks of about `blockSize` bytes (a
@@ -70,24 +72,13 @@ class BlockWriter : public LineSink {
 
   explicit BlockWriter(WriteFn write, std::size_t blockSize = DEFAULT_BLOCK);
 
-  /// The block being gathered; the next line is appended to it.
-  OutBuffer& LineBuffer() override { return buffer_; }
-
-  void WriteLineBuffer() override;
-
-  /// Writes what is gathered; false when this or an earlier write failed.
-  bool Flush();
+  using LineSink::Flush;
 
   /// Drops what is gathered and any failure, for the next file.
   void Reset() {
     buffer_.clear();
     failed_ = false;
   }
-
- private:
-  WriteFn write_;
-  std::size_t blockSize_;
-  OutBuffer buffer_;
 };
 
 }  // namespace javapage
