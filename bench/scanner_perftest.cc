@@ -241,8 +241,10 @@ BENCHMARK(BM_LineLoopModern)->Unit(benchmark::kMillisecond);
 
 /// A whole page through WritePage into a block writer that only counts, as
 /// a tree job makes it: the page's own line loop and sink, without the
-/// system calls.
+/// system calls; with line numbers when the argument is 1.
 void BM_WritePage(benchmark::State& st) {
+  PageOptions options;
+  options.lineNumbers = st.range(0) != 0;
   KeywordTable keywords;
   LoadKeywords(keywords);
   std::size_t written = 0;
@@ -253,13 +255,13 @@ void BM_WritePage(benchmark::State& st) {
   for (auto _ : st) {
     std::size_t offset = 0;
     TextReader reader(MemoryChunks(offset));
-    WritePage(reader, out, "Corpus.java", "", PageOptions{}, keywords);
+    WritePage(reader, out, "Corpus.java", "", options, keywords);
     out.Flush();
   }
   benchmark::DoNotOptimize(written);
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
 }
-BENCHMARK(BM_WritePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WritePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace javapage
