@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "highlight/keywords.h"
@@ -78,6 +80,21 @@ TEST(LineWriterTest, StopsWritingAfterFirstFailure) {
   writer.WriteLine("three");
   writer.WriteLine("");
   EXPECT_EQ(out.writes, (std::vector<std::string>{"one\r\n", "two\r\n"}));
+}
+
+TEST(PageTest, LineNumbersRightAlignedInFiveColumnsOrAsWideAsThey) {
+  const std::pair<std::uint64_t, std::string> cases[] = {
+      {1, "<A NAME=\"L1\">    1</A> "},
+      {99999, "<A NAME=\"L99999\">99999</A> "},
+      {100000, "<A NAME=\"L100000\">100000</A> "},
+      {UINT64_MAX, "<A NAME=\"L18446744073709551615\">18446744073709551615</A> "},
+  };
+  for (const auto& [number, anchor] : cases) {
+    OutBuffer out;
+    out.Append("x");
+    AppendLineNumber(out, number);
+    EXPECT_EQ(out.view(), "x" + anchor) << number;
+  }
 }
 
 // The whole page of `source` (bytes of a file) as one string.

@@ -1,5 +1,7 @@
 #include "page/page.h"
 
+#include <algorithm>
+
 #include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
 
@@ -87,19 +89,27 @@ void WritePageFoot(LineSink& out) {
 }
 
 void AppendLineNumber(OutBuffer& out, std::uint64_t number) {
-  char digits[20];
-  int size = 0;
+  constexpr std::string_view NAME = "<A NAME=\"L";
+  constexpr std::string_view NAME_END = "\">";
+  constexpr std::string_view ANCHOR_END = "</A> ";
+  constexpr std::size_t WIDTH = 5;
+  constexpr std::size_t MAX_DIGITS = 20;
+  char digits[MAX_DIGITS];
+  char* first = digits + MAX_DIGITS;
   do {
-    digits[size++] = static_cast<char>('0' + number % 10);
+    *--first = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number > 0);
-  constexpr std::string_view NAME = "<A NAME=\"L";
-  out.Append(NAME);
-  for (int i = size; i-- > 0;) out.Append(digits[i]);
-  out.Append("\">");
-  for (int pad = size; pad < 5; ++pad) out.Append(' ');
-  for (int i = size; i-- > 0;) out.Append(digits[i]);
-  out.Append("</A> ");
+  const std::string_view text(first, static_cast<std::size_t>(digits + MAX_DIGITS - first));
+  // One reservation for the whole anchor, then plain stores.
+  char* to = out.Room(NAME.size() + NAME_END.size() + WIDTH + 2 * text.size() + ANCHOR_END.size());
+  to = std::copy(NAME.begin(), NAME.end(), to);
+  to = std::copy(text.begin(), text.end(), to);
+  to = std::copy(NAME_END.begin(), NAME_END.end(), to);
+  if (text.size() < WIDTH) to = std::fill_n(to, WIDTH - text.size(), ' ');
+  to = std::copy(text.begin(), text.end(), to);
+  to = std::copy(ANCHOR_END.begin(), ANCHOR_END.end(), to);
+  out.Commit(to);
 }
 
 std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view title,
