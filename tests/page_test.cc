@@ -87,6 +87,7 @@ TEST(PageTest, LineNumbersRightAlignedInFiveColumnsOrAsWideAsThey) {
       {1, "<A NAME=\"L1\">    1</A> "},
       {99999, "<A NAME=\"L99999\">99999</A> "},
       {100000, "<A NAME=\"L100000\">100000</A> "},
+      {9999999999999999, "<A NAME=\"L9999999999999999\">9999999999999999</A> "},
       {UINT64_MAX, "<A NAME=\"L18446744073709551615\">18446744073709551615</A> "},
   };
   for (const auto& [number, anchor] : cases) {

@@ -1,6 +1,6 @@
 #include "page/page.h"
 
-#include <algorithm>
+#include <cstring>
 
 #include "highlight/modern_scanner.h"
 #include "highlight/scanner.h"
@@ -92,24 +92,39 @@ void AppendLineNumber(OutBuffer& out, std::uint64_t number) {
   constexpr std::string_view NAME = "<A NAME=\"L";
   constexpr std::string_view NAME_END = "\">";
   constexpr std::string_view ANCHOR_END = "</A> ";
-  constexpr std::size_t WIDTH = 5;
+  constexpr std::string_view PAD = "     ";  // the width a number fills at least
   constexpr std::size_t MAX_DIGITS = 20;
-  char digits[MAX_DIGITS];
+  constexpr std::size_t SHORT = 16;  // digits copied in one fixed-size store
+  // The digits end at MAX_DIGITS; the SHORT bytes after them may be read.
+  char digits[MAX_DIGITS + SHORT] = {};
   char* first = digits + MAX_DIGITS;
   do {
     *--first = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number > 0);
-  const std::string_view text(first, static_cast<std::size_t>(digits + MAX_DIGITS - first));
-  // One reservation for the whole anchor, then plain stores.
-  char* to = out.Room(NAME.size() + NAME_END.size() + WIDTH + 2 * text.size() + ANCHOR_END.size());
-  to = std::copy(NAME.begin(), NAME.end(), to);
-  to = std::copy(text.begin(), text.end(), to);
-  to = std::copy(NAME_END.begin(), NAME_END.end(), to);
-  if (text.size() < WIDTH) to = std::fill_n(to, WIDTH - text.size(), ' ');
-  to = std::copy(text.begin(), text.end(), to);
-  to = std::copy(ANCHOR_END.begin(), ANCHOR_END.end(), to);
-  out.Commit(to);
+  const auto size = static_cast<std::size_t>(digits + MAX_DIGITS - first);
+  const std::size_t pad = size < PAD.size() ? PAD.size() - size : 0;
+
+  // Fixed-size stores, each of which may run on into the room reserved
+  // past the anchor; the next store or the end of the line covers it.
+  char* to = out.Room(NAME.size() + 2 * MAX_DIGITS + NAME_END.size() + PAD.size() +
+                      ANCHOR_END.size() + SHORT);
+  const auto putDigits = [&](char* at) {
+    if (size <= SHORT) {
+      std::memcpy(at, first, SHORT);
+    } else {
+      std::memcpy(at, first, size);
+    }
+    return at + size;
+  };
+  std::memcpy(to, NAME.data(), NAME.size());
+  to = putDigits(to + NAME.size());
+  std::memcpy(to, NAME_END.data(), NAME_END.size());
+  to += NAME_END.size();
+  std::memcpy(to, PAD.data(), PAD.size());
+  to = putDigits(to + pad);
+  std::memcpy(to, ANCHOR_END.data(), ANCHOR_END.size());
+  out.Commit(to + ANCHOR_END.size());
 }
 
 std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view title,
