@@ -1,5 +1,6 @@
 #include "page/page.h"
 
+#include <array>
 #include <cstring>
 
 #include "highlight/modern_scanner.h"
@@ -22,6 +23,16 @@ std::uint64_t WriteLines(TextReader& reader, LineSink& out, bool lineNumbers, Sc
   }
   return count;
 }
+
+// "00" to "99" in a row: a line number is written two digits at a time.
+constexpr std::array<char, 200> DIGIT_PAIRS = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[2 * i] = static_cast<char>('0' + i / 10);
+    pairs[2 * i + 1] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
 
 }  // namespace
 
@@ -98,10 +109,16 @@ void AppendLineNumber(OutBuffer& out, std::uint64_t number) {
   // The digits end at MAX_DIGITS; the SHORT bytes after them may be read.
   char digits[MAX_DIGITS + SHORT] = {};
   char* first = digits + MAX_DIGITS;
-  do {
-    *--first = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number > 0);
+  for (; number >= 100; number /= 100) {
+    first -= 2;
+    std::memcpy(first, DIGIT_PAIRS.data() + 2 * (number % 100), 2);
+  }
+  if (number >= 10) {
+    first -= 2;
+    std::memcpy(first, DIGIT_PAIRS.data() + 2 * number, 2);
+  } else {
+    *--first = static_cast<char>('0' + number);
+  }
   const auto size = static_cast<std::size_t>(digits + MAX_DIGITS - first);
   const std::size_t pad = size < PAD.size() ? PAD.size() - size : 0;
 
