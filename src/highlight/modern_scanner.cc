@@ -194,7 +194,7 @@ constexpr auto WORD_FILTER = MakeWordFilter();
 
 /// What `word` (a whole identifier) is: exact letter case. `readable`
 /// bytes from `word` may be read, the word's own and any after them.
-inline Word Lookup(const char* word, std::size_t size, std::size_t readable) {
+inline Word Lookup(const char* word, std::size_t size, [[maybe_unused]] std::size_t readable) {
   // One branch for the filter: a column past 'z' holds no bits.
   const unsigned column = Byte(word[0]) - 'a';
   const std::uint32_t bits =
