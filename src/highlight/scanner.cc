@@ -489,21 +489,11 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
       }
     }
 
-    // The names that start here and may be keywords, without a branch
-    // on each: whether a name is a keyword is as good as random.
-    unsigned candidates = 0;
-    for (unsigned rest = names; rest != 0; rest &= rest - 1) {
-      const auto lane = static_cast<unsigned>(std::countr_zero(rest));
-      const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
-      candidates |= unsigned{keywords.MayContain(end - lane, text[i + lane], text[i + end - 1])}
-                    << lane;
-    }
-
     // Then every byte with output of its own, in order. `at` holds the
     // chunk's bytes from `done` on, as long as nothing has been written
     // over them since.
     std::size_t done = i;
-    for (unsigned events = stops | candidates | numbers; events != 0; events &= events - 1) {
+    for (unsigned events = stops | names | numbers; events != 0; events &= events - 1) {
       const auto lane = static_cast<unsigned>(std::countr_zero(events));
       const std::size_t pos = i + lane;
       const char c = text[pos];
@@ -521,6 +511,9 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         done = pos + 1;
       } else if (cls == CharClass::LETTER) {
         const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+        // Most names are no keyword; the test is a bit of a small table,
+        // whose branch is as cheap as any other way of skipping them.
+        if (!keywords.MayContain(end - lane, c, text[i + end - 1])) continue;
         // A candidate (MayContain held) of at most LANES - 1 bytes has an entry.
         const FlushedWord& entry = *keywords.Candidate(end - lane, c, text[i + end - 1]);
         const unsigned lanes = (1u << end) - (1u << lane);
