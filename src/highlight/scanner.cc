@@ -433,38 +433,45 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
     chunk.Store(at);
 
     if (mode != Mode::CODE) {
-      // The chunk is kept up to its first stop.
-      const unsigned stops = mode == Mode::LITERAL         ? chunk.Mask<LiteralStops>()
-                             : mode == Mode::BLOCK_COMMENT ? chunk.Mask<BlockCommentStops>()
-                                                           : chunk.Mask<EntityBytes>();
-      if (stops == 0) {
-        const std::size_t size = std::min(LANES, n - i);
-        at += size;
-        i += size;
-        continue;
-      }
-      const auto plain = static_cast<unsigned>(std::countr_zero(stops));
-      at += plain;
-      i += plain;
-      const char c = text[i++];
-      if (c == '/') {
-        // In a block comment: a slash after a star ends it.
-        *at++ = c;
-        if (i > 1 && text[i - 2] == '*') {
-          at = Put(at, CLOSE_PADDED);
+      // The chunk is kept but for its stops: each entity is written in
+      // its byte's place, the chunk's lanes after it following; a stop
+      // that ends the comment or literal ends the chunk there.
+      unsigned stops = mode == Mode::LITERAL         ? chunk.Mask<LiteralStops>()
+                       : mode == Mode::BLOCK_COMMENT ? chunk.Mask<BlockCommentStops>()
+                                                     : chunk.Mask<EntityBytes>();
+      std::size_t done = i;
+      std::size_t next = std::min(n, i + LANES);
+      for (; stops != 0; stops &= stops - 1) {
+        const auto lane = static_cast<unsigned>(std::countr_zero(stops));
+        const std::size_t pos = i + lane;
+        const char c = text[pos];
+        if (c == '/') {
+          // In a block comment: a slash after a star ends it.
+          if (pos == 0 || text[pos - 1] != '*') continue;
+          at = Put(at + (pos + 1 - done), CLOSE_PADDED);
           mode = Mode::CODE;
           carry = 0;
+          done = next = pos + 1;
+          break;
         }
-      } else if (mode == Mode::LITERAL && ClassOf(c) == CharClass::QUOTE) {
-        at = Put(at, QUOTE_TEXT[c == '"']);
-        if (!escaped(i - 1)) {
-          at = Put(at, CLOSE_PADDED);
-          mode = Mode::CODE;
-          carry = 0;
+        if (mode == Mode::LITERAL && ClassOf(c) == CharClass::QUOTE) {
+          if (!escaped(pos)) {
+            at = Put(at + (pos - done), QUOTE_TEXT[c == '"']);
+            at = Put(at, CLOSE_PADDED);
+            mode = Mode::CODE;
+            carry = 0;
+            done = next = pos + 1;
+            break;
+          }
+          // An escaped apostrophe is itself; an escaped double quote its entity.
+          if (c == '\'') continue;
         }
-      } else {
-        at = Put(at, ENTITIES[static_cast<unsigned char>(c)]);
+        at = Put(at + (pos - done), ENTITIES[static_cast<unsigned char>(c)]);
+        chunk.StoreFrom(lane + 1, at);
+        done = pos + 1;
       }
+      at += next - done;
+      i = next;
       continue;
     }
 
