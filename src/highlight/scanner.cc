@@ -408,12 +408,13 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
   const std::size_t n = line.size();
   const std::size_t longest = keywords.longest();
   char* at = out.at;
-  char* limit = out.limit;
+  // Past this, a chunk's output may not fit.
+  char* roomEnd = out.limit - CHUNK_ROOM;
   const auto grow = [&](std::size_t size) {
     out.at = at;
     out.Grow(size);
     at = out.at;
-    limit = out.limit;
+    roomEnd = out.limit - CHUNK_ROOM;
   };
   // A quote is escaped by a backslash before it, but not by two.
   const auto escaped = [text](std::size_t k) {
@@ -428,7 +429,7 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
   unsigned carry = 0;
 
   while (i < n) {
-    if (static_cast<std::size_t>(limit - at) < CHUNK_ROOM) grow(CHUNK_ROOM);
+    if (at > roomEnd) grow(CHUNK_ROOM);
     const Chunk chunk = Chunk::At(text, n, i);
     chunk.Store(at);
 
@@ -547,7 +548,7 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         at = Put(at + (pos - done), OPEN_NUMBER_PADDED);
         std::size_t j = pos + 1;
         while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
-        if (static_cast<std::size_t>(limit - at) < j - pos + CHUNK_ROOM) grow(j - pos + CHUNK_ROOM);
+        if (roomEnd - at < static_cast<std::ptrdiff_t>(j - pos)) grow(j - pos + CHUNK_ROOM);
         if (j - pos <= 16) {
           CopySmall(at, text + pos, j - pos);
         } else {
@@ -800,6 +801,9 @@ class LineScan {
 
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
               OutBuffer& outLine) {
+  // An empty line in a fast state but a line comment (which its end
+  // closes) writes nothing and leaves the state as it is.
+  if (line.empty() && !state.inLineComment && FastState(state, keywords)) return;
   OutCursor out(outLine);
   std::size_t i = 0;
   if (FastState(state, keywords)) {
