@@ -17,7 +17,9 @@
 namespace javapage {
 namespace {
 
-enum class CharClass : std::uint8_t { OTHER, LETTER, DIGIT, OPERATOR, SLASH, QUOTE, HASH };
+/// The classes of bytes by their action. PIECE: an operator or '#', each
+/// written in a font of its own outside comments and literals (CodePiece).
+enum class CharClass : std::uint8_t { OTHER, LETTER, DIGIT, PIECE, SLASH, QUOTE };
 
 constexpr std::array<CharClass, 256> MakeClasses() {
   std::array<CharClass, 256> classes{};
@@ -25,11 +27,11 @@ constexpr std::array<CharClass, 256> MakeClasses() {
   for (int c = 'a'; c <= 'z'; ++c) classes[c] = CharClass::LETTER;
   classes['_'] = CharClass::LETTER;
   for (int c = '0'; c <= '9'; ++c) classes[c] = CharClass::DIGIT;
-  for (unsigned char c : OPERATORS) classes[c] = CharClass::OPERATOR;
+  for (unsigned char c : OPERATORS) classes[c] = CharClass::PIECE;
+  classes['#'] = CharClass::PIECE;
   classes['/'] = CharClass::SLASH;
   classes['"'] = CharClass::QUOTE;
   classes['\''] = CharClass::QUOTE;
-  classes['#'] = CharClass::HASH;
   return classes;
 }
 
@@ -507,7 +509,7 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
       const char c = text[pos];
       const CharClass cls = ClassOf(c);
 
-      if (cls == CharClass::OPERATOR || cls == CharClass::HASH ||
+      if (cls == CharClass::PIECE ||
           (cls == CharClass::SLASH &&
            !(pos + 1 < n && (text[pos + 1] == '/' || text[pos + 1] == '*')))) {
         // The chunk goes first where its lanes after this one follow the
@@ -691,7 +693,7 @@ class LineScan {
         }
         break;
 
-      case CharClass::OPERATOR:
+      case CharClass::PIECE:
         Flush();
         if (quiet) {
           const std::string_view entity = Entity(c);
@@ -752,16 +754,6 @@ class LineScan {
         }
         break;
       }
-
-      case CharClass::HASH:
-        Flush();
-        if (quiet) {
-          Append('#');
-        } else {
-          Reserve(Piece::ROOM);
-          out_.at = Put(out_.at, CodePiece('#'));
-        }
-        break;
 
       case CharClass::OTHER:
         Flush();
