@@ -499,10 +499,12 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
       }
     }
 
-    // Then every byte with output of its own, in order. `at` holds the
-    // chunk's bytes from `done` on, as long as nothing has been written
-    // over them since.
-    std::size_t done = i;
+    // Then every byte with output of its own, in order. `lane0` is where
+    // lane 0 would go for the lanes after the last output written to be
+    // in place: they are there, from the chunk, as long as nothing has
+    // been written over them since. One pointer, so that the loop keeps
+    // it in a register.
+    char* lane0 = at;
     for (unsigned events = stops | names | numbers; events != 0; events &= events - 1) {
       const auto lane = static_cast<unsigned>(std::countr_zero(events));
       const std::size_t pos = i + lane;
@@ -515,10 +517,10 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         // The chunk goes first where its lanes after this one follow the
         // piece; the piece is then written over the lanes before them.
         const Piece& piece = CodePiece(c);
-        at += pos - done;
-        chunk.Store(at + piece.size - (lane + 1));
-        at = PutExact(at, piece.text.data(), piece.size);
-        done = pos + 1;
+        char* const to = lane0 + lane;
+        lane0 += piece.size - 1;
+        chunk.Store(lane0);
+        PutExact(to, piece.text.data(), piece.size);
       } else if (cls == CharClass::LETTER) {
         const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
         // Most names are no keyword; the test is a bit of a small table,
@@ -531,23 +533,23 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
             entry.size == end - lane) {
           // The entry itself, as it was added: its flushed text. The
           // chunk goes first where its lanes after the word follow it.
-          at += pos - done;
-          chunk.Store(at + entry.flushedSize - end);
-          at = PutExact(at, entry.flushed.data(), entry.flushedSize);
-          done = i + end;
+          char* const to = lane0 + lane;
+          lane0 += entry.flushedSize - (end - lane);
+          chunk.Store(lane0);
+          PutExact(to, entry.flushed.data(), entry.flushedSize);
           continue;
         }
         if (!keywords.Contains(std::string_view(text + pos, end - lane))) continue;
-        at = Put(at + (pos - done), OPEN_KEYWORD_PADDED);
+        at = Put(lane0 + lane, OPEN_KEYWORD_PADDED);
         chunk.StoreFrom(lane, at);
         at = Put(at + (end - lane), CLOSE_PADDED);
         chunk.StoreFrom(end, at);
-        done = i + end;
+        lane0 = at - end;
       } else if (cls == CharClass::DIGIT) {
         // A number: its digits in PURPLE. Any byte after them but a
         // letter closes the font (no other byte continues a number);
         // after a letter, or at the line end, the byte actions take over.
-        at = Put(at + (pos - done), OPEN_NUMBER_PADDED);
+        at = Put(lane0 + lane, OPEN_NUMBER_PADDED);
         std::size_t j = pos + 1;
         while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
         if (roomEnd - at < static_cast<std::ptrdiff_t>(j - pos)) grow(j - pos + CHUNK_ROOM);
@@ -564,7 +566,8 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
           return j;
         }
         at = Put(at, CLOSE_PADDED);
-        done = next = j;
+        next = j;
+        lane0 = at - (next - i);
         carry = 0;
         break;
       } else if (cls == CharClass::OTHER) {
@@ -573,7 +576,7 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         // The first slash of // or /*: the rest of the chunk is the
         // comment's, and the second byte its first. After a star, the
         // slash of /* also ends the block comment it opens.
-        at = Put(at + (pos - done), OPEN_COMMENT_PADDED);
+        at = Put(lane0 + lane, OPEN_COMMENT_PADDED);
         *at++ = '/';
         if (text[pos + 1] == '/') {
           mode = Mode::LINE_COMMENT;
@@ -582,22 +585,24 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         } else {
           mode = Mode::BLOCK_COMMENT;
         }
-        done = next = pos + 1;
+        next = pos + 1;
+        lane0 = at - (next - i);
         carry = 0;
         break;
       } else {
         // A quote: it opens a literal unless escaped.
-        at = at + (pos - done);
+        at = lane0 + lane;
         const bool isEscaped = escaped(pos);
         if (!isEscaped) at = Put(at, OPEN_LITERAL_PADDED);
         at = Put(at, QUOTE_TEXT[c == '"']);
         if (!isEscaped) mode = Mode::LITERAL;
-        done = next = pos + 1;
+        next = pos + 1;
+        lane0 = at - (next - i);
         carry = 0;
         break;
       }
     }
-    at += next - done;
+    at = lane0 + (next - i);
     i = next;
   }
   // The end of the line: a line comment ends with it.
