@@ -33,7 +33,7 @@ void KeywordTable::Add(std::string_view word) {
       candidates_[t.size][t.first][t.last] != 0)
     return;
   FlushedWord& flushed = flushed_.emplace_back();
-  std::copy(word.begin(), word.end(), flushed.placed.begin() + 16);
+  std::copy(word.begin(), word.end(), flushed.placed.begin() + FlushedWord::PLACED_AT);
   flushed.size = word.size();
   // As FlushWord writes it; the word is in the table now.
   std::string collected(word), text;

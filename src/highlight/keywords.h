@@ -23,14 +23,15 @@ inline constexpr std::array<std::string_view, 50> KEYWORDS = {
     "false"};
 
 /// A table word of at most MAX_SIZE bytes in the two forms that the
-/// scanner writes it from: its text after sixteen zero bytes, so that
-/// sixteen bytes from `placed + 16 - k` hold it from the k-th on with
-/// zeros around it; and the word as FlushWord writes it, in BLUE font
-/// tags.
+/// scanner writes it from: its text after PLACED_AT zero bytes, so that
+/// thirty-two bytes from `placed + PLACED_AT - k` (k below PLACED_AT)
+/// hold it from the k-th on with zeros around it; and the word as
+/// FlushWord writes it, in BLUE font tags.
 struct FlushedWord {
   static constexpr std::size_t MAX_SIZE = 15;
+  static constexpr std::size_t PLACED_AT = 32;
 
-  std::array<char, 32> placed{};
+  std::array<char, PLACED_AT + 32> placed{};
   std::array<char, 48> flushed{};
   std::size_t size = 0;
   std::size_t flushedSize = 0;

@@ -267,6 +267,9 @@ class Chunk {
     return Chunk(LoadShort(text + i, n - i));
   }
 
+  /// Sixteen lanes that hold 0.
+  static Chunk Zero() { return Chunk(_mm_setzero_si128()); }
+
   /// Writes the sixteen lanes at `to`.
   void Store(char* to) const { _mm_storeu_si128(reinterpret_cast<__m128i*>(to), v_); }
 
@@ -304,6 +307,8 @@ class Chunk {
     return chunk;
   }
 
+  static Chunk Zero() { return Chunk(); }
+
   void Store(char* to) const { std::memcpy(to, bytes_.data(), LANES); }
 
   void StoreFrom(unsigned k, char* to) const { std::memcpy(to, bytes_.data() + k, LANES - k); }
@@ -337,6 +342,39 @@ class Chunk {
 
 #endif
 
+/// In code: the lanes of two chunks side by side, bytes `i` to `i + 31`.
+constexpr std::size_t WINDOW = 2 * LANES;
+
+/// Up to thirty-two bytes of a line: the chunk at `i` and the one after.
+struct Window {
+  Chunk low, high;
+
+  /// The window whose first chunk `low` is, at `i` of the `n` bytes at
+  /// `text`; the lanes past the end hold 0.
+  static Window After(Chunk low, const char* text, std::size_t n, std::size_t i) {
+    return {low, n - i > LANES ? Chunk::At(text, n, i + LANES) : Chunk::Zero()};
+  }
+
+  template <typename SET>
+  unsigned Mask() const {
+    return low.Mask<SET>() | high.Mask<SET>() << LANES;
+  }
+
+  /// Bit k set when lane k holds byte k of the thirty-two at `bytes`.
+  unsigned Same(const char* bytes) const {
+    return low.Same(bytes) | high.Same(bytes + LANES) << LANES;
+  }
+
+  /// Writes the lanes from `end` (at most 32) on, lane k at `lane0 + k`,
+  /// and lanes before them, but nothing before `lane0 + end - LANES`:
+  /// output of at least sixteen bytes that ends at `lane0 + end` and is
+  /// written after covers them.
+  void StoreAfter(char* lane0, unsigned end) const {
+    low.Store(end <= LANES ? lane0 : lane0 + LANES);
+    high.Store(lane0 + LANES);
+  }
+};
+
 /// Writes `piece` whole and returns the end of its text.
 template <std::size_t ROOM>
 inline char* Put(char* to, const Padded<ROOM>& piece) {
@@ -358,11 +396,14 @@ static_assert(std::all_of(CODE_PIECE_BYTES.begin(), CODE_PIECE_BYTES.end(),
 static_assert(Piece::ROOM >= 32 && sizeof(FlushedWord{}.flushed) >= 32);
 // A word within a chunk has at most LANES bytes: a size Candidate takes.
 static_assert(LANES == FlushedWord::MAX_SIZE + 1);
+// A window compares with an entry's text from any of its lanes.
+static_assert(FlushedWord::PLACED_AT >= WINDOW - 1 &&
+              sizeof(FlushedWord{}.placed) >= FlushedWord::PLACED_AT + WINDOW);
 
-/// Room that one chunk's output can need, stores past its end included:
+/// Room that one window's output can need, stores past its end included:
 /// no byte yields more than 34 bytes (an operator's piece), a word of k
 /// bytes that is a keyword yields 29 + k.
-constexpr std::size_t CHUNK_ROOM = LANES * 40 + 64;
+constexpr std::size_t CHUNK_ROOM = WINDOW * 40 + 64;
 
 /// The output line's cursor: where the next byte goes and the end of the
 /// room made in the buffer.
@@ -478,20 +519,23 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
       continue;
     }
 
-    const unsigned word = chunk.Mask<WordBytes>();
-    const unsigned digits = chunk.Mask<DigitBytes>();
-    const unsigned stops = chunk.Mask<CodeEvents>();
+    // In code, a window of two chunks at a time.
+    const Window window = Window::After(chunk, text, n, i);
+    window.high.Store(at + LANES);
+    const unsigned word = window.Mask<WordBytes>();
+    const unsigned digits = window.Mask<DigitBytes>();
+    const unsigned stops = window.Mask<CodeEvents>();
     const unsigned starts = word & ~(word << 1 | carry);
     const unsigned numbers = starts & digits;
     unsigned names = starts & ~digits;
-    std::size_t next = std::min(n, i + LANES);
+    std::size_t next = std::min(n, i + WINDOW);
     carry = 0;
-    if ((word >> (LANES - 1)) != 0 && next < n) {
-      // The last word goes on into the next chunk. If it may still be a
+    if ((word >> (WINDOW - 1)) != 0 && next < n) {
+      // The last word goes on into the next window. If it may still be a
       // keyword (it is not longer than the longest already), the next
-      // chunk starts with it; else the next chunk continues it.
+      // window starts with it; else the next window continues it.
       const auto last = static_cast<unsigned>(std::bit_width(starts)) - 1;
-      if (starts != 0 && (names >> last & 1) != 0 && LANES - last <= longest) {
+      if (starts != 0 && (names >> last & 1) != 0 && WINDOW - last <= longest) {
         next = i + last;
         names &= ~(1u << last);
       } else {
@@ -501,7 +545,7 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
 
     // Then every byte with output of its own, in order. `lane0` is where
     // lane 0 would go for the lanes after the last output written to be
-    // in place: they are there, from the chunk, as long as nothing has
+    // in place: they are there, from the window, as long as nothing has
     // been written over them since. One pointer, so that the loop keeps
     // it in a register.
     char* lane0 = at;
@@ -514,37 +558,43 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
       if (cls == CharClass::PIECE ||
           (cls == CharClass::SLASH &&
            !(pos + 1 < n && (text[pos + 1] == '/' || text[pos + 1] == '*')))) {
-        // The chunk goes first where its lanes after this one follow the
-        // piece; the piece is then written over the lanes before them.
+        // The window goes first where its lanes after this one follow
+        // the piece; the piece is then written over the lanes before them.
         const Piece& piece = CodePiece(c);
         char* const to = lane0 + lane;
         lane0 += piece.size - 1;
-        chunk.Store(lane0);
+        window.StoreAfter(lane0, lane + 1);
         PutExact(to, piece.text.data(), piece.size);
       } else if (cls == CharClass::LETTER) {
-        const auto end = lane + static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+        const auto size = static_cast<unsigned>(std::countr_zero(~(word >> lane)));
+        const unsigned end = lane + size;
         // Most names are no keyword; the test is a bit of a small table,
         // whose branch is as cheap as any other way of skipping them.
-        if (!keywords.MayContain(end - lane, c, text[i + end - 1])) continue;
+        if (!keywords.MayContain(size, c, text[i + end - 1])) continue;
         // A candidate (MayContain held) of at most LANES - 1 bytes has an entry.
-        const FlushedWord& entry = *keywords.Candidate(end - lane, c, text[i + end - 1]);
-        const unsigned lanes = (1u << end) - (1u << lane);
-        if ((chunk.Same(entry.placed.data() + LANES - lane) & lanes) == lanes &&
-            entry.size == end - lane) {
-          // The entry itself, as it was added: its flushed text. The
-          // chunk goes first where its lanes after the word follow it.
-          char* const to = lane0 + lane;
-          lane0 += entry.flushedSize - (end - lane);
-          chunk.Store(lane0);
-          PutExact(to, entry.flushed.data(), entry.flushedSize);
-          continue;
+        const FlushedWord& entry = *keywords.Candidate(size, c, text[i + end - 1]);
+        const unsigned sizeLanes = (1u << size) - 1;
+        const char* flushed = entry.flushed.data();
+        std::size_t flushedSize = entry.flushedSize;
+        // The word in BLUE font tags, for a word in the table that is not
+        // the entry itself as it was added.
+        std::array<char, 64> tagged;
+        if ((window.Same(entry.placed.data() + FlushedWord::PLACED_AT - lane) >> lane &
+             sizeLanes) != sizeLanes ||
+            entry.size != size) {
+          if (!keywords.Contains(std::string_view(text + pos, size))) continue;
+          char* t = Put(tagged.data(), OPEN_KEYWORD_PADDED);
+          std::memcpy(t, text + pos, size);
+          t = Put(t + size, CLOSE_PADDED);
+          flushed = tagged.data();
+          flushedSize = static_cast<std::size_t>(t - tagged.data());
         }
-        if (!keywords.Contains(std::string_view(text + pos, end - lane))) continue;
-        at = Put(lane0 + lane, OPEN_KEYWORD_PADDED);
-        chunk.StoreFrom(lane, at);
-        at = Put(at + (end - lane), CLOSE_PADDED);
-        chunk.StoreFrom(end, at);
-        lane0 = at - end;
+        // The window goes first where its lanes after the word follow the
+        // word's text, which is then written over the lanes before them.
+        char* const to = lane0 + lane;
+        lane0 += flushedSize - size;
+        window.StoreAfter(lane0, end);
+        PutExact(to, flushed, flushedSize);
       } else if (cls == CharClass::DIGIT) {
         // A number: its digits in PURPLE. Any byte after them but a
         // letter closes the font (no other byte continues a number);
