@@ -555,17 +555,8 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
       const char c = text[pos];
       const CharClass cls = ClassOf(c);
 
-      if (cls == CharClass::PIECE ||
-          (cls == CharClass::SLASH &&
-           !(pos + 1 < n && (text[pos + 1] == '/' || text[pos + 1] == '*')))) {
-        // The window goes first where its lanes after this one follow
-        // the piece; the piece is then written over the lanes before them.
-        const Piece& piece = CodePiece(c);
-        char* const to = lane0 + lane;
-        lane0 += piece.size - 1;
-        window.StoreAfter(lane0, lane + 1);
-        PutExact(to, piece.text.data(), piece.size);
-      } else if (cls == CharClass::LETTER) {
+      // Names first, told by their mask: nothing to wait for.
+      if ((names >> lane & 1) != 0) {
         const auto size = static_cast<unsigned>(std::countr_zero(~(word >> lane)));
         const unsigned end = lane + size;
         // Most names are no keyword; the test is a bit of a small table,
@@ -595,6 +586,16 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         lane0 += flushedSize - size;
         window.StoreAfter(lane0, end);
         PutExact(to, flushed, flushedSize);
+      } else if (cls == CharClass::PIECE ||
+                 (cls == CharClass::SLASH &&
+                  !(pos + 1 < n && (text[pos + 1] == '/' || text[pos + 1] == '*')))) {
+        // The window goes first where its lanes after this one follow
+        // the piece; the piece is then written over the lanes before them.
+        const Piece& piece = CodePiece(c);
+        char* const to = lane0 + lane;
+        lane0 += piece.size - 1;
+        window.StoreAfter(lane0, lane + 1);
+        PutExact(to, piece.text.data(), piece.size);
       } else if (cls == CharClass::DIGIT) {
         // A number: its digits in PURPLE. Any byte after them but a
         // letter closes the font (no other byte continues a number);
