@@ -40,7 +40,6 @@ std::string Head(const std::string& title, const std::string& body) {
 }
 
 const std::string FOOT = "</PRE>\r\n</BODY>\r\n</HTML>\r\n";
-const std::string ABNORMAL = "\r\nabnormal program termination\r\n";
 
 std::string Page(const std::string& title, const std::vector<std::string>& lines) {
   std::string page = Head(title);

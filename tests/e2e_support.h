@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "abnormal_end.h"
 #include "child_process.h"
 
 namespace javapage::testing {
@@ -44,9 +45,6 @@ std::string Head(const std::string& title, const std::string& body = "<BODY >");
 
 /// A page's end after its last line.
 extern const std::string FOOT;
-
-/// What standard error gets when a run ends abnormally.
-extern const std::string ABNORMAL;
 
 /// The whole page titled `title` of `lines` (each without its line end).
 std::string Page(const std::string& title, const std::vector<std::string>& lines);

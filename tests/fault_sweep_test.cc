@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "abnormal_end.h"
 #include "child_process.h"
 
 namespace {
@@ -23,7 +24,7 @@ using javapage::testing::ChildResult;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 
-const std::string ABNORMAL = "\r\nabnormal program termination\r\n";
+using javapage::testing::ABNORMAL;
 
 struct Counts {
   std::uint64_t reads = 0, writes = 0, allocations = 0;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "abnormal_end.h"
 #include "child_process.h"
 
 namespace {
@@ -35,7 +36,7 @@ using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 using namespace std::chrono_literals;
 
-const std::string ABNORMAL = "\r\nabnormal program termination\r\n";
+using javapage::testing::ABNORMAL;
 
 // Every file below `root` (links not followed), by its path below it.
 std::map<std::string, std::string> Files(const fs::path& root) {
