@@ -445,11 +445,7 @@ class LineScan {
 #endif
       const std::size_t j = i;
       while (i < n && !STOP_TABLE<STOPS...>[Byte(text[i])]) ++i;
-      if (i - j <= 16) {
-        CopySmall(at, text + j, i - j);
-      } else {
-        std::memcpy(at, text + j, i - j);
-      }
+      CopyBytes(at, text + j, i - j);
       at_ = at + (i - j);
       return i;
     } else {

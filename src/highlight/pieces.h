@@ -70,6 +70,16 @@ inline void CopySmall(char* to, const char* from, std::size_t size) {
   }
 }
 
+/// Copies `size` bytes: with a few fixed-size copies up to sixteen, with
+/// memcpy above.
+inline void CopyBytes(char* to, const char* from, std::size_t size) {
+  if (size <= 16) {
+    CopySmall(to, from, size);
+  } else {
+    std::memcpy(to, from, size);
+  }
+}
+
 /// Marks the bytes in `STOPS`.
 template <char... STOPS>
 constexpr std::array<bool, 256> MakeStops() {

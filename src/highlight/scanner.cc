@@ -604,11 +604,7 @@ enum class Mode { CODE, LINE_COMMENT, BLOCK_COMMENT, LITERAL };
         std::size_t j = pos + 1;
         while (j < n && ClassOf(text[j]) == CharClass::DIGIT) ++j;
         if (roomEnd - at < static_cast<std::ptrdiff_t>(j - pos)) grow(j - pos + CHUNK_ROOM);
-        if (j - pos <= 16) {
-          CopySmall(at, text + pos, j - pos);
-        } else {
-          std::memcpy(at, text + pos, j - pos);
-        }
+        CopyBytes(at, text + pos, j - pos);
         at += j - pos;
         if (j < n && ClassOf(text[j]) == CharClass::LETTER) {
           s.inComment = s.inLineComment = s.inLiteral = false;
