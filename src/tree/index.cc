@@ -4,11 +4,10 @@
 #include <atomic>
 #include <map>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "page/page.h"
 #include "platform/platform.h"
+#include "tree/threads.h"
 
 namespace javapage {
 namespace {
@@ -100,16 +99,8 @@ void ForEachParallel(unsigned jobs, std::size_t count, const Work& work) {
       outOfMemory = true;
     }
   };
-  std::vector<std::thread> threads;
-  try {
-    for (unsigned t = 1; t < jobs && t < count; ++t) threads.emplace_back(loop);
-  } catch (const std::system_error&) {
-    // No more threads to be had: those running do the work.
-  } catch (const std::bad_alloc&) {
-    outOfMemory = true;
-  }
-  loop();
-  for (std::thread& thread : threads) thread.join();
+  RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(jobs, count)), loop,
+               [&outOfMemory] { outOfMemory = true; });
   if (outOfMemory) throw std::bad_alloc();
 }
 

@@ -8,11 +8,10 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "platform/platform.h"
+#include "tree/threads.h"
 #include "util/ascii.h"
 
 namespace javapage {
@@ -206,22 +205,33 @@ class Walker {
       const Listing& folder = *pending.back();
       pending.pop_back();
       if (folder.skipped) continue;
-      const std::string dir = folder.rel.empty() ? std::string(root) : PathBelow(root, folder.rel);
       if (!folder.listed) {
-        report_(FailureLine(dir, "cannot list", folder.error));
+        report_(FailureLine(FolderPath(root, folder.rel), "cannot list", folder.error));
         continue;
       }
-      std::string below;
       for (std::size_t at = 0; at < folder.files.size();) {
         const std::size_t end = folder.files.find('\0', at);
-        below.assign(folder.rel.empty() ? "" : folder.rel + '/');
-        below.append(folder.files, at, end - at);
+        const std::string below =
+            Below(folder.rel, std::string_view(folder.files).substr(at, end - at));
         sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
         at = end + 1;
       }
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
         pending.push_back(&listings[*sub]);
     }
+  }
+
+  // `name` in the folder `rel` below a root ("" for the root itself).
+  static std::string Below(std::string_view rel, std::string_view name) {
+    std::string below(rel);
+    if (!below.empty()) below += '/';
+    below += name;
+    return below;
+  }
+
+  // The path of folder `rel` below `root`.
+  static std::string FolderPath(std::string_view root, std::string_view rel) {
+    return rel.empty() ? std::string(root) : PathBelow(root, rel);
   }
 
   // One folder of a walk, below its root.
@@ -281,8 +291,7 @@ class Walker {
             if (!entry.isDirectory) continue;
             const std::string_view name(names.data() + entry.at);
             folder.subfolders.push_back(listings.size());
-            Listing& sub = listings.emplace_back();
-            sub.rel = folder.rel.empty() ? std::string(name) : folder.rel + '/' + std::string(name);
+            listings.emplace_back().rel = Below(folder.rel, name);
             toList.push_back(listings.size() - 1);
           }
         } catch (const std::bad_alloc&) {
@@ -292,18 +301,11 @@ class Walker {
       }
       more.notify_all();
     };
-    std::vector<std::thread> threads;
-    const unsigned jobs = options_.jobs > 0 ? options_.jobs : platform::UsableCores();
-    try {
-      for (unsigned t = 1; t < jobs; ++t) threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      // No more threads to be had: those running do the listing.
-    } catch (const std::bad_alloc&) {
+    RunOnThreads(options_.jobs > 0 ? options_.jobs : platform::UsableCores(), work, [&] {
       const std::lock_guard<std::mutex> hold(lock);
       outOfMemory = true;
-    }
-    work();
-    for (std::thread& thread : threads) thread.join();
+      more.notify_all();
+    });
     if (outOfMemory) throw std::bad_alloc();
   }
 
@@ -318,7 +320,7 @@ class Walker {
   // files, in the directory's own order.
   void List(std::string_view root, Listing& folder, std::vector<Found>& entries,
             std::string& names) {
-    const std::string dir = folder.rel.empty() ? std::string(root) : PathBelow(root, folder.rel);
+    const std::string dir = FolderPath(root, folder.rel);
     if (!folder.rel.empty() && Absolute(dir) == outDir_) {
       folder.skipped = true;
       return;
