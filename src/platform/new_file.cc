@@ -44,6 +44,19 @@ struct TempFiles {
     return shards[std::hash<std::string>{}(path) % SHARDS];
   }
 
+  void Add(const std::string& path) {
+    Shard& shard = ShardOf(path);
+    const std::lock_guard<std::mutex> hold(shard.lock);
+    shard.paths.insert(path);
+  }
+
+  // False when `path` was not there.
+  bool Forget(const std::string& path) {
+    Shard& shard = ShardOf(path);
+    const std::lock_guard<std::mutex> hold(shard.lock);
+    return shard.paths.erase(path) > 0;
+  }
+
   std::shared_mutex gate;
   std::array<Shard, SHARDS> shards;
   bool closed = false;
@@ -71,9 +84,7 @@ bool PutInPlace(const std::string& temp, const std::string& final, int& error) {
     return false;
   }
   if (!calls::RenameOver(temp, final, error)) return false;
-  TempFiles::Shard& shard = temps.ShardOf(temp);
-  const std::lock_guard<std::mutex> hold(shard.lock);
-  shard.paths.erase(temp);
+  temps.Forget(temp);
   return true;
 }
 
@@ -97,9 +108,7 @@ bool NewFile::Create(const std::string& finalPath) {
     bool exists = false;
     if (calls::CreateExclusive(path, handle, error_, exists)) {
       try {
-        TempFiles::Shard& shard = temps.ShardOf(path);
-        const std::lock_guard<std::mutex> hold(shard.lock);
-        shard.paths.insert(path);
+        temps.Add(path);
       } catch (...) {  // out of memory: no file may stay behind
         int ignored = 0;
         calls::Close(handle, ignored);
@@ -146,13 +155,7 @@ void NewFile::Discard() {
   if (tempPath_.empty()) return;
   TempFiles& temps = Temps();
   const std::shared_lock<std::shared_mutex> pass(temps.gate);
-  bool registered;
-  {
-    TempFiles::Shard& shard = temps.ShardOf(tempPath_);
-    const std::lock_guard<std::mutex> hold(shard.lock);
-    registered = shard.paths.erase(tempPath_) > 0;
-  }
-  if (registered) calls::Remove(tempPath_);
+  if (temps.Forget(tempPath_)) calls::Remove(tempPath_);
   tempPath_.clear();
 }
 
