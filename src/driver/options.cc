@@ -266,7 +266,8 @@ Options ParseOptions(int argc, const char* const* argv) {
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [--format=FORMAT] [--line-numbers] [--syntax=RULES] [--charset=NAME] " +
+  return "Usage: " + program +
+         " [--format=FORMAT] [--line-numbers] [--syntax=RULES] [--charset=NAME] " +
          "sourceFile [background]\n" + "       " + program +
          " --out-dir=DIR [OPTION]... PATH...\n" + "       " + program + " --help | --version\n";
 }

@@ -67,15 +67,16 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
   out.WriteLine("<body>");
   out.WriteLine("<header>");
   const std::size_t lastSlash = place.sourcePath.rfind('/');
-  const std::string_view name =
-      lastSlash == std::string_view::npos ? place.sourcePath : place.sourcePath.substr(lastSlash + 1);
+  const std::string_view name = lastSlash == std::string_view::npos
+                                    ? place.sourcePath
+                                    : place.sourcePath.substr(lastSlash + 1);
   if (standalone) {
     out.WriteLine("<h1>" + EscapeMarkup(name) + "</h1>");
   } else {
     // The top, then each folder down to the page's own: its index is one
     // "../" less up for each step down.
-    std::string crumbs = "<h1><a href=\"" + up + "index.html\">" + EscapeMarkup(place.treeName) +
-                         "</a> / ";
+    std::string crumbs =
+        "<h1><a href=\"" + up + "index.html\">" + EscapeMarkup(place.treeName) + "</a> / ";
     std::size_t from = 0;
     std::string_view upLeft = up;
     for (std::size_t slash = place.sourcePath.find('/'); slash != std::string_view::npos;

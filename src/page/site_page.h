@@ -68,8 +68,8 @@ class Utf8Check {
 
  private:
   bool failed_ = false;
-  int need_ = 0;                // continuation bytes still to come
-  unsigned char low_ = 0x80;    // the range the next continuation byte must lie in
+  int need_ = 0;              // continuation bytes still to come
+  unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
   unsigned char high_ = 0xBF;
 };
 

@@ -329,9 +329,7 @@ bool Source::ModifiedTime(std::int64_t& seconds) const {
   return true;
 }
 
-bool Source::Rewind() {
-  return !mayWait_ && lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0;
-}
+bool Source::Rewind() { return !mayWait_ && lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0; }
 
 void Source::Close() {
   if (handle_ >= 0) close(static_cast<int>(handle_));

@@ -87,7 +87,8 @@ int Publish(const Options& options) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
-    const PageJob job{sources, options.outDir, options.background, options.page, keywords, treeName};
+    const PageJob job{sources,      options.outDir, options.background,
+                      options.page, keywords,       treeName};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);

@@ -117,7 +117,8 @@ std::string WithSeparator(std::string_view dir) {
 // The source's path below the tree's root: its page path without ".html".
 std::string_view SourcePathOf(std::string_view pagePath) {
   constexpr std::string_view SUFFIX = ".html";
-  if (pagePath.size() >= SUFFIX.size() && pagePath.substr(pagePath.size() - SUFFIX.size()) == SUFFIX)
+  if (pagePath.size() >= SUFFIX.size() &&
+      pagePath.substr(pagePath.size() - SUFFIX.size()) == SUFFIX)
     pagePath.remove_suffix(SUFFIX.size());
   return pagePath;
 }
