@@ -153,9 +153,15 @@ std::string SiteScript() {
   return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT);
 }
 
-std::string_view CharsetLabel(std::string_view charset) {
-  if (charset == "windows-1252") return "windows-1252";
-  if (charset == "iso-8859-1") return "ISO-8859-1";
+std::string_view CharsetLabel(SourceCharset charset) {
+  switch (charset) {
+    case SourceCharset::WINDOWS_1252:
+      return "windows-1252";
+    case SourceCharset::ISO_8859_1:
+      return "ISO-8859-1";
+    case SourceCharset::UTF8:
+      break;
+  }
   return "UTF-8";
 }
 
