@@ -33,6 +33,14 @@ std::string UpToTop(std::string_view sourcePath) {
   return up;
 }
 
+// Writes each LF-ended line of `text` as a page line (CR LF).
+void WriteEachLine(LineSink& out, std::string_view text) {
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    out.WriteLine(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+}
+
 // "1 line", "2 lines".
 std::string Counted(std::uint64_t count, std::string_view noun) {
   std::string text = std::to_string(count);
@@ -67,10 +75,10 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
   out.WriteLine("<title>" + title + "</title>");
   if (standalone) {
     out.WriteLine("<style>");
-    out.WriteLine(STYLESHEET.substr(0, STYLESHEET.size() - 1));  // its last line end is CR LF here
+    WriteEachLine(out, STYLESHEET);
     out.WriteLine("</style>");
     out.WriteLine("<script>");
-    out.WriteLine(SCRIPT.substr(0, SCRIPT.size() - 1));
+    WriteEachLine(out, SCRIPT);
     out.WriteLine("</script>");
   } else {
     out.WriteLine("<link rel=\"stylesheet\" href=\"" + up + "javapage.css\">");
