@@ -9,17 +9,33 @@
 // declared inside them, are left out. A file in which javac reports an error
 // gets a line "<path> ERROR <reason>".
 //
+// With --all first on the command line: for each file its package
+// ("<path> package <name>"), its imports ("<path> import <line> [static]
+// <name>") and every named type, local ones included:
+//   <path> type <line> <name> <kind> <enclosing> <local|member> <type parameters>
+//        <supertypes> <permitted>
+// enclosing the innermost named type around it as <name>@<line>, or '-';
+// lists joined by ',' or '-' when empty; supertypes the extends then the
+// implements list, each without type arguments or annotations.
+//
 // Sources are read as ISO-8859-1, so a char offset is a byte offset. The
 // files are named on the command line, or one per line in a file named
 // after '@'. Run with the tree package opened to it:
 //   java --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
 //        DeclDump.java FILE...
 
+import com.sun.source.tree.AnnotatedTypeTree;
 import com.sun.source.tree.ClassTree;
 import com.sun.source.tree.CompilationUnitTree;
+import com.sun.source.tree.ImportTree;
 import com.sun.source.tree.LineMap;
+import com.sun.source.tree.MemberSelectTree;
+import com.sun.source.tree.ParameterizedTypeTree;
+import com.sun.source.tree.TypeParameterTree;
 import com.sun.source.tree.Tree;
 import com.sun.source.util.JavacTask;
+import com.sun.source.util.SourcePositions;
+import com.sun.source.util.Trees;
 import com.sun.source.util.TreeScanner;
 import com.sun.tools.javac.tree.JCTree;
 import java.io.BufferedWriter;
@@ -31,6 +47,7 @@ import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.ArrayDeque;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.Deque;
 import java.util.List;
 import javax.tools.Diagnostic;
@@ -46,7 +63,8 @@ public class DeclDump {
 
     public static void main(String[] args) throws IOException {
         List<String> paths = new ArrayList<>();
-        for (String arg : args) {
+        boolean all = args.length > 0 && args[0].equals("--all");
+        for (String arg : all ? Arrays.copyOfRange(args, 1, args.length) : args) {
             if (arg.startsWith("@")) {
                 paths.addAll(Files.readAllLines(Path.of(arg.substring(1))));
             } else if (!arg.isEmpty()) {
@@ -66,6 +84,7 @@ public class DeclDump {
             JavacTask task = (JavacTask) compiler.getTask(null, files, diagnostics,
                     List.of("-encoding", "ISO-8859-1", "-proc:none"), null,
                     files.getJavaFileObjectsFromStrings(batch));
+            SourcePositions positions = Trees.instance(task).getSourcePositions();
             List<CompilationUnitTree> units = new ArrayList<>();
             for (CompilationUnitTree unit : task.parse()) units.add(unit);
             for (int k = 0; k < units.size(); ++k) {
@@ -78,7 +97,16 @@ public class DeclDump {
                 }
                 String text = unit.getSourceFile().getCharContent(true).toString();
                 String pkg = unit.getPackageName() == null ? "" : unit.getPackageName().toString();
-                new Types(path, text, unit.getLineMap(), pkg, out).scan(unit, null);
+                if (all) {
+                    if (!pkg.isEmpty()) out.println(path + " package " + pkg);
+                    for (ImportTree i : unit.getImports()) {
+                        long line = unit.getLineMap().getLineNumber(
+                                positions.getStartPosition(unit, i));
+                        out.println(path + " import " + line + (i.isStatic() ? " static " : " ")
+                                + i.getQualifiedIdentifier());
+                    }
+                }
+                new Types(path, text, unit.getLineMap(), pkg, all, out).scan(unit, null);
             }
         }
         out.flush();
@@ -100,12 +128,16 @@ public class DeclDump {
         private final String text;
         private final LineMap lines;
         private final PrintWriter out;
+        private final boolean all;
+        /** The innermost named type around the visit, as name@line, or "-". */
+        private String around = "-";
         /** The qualified names of the enclosing types; null inside a local one. */
         private final Deque<String> enclosing = new ArrayDeque<>();
         /** Depth of method bodies, initializers and anonymous bodies around the visit. */
         private int localDepth = 0;
 
-        Types(String path, String text, LineMap lines, String pkg, PrintWriter out) {
+        Types(String path, String text, LineMap lines, String pkg, boolean all, PrintWriter out) {
+            this.all = all;
             this.path = path;
             this.text = text;
             this.lines = lines;
@@ -118,13 +150,32 @@ public class DeclDump {
             // The members of a class are its own scope: a local class's
             // members are local too, a member class's are not.
             boolean local = localDepth > 0;
+            boolean named = !tree.getSimpleName().toString().isEmpty();
             String qualified = null;
+            String savedAround = around;
             if (!local) {
                 String outer = enclosing.peek();
                 qualified = (outer.isEmpty() ? "" : outer + ".") + tree.getSimpleName();
-                int name = namePosition(tree);
-                out.println(path + " " + lines.getLineNumber(name) + " " + tree.getSimpleName()
-                        + " " + kindOf(tree.getKind()) + " " + qualified);
+            }
+            if (named) {
+                long line = lines.getLineNumber(namePosition(tree));
+                if (all) {
+                    List<String> parameters = new ArrayList<>();
+                    for (TypeParameterTree p : tree.getTypeParameters()) {
+                        parameters.add(p.getName().toString());
+                    }
+                    List<Tree> supertypes = new ArrayList<>();
+                    if (tree.getExtendsClause() != null) supertypes.add(tree.getExtendsClause());
+                    supertypes.addAll(tree.getImplementsClause());
+                    out.println(path + " type " + line + " " + tree.getSimpleName() + " "
+                            + kindOf(tree.getKind()) + " " + around + " "
+                            + (local ? "local" : "member") + " " + joined(parameters) + " "
+                            + names(supertypes) + " " + names(tree.getPermitsClause()));
+                } else if (!local) {
+                    out.println(path + " " + line + " " + tree.getSimpleName() + " "
+                            + kindOf(tree.getKind()) + " " + qualified);
+                }
+                around = tree.getSimpleName() + "@" + line;
             }
             enclosing.push(local ? "" : qualified);
             int saved = localDepth;
@@ -142,7 +193,32 @@ public class DeclDump {
             }
             localDepth = saved;
             enclosing.pop();
+            around = savedAround;
             return null;
+        }
+
+        private static String joined(List<String> words) {
+            return words.isEmpty() ? "-" : String.join(",", words);
+        }
+
+        /** A type's dotted name, its type arguments and annotations left out. */
+        private static String nameOf(Tree type) {
+            if (type instanceof ParameterizedTypeTree) {
+                return nameOf(((ParameterizedTypeTree) type).getType());
+            } else if (type instanceof AnnotatedTypeTree) {
+                return nameOf(((AnnotatedTypeTree) type).getUnderlyingType());
+            } else if (type instanceof MemberSelectTree) {
+                MemberSelectTree select = (MemberSelectTree) type;
+                return nameOf(select.getExpression()) + "." + select.getIdentifier();
+            }
+            return type.toString();
+        }
+
+        /** Type names as written, without type arguments or annotations. */
+        private static String names(List<? extends Tree> types) {
+            List<String> words = new ArrayList<>();
+            for (Tree type : types) words.add(nameOf(type));
+            return joined(words);
         }
 
         private static String kindOf(Tree.Kind kind) {
