@@ -88,6 +88,11 @@ void DeclarationReader::Add(Token kind, std::string_view text) {
         }
         return;
       }
+      if (text == "@") {
+        // '@' and a name apart, blanks or comments between: `@ interface`.
+        Punctuation('@');
+        return;
+      }
       [[fallthrough]];
     default:
       // A literal, an annotation, a '#': none takes part, but each ends
