@@ -57,6 +57,13 @@ void DeclarationReader::Start(Declarations& out) {
 
 void DeclarationReader::AddLine(std::string_view line) {
   ++line_;
+  // Inside a block comment a line that can hold no end of it (no '/', and
+  // no '\\' that could start an escaped one) is comment whole: most of a
+  // documented source's lines, and nothing to read.
+  if (scanState_.inBlockComment && line.find('/') == std::string_view::npos &&
+      line.find('\\') == std::string_view::npos) {
+    return;
+  }
   ScanTokensModern(scanState_, line, *this);
 }
 
