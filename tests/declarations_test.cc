@@ -60,7 +60,8 @@ TEST_P(DeclaredTypesTest, FindsExactlyTheseTypes) {
 // Words that look like declarations and are not.
 const TypesCase NOT_DECLARATIONS[] = {
     {"ClassLiterals",
-     "class A { Object[] o = {A.class, int[].class, A\n  .\n  class, A. /* x */ class}; }",
+     "class A { Object[] o = {A.class, int[].class, A\n  .\n  class, A. /* x */ class};\n"
+     "  boolean b = A.class instanceof Object; }",
      {"1 A class - member - - -"}},
     {"InLiteralsAndComments",
      "class A {\n  String s = \"class B {\"; // class C\n  /* class D\n  interface E */ char c = "
@@ -99,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(LocalTypes, DeclaredTypesTest, ::testing::ValuesIn(LOCA
 // What the header between a name and its body holds.
 const TypesCase HEADERS[] = {
     {"NestedGenerics",
-     "class A<K extends Comparable<? super K>, @N V extends java.util.List<java.util.Map<K, "
+     "class A<K extends Comparable<? super K>, @N({1}) V extends java.util.List<java.util.Map<K, "
      "V>>>\n    extends java.util.AbstractMap<K, java.util.List<java.util.Set<V>>>\n"
      "    implements Cloneable, java.io.Serializable {}",
      {"1 A class - member K,V java.util.AbstractMap,Cloneable,java.io.Serializable -"}},

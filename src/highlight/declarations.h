@@ -53,7 +53,8 @@ struct Declarations {
   void Clear();
 
   /// The name of `types[index]` after its package and enclosing types,
-  /// joined by '.' (`java.util.Map.Entry`), written to `out`.
+  /// joined by '.' (`java.util.Map.Entry`), written to `out`. For a local
+  /// type that is the chain of declared types around it, no name of Java's.
   void QualifiedName(std::size_t index, std::string& out) const;
 };
 

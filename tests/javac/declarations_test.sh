@@ -47,7 +47,7 @@ for mode in types all; do
   (cd "$work/src" && "$java" --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
     "$here/DeclDump.java" "${option[@]}" "@$work/files") >"$work/javac.$mode" ||
     { echo "FAILED: DeclDump did not run"; exit 1; }
-  if grep ' ERROR ' "$work/javac.$mode"; then
+  if grep -E '^[^ ]+ ERROR ' "$work/javac.$mode"; then
     echo "FAILED: javac reports errors in the sources"
     exit 1
   fi
