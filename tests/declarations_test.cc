@@ -86,9 +86,9 @@ const TypesCase LOCAL_TYPES[] = {
      {"1 E enum - member - - -", "2 B class E local - - -", "4 I interface E member - - -"}},
     {"MethodLambdaAndInitializer",
      "class A {\n  static { class B {} }\n  void m() { Runnable r = () -> { record R(int x) {} }; "
-     "}\n  enum F { G }\n}",
+     "}\n  enum F { G }\n  default void n() { enum H { I } interface J extends K {} }\n}",
      {"1 A class - member - - -", "2 B class A local - - -", "3 R record A local - - -",
-      "4 F enum A member - - -"}},
+      "4 F enum A member - - -", "5 H enum A local - - -", "5 J interface A local - K -"}},
     {"AnnotationValuesAreNoBodies",
      "@A({1, 2}) @B(x = {\"a\"}) public class A {\n  @C({}) class B {}\n"
      "  @interface D { int[] v() default {}; }\n}",
