@@ -164,6 +164,9 @@ TEST(DeclarationsTest, QualifiedNamesAndReuse) {
        {"package p;", "class A { interface B { enum C {} } }", "class D {", "/* open"}) {
     reader.AddLine(line);
   }
+  // Bodies end at their closing brace; one still open at the end has none.
+  EXPECT_EQ(d.types[0].endLine, 2u);
+  EXPECT_EQ(d.types[3].endLine, 0u);
   std::string name;
   d.QualifiedName(2, name);
   EXPECT_EQ(name, "p.A.B.C");

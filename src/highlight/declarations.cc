@@ -68,7 +68,7 @@ void DeclarationReader::AddLine(std::string_view line) {
 }
 
 DeclarationReader::Frame DeclarationReader::Top() const {
-  return frames_.empty() ? Frame{TypeDeclaration::NONE, false} : frames_.back();
+  return frames_.empty() ? Frame{TypeDeclaration::NONE, false, false} : frames_.back();
 }
 
 void DeclarationReader::Add(Token kind, std::string_view text) {
@@ -190,14 +190,16 @@ void DeclarationReader::Punctuation(char c) {
       FinishSupertype();
       inHeader_ = false;
       const auto type = static_cast<std::int32_t>(out_->types.size() - 1);
-      frames_.push_back(Frame{type, out_->types.back().local});
+      frames_.push_back(Frame{type, out_->types.back().local, true});
     } else {
-      frames_.push_back(Frame{Top().type, true});
+      frames_.push_back(Frame{Top().type, true, false});
     }
     return;
   }
   if (c == '}') {
-    if (!frames_.empty()) frames_.pop_back();
+    if (frames_.empty()) return;
+    if (frames_.back().body) out_->types[frames_.back().type].endLine = line_;
+    frames_.pop_back();
     return;
   }
   if (inHeader_) HeaderPunctuation(c);

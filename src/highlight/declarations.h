@@ -33,6 +33,8 @@ struct TypeDeclaration {
   std::string name;                         ///< simple name
   TypeKind kind = TypeKind::CLASS;          ///< what its keyword declares
   std::uint32_t line = 0;                   ///< line of its name, from 1
+  std::uint32_t endLine = 0;                ///< line of its body's closing '}', 0 when
+                                            ///< the source ends first
   std::int32_t enclosing = NONE;            ///< the innermost declared type around it, or NONE
   bool local = false;                       ///< in a body (method, initializer, lambda,
                                             ///< anonymous class) or inside a local type
@@ -87,6 +89,7 @@ class DeclarationReader final : private TokenSink {
   struct Frame {
     std::int32_t type;  ///< the innermost declared type, or NONE
     bool local;         ///< a block is open here or around it
+    bool body;          ///< this brace opened the body of `type`
   };
 
   void Add(Token kind, std::string_view text) override;

@@ -12,10 +12,10 @@
 // With --all first on the command line: for each file its package
 // ("<path> package <name>"), its imports ("<path> import <line> [static]
 // <name>") and every named type, local ones included:
-//   <path> type <line> <name> <kind> <enclosing> <local|member> <type parameters>
+//   <path> type <line>-<end line> <name> <kind> <enclosing> <local|member> <type parameters>
 //        <supertypes> <permitted>
-// enclosing the innermost named type around it as <name>@<line>, or '-';
-// lists joined by ',' or '-' when empty; supertypes the extends then the
+// the end line that of the body's closing brace; enclosing the innermost
+// named type around it as <name>@<line>, or '-'; lists joined by ',' or '-' when empty; supertypes the extends then the
 // implements list, each without type arguments or annotations.
 //
 // Sources are read as ISO-8859-1, so a char offset is a byte offset. The
@@ -106,7 +106,7 @@ public class DeclDump {
                                 + i.getQualifiedIdentifier());
                     }
                 }
-                new Types(path, text, unit.getLineMap(), pkg, all, out).scan(unit, null);
+                new Types(path, text, unit, positions, pkg, all, out).scan(unit, null);
             }
         }
         out.flush();
@@ -129,6 +129,8 @@ public class DeclDump {
         private final LineMap lines;
         private final PrintWriter out;
         private final boolean all;
+        private final CompilationUnitTree unit;
+        private final SourcePositions positions;
         /** The innermost named type around the visit, as name@line, or "-". */
         private String around = "-";
         /** The qualified names of the enclosing types; null inside a local one. */
@@ -136,8 +138,12 @@ public class DeclDump {
         /** Depth of method bodies, initializers and anonymous bodies around the visit. */
         private int localDepth = 0;
 
-        Types(String path, String text, LineMap lines, String pkg, boolean all, PrintWriter out) {
+        Types(String path, String text, CompilationUnitTree unit, SourcePositions positions,
+                String pkg, boolean all, PrintWriter out) {
             this.all = all;
+            this.unit = unit;
+            this.positions = positions;
+            LineMap lines = unit.getLineMap();
             this.path = path;
             this.text = text;
             this.lines = lines;
@@ -167,7 +173,8 @@ public class DeclDump {
                     List<Tree> supertypes = new ArrayList<>();
                     if (tree.getExtendsClause() != null) supertypes.add(tree.getExtendsClause());
                     supertypes.addAll(tree.getImplementsClause());
-                    out.println(path + " type " + line + " " + tree.getSimpleName() + " "
+                    long end = lines.getLineNumber(positions.getEndPosition(unit, tree) - 1);
+                    out.println(path + " type " + line + "-" + end + " " + tree.getSimpleName() + " "
                             + kindOf(tree.getKind()) + " " + around + " "
                             + (local ? "local" : "member") + " " + joined(parameters) + " "
                             + names(supertypes) + " " + names(tree.getPermitsClause()));

@@ -38,7 +38,8 @@ void WriteAll(const std::string& path, const javapage::Declarations& declaration
            (i.onDemand ? ".*" : "") + "\n";
   }
   for (const javapage::TypeDeclaration& type : declarations.types) {
-    out += path + " type " + std::to_string(type.line) + " " + type.name + " ";
+    out += path + " type " + std::to_string(type.line) + "-" + std::to_string(type.endLine) + " " +
+           type.name + " ";
     out += javapage::TypeKindName(type.kind);
     out += ' ';
     if (type.enclosing == javapage::TypeDeclaration::NONE) {
