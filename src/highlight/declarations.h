@@ -80,7 +80,7 @@ class DeclarationReader final : private TokenSink {
   /// which must outlive them.
   void Start(Declarations& out);
 
-  /// Reads the next line of the source (without its line end).
+  /// Reads the next line of the source (without its line end); Start comes first.
   void AddLine(std::string_view line);
 
  private:
