@@ -5,11 +5,14 @@
 // output or a page file), allocation or rename of a page fail; unset, the
 // run only counts. After the run, the file named by JAVAPAGE_FAULT_REPORT
 // (when set) receives the counts of the run as
-// "reads=R writes=W allocations=A renames=N".
+// "reads=R writes=W allocations=A renames=N". JAVAPAGE_STALL="END:BYTES"
+// makes the reads of a source whose path ends in END stall, once BYTES of
+// it are read, until an interrupt comes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "driver/run.h"
 #include "platform/fault_injection.h"
@@ -98,6 +101,15 @@ int main(int argc, char** argv) {
     return 64;
   }
 
+  if (const char* stall = std::getenv("JAVAPAGE_STALL")) {
+    const char* colon = std::strrchr(stall, ':');
+    if (!colon || colon == stall) {
+      std::fprintf(stderr, "JAVAPAGE_STALL: expected END:BYTES\n");
+      return 64;
+    }
+    static std::string pathEnd(stall, colon);
+    FaultInjector::StallReads(pathEnd.c_str(), std::strtoull(colon + 1, nullptr, 10));
+  }
   FaultInjector::Arm(point, failAt);
   const int status = javapage::Run(argc, argv);
   FaultInjector::Disarm();

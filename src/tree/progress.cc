@@ -71,6 +71,13 @@ void Progress::Report(std::string_view line) {
   Write(text);
 }
 
+void Progress::Notice(std::string_view line) {
+  std::string text = Printable(line);
+  text += '\n';
+  const std::lock_guard<std::mutex> hold(lock_);
+  Write(text);
+}
+
 std::size_t Progress::reported() const {
   const std::lock_guard<std::mutex> hold(lock_);
   return reported_;
