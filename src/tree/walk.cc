@@ -248,16 +248,22 @@ class Walker {
         Report(FailureLine(FolderPath(root, folder.rel), "cannot list", folder.error));
         continue;
       }
-      for (std::size_t at = 0; at < folder.outside.size();) {
-        const std::size_t end = folder.outside.find('\0', at);
-        notice_("javapage: '" +
-                PathBelow(root, Below(folder.rel,
-                                      std::string_view(folder.outside).substr(at, end - at))) +
-                "': a link to a file outside '" + std::string(root) +
+      const auto each = [&](const std::string& names, const auto& take) {
+        for (std::size_t at = 0; at < names.size();) {
+          const std::size_t end = names.find('\0', at);
+          take(PathBelow(root, Below(folder.rel, std::string_view(names).substr(at, end - at))));
+          at = end + 1;
+        }
+      };
+      each(folder.outside, [&](const std::string& path) {
+        notice_("javapage: '" + path + "': a link to a file outside '" + std::string(root) +
                 "', passed over (--follow-links follows it)");
         anyOutside = true;
-        at = end + 1;
-      }
+      });
+      each(folder.notRegular, [&](const std::string& path) {
+        Report("javapage: Unable to open input file '" + path +
+               "': " + platform::ErrorText(platform::FAILED_NOT_REGULAR));
+      });
       for (std::size_t at = 0; at < folder.files.size();) {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
@@ -294,6 +300,7 @@ class Walker {
     int error = 0;                        // why it could not be listed
     std::string files;                    // the .java names, in byte order, each ended by NUL
     std::string outside;                  // the same for links to files outside the root
+    std::string notRegular;               // and for FIFOs, devices and sockets
     std::vector<std::size_t> subfolders;  // in byte order of their names
   };
 
@@ -329,8 +336,10 @@ class Walker {
           std::sort(entries.begin(), entries.end(),
                     [&](const Found& a, const Found& b) { return name(a) < name(b); });
           for (const Found& entry : entries) {
-            if (entry.isDirectory) continue;
-            std::string& files = entry.outside ? folder.outside : folder.files;
+            if (entry.kind == Found::FOLDER) continue;
+            std::string& files = entry.kind == Found::SOURCE    ? folder.files
+                                 : entry.kind == Found::OUTSIDE ? folder.outside
+                                                                : folder.notRegular;
             files.append(name(entry));
             files += '\0';
           }
@@ -342,7 +351,7 @@ class Walker {
         try {
           if (!ok) throw std::bad_alloc();
           for (const Found& entry : entries) {
-            if (!entry.isDirectory) continue;
+            if (entry.kind != Found::FOLDER) continue;
             const std::string_view name(names.data() + entry.at);
             folder.subfolders.push_back(listings.size());
             listings.emplace_back().rel = Below(folder.rel, name);
@@ -366,9 +375,14 @@ class Walker {
   // An entry of a folder being listed: its name at `at` in the names
   // kept for the listing, each ended by NUL.
   struct Found {
+    enum Kind {
+      SOURCE,
+      FOLDER,
+      OUTSIDE,      // a link to a file outside the root
+      NOT_REGULAR,  // a FIFO, device or socket with a source's name
+    };
     std::size_t at;
-    bool isDirectory;
-    bool outside;  // a link to a file outside the root
+    Kind kind;
   };
 
   // Lists one folder into `entries` and `names`: its subfolders and .java
@@ -383,15 +397,20 @@ class Walker {
     folder.listed = platform::VisitDirectory(
         dir,
         [&](const platform::DirEntry& entry) {
-          const bool isDirectory = entry.kind == platform::DirEntry::Kind::DIRECTORY;
-          if (isDirectory ||
-              (entry.kind == platform::DirEntry::Kind::FILE && IsJavaName(entry.name))) {
-            const bool outside =
-                entry.link && !options_.followLinks && !Inside(PathBelow(dir, entry.name));
-            entries.push_back({names.size(), isDirectory, outside});
-            names.append(entry.name);
-            names += '\0';
+          using Kind = platform::DirEntry::Kind;
+          Found::Kind kind = Found::FOLDER;
+          if (entry.kind == Kind::FILE && IsJavaName(entry.name)) {
+            kind = entry.link && !options_.followLinks && !Inside(PathBelow(dir, entry.name))
+                       ? Found::OUTSIDE
+                       : Found::SOURCE;
+          } else if (entry.kind == Kind::OTHER && !entry.link && IsJavaName(entry.name)) {
+            kind = Found::NOT_REGULAR;
+          } else if (entry.kind != Kind::DIRECTORY) {
+            return true;
           }
+          entries.push_back({names.size(), kind});
+          names.append(entry.name);
+          names += '\0';
           return true;
         },
         folder.error);

@@ -86,7 +86,8 @@ struct FoundSources {
 /// dropped, ".." folded) and never leave the output folder. Of the sources
 /// that map to one page, the first is kept and each other one reported
 /// (the same path named twice is taken once, quietly). Reported as well:
-/// a PATH or entry that does not exist or is no regular file, a directory
+/// a PATH or entry that does not exist or is no regular file, a FIFO,
+/// device or socket walked with a source's name, a directory
 /// PATH with no source in it, an empty list, folders that cannot be
 /// listed and a list that cannot be read. Stops early once an interrupt
 /// has come.
