@@ -77,17 +77,22 @@ std::size_t Columns(std::string_view text) {
 // shows ("…/x/VeryLong.java").
 std::string ShortenedFromLeft(const std::string& path, std::size_t columns) {
   if (Columns(path) <= columns) return path;
+#ifdef _WIN32
+  constexpr std::string_view ELLIPSIS = "...";  // a console's code page may lack U+2026
+#else
   constexpr std::string_view ELLIPSIS = "\u2026";
-  if (columns <= 1) return columns == 1 ? std::string(ELLIPSIS) : std::string();
+#endif
+  const std::size_t mark = Columns(ELLIPSIS);
+  if (columns <= mark) return columns == mark ? std::string(ELLIPSIS) : std::string();
   for (std::size_t i = 0; i < path.size(); ++i) {
-    if (platform::IsPathSeparator(path[i]) && Columns(path.substr(i)) + 1 <= columns)
+    if (platform::IsPathSeparator(path[i]) && Columns(path.substr(i)) + mark <= columns)
       return std::string(ELLIPSIS) + path.substr(i);
   }
   // The name alone is too long: its end, from the start of a character.
   std::size_t start = path.size();
   for (std::size_t kept = 0; start > 0;) {
     const bool lead = (static_cast<unsigned char>(path[start - 1]) & 0xC0) != 0x80;
-    if (lead && kept + 1 > columns - 1) break;
+    if (lead && kept + 1 > columns - mark) break;
     --start;
     if (lead) ++kept;
   }
