@@ -276,6 +276,7 @@ TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
                "--jobs=" + jobs, "--files-from=list"},
               {.runner = true, .workDir = dir, .env = {"JAVAPAGE_STALL=P.java:0"}});
     const Condition pending = [&site](const ChildResult&) {
+      if (!fs::exists(site)) return false;  // not made yet
       const std::vector<std::string> files = FilesBelow(site);
       return std::any_of(files.begin(), files.end(),
                          [](const std::string& file) { return file.ends_with(".tmp"); });
