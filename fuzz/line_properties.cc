@@ -155,6 +155,8 @@ void RunCheck::Line(std::string_view line) {
   Require(SiteStrip(siteLine_.view()) == line, "a source byte was lost in the site format");
   Require(static_cast<int>(fonts_.depth()) == markup_.openFonts(),
           "the site format follows other fonts than are open");
+  Require(static_cast<int>(fonts_.depth()) == OpenFontCount(state_),
+          "the fonts open differ from the state's count");
   Require(fonts_.depth() <= 3, "the classic rules nest deeper than the site format remembers");
 
   const ScanState& s = state_;

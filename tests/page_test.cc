@@ -218,6 +218,13 @@ TEST(PageTest, LinesInEachFormatAndRules) {
         "</FONT><A NAME=\"L2\">    2</A> <FONT COLOR=\"#008000\">b */</FONT> "
         "<FONT COLOR=\"#800080\">1a",
         "</FONT><A NAME=\"L3\">    3</A> <FONT COLOR=\"#800080\">c"}},
+      // The number's close at the line end ends the literal's font (the
+      // innermost): the number's is open at the next line.
+      {"classic numbered, a close that ends another font",
+       Options(Format::CLASSIC, Syntax::CLASSIC, true),
+       "1a\"b\nc\"\n",
+       {"<A NAME=\"L1\">    1</A> <FONT COLOR=\"#800080\">1a<FONT COLOR=\"#FF0000\">&quot;b</FONT>",
+        "</FONT><A NAME=\"L2\">    2</A> <FONT COLOR=\"#800080\">c&quot;</FONT>"}},
       // A byte-order mark is text before the first token, which stays a keyword.
       {"modern rules after a byte-order mark",
        Options(Format::CLASSIC, Syntax::MODERN),
