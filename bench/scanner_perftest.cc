@@ -18,10 +18,10 @@
 #include <string_view>
 #include <vector>
 
+#include "highlight/classic_scanner.h"
 #include "highlight/declarations.h"
 #include "highlight/keywords.h"
 #include "highlight/modern_scanner.h"
-#include "highlight/classic_scanner.h"
 #include "page/line_writer.h"
 #include "page/page.h"
 #include "page/text_reader.h"
@@ -282,6 +282,34 @@ void BM_WritePage(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
 }
 BENCHMARK(BM_WritePage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+/// The same page's lines in the site format, under the classic rules (0)
+/// or the modern rules (1), with out/in: the bytes written per source byte.
+void BM_WritePageSite(benchmark::State& st) {
+  PageOptions options;
+  options.format = Format::SITE;
+  options.syntax = st.range(0) != 0 ? Syntax::MODERN : Syntax::CLASSIC;
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  std::size_t written = 0;
+  BlockWriter out([&written](std::string_view data) {
+    written += data.size();
+    return true;
+  });
+  std::size_t perPage = 0;
+  for (auto _ : st) {
+    std::size_t offset = 0;
+    TextReader reader(MemoryChunks(offset));
+    const std::size_t before = written;
+    WritePageLines(reader, out, options, keywords);
+    out.Flush();
+    perPage = written - before;
+  }
+  benchmark::DoNotOptimize(written);
+  st.SetBytesProcessed(static_cast<std::int64_t>(st.iterations() * Corpus().size()));
+  st.counters["out/in"] = static_cast<double>(perPage) / static_cast<double>(Corpus().size());
+}
+BENCHMARK(BM_WritePageSite)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace javapage

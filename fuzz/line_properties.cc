@@ -84,6 +84,48 @@ std::string MarkupCheck::Strip(std::string_view out) {
   return source;
 }
 
+std::string SiteStrip(std::string_view out) {
+  constexpr std::string_view OPEN = "<span class=";
+  constexpr std::string_view CLOSE = "</span>";
+  std::string source;
+  int open = 0;
+  for (std::size_t i = 0; i < out.size();) {
+    const char c = out[i];
+    Require(c != '\n', "a site line holds a line feed");
+    Require(c != '>' && c != '"', "a bare > or \" in a site line");
+    if (c == '<') {
+      if (StartsWith(out, i, CLOSE)) {
+        Require(open > 0, "a span closed that was never opened");
+        --open;
+        i += CLOSE.size();
+      } else {
+        Require(
+            StartsWith(out, i, OPEN) && i + OPEN.size() + 1 < out.size() &&
+                std::string_view("kscnoa").find(out[i + OPEN.size()]) != std::string_view::npos &&
+                out[i + OPEN.size() + 1] == '>',
+            "a bare < or an unknown tag in a site line");
+        ++open;
+        i += OPEN.size() + 2;
+      }
+    } else if (c == '&') {
+      std::size_t size = 0;
+      for (const auto& [entity, decoded] : ENTITIES) {
+        if (StartsWith(out, i, entity)) {
+          source += decoded;
+          size = entity.size();
+        }
+      }
+      Require(size > 0, "a bare & or an unknown entity in a site line");
+      i += size;
+    } else {
+      source += c;
+      ++i;
+    }
+  }
+  Require(open == 0, "a span is left open at a site line's end");
+  return source;
+}
+
 void RunCheck::Line(std::string_view line) {
   const KeywordTable& keywords = Keywords();
   ScanState fresh = state_, appended = state_, byteByByte = state_;
@@ -106,6 +148,16 @@ void RunCheck::Line(std::string_view line) {
           "a fast path leaves another state than the per-byte scan");
 
   Require(markup_.Strip(outLine) == line, "a source byte was lost or altered");
+
+  // The same line in the site format stands alone and keeps every byte.
+  siteLine_.clear();
+  fonts_.AppendAsSite(outLine, siteLine_);
+  Require(SiteStrip(siteLine_.view()) == line, "a source byte was lost in the site format");
+  Require(static_cast<int>(fonts_.depth()) == markup_.openFonts(),
+          "the site format follows other fonts than are open");
+  Require(static_cast<int>(fonts_.depth()) == OpenFontCount(state_),
+          "the fonts open differ from the state's count");
+  Require(fonts_.depth() <= 3, "the classic rules nest deeper than the site format remembers");
 
   const ScanState& s = state_;
   Require(!s.inWord && s.word.empty(), "a word is still open after its line");
@@ -165,6 +217,7 @@ void ModernRunCheck::Line(std::string_view line) {
   RunWriter<SiteFormat> siteWriter(siteFormatted);
   ScanTokensModern(siteTokenState, line, siteWriter);
   Require(siteLine.view() == siteFormatted.view(), "the site scan differs from its tokens");
+  Require(SiteStrip(siteLine.view()) == line, "a source byte was lost in the site format");
   fresh_ = state_;
   Require(!(state_.inBlockComment && state_.inTextBlock), "a comment and a text block at once");
   for (const ModernScanState* other : {&fresh, &plain}) {

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "highlight/modern_scanner.h"
+#include "format/site.h"
 #include "highlight/classic_scanner.h"
+#include "highlight/modern_scanner.h"
 #include "util/out_buffer.h"
 
 namespace javapage::fuzz {
@@ -39,10 +40,17 @@ class MarkupCheck {
   std::size_t openedAt_ = 0;  // the source bytes decoded when the last font opened
 };
 
+/// Checks a line in the site format: only the spans of the six classes and
+/// their closes, balanced within the line, only the four entities, no bare
+/// & < > " and no LF. Returns the line with every tag removed and every
+/// entity decoded, which must be the source line.
+std::string SiteStrip(std::string_view siteLine);
+
 /// Scans lines in order as a run does (one state, one buffer kept for all
 /// lines) and requires of each result: it is the per-byte scan's, in
 /// output and state; the source line comes back byte for byte from it; it
-/// holds one line; the fonts left open match the state's flags; and every
+/// holds one line; the fonts left open match the state's flags; its site
+/// form stands alone and keeps every byte; and every
 /// form of ScanLine gives the same, whatever its buffer held before.
 class RunCheck {
  public:
@@ -53,6 +61,8 @@ class RunCheck {
   OutBuffer outLine_;
   OutBuffer referenceLine_;
   MarkupCheck markup_;
+  FontStack fonts_;  // the classic lines again in the site format
+  OutBuffer siteLine_;
 };
 
 /// The same for the Java-rules scanner, whose lines each stand alone: no

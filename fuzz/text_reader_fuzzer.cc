@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "page/text_reader.h"
 #include "highlight/classic_scanner.h"
 #include "line_properties.h"
+#include "page/text_reader.h"
 
 namespace {
 

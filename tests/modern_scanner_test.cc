@@ -200,6 +200,12 @@ TEST(ScanTokensModernTest, GivesTheScannersRunsAsTokens) {
       {{"a ? ~b . c"}, "N[a]P[ ? ~]N[b]P[ . ]N[c]"},
       {{"non-sealed class"}, "K[non-sealed]P[ ]K[class]"},
       {{"'\\'' x"}, "S['\\'']P[ ]N[x]"},
+      // Unicode escapes, read as javac reads them; each token is its source bytes.
+      {{"c = '\\u005c''; x"}, "N[c]P[ ]O[=]P[ ]S['\\u005c'']O[;]P[ ]N[x]"},
+      {{"// a \\u000A int x;"}, "C[// a ]P[\\u000A ]K[int]P[ ]N[x]O[;]"},
+      {{"\\u0069nt \\\\u0041"}, "K[\\u0069nt]P[ \\\\]N[u0041]"},
+      {{"s = \"\\u005c\"\";"}, "N[s]P[ ]O[=]P[ ]S[\"\\u005c\"\"]O[;]"},
+      {{"a\\uuu0062c"}, "N[a\\uuu0062c]"},
   };
   for (const Case& c : cases) {
     ModernScanState state;

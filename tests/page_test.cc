@@ -101,7 +101,8 @@ TEST(PageTest, LineNumbersRightAlignedInFiveColumnsOrAsWideAsThey) {
 // The whole page of `source` (bytes of a file) as one string.
 std::string PageOf(const std::string& source, const PageOptions& options,
                    std::size_t blockSize = BlockWriter::DEFAULT_BLOCK,
-                   std::vector<std::size_t>* writeSizes = nullptr) {
+                   std::vector<std::size_t>* writeSizes = nullptr,
+                   SourceCharset charset = SourceCharset::UTF8) {
   std::string page;
   BlockWriter out(
       [&](std::string_view data) {
@@ -119,7 +120,7 @@ std::string PageOf(const std::string& source, const PageOptions& options,
   });
   KeywordTable keywords;
   LoadKeywords(keywords);
-  WritePage(reader, out, "T.java", "", options, keywords);
+  WritePage(reader, out, "T.java", "", options, keywords, charset);
   EXPECT_TRUE(out.Flush());
   return page;
 }
@@ -158,6 +159,102 @@ TEST(PageTest, LineNumbersPrefixEveryLineAndNothingElse) {
   EXPECT_EQ(lines[HEAD], "<A NAME=\"L1\">    1</A> " + plain[HEAD]);
   EXPECT_EQ(lines[HEAD + 99'998].rfind("<A NAME=\"L99999\">99999</A> ", 0), 0u);
   EXPECT_EQ(lines[HEAD + 99'999].rfind("<A NAME=\"L100000\">100000</A> ", 0), 0u);
+}
+
+// The lines of `source`'s page between the frame's head and foot.
+std::vector<std::string> CodeLines(const std::string& source, const PageOptions& options,
+                                   SourceCharset charset = SourceCharset::UTF8) {
+  std::vector<std::string> lines =
+      Lines(PageOf(source, options, BlockWriter::DEFAULT_BLOCK, nullptr, charset));
+  constexpr std::size_t HEAD = 13, FOOT = 3;
+  return {lines.begin() + HEAD, lines.end() - FOOT};
+}
+
+PageOptions Options(Format format, Syntax syntax, bool lineNumbers = false) {
+  PageOptions options;
+  options.format = format;
+  options.syntax = syntax;
+  options.lineNumbers = lineNumbers;
+  return options;
+}
+
+TEST(PageTest, LinesInEachFormatAndRules) {
+  constexpr std::string_view L1 = "<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>";
+  constexpr std::string_view L2 = "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>";
+  constexpr std::string_view L3 = "<span id=L3><a href=#L3 aria-label=\"line 3\" tabindex=-1></a>";
+  constexpr std::string_view L4 = "<span id=L4><a href=#L4 aria-label=\"line 4\" tabindex=-1></a>";
+  const auto line = [](std::string_view start, std::string_view code) {
+    return std::string(start) + std::string(code) + "</span>";
+  };
+  struct Case {
+    const char* name;
+    PageOptions options;
+    std::string source;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"site, modern rules",
+       Options(Format::SITE, Syntax::MODERN),
+       "int x = 1; /* a\n<b> */ @A \"s\"\n",
+       {line(L1,
+             "<span class=k>int</span> x <span class=o>=</span> <span class=n>1</span>"
+             "<span class=o>;</span> <span class=c>/* a</span>"),
+        line(L2,
+             "<span class=c>&lt;b&gt; */</span> <span class=a>@A</span> "
+             "<span class=s>&quot;s&quot;</span>")}},
+      // The classic rules leave the comment's and the number's fonts open
+      // across lines and nest them; each site line closes and reopens them.
+      {"site, classic rules",
+       Options(Format::SITE, Syntax::CLASSIC),
+       "/* a\nb */ 1a//x\nx 1a\nc;\n",
+       {line(L1, "<span class=c>/* a</span>"),
+        line(L2, "<span class=c>b */</span> <span class=n>1a<span class=c>/</span>/x</span>"),
+        line(L3, "x <span class=n>1a</span>"),
+        line(L4, "<span class=n>c<span class=o>;</span></span>")}},
+      {"classic numbered, a comment across lines",
+       Options(Format::CLASSIC, Syntax::CLASSIC, true),
+       "/* a\nb */ 1a\nc\n",
+       {"<A NAME=\"L1\">    1</A> <FONT COLOR=\"#008000\">/* a",
+        "</FONT><A NAME=\"L2\">    2</A> <FONT COLOR=\"#008000\">b */</FONT> "
+        "<FONT COLOR=\"#800080\">1a",
+        "</FONT><A NAME=\"L3\">    3</A> <FONT COLOR=\"#800080\">c"}},
+      // The number's close at the line end ends the literal's font (the
+      // innermost): the number's is open at the next line.
+      {"classic numbered, a close that ends another font",
+       Options(Format::CLASSIC, Syntax::CLASSIC, true),
+       "1a\"b\nc\"\n",
+       {"<A NAME=\"L1\">    1</A> <FONT COLOR=\"#800080\">1a<FONT COLOR=\"#FF0000\">&quot;b</FONT>",
+        "</FONT><A NAME=\"L2\">    2</A> <FONT COLOR=\"#800080\">c&quot;</FONT>"}},
+      // A byte-order mark is text before the first token, which stays a keyword.
+      {"modern rules after a byte-order mark",
+       Options(Format::CLASSIC, Syntax::MODERN),
+       "\xEF\xBB\xBFpackage a;\n\xEF\xBB\xBFx\n",
+       {"\xEF\xBB\xBF<FONT COLOR=\"#0000FF\">package</FONT> a<FONT COLOR=\"#800000\">;</FONT>",
+        "\xEF\xBB\xBFx"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CodeLines(c.source, c.options), c.lines) << c.name;
+}
+
+TEST(PageTest, SiteTextFromEachCharset) {
+  const PageOptions site = Options(Format::SITE, Syntax::MODERN);
+  const std::string start = "<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>";
+  struct Case {
+    std::string source;
+    SourceCharset charset;
+    std::string code;
+  };
+  const Case cases[] = {
+      {"a\x01\tb\x7F\f\n", SourceCharset::UTF8, "a\u2401\tb\u2421\f"},
+      {"// \xC3\xA9\xC2\x85\n", SourceCharset::UTF8, "<span class=c>// \u00E9\uFFFD</span>"},
+      {"\"\xE9\x80\x81\x9F\"\n", SourceCharset::WINDOWS_1252,
+       "<span class=s>&quot;\u00E9\u20AC\uFFFD\u0178&quot;</span>"},
+      {"\xFF\x85\x1B\n", SourceCharset::ISO_8859_1, "\u00FF\u2026\u241B"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> lines = CodeLines(c.source, site, c.charset);
+    ASSERT_EQ(lines.size(), 1u) << c.source;
+    EXPECT_EQ(lines[0], start + c.code + "</span>") << c.source;
+  }
 }
 
 TEST(PageTest, CharsetAddsOneMetaLineAfterHead) {

@@ -1,12 +1,11 @@
 // The line scanner, line by line with its state carried, against exact output.
-#include "highlight/classic_scanner.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "font_marks.h"
+#include "highlight/classic_scanner.h"
 #include "highlight/keywords.h"
 #include "util/out_buffer.h"
 

@@ -7,20 +7,31 @@
 namespace javapage {
 
 void AppendSiteLineStart(OutBuffer& out, std::uint64_t number) {
+  constexpr std::string_view ID = "<span id=L";
+  constexpr std::string_view HREF = "><a href=#L";
+  constexpr std::string_view LABEL = " aria-label=\"line ";
+  constexpr std::string_view END = "\" tabindex=-1></a>";
   char digits[20];
   char* first = digits + sizeof digits;
   do {
     *--first = static_cast<char>('0' + number % 10);
     number /= 10;
   } while (number != 0);
-  const std::string_view n(first, static_cast<std::size_t>(digits + sizeof digits - first));
-  out.Append("<span id=L");
-  out.Append(n);
-  out.Append("><a href=#L");
-  out.Append(n);
-  out.Append(" aria-label=\"line ");
-  out.Append(n);
-  out.Append("\" tabindex=-1></a>");
+  const auto size = static_cast<std::size_t>(digits + sizeof digits - first);
+  // One room for the whole piece, then plain copies of known sizes.
+  char* to = out.Room(ID.size() + HREF.size() + LABEL.size() + END.size() + 3 * size);
+  const auto put = [&to](const char* from, std::size_t n) {
+    std::memcpy(to, from, n);
+    to += n;
+  };
+  put(ID.data(), ID.size());
+  put(first, size);
+  put(HREF.data(), HREF.size());
+  put(first, size);
+  put(LABEL.data(), LABEL.size());
+  put(first, size);
+  put(END.data(), END.size());
+  out.Commit(to);
 }
 
 std::size_t FontStack::Tag(std::string_view tag, Token& kind, bool& opens) const {

@@ -48,11 +48,14 @@ class FontStack {
   /// palette, the entities, no other '<'), in the site format: the fonts
   /// open before it reopened as spans, each FONT tag as the span of its
   /// kind, a close with nothing open left out, and every span still open
-  /// closed at its end. Updates the stack as Follow does.
+  /// closed at its end.
   void AppendAsSite(std::string_view classicLine, OutBuffer& out);
 
   /// Follows the tags of `classicLine` without writing.
   void Follow(std::string_view classicLine);
+
+  /// Forgets every open font: for a line after which none is open.
+  void Clear() { depth_ = 0; }
 
   /// Appends a classic closing tag for each open font.
   void AppendClassicCloses(OutBuffer& out) const;

@@ -16,11 +16,12 @@ enum class SourceCharset : std::uint8_t { UTF8, WINDOWS_1252, ISO_8859_1 };
 /// nothing above U+10FFFF, no sequence cut short.
 bool IsValidUtf8(std::string_view text);
 
-/// True when `markup` holds a byte that AppendSiteText would change: a
+/// True when `text` (a source line, or its markup: the markup adds only
+/// ASCII that needs nothing) holds a byte that AppendSiteText would change: a
 /// control byte HTML forbids (C0 but tab, LF, form feed and CR; DEL), a C1
 /// control's UTF-8 form (0xC2 0x80 to 0x9F) in a UTF-8 source, or any byte
 /// 0x80 and above in the two single-byte charsets. Sixteen bytes at a time.
-bool NeedsSiteText(std::string_view markup, SourceCharset charset);
+bool NeedsSiteText(std::string_view text, SourceCharset charset);
 
 /// Appends `markup` (a line's markup, whose tags and entities are ASCII)
 /// as valid UTF-8 text: each forbidden control byte as its control picture

@@ -38,6 +38,12 @@ void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywo
 void ScanLineByteByByte(ScanState& state, std::string_view line, const KeywordTable& keywords,
                         OutBuffer& outLine);
 
+/// The number of fonts that ScanLine leaves open after a line in `state`:
+/// one each for a number, a comment and a literal that go on.
+inline int OpenFontCount(const ScanState& state) {
+  return state.inNumber + state.inComment + state.inLiteral;
+}
+
 /// Returns the output line for one source `line` as a fresh string.
 std::string ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords);
 

@@ -1,21 +1,38 @@
 #include "highlight/modern_scanner.h"
 
 #include "format/classic.h"
+#include "format/emit.h"
 #include "highlight/modern_scanner-inl.h"
+#include "highlight/tokens.h"
 
 namespace javapage {
 
 template <>
 void ScanLineModernIn<ClassicFormat>(ModernScanState& state, std::string_view line,
                                      OutBuffer& outLine) {
+  if (MayHaveUnicodeEscape(line) && HasUnicodeEscape(line)) [[unlikely]] {
+    RunWriter<ClassicFormat> runs(outLine);
+    ScanTokensModern(state, line, runs);
+    return;
+  }
   LineScan<true, ClassicFormat>(state, line, &outLine, nullptr).Run();
 }
 
 void ScanLineModern(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
+  if (MayHaveUnicodeEscape(line) && HasUnicodeEscape(line)) [[unlikely]] {
+    RunWriter<ClassicFormat> runs(outLine);
+    ScanTokensModern(state, line, runs);
+    return;
+  }
   LineScan<true, ClassicFormat>(state, line, &outLine, nullptr).Run();
 }
 
 void ScanLineModernPlain(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
+  if (HasUnicodeEscape(line)) {
+    RunWriter<ClassicFormat> runs(outLine);
+    ScanTokensModern(state, line, runs);
+    return;
+  }
   LineScan<false, ClassicFormat>(state, line, &outLine, nullptr).Run();
 }
 

@@ -1,13 +1,20 @@
 // The modern scan in the site format, in a file of its own (see
 // modern_scanner-inl.h).
+#include "format/emit.h"
 #include "format/site.h"
 #include "highlight/modern_scanner-inl.h"
+#include "highlight/tokens.h"
 
 namespace javapage {
 
 template <>
 void ScanLineModernIn<SiteFormat>(ModernScanState& state, std::string_view line,
                                   OutBuffer& outLine) {
+  if (MayHaveUnicodeEscape(line) && HasUnicodeEscape(line)) [[unlikely]] {
+    RunWriter<SiteFormat> runs(outLine);
+    ScanTokensModern(state, line, runs);
+    return;
+  }
   LineScan<true, SiteFormat>(state, line, &outLine, nullptr).Run();
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "format/classic.h"
 #include "format/site.h"
 #include "highlight/classic_scanner.h"
 #include "highlight/modern_scanner.h"
@@ -39,8 +40,9 @@ std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out, SourceCharset ch
     AppendSiteLineStart(outLine, count);
     const std::size_t codeStart = outLine.size();
     scan(line, outLine);
-    const std::string_view code = outLine.view().substr(codeStart);
-    if (NeedsSiteText(code, charset)) {
+    // Markup adds only ASCII: the source line tells whether its code needs the pass.
+    if (NeedsSiteText(line, charset)) {
+      const std::string_view code = outLine.view().substr(codeStart);
       text.clear();
       text.Append(code);
       outLine.Commit(outLine.view().data() + codeStart);
@@ -219,6 +221,9 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
     });
   }
   // Numbered classic lines: no font left open runs into a line's number.
+  // The fonts open are followed by their tags (a close ends the innermost,
+  // which is not always the one the scanner meant), but only after a line
+  // that leaves one open: after the others, none is.
   std::uint64_t count = 0;
   std::string_view line;
   FontStack fonts;
@@ -230,7 +235,11 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
     fonts.AppendClassicOpens(outLine);
     const std::size_t textStart = outLine.size();
     ScanLine(state, line, keywords, outLine);
-    fonts.Follow(outLine.view().substr(textStart));
+    if (OpenFontCount(state) == 0) {
+      fonts.Clear();
+    } else {
+      fonts.Follow(outLine.view().substr(textStart));
+    }
     out.WriteLineBuffer();
   }
   return count;

@@ -13,6 +13,7 @@
 // status: 0 when every file agrees, 1 when one does not, 2 on bad input.
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -144,9 +145,33 @@ class Expectation {
   }
   bool Is(std::size_t k, std::string_view kind) const { return tokens_[k].kind == kind; }
 
+  /// The text of token `k` with its Unicode escapes of ASCII characters
+  /// translated, as javac reads it.
+  std::string Translated(std::size_t k) const {
+    const std::string_view text = Text(k);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+      std::size_t j = i + 1;
+      while (text[i] == '\\' && j < text.size() && text[j] == 'u') ++j;
+      const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+      if (j > i + 1 && text.size() - j >= 4 &&
+          std::all_of(text.begin() + j, text.begin() + j + 4, hex)) {
+        const unsigned long value = std::stoul(std::string(text.substr(j, 4)), nullptr, 16);
+        if (value < 0x80) {
+          out += static_cast<char>(value);
+          i = j + 4;
+          continue;
+        }
+      }
+      out += text[i++];
+    }
+    return out;
+  }
+
   /// A reserved word: javac gives it a kind of its own, and it is letters.
   bool IsReserved(std::size_t k) const {
-    const std::string_view text = Text(k);
+    const std::string translated = Translated(k);
+    const std::string_view text = translated;
     return !Is(k, "IDENTIFIER") && !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   }
@@ -168,10 +193,14 @@ class Expectation {
   void Paint(std::size_t k, Colour colour) { Paint(k, tokens_[k].begin, tokens_[k].end, colour); }
 
   void Paint(std::size_t k, std::size_t begin, std::size_t end, Colour colour) {
+    // A one-character token written as an escape is coloured whole as its character.
+    const std::string translated = Translated(k);
+    const bool escaped = translated.size() == 1 && Text(k).size() > 1;
     for (std::size_t at = begin; at < end; ++at) {
       // Of an operator's bytes only the classic operator characters are
       // coloured; '.', '?' and '~' stay plain.
-      const bool operatorByte = IsOneOf(text_[at], "!%&()*+,-:;<=>[]^{|}/");
+      const bool operatorByte =
+          IsOneOf(escaped ? translated[0] : text_[at], "!%&()*+,-:;<=>[]^{|}/");
       colour_[at] = colour == OPERATOR && !operatorByte ? PLAIN : colour;
       tokenAt_[at] = static_cast<int>(k);
     }

@@ -35,7 +35,9 @@ command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
 rm -rf "$work"
 mkdir -p "$work/pages"
 unzip -q "$zip" 'java.base/*' -d "$work/src"
-(cd "$work/src" && find java.base -name '*.java' | LC_ALL=C sort) >"$work/files"
+# The fixtures beside this script (cases java.base lacks) are compared the same way.
+cp -r "$here/fixtures" "$work/src/javapage.fixtures"
+(cd "$work/src" && find java.base javapage.fixtures -name '*.java' | LC_ALL=C sort) >"$work/files"
 count=$(wc -l <"$work/files")
 ((count > 0)) || { echo "FAILED: no java.base sources in $zip"; exit 1; }
 
@@ -49,7 +51,7 @@ done
   { echo "FAILED: TokenDump did not run"; exit 1; }
 
 # The pages, a few files at a time.
-(cd "$work/src" && find java.base -type d) | (cd "$work/pages" && xargs mkdir -p)
+(cd "$work/src" && find java.base javapage.fixtures -type d) | (cd "$work/pages" && xargs mkdir -p)
 jobs=$(nproc)
 ((jobs > 8)) && jobs=8
 (cd "$work/src" && xargs -d '\n' -P "$jobs" -n 64 bash -c '

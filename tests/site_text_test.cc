@@ -1,0 +1,49 @@
+// Well-formed UTF-8, and the check that sends a line to the site text pass.
+#include "format/site_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace javapage {
+namespace {
+
+TEST(SiteTextTest, IsValidUtf8) {
+  const std::pair<std::string, bool> cases[] = {
+      {"", true},
+      {"plain ascii, longer than sixteen bytes", true},
+      {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},  // é € 😀
+      {"\xC0\xAF", false},                             // overlong '/'
+      {"\xE0\x80\xAF", false},                         // overlong, three bytes
+      {"\xED\xA0\x80", false},                         // a surrogate
+      {"\xF4\x90\x80\x80", false},                     // above U+10FFFF
+      {"\xF5\x80\x80\x80", false},
+      {"abcdefghijklmnopq\xC3", false},  // cut short at the end
+      {"\xC3(", false},
+      {"\xE9t\xE9", false},  // windows-1252
+  };
+  for (const auto& [text, valid] : cases) EXPECT_EQ(IsValidUtf8(text), valid) << text;
+}
+
+TEST(SiteTextTest, NeedsSiteTextFindsEveryByteItChanges) {
+  // Each byte, alone and at each place in a line longer than a chunk.
+  for (SourceCharset charset :
+       {SourceCharset::UTF8, SourceCharset::WINDOWS_1252, SourceCharset::ISO_8859_1}) {
+    for (int c = 0; c < 256; ++c) {
+      const char byte = static_cast<char>(c);
+      OutBuffer changed;
+      AppendSiteText(std::string(1, byte), charset, changed);
+      // 0xC2 changes in UTF-8 before a continuation byte of a C1 control.
+      const bool changes =
+          changed.view() != std::string(1, byte) || (c == 0xC2 && charset == SourceCharset::UTF8);
+      for (std::size_t at : {0, 5, 16, 31, 39}) {
+        std::string line(40, 'x');
+        line[at] = byte;
+        EXPECT_EQ(NeedsSiteText(line, charset), changes) << c << " at " << at;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace javapage
