@@ -30,10 +30,9 @@ void EndIfInterrupted(Progress& progress) {
 
 }  // namespace
 
-int Publish(const Options& options) {
+int Publish(const TreeOptions& options) {
   platform::WatchInterrupts();
-  Progress progress(ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal()),
-                    platform::ErrTerminalWidth());
+  Progress progress(options.progress, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
   try {
     const SourceList sources = FindSources(options, report);
@@ -50,7 +49,7 @@ int Publish(const Options& options) {
                     counts.bytes.load(std::memory_order_relaxed),
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
-    const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
+    const unsigned jobs = options.jobs;
     const PageJob job{sources, options.outDir, options.background, options.page, keywords};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,

@@ -94,7 +94,7 @@ LexicalPath Lexical(std::string_view path) {
 
 class Walker {
  public:
-  Walker(const Options& options, const ReportFn& report)
+  Walker(const TreeOptions& options, const ReportFn& report)
       : options_(options), report_(report), outDir_(Absolute(options.outDir)) {}
 
   void Add(const std::string& path) {
@@ -301,7 +301,7 @@ class Walker {
       }
       more.notify_all();
     };
-    RunOnThreads(options_.jobs > 0 ? options_.jobs : platform::UsableCores(), work, [&] {
+    RunOnThreads(options_.jobs, work, [&] {
       const std::lock_guard<std::mutex> hold(lock);
       outOfMemory = true;
       more.notify_all();
@@ -373,7 +373,7 @@ class Walker {
     return path;
   }
 
-  const Options& options_;
+  const TreeOptions& options_;
   const ReportFn& report_;
   bool cwdRead_ = false;
   std::string cwdText_;
@@ -447,7 +447,7 @@ char* SourceList::Store(std::size_t size) {
   return text;
 }
 
-SourceList FindSources(const Options& options, const ReportFn& report) {
+SourceList FindSources(const TreeOptions& options, const ReportFn& report) {
   Walker walker(options, report);
   for (const std::string& path : options.sources) walker.Add(path);
   if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
 #include "tree/index.h"
+#include "tree/options.h"
 
 namespace javapage {
 
@@ -65,7 +65,7 @@ class SourceList {
   std::size_t room_ = 0;
 };
 
-/// Collects the sources of `options` (Mode::TREE): each PATH in order, then
+/// Collects the sources of `options`: each PATH in order, then
 /// each entry of the --files-from list. A directory is walked for the
 /// files whose name ends in ".java" in any letter case (entries in byte
 /// order; links to directories, and the output folder below it, left out);
@@ -77,7 +77,7 @@ class SourceList {
 /// kept and each other one reported (the same path named twice is taken
 /// once, quietly). Folders that cannot be listed and a list that cannot be
 /// read are reported. Stops early once an interrupt has come.
-SourceList FindSources(const Options& options, const ReportFn& report);
+SourceList FindSources(const TreeOptions& options, const ReportFn& report);
 
 /// `rel` below folder `dir`: "dir/rel", with no separator doubled and
 /// `dir` "." left out.
