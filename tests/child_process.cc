@@ -109,6 +109,10 @@ void OpenTerminal(int& controller, int& terminal) {
     const rlimit limit{options.addressSpace, options.addressSpace};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
   }
+  if (options.openFiles) {
+    const rlimit limit{options.openFiles, options.openFiles};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
+  }
   if (options.dropPrivileges && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
   }

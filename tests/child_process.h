@@ -48,6 +48,8 @@ struct ChildOptions {
   bool errOnTerminal = false;
   /// The limit on the child's address space in bytes; 0: none.
   rlim_t addressSpace = 0;
+  /// The limit on the child's open descriptors; 0: none.
+  rlim_t openFiles = 0;
   /// When this process runs as root, the child runs as nobody (user and
   /// group 65534, no other groups); otherwise as this process does.
   bool dropPrivileges = false;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -560,6 +561,59 @@ TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
   EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
   EXPECT_TRUE(trees[0].contains("index.html"));
   EXPECT_TRUE(trees[0] == trees[1]);
+}
+
+// Tight limits of the process leave fewer workers, never a part of the
+// tree: the threads' reserved memory fits a small address space.
+TEST_F(Tree, TightLimitsStillGiveTheWholeTree) {
+  for (int i = 0; i < 300; ++i)
+    Write("src/p" + std::to_string(i % 10) + "/C" + std::to_string(i) + ".java",
+          "class C" + std::to_string(i) + " { /* a comment */ String s = \"x\"; }\n");
+  struct Case {
+    std::string name;
+    ChildOptions limits;
+    std::vector<std::string> jobs;
+    int runs;
+  };
+  const bool noAddressLimit = std::getenv("JAVAPAGE_NO_RLIMIT_AS") != nullptr;
+  const Case cases[] = {
+      {"400 MB of address space", {.addressSpace = rlim_t{400} << 20}, {"", "--jobs=64"}, 5},
+  };
+  for (const Case& c : cases) {
+    if (c.limits.addressSpace && noAddressLimit) continue;  // sanitizers need more
+    for (const std::string& jobs : c.jobs) {
+      for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE(c.name + " " + jobs + " run " + std::to_string(run));
+        fs::remove_all(dir / "site");
+        std::vector<std::string> args{"--out-dir=site"};
+        if (!jobs.empty()) args.push_back(jobs);
+        args.push_back("src");
+        const ChildResult r = Run(args, c.limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::map<std::string, std::string> files = Files(dir / "site");
+        EXPECT_EQ(Pages(files).size(), 300u);
+        EXPECT_EQ(files.size(), 300u + 11u);  // and an index in the top and in each folder
+      }
+    }
+  }
+}
+
+// Folders are made parent first without a frame per component: a path of
+// two thousand folders fits a worker's small stack.
+TEST_F(Tree, APathOfThousandsOfFoldersIsPublished) {
+  std::string deep = "src";
+  for (int i = 0; i < 1800; ++i) deep += "/a";
+  // Made by the shell: std::filesystem cannot make a path this long.
+  ASSERT_EQ(RunChild({"sh", "-c",
+                      "mkdir -p " + deep + " && echo 'class A {}' >" + deep +
+                          "/A.java && chmod -R a+rwX src"},
+                     {.workDir = dir})
+                .status,
+            0);
+  const ChildResult r = Run({"--out-dir=o", "--jobs=4", "src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "o" / (deep.substr(4) + "/A.java.html")));
 }
 
 // The summary of the two sources of the progress test.

@@ -1,6 +1,9 @@
 // The platform seam on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
@@ -145,7 +148,19 @@ unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
 }  // namespace system_calls
 
-void InitProcess() { signal(SIGPIPE, SIG_IGN); }
+void InitProcess() {
+  signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // glibc gives threads up to eight malloc arenas per core, each reserving
+  // 64 MiB of address space: 1 GiB and more for a run of many workers that
+  // allocates a few MB. Workers allocate per page, not per line: on a tree
+  // of 3,000 sources at 15 workers three arenas (the main one and two that
+  // reserve 128 MiB) ran as fast as the default, two 20% slower; 128 MiB
+  // fits a 400 MB address-space limit with room. A MALLOC_ARENA_MAX the
+  // user set stands.
+  if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 3);
+#endif
+}
 
 unsigned UsableCores() {
   cpu_set_t set;

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "tree/threads.h"
+#include "util/threads.h"
 #include "util/ascii.h"
 
 namespace javapage {
