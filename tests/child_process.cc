@@ -95,6 +95,7 @@ void OpenTerminal(int& controller, int& terminal) {
   // A descriptor the test holds (a FIFO's writer, a locked file) must not
   // live on in the child.
   close_range(3, ~0U, 0);
+  if (options.inClosed) close(STDIN_FILENO);
   if (options.output == Output::NON_BLOCKING_SLOW_READER) {
     fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
   }

@@ -39,6 +39,8 @@ struct ChildOptions {
   /// Fed on standard input, which is then closed; empty: standard input is
   /// /dev/null.
   std::string input{};
+  /// Standard input closed (no descriptor 0) instead of fed or /dev/null.
+  bool inClosed = false;
   /// Where standard output goes.
   Output output = Output::CAPTURE;
   /// Standard error on a pseudo-terminal, else a pipe. The terminal (80

@@ -578,6 +578,9 @@ TEST_F(Tree, TightLimitsStillGiveTheWholeTree) {
   const bool noAddressLimit = std::getenv("JAVAPAGE_NO_RLIMIT_AS") != nullptr;
   const Case cases[] = {
       {"400 MB of address space", {.addressSpace = rlim_t{400} << 20}, {"", "--jobs=64"}, 5},
+      // Fewer workers, and those that find none free wait for one.
+      {"32 descriptors", {.openFiles = 32}, {"", "--jobs=64"}, 2},
+      {"12 descriptors", {.openFiles = 12}, {"--jobs=64"}, 1},
   };
   for (const Case& c : cases) {
     if (c.limits.addressSpace && noAddressLimit) continue;  // sanitizers need more
@@ -597,6 +600,19 @@ TEST_F(Tree, TightLimitsStillGiveTheWholeTree) {
       }
     }
   }
+}
+
+// A closed standard input is no list: it is on the null device, and
+// --files-from=- refuses it; a tree from paths runs as ever.
+TEST_F(Tree, AClosedStandardInputIsNoListAndTakesNoFileOfTheRun) {
+  Write("src/A.java", "class A {}\n");
+  const ChildResult list = Run({"--out-dir=site", "--files-from=-"}, {.inClosed = true});
+  EXPECT_EQ(list.status, 2);
+  EXPECT_EQ(list.err, "javapage: --files-from=-: standard input is closed\n");
+  EXPECT_FALSE(fs::exists(dir / "site"));
+  const ChildResult paths = Run({"--out-dir=site", "src"}, {.inClosed = true});
+  EXPECT_EQ(paths.status, 0) << paths.err;
+  EXPECT_TRUE(fs::exists(dir / "site" / "A.java.html"));
 }
 
 // Folders are made parent first without a frame per component: a path of

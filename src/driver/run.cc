@@ -85,6 +85,10 @@ int Run(int argc, const char* const* argv) {
         platform::WriteOut(VersionText());
         return 0;
       case Options::Mode::TREE:
+        if (options.filesFrom == "-" && platform::InWasClosed()) {
+          platform::WriteErr("javapage: --files-from=-: standard input is closed\n");
+          return USAGE_STATUS;
+        }
         return Publish(ToTreeOptions(options));
       case Options::Mode::SINGLE:
         break;

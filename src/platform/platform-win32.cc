@@ -152,6 +152,14 @@ void InitProcess() {
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+bool InWasClosed() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  return in == nullptr || in == INVALID_HANDLE_VALUE;
+}
+
+// Handles are not counted against a small limit on Windows.
+unsigned DescriptorLimit() { return 0; }
+
 unsigned UsableCores() {
   DWORD_PTR process = 0, system = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)

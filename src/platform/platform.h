@@ -28,10 +28,20 @@ inline constexpr bool NAMES_IGNORE_CASE = true;
 inline constexpr bool NAMES_IGNORE_CASE = false;
 #endif
 
-/// Once at start-up: makes a failed write to a closed pipe an error result
-/// instead of a fatal signal, and puts standard output into binary mode
+/// Once at start-up, before anything else is opened: opens each standard
+/// stream (0 to 2) that is closed on the null device, so no file the run
+/// opens takes its number; makes a failed write to a closed pipe an error
+/// result instead of a fatal signal; puts standard output into binary mode
 /// where the system has a text mode, so each byte is written as given.
 void InitProcess();
+
+/// True when standard input was closed when the process started (it
+/// reads as empty since InitProcess).
+bool InWasClosed();
+
+/// The descriptors this process may hold open at once, or 0 for no limit
+/// worth counting.
+unsigned DescriptorLimit();
 
 /// Returns the name under which the directory stores `path`, without its
 /// directory part: the entry as typed when it exists, else the single

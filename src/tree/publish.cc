@@ -16,6 +16,20 @@ namespace {
 
 constexpr int FAILED_STATUS = 1;
 
+// What a run holds open besides its workers' files: the standard streams,
+// the interrupt's pipe, a folder being listed, some to spare.
+constexpr unsigned DESCRIPTORS_BESIDE_WORKERS = 10;
+// A worker holds its source and its page open at once.
+constexpr unsigned DESCRIPTORS_PER_WORKER = 2;
+
+// No more workers than the descriptors they would hold allow.
+unsigned WorkersForDescriptors(unsigned jobs) {
+  const unsigned limit = platform::DescriptorLimit();
+  if (limit == 0) return jobs;
+  const unsigned room = limit > DESCRIPTORS_BESIDE_WORKERS ? limit - DESCRIPTORS_BESIDE_WORKERS : 0;
+  return std::clamp(room / DESCRIPTORS_PER_WORKER, 1u, jobs);
+}
+
 // An interrupted run ends now: no temporary file stays, whatever a worker
 // is blocked in.
 [[noreturn]] void EndInterrupted(Progress& progress) {
@@ -30,7 +44,9 @@ void EndIfInterrupted(Progress& progress) {
 
 }  // namespace
 
-int Publish(const TreeOptions& options) {
+int Publish(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
   platform::WatchInterrupts();
   Progress progress(options.progress, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
