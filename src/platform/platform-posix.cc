@@ -146,6 +146,7 @@ namespace system_calls {
 
 const int INJECTED_FAULT = EIO;
 const int RUN_ENDED = EINTR;
+const int NOT_FOUND = ENOENT;
 
 bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists) {
   // 0666 less the umask, as a shell's redirection makes a file.

@@ -96,6 +96,7 @@ namespace system_calls {
 
 const int INJECTED_FAULT = ERROR_WRITE_FAULT;
 const int RUN_ENDED = ERROR_OPERATION_ABORTED;
+const int NOT_FOUND = ERROR_FILE_NOT_FOUND;
 
 bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists) {
   // Shared for deletion only, so that a run that must end can remove it.
@@ -250,8 +251,17 @@ bool Interrupted() { return interrupted.load(std::memory_order_relaxed); }
 void EndForInterrupt() { ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 bool ErrIsSmartTerminal() {
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
+#endif
+  // The status line is redrawn with escape codes, which a console reads
+  // only with virtual terminal processing on; one that cannot have it gets
+  // plain lines.
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  if (!GetConsoleMode(err, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 unsigned ErrTerminalWidth() {

@@ -82,6 +82,7 @@ class Source {
 /// Codes of the failures the system has no code of its own for.
 inline constexpr int FAILED_DIRECTORY = -2;  ///< a directory where a file is needed
 inline constexpr int FAILED_HELD = -3;       ///< the file is held by another process
+inline constexpr int FAILED_NOT_FOUND = -4;  ///< no such file (the system's own text)
 
 /// The system's text for a failure code (errno or GetLastError, or one of
 /// the codes above), without a line end.
@@ -181,7 +182,9 @@ bool Interrupted();
 [[noreturn]] void EndForInterrupt();
 
 /// True when standard error is a terminal that can redraw a status line
-/// in place (on POSIX systems: a tty whose TERM is set and not "dumb").
+/// in place with escape codes (on POSIX systems: a tty whose TERM is set
+/// and not "dumb"; on Windows: a console, whose virtual terminal
+/// processing this turns on).
 bool ErrIsSmartTerminal();
 
 /// The width of the terminal on standard error, or 0 when unknown.

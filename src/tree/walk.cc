@@ -175,7 +175,7 @@ class Walker {
     const LexicalPath lexical = Lexical(path);
     if (lexical.parts.empty() || lexical.parts.back() == "..") {
       // Names no file: "", "a/.." and the like are folders or nothing.
-      report_("javapage: Unable to open input file '" + path + "': " + platform::ErrorText(ENOENT));
+      report_("javapage: Unable to open input file '" + path + "': " + platform::ErrorText(platform::FAILED_NOT_FOUND));
       return;
     }
     std::size_t below = lexical.parts.size() - 1;
