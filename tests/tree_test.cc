@@ -542,25 +542,29 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
   }
 }
 
-TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
+// --jobs=0 is one per usable core; it stands after the path here, as an
+// option may.
+TEST_F(Tree, OneJobEightJobsAndOnePerCoreGiveTheSameTree) {
   const std::size_t fixturePages = WriteFixture().size();
   for (int i = 0; i < 300; ++i) {
     std::string source = "class C" + std::to_string(i) + " {\n";
     for (int line = 0; line < i % 40; ++line) source += "  int f" + std::to_string(line) + ";\n";
     Write("src/gen/p" + std::to_string(i % 7) + "/C" + std::to_string(i) + ".java", source);
   }
-  std::map<std::string, std::string> trees[2];
-  const std::string jobs[] = {"--jobs=1", "--jobs=8"};
-  for (int i = 0; i < 2; ++i) {
+  std::map<std::string, std::string> trees[3];
+  const std::string jobs[] = {"--jobs=1", "--jobs=8", "--jobs=0"};
+  for (int i = 0; i < 3; ++i) {
     // The same folder name: it is the top index's title.
     const std::string out = jobs[i].substr(2) + "/site";
-    const ChildResult r = Run({"--out-dir=" + out, jobs[i], "src"});
+    const ChildResult r = i == 2 ? Run({"--out-dir=" + out, "src", jobs[i]})
+                                 : Run({"--out-dir=" + out, jobs[i], "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     trees[i] = Files(dir / out);
   }
   EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
   EXPECT_TRUE(trees[0].contains("index.html"));
   EXPECT_TRUE(trees[0] == trees[1]);
+  EXPECT_TRUE(trees[0] == trees[2]);
 }
 
 // Tight limits of the process leave fewer workers, never a part of the
