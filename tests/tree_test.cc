@@ -373,7 +373,7 @@ TEST_F(Tree, PagesThatCannotBeWrittenAreReported) {
 class TreeFaults : public Tree {
  protected:
   struct Counts {
-    std::uint64_t reads = 0, writes = 0, allocations = 0, renames = 0;
+    std::uint64_t reads = 0, writes = 0, allocations = 0, renames = 0, opens = 0;
   };
 
   void SetUp() override {
@@ -406,12 +406,12 @@ class TreeFaults : public Tree {
       std::FILE* file = std::fopen(report.c_str(), "r");
       EXPECT_NE(file, nullptr);
       if (file) {
-        EXPECT_EQ(
-            std::fscanf(file,
-                        "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
-                        " renames=%" SCNu64,
-                        &counts->reads, &counts->writes, &counts->allocations, &counts->renames),
-            4);
+        EXPECT_EQ(std::fscanf(file,
+                              "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
+                              " renames=%" SCNu64 " opens=%" SCNu64,
+                              &counts->reads, &counts->writes, &counts->allocations,
+                              &counts->renames, &counts->opens),
+                  5);
         std::fclose(file);
       }
     }
@@ -463,6 +463,25 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
         EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
         ExpectEveryPageWhole();
       }
+    }
+  }
+}
+
+// Descriptors running out at any open is a wait for one, then the open
+// again: nothing is reported and every page is written.
+TEST_F(TreeFaults, DescriptorsRunningOutAtAnyOpenIsAWaitNotAFailure) {
+  Counts counts;
+  ASSERT_EQ(RunWithFault("--jobs=1", "", &counts).status, 0);
+  ASSERT_GE(counts.opens, 8u);  // each source and each page
+  for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+    for (std::uint64_t n = 1; n <= counts.opens; ++n) {
+      const std::string fault = "open:" + std::to_string(n);
+      SCOPED_TRACE(jobs + " " + fault);
+      const ChildResult r = RunWithFault(jobs, fault, nullptr);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      for (const auto& [page, bytes] : newPages_)
+        EXPECT_EQ(Files(dir / "site")[page], bytes) << page;
     }
   }
 }

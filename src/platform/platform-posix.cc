@@ -48,7 +48,7 @@ template <typename Open>
 int OpenWaiting(const Open& open) {
   const auto deadline = std::chrono::steady_clock::now() + DESCRIPTOR_GIVE_UP;
   for (;;) {
-    const int fd = open();
+    const int fd = FaultInjector::Hit(FaultPoint::OPEN) ? (errno = EMFILE, -1) : open();
     if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || Interrupted() ||
         std::chrono::steady_clock::now() > deadline)
       return fd;
