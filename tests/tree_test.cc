@@ -137,6 +137,7 @@ class Tree : public ::testing::Test {
       read = dir / "single" / stand;
       fs::create_directories(read.parent_path());
       fs::copy_file(source, read, fs::copy_options::overwrite_existing);
+      fs::last_write_time(read, fs::last_write_time(source));  // a site page's foot shows it
     }
     std::vector<std::string> argv{JAVAPAGE_BINARY};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -195,7 +196,7 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.treeOptions.empty() ? "no option" : c.treeOptions.front());
     fs::remove_all(dir / "site");
-    std::vector<std::string> args{"--out-dir=site"};
+    std::vector<std::string> args{"--out-dir=site", "--format=classic"};
     args.insert(args.end(), c.treeOptions.begin(), c.treeOptions.end());
     args.push_back("src");
     const ChildResult r = Run(args);
@@ -211,6 +212,54 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
       EXPECT_EQ(found->second, SinglePage(source, c.singleOptions, c.background)) << page;
     }
   }
+}
+
+// The site format, a tree's default: every page's code block and foot are
+// those of its single-file site page; the title and heading place it in
+// the tree, every link of its frame resolves, and the stylesheet and
+// script stand once at the top, each marked as javapage's.
+TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
+  const std::map<std::string, fs::path> expected = WriteFixture();
+  const ChildResult r = Run({"--out-dir=site", "src"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::map<std::string, std::string> files = Files(dir / "site");
+  ASSERT_TRUE(files.count("javapage.css") && files.count("javapage.js"));
+  EXPECT_EQ(files.at("javapage.css").rfind("/* javapage ", 0), 0u);
+  EXPECT_NE(files.at("javapage.css").find(" stylesheet */\n"), std::string::npos);
+  EXPECT_EQ(files.at("javapage.js").rfind("/* javapage ", 0), 0u);
+  const auto block = [](const std::string& page) {
+    const std::size_t from = page.find("<pre class=code>");
+    return from == std::string::npos ? std::string() : page.substr(from);
+  };
+  for (const auto& [page, source] : expected) {
+    SCOPED_TRACE(page);
+    const auto found = files.find(page);
+    ASSERT_NE(found, files.end());
+    const std::string single = SinglePage(source, {"--format=site"});
+    EXPECT_NE(block(single), "");
+    EXPECT_EQ(block(found->second), block(single));
+    // Each link of the frame names a file of the tree (the list of types
+    // is not written yet).
+    const fs::path folder = (dir / "site" / page).parent_path();
+    const std::string head = found->second.substr(0, found->second.find("<pre class=code>"));
+    for (std::size_t at = head.find("href=\""); at != std::string::npos;
+         at = head.find("href=\"", at + 1)) {
+      const std::size_t from = at + 6;
+      const std::string target = head.substr(from, head.find('"', from) - from);
+      if (fs::path(target).filename() == "types.html") continue;
+      EXPECT_TRUE(fs::exists(folder / target)) << target;
+    }
+  }
+  const std::string& deep = files.at("com/x/deep/er/Deep.java.html");
+  EXPECT_NE(deep.find("<title>com/x/deep/er/Deep.java \u2014 src</title>"), std::string::npos);
+  EXPECT_NE(
+      deep.find("<h1><a href=\"../../../../index.html\">src</a> / "
+                "<a href=\"../../../index.html\">com</a> / <a href=\"../../index.html\">x</a> / "
+                "<a href=\"../index.html\">deep</a> / <a href=\"index.html\">er</a> / "
+                "Deep.java</h1>"),
+      std::string::npos);
+  EXPECT_NE(deep.find("<a href=\"../../../../types.html\">"), std::string::npos);
 }
 
 // Where the page of a source goes: below its walked root, below the
@@ -242,7 +291,7 @@ TEST_F(Tree, PagePathsFollowTheRootRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths.front());
     fs::remove_all(dir / "cwd" / "site");
-    std::vector<std::string> args{"--out-dir=site"};
+    std::vector<std::string> args{"--out-dir=site", "--format=classic"};
     args.insert(args.end(), c.paths.begin(), c.paths.end());
     const ChildResult r = Run(args, {.workDir = dir / "cwd"});
     EXPECT_EQ(r.status, 0);
@@ -263,7 +312,7 @@ TEST_F(Tree, TheOutputFolderIsNotWalked) {
        std::vector<std::string>{"src/site", "./src//site/", (dir / "src" / "site").string()}) {
     SCOPED_TRACE(out);
     fs::remove(dir / "src" / "site" / "A.java.html");
-    const ChildResult r = Run({"--out-dir=" + out, "src"});
+    const ChildResult r = Run({"--out-dir=" + out, "--format=classic", "src"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Pages(Files(dir / "src" / "site")),
               (std::set<std::string>{"A.java.html", "Stray.java"}));
@@ -297,7 +346,7 @@ TEST_F(Tree, FilesFromListsTheSources) {
     SCOPED_TRACE(c.list);
     fs::remove_all(dir / "site");
     Write("list", c.list);
-    std::vector<std::string> args{"--out-dir=site",
+    std::vector<std::string> args{"--out-dir=site", "--format=classic",
                                   c.fromInput ? "--files-from=-" : "--files-from=list"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ChildResult r = Run(args, {.input = c.fromInput ? c.list : ""});
@@ -324,7 +373,8 @@ TEST_F(Tree, SourcesThatGiveNoPageAreReportedAndTheRestIsWritten) {
   for (const std::string jobs : {"--jobs=1", "--jobs=4"}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir / "site");
-    const ChildResult r = Run({"--out-dir=site", jobs, "src", "a", "b", "Missing.java"});
+    const ChildResult r =
+        Run({"--out-dir=site", "--format=classic", jobs, "src", "a", "b", "Missing.java"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(SortedLines(r.err),
               (std::vector<std::string>{
@@ -351,7 +401,7 @@ TEST_F(Tree, PagesThatCannotBeWrittenAreReported) {
   Write("site/blocked", "a file where a folder must go\n");
   Write("site/ro/R.java.html", "old");
   ASSERT_EQ(chmod((dir / "site" / "ro").c_str(), 0555), 0);
-  const ChildResult r = Run({"--out-dir=site", "src"});
+  const ChildResult r = Run({"--out-dir=site", "--format=classic", "src"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(SortedLines(r.err), (std::vector<std::string>{
                                     "javapage: 'site/blocked': cannot make the folder: "
@@ -400,8 +450,8 @@ class TreeFaults : public Tree {
     fs::remove(report);
     std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
-    const ChildResult r =
-        RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", jobs, "src"}, {.env = env});
+    const ChildResult r = RunIn(JAVAPAGE_FAULTS_BINARY,
+                                {"--out-dir=site", "--format=classic", jobs, "src"}, {.env = env});
     if (counts) {
       std::FILE* file = std::fopen(report.c_str(), "r");
       EXPECT_NE(file, nullptr);
@@ -509,40 +559,35 @@ TEST_F(TreeFaults, ARunOutOfMemoryEndsAbnormallyWithNoTemporaryFileLeft) {
 }
 
 // An interrupt ends the run: every temporary file removed, every page old
-// or new and whole, the status that of the signal.
+// or new and whole, the status that of the signal. The fault-injecting
+// program stalls the reads of one source, as a stalled disk would.
 TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
   Write("src/A.java", "class A {}\n");
   Write("src/B.java", "class B {}\n");
-  ASSERT_EQ(mkfifo((dir / "src" / "Slow.java").c_str(), 0666), 0);
   std::string slow = "class Slow {\n";
   while (slow.size() < (3 << 20)) slow += "  int a = 1; // more\n";
+  Write("src/Slow.java", slow);
   struct Case {
     std::string jobs;
     int signal;
-    bool feed;  // the FIFO gets a writer that sends part of a page, else none
+    bool partWritten;  // the stall comes once part of the page is written, else at once
   };
   const Case cases[] = {
       {"--jobs=1", SIGINT, false}, {"--jobs=4", SIGINT, false}, {"--jobs=1", SIGINT, true},
       {"--jobs=4", SIGINT, true},  {"--jobs=4", SIGTERM, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.jobs + (c.feed ? " while a page is written" : " while a source blocks"));
+    SCOPED_TRACE(c.jobs + (c.partWritten ? " while a page is written" : " while a source blocks"));
     fs::remove_all(dir / "site");
     Write("site/src/Slow.java.html", "old");
-    // The FIFO comes last, so with one job the others are done before it.
+    // The slow source comes last, so with one job the others are done before it.
     Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
-    Child run({JAVAPAGE_BINARY, "--out-dir=site", c.jobs, "--files-from=list"},
-              {.workDir = dir, .dropPrivileges = true});
-    int feed = -1;
-    if (c.feed) {
-      // Opens once the run has the FIFO open for reading (ENXIO before).
-      for (int tries = 0; feed < 0 && tries < 2000; ++tries) {
-        feed = open((dir / "src" / "Slow.java").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (feed < 0) usleep(10000);
-      }
-      ASSERT_GE(feed, 0) << "the run never opened the FIFO";
-      fcntl(feed, F_SETFL, fcntl(feed, F_GETFL) & ~O_NONBLOCK);
-      ASSERT_EQ(write(feed, slow.data(), slow.size()), static_cast<ssize_t>(slow.size()));
+    Child run(
+        {JAVAPAGE_FAULTS_BINARY, "--out-dir=site", "--format=classic", c.jobs, "--files-from=list"},
+        {.workDir = dir,
+         .env = {std::string("JAVAPAGE_STALL=src/Slow.java:") + (c.partWritten ? "1048576" : "0")},
+         .dropPrivileges = true});
+    if (c.partWritten) {
       // A block of the page is out in its temporary file.
       ASSERT_TRUE(
           run.WaitUntil([&](const ChildResult&) { return TemporaryWithData(dir / "site"); }, 20s));
@@ -550,7 +595,6 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     ASSERT_TRUE(run.WaitUntil(Exists(dir / "site" / "src" / "B.java.html"), 20s));
     run.Signal(c.signal);
     const ChildResult r = run.Finish(20s);
-    if (feed >= 0) close(feed);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, c.signal);
     EXPECT_EQ(r.err, "");
@@ -575,8 +619,8 @@ TEST_F(Tree, OneJobEightJobsAndOnePerCoreGiveTheSameTree) {
   for (int i = 0; i < 3; ++i) {
     // The same folder name: it is the top index's title.
     const std::string out = jobs[i].substr(2) + "/site";
-    const ChildResult r = i == 2 ? Run({"--out-dir=" + out, "src", jobs[i]})
-                                 : Run({"--out-dir=" + out, jobs[i], "src"});
+    const ChildResult r = i == 2 ? Run({"--out-dir=" + out, "--format=classic", "src", jobs[i]})
+                                 : Run({"--out-dir=" + out, "--format=classic", jobs[i], "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     trees[i] = Files(dir / out);
   }
@@ -617,9 +661,13 @@ TEST_F(Tree, TightLimitsStillGiveTheWholeTree) {
         const ChildResult r = Run(args, c.limits);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
-        const std::map<std::string, std::string> files = Files(dir / "site");
-        EXPECT_EQ(Pages(files).size(), 300u);
-        EXPECT_EQ(files.size(), 300u + 11u);  // and an index in the top and in each folder
+        std::size_t pages = 0, indexes = 0;
+        for (const auto& [path, bytes] : Files(dir / "site")) {
+          pages += path.ends_with(".java.html") && bytes.ends_with("</html>\r\n");  // whole
+          indexes += path.ends_with("index.html");
+        }
+        EXPECT_EQ(pages, 300u);
+        EXPECT_EQ(indexes, 11u);  // the top's and each folder's
       }
     }
   }
@@ -668,10 +716,12 @@ bool IsSummary(std::string_view line) {
 }
 
 // The status line shows on a terminal only (or when asked for), and an
-// error line first clears it; --quiet leaves the error lines alone.
+// error line first clears it; --quiet leaves the error lines alone. The
+// error comes while the pages are written: a folder holds the page's name.
 TEST_F(Tree, ProgressShowsOnATerminalOnly) {
   Write("src/A.java", "class A {}\n");
   Write("src/B.java", "class B {}\n");
+  Write("Clash.java", "class Clash {}\n");
   struct Case {
     bool terminal;
     std::vector<std::string> options;
@@ -690,15 +740,18 @@ TEST_F(Tree, ProgressShowsOnATerminalOnly) {
                  (c.options.empty() ? "" : c.options.front()));
     for (const bool withError : {false, true}) {
       fs::remove_all(dir / "site");
-      std::vector<std::string> args{"--out-dir=site", "--jobs=1"};
+      std::vector<std::string> args{"--out-dir=site", "--format=classic", "--jobs=1"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back("src");
-      if (withError) args.push_back("Missing.java");
+      if (withError) {
+        fs::create_directories(dir / "site" / "Clash.java.html");
+        fs::permissions(dir / "site", fs::perms::all);  // the run may drop privileges
+        args.push_back("Clash.java");
+      }
       const ChildResult r = Run(args, {.env = {"TERM=xterm"}, .errOnTerminal = c.terminal});
       EXPECT_EQ(r.status, withError ? 1 : 0);
       const std::string& shown = c.terminal ? r.terminal : r.err;
-      const std::string error =
-          "javapage: Unable to open input file 'Missing.java': No such file or directory\n";
+      const std::string error = "javapage: 'site/Clash.java.html': cannot rename: Is a directory\n";
       if (c.statusLine) {
         EXPECT_EQ(shown.rfind("\r[0/", 0), 0u) << shown;
         EXPECT_EQ(shown.find("] 0 bytes \x1b[K"), 5u) << shown;

@@ -36,7 +36,11 @@ int RunSingle(const Options& options, const std::string& program, LineWriter& ou
 
   KeywordTable keywords;
   LoadKeywords(keywords);
-  if (source.Write(out, title, options.background, options.page, keywords)) throw ReadError();
+  const SourceFailure failure =
+      options.page.format == Format::SITE
+          ? source.WriteSite(out, {title, {}}, options.page, keywords)
+          : source.Write(out, title, options.background, options.page, keywords);
+  if (failure) throw ReadError();
   return 0;
 }
 
@@ -60,6 +64,7 @@ TreeOptions ToTreeOptions(const Options& options) {
   tree.sources = options.sources;
   tree.filesFrom = options.filesFrom;
   tree.nullSeparated = options.nullSeparated;
+  tree.followLinks = options.followLinks;
   tree.jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
   tree.progress = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());
   tree.background = options.background;

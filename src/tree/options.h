@@ -21,6 +21,7 @@ struct TreeOptions {
   std::vector<std::string> sources;  ///< the paths to publish, in order
   std::string filesFrom;       ///< a list of further sources; "-": standard input; empty: none
   bool nullSeparated = false;  ///< the list's entries end in NUL, not a line end
+  bool followLinks = false;    ///< walked links to files are followed wherever they lead
   unsigned jobs = 1;           ///< sources converted at once, at least 1
   ProgressStyle progress = ProgressStyle::NONE;
   std::string background;  ///< every page's and index's background image

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "highlight/keywords.h"
+#include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/progress.h"
@@ -15,6 +18,7 @@ namespace javapage {
 namespace {
 
 constexpr int FAILED_STATUS = 1;
+constexpr int REFUSED_STATUS = 2;
 
 // What a run holds open besides its workers' files: the standard streams,
 // the interrupt's pipe, a folder being listed, some to spare.
@@ -42,6 +46,51 @@ void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
 }
 
+// The tree's name: that of the one folder published, else of the output folder.
+std::string TreeName(const TreeOptions& options) {
+  if (options.sources.size() == 1 && options.filesFrom.empty() &&
+      platform::IsDirectory(options.sources.front()))
+    return FolderName(options.sources.front());
+  return FolderName(options.outDir);
+}
+
+// Puts `text` in place whole as `name` at the top of the output folder.
+bool WriteTopFile(const TreeOptions& options, std::string_view name, const std::string& text,
+                  const ReportFn& report) {
+  const std::string path = PathBelow(options.outDir, name);
+  platform::NewFile file;
+  if (!file.Create(path)) {
+    report(FailureLine(path, "cannot create", file.error()));
+    return false;
+  }
+  if (!file.Write(text)) {
+    report(FailureLine(path, "cannot write", file.error()));
+    return false;
+  }
+  if (!file.Commit()) {
+    report(FailureLine(path, "cannot rename", file.error()));
+    return false;
+  }
+  return true;
+}
+
+// Removes the temporary files of runs that ended without removing them
+// (killed, or the power cut) from every folder of the pages: the output
+// folder and each folder of a page's path.
+void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages) {
+  std::set<std::string_view> folders{""};
+  std::string_view last;
+  for (const IndexedPage& page : pages) {
+    const std::string_view folder = page.pagePath.substr(0, page.pagePath.rfind('/') + 1);
+    if (folder == last) continue;  // pages come folder by folder
+    last = folder;
+    for (std::size_t slash = 0; (slash = folder.find('/', slash)) != folder.npos; ++slash)
+      folders.insert(folder.substr(0, slash));
+  }
+  for (const std::string_view folder : folders)
+    platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
+}
+
 }  // namespace
 
 int Publish(const TreeOptions& asked) {
@@ -50,10 +99,25 @@ int Publish(const TreeOptions& asked) {
   platform::WatchInterrupts();
   Progress progress(options.progress, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
-    const SourceList sources = FindSources(options, report);
+    const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    if (sources.empty()) {
+      // Nothing to publish: no folder made, no empty index.
+      if (progress.reported() == 0) report("javapage: no sources to publish");
+      return FAILED_STATUS;
+    }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    const bool site = options.page.format == Format::SITE;
+    if (site) {
+      // A failure is reported and counted; the pages are still written.
+      WriteTopFile(options, "javapage.css", SiteStylesheet(), report);
+      WriteTopFile(options, "javapage.js", SiteScript(), report);
+    }
+    const std::string treeName = TreeName(options);
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -66,7 +130,8 @@ int Publish(const TreeOptions& asked) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs;
-    const PageJob job{sources, options.outDir, options.background, options.page, keywords};
+    const PageJob job{sources,      options.outDir, options.background,
+                      options.page, keywords,       treeName};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
@@ -87,8 +152,10 @@ int Publish(const TreeOptions& asked) {
     }
     const bool indexed = WriteIndexes(
         options.outDir, pages,
-        {FolderName(options.outDir), options.background, options.page.charset}, report, jobs);
+        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
+        report, jobs);
     EndIfInterrupted(progress);
+    RemoveStaleTemporaryFiles(options.outDir, pages);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
     return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
