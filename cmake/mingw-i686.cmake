@@ -18,3 +18,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The C++ runtime, libgcc and winpthread linked in: the .exe needs no DLL
 # beyond those every Windows system has.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# SSE2, which every x86 processor Windows still runs on has: the scanners'
+# fast paths are the same as on 64-bit systems.
+set(CMAKE_C_FLAGS_INIT "-msse2")
+set(CMAKE_CXX_FLAGS_INIT "-msse2")

@@ -95,6 +95,7 @@ void OpenTerminal(int& controller, int& terminal) {
   // A descriptor the test holds (a FIFO's writer, a locked file) must not
   // live on in the child.
   close_range(3, ~0U, 0);
+  if (options.inClosed) close(STDIN_FILENO);
   if (options.output == Output::NON_BLOCKING_SLOW_READER) {
     fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
   }
@@ -108,6 +109,10 @@ void OpenTerminal(int& controller, int& terminal) {
   if (options.addressSpace) {
     const rlimit limit{options.addressSpace, options.addressSpace};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
+  }
+  if (options.openFiles) {
+    const rlimit limit{options.openFiles, options.openFiles};
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(125);
   }
   if (options.dropPrivileges && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);

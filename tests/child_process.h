@@ -39,6 +39,8 @@ struct ChildOptions {
   /// Fed on standard input, which is then closed; empty: standard input is
   /// /dev/null.
   std::string input{};
+  /// Standard input closed (no descriptor 0) instead of fed or /dev/null.
+  bool inClosed = false;
   /// Where standard output goes.
   Output output = Output::CAPTURE;
   /// Standard error on a pseudo-terminal, else a pipe. The terminal (80
@@ -48,6 +50,8 @@ struct ChildOptions {
   bool errOnTerminal = false;
   /// The limit on the child's address space in bytes; 0: none.
   rlim_t addressSpace = 0;
+  /// The limit on the child's open descriptors; 0: none.
+  rlim_t openFiles = 0;
   /// When this process runs as root, the child runs as nobody (user and
   /// group 65534, no other groups); otherwise as this process does.
   bool dropPrivileges = false;

@@ -18,9 +18,12 @@ bool UnderRunner() { return !Env("JAVAPAGE_RUNNER", "").empty(); }
 ChildResult RunJavapage(const std::vector<std::string>& args, ChildOptions options) {
   std::vector<std::string> argv{Binary()};
   // JAVAPAGE_EXTRA_OPTION goes before a source given without options, so
-  // the whole suite can show that an option changes nothing.
+  // the whole suite can show that an option changes nothing ("-h" alone is
+  // --help).
   const std::string extra = Env("JAVAPAGE_EXTRA_OPTION", "");
-  if (!extra.empty() && !args.empty() && args.front().rfind("--", 0) != 0) argv.push_back(extra);
+  const bool optionFirst =
+      !args.empty() && (args.front().rfind("--", 0) == 0 || (args.size() == 1 && args[0] == "-h"));
+  if (!extra.empty() && !args.empty() && !optionFirst) argv.push_back(extra);
   argv.insert(argv.end(), args.begin(), args.end());
   options.runner = true;
   return RunChild(std::move(argv), options);

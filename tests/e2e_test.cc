@@ -226,6 +226,7 @@ TEST_F(E2eTest, OptionsReachTheirStreamsAndStatuses) {
   const Case cases[] = {
       {{"--version"}, 0, "javapage 1.1.0\n", ""},
       {{"--help"}, 0, usage, ""},
+      {{"-h"}, 0, usage, ""},
       {{"--bogus"}, 2, "", "javapage: unknown option '--bogus'\n"},
       {{"--out-dir=site"}, 2, "", "javapage: --out-dir needs a PATH to publish, or --files-from\n"},
       {{"--jobs=2", "A.java"}, 2, "", "javapage: --jobs needs --out-dir\n"},
@@ -276,6 +277,9 @@ TEST_F(E2eTest, PageOptions) {
       {{"--background=b.gif", path},
        Head("-Opt.java", "<BODY BACKGROUND=\"b.gif\">") + code + "\r\n\r\n" + FOOT},
       {{"--background", "b.gif", path}, RunJavapage({path, "b.gif"}).out},
+      // Options after the source are options, not the background.
+      {{path, "--line-numbers"}, RunJavapage({"--line-numbers", path}).out},
+      {{path, "b.gif", "--charset=utf-8"}, RunJavapage({"--charset=utf-8", path, "b.gif"}).out},
   };
   // Where the two rule sets part: an apostrophe in a string, a class name.
   const std::string both = Write("Both.java", "s = \"it's\"; Class c;\n");

@@ -1,13 +1,14 @@
 // The program with faults injected: what the fault sweep runs (tests only).
 //
-// JAVAPAGE_FAULT chooses the fault: "read:N", "write:N", "allocation:N" or
-// "rename:N" makes the Nth read of a source, write of output (standard
-// output or a page file), allocation or rename of a page fail; unset, the
-// run only counts. After the run, the file named by JAVAPAGE_FAULT_REPORT
-// (when set) receives the counts of the run as
-// "reads=R writes=W allocations=A renames=N". JAVAPAGE_STALL="END:BYTES"
-// makes the reads of a source whose path ends in END stall, once BYTES of
-// it are read, until an interrupt comes.
+// JAVAPAGE_FAULT chooses the fault: "read:N", "write:N", "allocation:N",
+// "rename:N" or "open:N" makes the Nth read of a source, write of output
+// (standard output or a page file), allocation, rename of a page or open
+// of a file or folder fail (an open as when descriptors run out); unset,
+// the run only counts. After the run, the file named by
+// JAVAPAGE_FAULT_REPORT (when set) receives the counts of the run as
+// "reads=R writes=W allocations=A renames=N opens=O".
+// JAVAPAGE_STALL="END:BYTES" makes the reads of a source whose path ends
+// in END stall, once BYTES of it are read, until an interrupt comes.
 #include <cstdio>
 #include <cstdlib>
 #ifdef _WIN32
@@ -62,7 +63,8 @@ bool ParseFault(const char* text, FaultPoint& point, unsigned long long& failAt)
   } KINDS[] = {{"read:", FaultPoint::READ},
                {"write:", FaultPoint::WRITE},
                {"allocation:", FaultPoint::ALLOCATION},
-               {"rename:", FaultPoint::RENAME}};
+               {"rename:", FaultPoint::RENAME},
+               {"open:", FaultPoint::OPEN}};
   for (const auto& kind : KINDS) {
     const std::size_t size = std::strlen(kind.name);
     if (std::strncmp(text, kind.name, size) != 0) continue;
@@ -134,11 +136,12 @@ int main(int argc, char** argv) {
   if (const char* report = std::getenv("JAVAPAGE_FAULT_REPORT")) {
     std::FILE* file = std::fopen(report, "w");
     if (!file) return 65;
-    std::fprintf(file, "reads=%llu writes=%llu allocations=%llu renames=%llu\n",
+    std::fprintf(file, "reads=%llu writes=%llu allocations=%llu renames=%llu opens=%llu\n",
                  static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::READ)),
                  static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::WRITE)),
                  static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::ALLOCATION)),
-                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::RENAME)));
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::RENAME)),
+                 static_cast<unsigned long long>(FaultInjector::Events(FaultPoint::OPEN)));
     std::fclose(file);
   }
   return status;

@@ -35,7 +35,16 @@ TEST(OptionsTest, Grammar) {
       {{"-x.java"}, Mode::SINGLE, {"-x.java"}},
       {{"-"}, Mode::SINGLE, {"-"}},
       {{""}, Mode::SINGLE, {""}},
-      {{"A.java", "--line-numbers"}, Mode::SINGLE, {"A.java"}, "--line-numbers"},
+      // An option stands anywhere; a word with a single "-" is a path, and
+      // "-h" as the only word is --help.
+      {{"A.java", "--line-numbers"}, Mode::SINGLE, {"A.java"}},
+      {{"A.java", "--line-numbers", "bg.png"}, Mode::SINGLE, {"A.java"}, "bg.png"},
+      {{"src", "--out-dir=site", "more", "--jobs=2"}, Mode::TREE, {"src", "more"}},
+      {{"src", "--out-dir", "site"}, Mode::TREE, {"src"}},
+      {{"-h"}, Mode::HELP, {}},
+      {{"-h", "bg.png"}, Mode::SINGLE, {"-h"}, "bg.png"},
+      {{"--line-numbers", "-h"}, Mode::SINGLE, {"-h"}},
+      {{"A.java", "--help"}, Mode::HELP, {}},
       // "--" ends the options: what follows is a path even if it looks like one.
       {{"--", "--x.java"}, Mode::SINGLE, {"--x.java"}},
       {{"--line-numbers", "--", "-y.java", "bg"}, Mode::SINGLE, {"-y.java"}, "bg"},
@@ -49,6 +58,8 @@ TEST(OptionsTest, Grammar) {
       {{"--out-dir=site", "--files-from", "list", "--null"}, Mode::TREE, {}},
       {{"--out-dir=site", "--jobs=4", "--progress", "--quiet", "src"}, Mode::TREE, {"src"}},
       {{"--out-dir=site", "--", "--src"}, Mode::TREE, {"--src"}},
+      {{"--out-dir=site", "src", "--", "--jobs=2"}, Mode::TREE, {"src", "--jobs=2"}},
+      {{"--out-dir=site", "--jobs=0", "src"}, Mode::TREE, {"src"}},
       // Help and version come first, whatever follows.
       {{"--help"}, Mode::HELP, {}},
       {{"--version", "--bogus"}, Mode::VERSION, {}},
@@ -68,21 +79,21 @@ TEST(OptionsTest, Grammar) {
       {{"--quiet", "A.java"}, Mode::USAGE_ERROR, {}, "", "--quiet needs --out-dir"},
       {{"--follow-links", "A.java"}, Mode::USAGE_ERROR, {}, "", "--follow-links needs --out-dir"},
       {{"--out-dir=s", "--null", "src"}, Mode::USAGE_ERROR, {}, "", "--null needs --files-from"},
-      {{"--out-dir=s", "--jobs=0", "src"},
+      {{"--out-dir=s", "--jobs=1025", "src"},
        Mode::USAGE_ERROR,
        {},
        "",
-       "--jobs needs a number from 1 to 1024, not '0'"},
+       "--jobs needs a number from 0 to 1024, not '1025'"},
       {{"--out-dir=s", "--jobs=2x", "src"},
        Mode::USAGE_ERROR,
        {},
        "",
-       "--jobs needs a number from 1 to 1024, not '2x'"},
+       "--jobs needs a number from 0 to 1024, not '2x'"},
       {{"--out-dir=s", "--jobs=-1", "src"},
        Mode::USAGE_ERROR,
        {},
        "",
-       "--jobs needs a number from 1 to 1024, not '-1'"},
+       "--jobs needs a number from 0 to 1024, not '-1'"},
       {{"--line-numbers=yes", "A.java"},
        Mode::USAGE_ERROR,
        {},
@@ -163,6 +174,11 @@ TEST(OptionsTest, ValuesReachTheRun) {
   EXPECT_EQ(Parse({"--out-dir=s", "--progress", "--quiet", "x"}).progress, Options::Progress::OFF);
   EXPECT_EQ(Parse({"--syntax=modern", "--syntax=classic", "A.java"}).page.syntax, Syntax::CLASSIC);
   EXPECT_EQ(Parse({"A.java"}).jobs, 0u);
+  EXPECT_EQ(Parse({"--out-dir=s", "--jobs=3", "--jobs=0", "x"}).jobs, 0u);
+  // Options after the paths reach the run as those before them.
+  const Options after = Parse({"A.java", "--syntax=modern", "--line-numbers"});
+  EXPECT_EQ(after.page.syntax, Syntax::MODERN);
+  EXPECT_TRUE(after.page.lineNumbers);
 }
 
 // The format sets the defaults of the others; an explicit --syntax wins,

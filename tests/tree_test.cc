@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -422,7 +423,7 @@ TEST_F(Tree, PagesThatCannotBeWrittenAreReported) {
 class TreeFaults : public Tree {
  protected:
   struct Counts {
-    std::uint64_t reads = 0, writes = 0, allocations = 0, renames = 0;
+    std::uint64_t reads = 0, writes = 0, allocations = 0, renames = 0, opens = 0;
   };
 
   void SetUp() override {
@@ -455,12 +456,12 @@ class TreeFaults : public Tree {
       std::FILE* file = std::fopen(report.c_str(), "r");
       EXPECT_NE(file, nullptr);
       if (file) {
-        EXPECT_EQ(
-            std::fscanf(file,
-                        "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
-                        " renames=%" SCNu64,
-                        &counts->reads, &counts->writes, &counts->allocations, &counts->renames),
-            4);
+        EXPECT_EQ(std::fscanf(file,
+                              "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
+                              " renames=%" SCNu64 " opens=%" SCNu64,
+                              &counts->reads, &counts->writes, &counts->allocations,
+                              &counts->renames, &counts->opens),
+                  5);
         std::fclose(file);
       }
     }
@@ -512,6 +513,25 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
         EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
         ExpectEveryPageWhole();
       }
+    }
+  }
+}
+
+// Descriptors running out at any open is a wait for one, then the open
+// again: nothing is reported and every page is written.
+TEST_F(TreeFaults, DescriptorsRunningOutAtAnyOpenIsAWaitNotAFailure) {
+  Counts counts;
+  ASSERT_EQ(RunWithFault("--jobs=1", "", &counts).status, 0);
+  ASSERT_GE(counts.opens, 8u);  // each source and each page
+  for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+    for (std::uint64_t n = 1; n <= counts.opens; ++n) {
+      const std::string fault = "open:" + std::to_string(n);
+      SCOPED_TRACE(jobs + " " + fault);
+      const ChildResult r = RunWithFault(jobs, fault, nullptr);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      for (const auto& [page, bytes] : newPages_)
+        EXPECT_EQ(Files(dir / "site")[page], bytes) << page;
     }
   }
 }
@@ -585,25 +605,102 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
   }
 }
 
-TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
+// --jobs=0 is one per usable core; it stands after the path here, as an
+// option may.
+TEST_F(Tree, OneJobEightJobsAndOnePerCoreGiveTheSameTree) {
   const std::size_t fixturePages = WriteFixture().size();
   for (int i = 0; i < 300; ++i) {
     std::string source = "class C" + std::to_string(i) + " {\n";
     for (int line = 0; line < i % 40; ++line) source += "  int f" + std::to_string(line) + ";\n";
     Write("src/gen/p" + std::to_string(i % 7) + "/C" + std::to_string(i) + ".java", source);
   }
-  std::map<std::string, std::string> trees[2];
-  const std::string jobs[] = {"--jobs=1", "--jobs=8"};
-  for (int i = 0; i < 2; ++i) {
+  std::map<std::string, std::string> trees[3];
+  const std::string jobs[] = {"--jobs=1", "--jobs=8", "--jobs=0"};
+  for (int i = 0; i < 3; ++i) {
     // The same folder name: it is the top index's title.
     const std::string out = jobs[i].substr(2) + "/site";
-    const ChildResult r = Run({"--out-dir=" + out, "--format=classic", jobs[i], "src"});
+    const ChildResult r = i == 2 ? Run({"--out-dir=" + out, "--format=classic", "src", jobs[i]})
+                                 : Run({"--out-dir=" + out, "--format=classic", jobs[i], "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     trees[i] = Files(dir / out);
   }
   EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
   EXPECT_TRUE(trees[0].contains("index.html"));
   EXPECT_TRUE(trees[0] == trees[1]);
+  EXPECT_TRUE(trees[0] == trees[2]);
+}
+
+// Tight limits of the process leave fewer workers, never a part of the
+// tree: the threads' reserved memory fits a small address space.
+TEST_F(Tree, TightLimitsStillGiveTheWholeTree) {
+  for (int i = 0; i < 300; ++i)
+    Write("src/p" + std::to_string(i % 10) + "/C" + std::to_string(i) + ".java",
+          "class C" + std::to_string(i) + " { /* a comment */ String s = \"x\"; }\n");
+  struct Case {
+    std::string name;
+    ChildOptions limits;
+    std::vector<std::string> jobs;
+    int runs;
+  };
+  const bool noAddressLimit = std::getenv("JAVAPAGE_NO_RLIMIT_AS") != nullptr;
+  const Case cases[] = {
+      {"400 MB of address space", {.addressSpace = rlim_t{400} << 20}, {"", "--jobs=64"}, 5},
+      // Fewer workers, and those that find none free wait for one.
+      {"32 descriptors", {.openFiles = 32}, {"", "--jobs=64"}, 2},
+      {"12 descriptors", {.openFiles = 12}, {"--jobs=64"}, 1},
+  };
+  for (const Case& c : cases) {
+    if (c.limits.addressSpace && noAddressLimit) continue;  // sanitizers need more
+    for (const std::string& jobs : c.jobs) {
+      for (int run = 0; run < c.runs; ++run) {
+        SCOPED_TRACE(c.name + " " + jobs + " run " + std::to_string(run));
+        fs::remove_all(dir / "site");
+        std::vector<std::string> args{"--out-dir=site"};
+        if (!jobs.empty()) args.push_back(jobs);
+        args.push_back("src");
+        const ChildResult r = Run(args, c.limits);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        std::size_t pages = 0, indexes = 0;
+        for (const auto& [path, bytes] : Files(dir / "site")) {
+          pages += path.ends_with(".java.html") && bytes.ends_with("</html>\r\n");  // whole
+          indexes += path.ends_with("index.html");
+        }
+        EXPECT_EQ(pages, 300u);
+        EXPECT_EQ(indexes, 11u);  // the top's and each folder's
+      }
+    }
+  }
+}
+
+// A closed standard input is no list: it is on the null device, and
+// --files-from=- refuses it; a tree from paths runs as ever.
+TEST_F(Tree, AClosedStandardInputIsNoListAndTakesNoFileOfTheRun) {
+  Write("src/A.java", "class A {}\n");
+  const ChildResult list = Run({"--out-dir=site", "--files-from=-"}, {.inClosed = true});
+  EXPECT_EQ(list.status, 2);
+  EXPECT_EQ(list.err, "javapage: --files-from=-: standard input is closed\n");
+  EXPECT_FALSE(fs::exists(dir / "site"));
+  const ChildResult paths = Run({"--out-dir=site", "src"}, {.inClosed = true});
+  EXPECT_EQ(paths.status, 0) << paths.err;
+  EXPECT_TRUE(fs::exists(dir / "site" / "A.java.html"));
+}
+
+// Folders are made parent first without a frame per component: a path of
+// two thousand folders fits a worker's small stack.
+TEST_F(Tree, APathOfThousandsOfFoldersIsPublished) {
+  std::string deep = "src";
+  for (int i = 0; i < 1800; ++i) deep += "/a";
+  // Made by the shell: std::filesystem cannot make a path this long.
+  ASSERT_EQ(RunChild({"sh", "-c",
+                      "mkdir -p " + deep + " && echo 'class A {}' >" + deep +
+                          "/A.java && chmod -R a+rwX src"},
+                     {.workDir = dir})
+                .status,
+            0);
+  const ChildResult r = Run({"--out-dir=o", "--jobs=4", "src"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "o" / (deep.substr(4) + "/A.java.html")));
 }
 
 // The summary of the two sources of the progress test.

@@ -44,7 +44,7 @@ constexpr OptionSpec OPTIONS[] = {
     {"follow-links", Id::FOLLOW_LINKS, false, true,
      "  --follow-links      follow links to files that lead out of a walked folder"},
     {"jobs", Id::JOBS, true, true,
-     "  --jobs=N            convert N sources at once (default: the usable cores)"},
+     "  --jobs=N            convert N sources at once (default, and 0: one per usable core)"},
     {"background", Id::BACKGROUND, true, false,
      "  --background=IMG    every page's background image"},
     {"line-numbers", Id::LINE_NUMBERS, false, false,
@@ -136,8 +136,8 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
     case Id::JOBS: {
       unsigned jobs = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-      if (ec != std::errc() || end != value.data() + value.size() || jobs < 1 || jobs > MAX_JOBS)
-        return name + " needs a number from 1 to " + std::to_string(MAX_JOBS) + ", not " +
+      if (ec != std::errc() || end != value.data() + value.size() || jobs > MAX_JOBS)
+        return name + " needs a number from 0 to " + std::to_string(MAX_JOBS) + ", not " +
                Quoted(value);
       o.jobs = jobs;
       break;
@@ -212,17 +212,26 @@ std::string Resolve(Options& o, bool formatGiven, bool syntaxGiven, bool charset
 
 Options ParseOptions(int argc, const char* const* argv) {
   Options o;
-  int i = 1;
+  // "-h" alone is the one short word that is no path.
+  if (argc == 2 && argv[1] && std::string_view(argv[1]) == "-h") {
+    o.mode = Options::Mode::HELP;
+    o.legacy = false;
+    return o;
+  }
+  bool optionsEnded = false;
   bool sawBackgroundOption = false;
   bool formatGiven = false, syntaxGiven = false, charsetGiven = false;
   const OptionSpec* needingOutDir = nullptr;
-  for (; i < argc && argv[i]; ++i) {
+  for (int i = 1; i < argc && argv[i]; ++i) {
     const std::string_view word = argv[i];
-    if (word.size() < 2 || word.substr(0, 2) != "--") break;
+    if (optionsEnded || word.size() < 2 || word.substr(0, 2) != "--") {
+      o.sources.emplace_back(word);
+      continue;
+    }
     o.legacy = false;
     if (word == "--") {
-      ++i;
-      break;
+      optionsEnded = true;
+      continue;
     }
     const std::size_t equals = word.find('=');
     const std::string_view name = word.substr(2, equals == word.npos ? word.npos : equals - 2);
@@ -249,7 +258,6 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (spec->id == Id::CHARSET) charsetGiven = true;
     if (spec->needsOutDir && !needingOutDir) needingOutDir = spec;
   }
-  for (; i < argc && argv[i]; ++i) o.sources.emplace_back(argv[i]);
 
   if (o.outDir.empty()) {
     if (needingOutDir) return Error("--" + std::string(needingOutDir->name) + " needs --out-dir");

@@ -33,14 +33,16 @@ struct Options {
   std::string filesFrom;  ///< "-" is standard input; empty: none
   bool nullSeparated = false;
   bool followLinks = false;  ///< walked links to files are followed wherever they lead
-  unsigned jobs = 0;         ///< 0: the cores this process may use
+  unsigned jobs = 0;         ///< 0 (also --jobs=0): one per core this process may use
   Progress progress = Progress::AUTO;
 };
 
 /// Reads `argv` (argument 0 is the invoked name; argc may be 0). Options
-/// are words beginning with "--", recognised before the first other word;
-/// "--" ends them; "--name=value" and "--name value" both work. A word
-/// beginning with a single "-" is a path.
+/// are words beginning with "--", wherever they stand; "--" ends them;
+/// "--name=value" and "--name value" both work. A word beginning with a
+/// single "-" is a path, except "-h" as the only word, which is --help.
+/// With no word beginning with "--", the plain filter's command line:
+/// source, background, further words ignored.
 Options ParseOptions(int argc, const char* const* argv);
 
 /// The usage line of the options form: "Usage: NAME ..." lines, CR-free.

@@ -44,6 +44,34 @@ int RunSingle(const Options& options, const std::string& program, LineWriter& ou
   return 0;
 }
 
+// The progress style for the option, given whether standard error is a
+// terminal that can redraw a line.
+ProgressStyle ChooseProgressStyle(Options::Progress option, bool smartTerminal) {
+  switch (option) {
+    case Options::Progress::OFF:
+      return ProgressStyle::NONE;
+    case Options::Progress::ON:
+      return smartTerminal ? ProgressStyle::IN_PLACE : ProgressStyle::LINES;
+    case Options::Progress::AUTO:
+      break;
+  }
+  return smartTerminal ? ProgressStyle::IN_PLACE : ProgressStyle::NONE;
+}
+
+TreeOptions ToTreeOptions(const Options& options) {
+  TreeOptions tree;
+  tree.outDir = options.outDir;
+  tree.sources = options.sources;
+  tree.filesFrom = options.filesFrom;
+  tree.nullSeparated = options.nullSeparated;
+  tree.followLinks = options.followLinks;
+  tree.jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
+  tree.progress = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());
+  tree.background = options.background;
+  tree.page = options.page;
+  return tree;
+}
+
 }  // namespace
 
 int Run(int argc, const char* const* argv) {
@@ -62,7 +90,11 @@ int Run(int argc, const char* const* argv) {
         platform::WriteOut(VersionText());
         return 0;
       case Options::Mode::TREE:
-        return Publish(options);
+        if (options.filesFrom == "-" && platform::InWasClosed()) {
+          platform::WriteErr("javapage: --files-from=-: standard input is closed\n");
+          return USAGE_STATUS;
+        }
+        return Publish(ToTreeOptions(options));
       case Options::Mode::SINGLE:
         break;
     }

@@ -13,6 +13,8 @@ std::string ErrorText(int code) {
       return "held by another process";
     case FAILED_NOT_REGULAR:
       return "not a regular file";
+    case FAILED_NOT_FOUND:
+      return system_calls::ErrorText(system_calls::NOT_FOUND);
     default:
       return system_calls::ErrorText(code);
   }

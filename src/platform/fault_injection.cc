@@ -7,7 +7,7 @@ namespace {
 
 // Atomic counters, for the tree's workers; nothing here may allocate, since
 // an allocation hook calls in. The failing point is set before any thread.
-std::array<std::atomic<std::uint64_t>, 4> events{};
+std::array<std::atomic<std::uint64_t>, 5> events{};
 FaultPoint failPoint = FaultPoint::READ;
 std::uint64_t failAt = 0;
 

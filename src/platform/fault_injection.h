@@ -1,4 +1,5 @@
-// A test seam that makes the Nth read, write or allocation of a run fail.
+// A test seam that makes the Nth read, write, allocation, rename or open of
+// a run fail.
 #pragma once
 
 #include <atomic>
@@ -9,8 +10,9 @@ namespace javapage::platform {
 
 /// The points where the system can fail a run: a read of a source, a
 /// write of output (standard output or a page file), an allocation, the
-/// rename that puts a page in place.
-enum class FaultPoint { READ, WRITE, ALLOCATION, RENAME };
+/// rename that puts a page in place, the opening of a file or folder
+/// (which then finds the process's descriptors run out).
+enum class FaultPoint { READ, WRITE, ALLOCATION, RENAME, OPEN };
 
 /// Counts the reads, writes, allocations and renames of a run and makes
 /// the Nth one of a chosen kind fail. Inert (counts nothing, fails nothing)

@@ -1,20 +1,27 @@
 // The platform seam on Linux and other POSIX systems.
 #include <dirent.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -23,6 +30,42 @@
 
 namespace javapage::platform {
 namespace {
+
+using namespace std::chrono_literals;
+
+// Descriptors running out (EMFILE, ENFILE) is a wait, not a failure: the
+// other workers close theirs page by page. A close wakes the waiters; a
+// wait ends anyway after a while, for descriptors closed elsewhere, and
+// gives up when none came free for a long time.
+std::mutex descriptorLock;
+std::condition_variable descriptorClosed;
+constexpr auto DESCRIPTOR_GIVE_UP = 10s;
+
+bool inWasClosed = false;  // standard input was closed at the start
+
+// Calls `open` (a system call giving a descriptor or -1 with errno) until
+// it gives one or fails for another reason than descriptors running out.
+template <typename Open>
+int OpenWaiting(const Open& open) {
+  const auto deadline = std::chrono::steady_clock::now() + DESCRIPTOR_GIVE_UP;
+  for (;;) {
+    const int fd = FaultInjector::Hit(FaultPoint::OPEN) ? (errno = EMFILE, -1) : open();
+    if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || Interrupted() ||
+        std::chrono::steady_clock::now() > deadline)
+      return fd;
+    const int error = errno;
+    std::unique_lock<std::mutex> hold(descriptorLock);
+    descriptorClosed.wait_for(hold, 20ms);
+    errno = error;
+  }
+}
+
+// Closes `fd` and wakes a worker waiting for a descriptor.
+int CloseNotifying(int fd) {
+  const int result = close(fd);
+  descriptorClosed.notify_one();
+  return result;
+}
 
 bool ListEntries(const std::string& dir, const VisitEntry& visit) {
   int error = 0;
@@ -106,10 +149,12 @@ namespace system_calls {
 
 const int INJECTED_FAULT = EIO;
 const int RUN_ENDED = EINTR;
+const int NOT_FOUND = ENOENT;
 
 bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists) {
   // 0666 less the umask, as a shell's redirection makes a file.
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  const int fd = OpenWaiting(
+      [&] { return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666); });
   if (fd < 0) {
     error = errno;
     exists = errno == EEXIST;
@@ -126,7 +171,7 @@ bool WriteAll(std::intptr_t handle, std::string_view data, int& error) {
 }
 
 bool Close(std::intptr_t handle, int& error) {
-  if (close(static_cast<int>(handle)) == 0) return true;
+  if (CloseNotifying(static_cast<int>(handle)) == 0) return true;
   error = errno;
   return false;
 }
@@ -154,7 +199,36 @@ bool ProcessRunning(unsigned long id) {
 
 }  // namespace system_calls
 
-void InitProcess() { signal(SIGPIPE, SIG_IGN); }
+void InitProcess() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free number: this one, as those below it are open.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != fd) close(opened);
+    if (fd == 0) inWasClosed = true;
+  }
+  signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // glibc gives threads up to eight malloc arenas per core, each reserving
+  // 64 MiB of address space: 1 GiB and more for a run of many workers that
+  // allocates a few MB. Workers allocate per page, not per line: on a tree
+  // of 3,000 sources at 15 workers three arenas (the main one and two that
+  // reserve 128 MiB) ran as fast as the default, two 20% slower; 128 MiB
+  // fits a 400 MB address-space limit with room. A MALLOC_ARENA_MAX the
+  // user set stands.
+  if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 3);
+#endif
+}
+
+bool InWasClosed() { return inWasClosed; }
+
+unsigned DescriptorLimit() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+      limit.rlim_cur > 1u << 20)
+    return 0;
+  return static_cast<unsigned>(limit.rlim_cur);
+}
 
 unsigned UsableCores() {
   cpu_set_t set;
@@ -181,11 +255,18 @@ std::string CurrentDirectory() {
 bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEntry&)>& visit,
                     int& error) {
   // Closed however the visit ends: it may run out of memory and throw.
-  const std::unique_ptr<DIR, int (*)(DIR*)> d(opendir(dir.c_str()), closedir);
-  if (!d) {
+  const auto closeDir = [](DIR* d) {
+    closedir(d);
+    descriptorClosed.notify_one();
+  };
+  const int fd = OpenWaiting([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  DIR* const opened = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!opened) {
     error = errno;
+    if (fd >= 0) CloseNotifying(fd);
     return false;
   }
+  const std::unique_ptr<DIR, decltype(closeDir)> d(opened, closeDir);
   const int dirFd = dirfd(d.get());
   for (;;) {
     errno = 0;
@@ -306,8 +387,9 @@ bool Source::Open(const std::string& path, bool regularOnly) {
   Close();
   // Non-blocking, a FIFO put in a regular file's place opens at once, to
   // be refused below.
-  const int fd =
-      open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  const int fd = OpenWaiting([&] {
+    return open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+  });
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -316,19 +398,19 @@ bool Source::Open(const std::string& path, bool regularOnly) {
   const bool statted = fstat(fd, &info) == 0;
   if (!statted || S_ISDIR(info.st_mode)) {
     error_ = statted ? FAILED_DIRECTORY : errno;
-    close(fd);
+    CloseNotifying(fd);
     return false;
   }
   if (regularOnly && !S_ISREG(info.st_mode)) {
     error_ = FAILED_NOT_REGULAR;
-    close(fd);
+    CloseNotifying(fd);
     return false;
   }
   // No sharing: a lock held by another process means the file is in use.
   // File systems without locks (EINVAL, ENOLCK, ENOTSUP) do not stop the run.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     error_ = FAILED_HELD;
-    close(fd);
+    CloseNotifying(fd);
     return false;
   }
   handle_ = fd;
@@ -367,7 +449,7 @@ bool Source::ModifiedTime(std::int64_t& seconds) const {
 bool Source::Rewind() { return !mayWait_ && lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0; }
 
 void Source::Close() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
+  if (handle_ >= 0) CloseNotifying(static_cast<int>(handle_));
   handle_ = -1;
 }
 

@@ -96,6 +96,7 @@ namespace system_calls {
 
 const int INJECTED_FAULT = ERROR_WRITE_FAULT;
 const int RUN_ENDED = ERROR_OPERATION_ABORTED;
+const int NOT_FOUND = ERROR_FILE_NOT_FOUND;
 
 bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists) {
   // Shared for deletion only, so that a run that must end can remove it.
@@ -163,6 +164,14 @@ void InitProcess() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
 }
+
+bool InWasClosed() {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  return in == nullptr || in == INVALID_HANDLE_VALUE;
+}
+
+// Handles are not counted against a small limit on Windows.
+unsigned DescriptorLimit() { return 0; }
 
 unsigned UsableCores() {
   DWORD_PTR process = 0, system = 0;
@@ -293,8 +302,17 @@ bool Interrupted() { return interrupted.load(std::memory_order_relaxed); }
 void EndForInterrupt() { ExitProcess(STATUS_CONTROL_C_EXIT); }
 
 bool ErrIsSmartTerminal() {
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+  constexpr DWORD ENABLE_VIRTUAL_TERMINAL_PROCESSING = 0x0004;
+#endif
+  // The status line is redrawn with escape codes, which a console reads
+  // only with virtual terminal processing on; one that cannot have it gets
+  // plain lines.
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
-  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+  if (!GetConsoleMode(err, &mode)) return false;
+  return (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0 ||
+         SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
 
 unsigned ErrTerminalWidth() {

@@ -28,10 +28,20 @@ inline constexpr bool NAMES_IGNORE_CASE = true;
 inline constexpr bool NAMES_IGNORE_CASE = false;
 #endif
 
-/// Once at start-up: makes a failed write to a closed pipe an error result
-/// instead of a fatal signal, and puts standard output into binary mode
+/// Once at start-up, before anything else is opened: opens each standard
+/// stream (0 to 2) that is closed on the null device, so no file the run
+/// opens takes its number; makes a failed write to a closed pipe an error
+/// result instead of a fatal signal; puts standard output into binary mode
 /// where the system has a text mode, so each byte is written as given.
 void InitProcess();
+
+/// True when standard input was closed when the process started (it
+/// reads as empty since InitProcess).
+bool InWasClosed();
+
+/// The descriptors this process may hold open at once, or 0 for no limit
+/// worth counting.
+unsigned DescriptorLimit();
 
 /// Returns the name under which the directory stores `path`, without its
 /// directory part: the entry as typed when it exists, else the single
@@ -83,6 +93,7 @@ class Source {
 inline constexpr int FAILED_DIRECTORY = -2;    ///< a directory where a file is needed
 inline constexpr int FAILED_HELD = -3;         ///< the file is held by another process
 inline constexpr int FAILED_NOT_REGULAR = -4;  ///< a FIFO, device or socket where a file is needed
+inline constexpr int FAILED_NOT_FOUND = -5;    ///< no such file (the system's own text)
 
 /// The system's text for a failure code (errno or GetLastError, or one of
 /// the codes above), without a line end.
@@ -205,7 +216,9 @@ bool Interrupted();
 [[noreturn]] void EndForInterrupt();
 
 /// True when standard error is a terminal that can redraw a status line
-/// in place (on POSIX systems: a tty whose TERM is set and not "dumb").
+/// in place with escape codes (on POSIX systems: a tty whose TERM is set
+/// and not "dumb"; on Windows: a console, whose virtual terminal
+/// processing this turns on).
 bool ErrIsSmartTerminal();
 
 /// The width of the terminal on standard error, or 0 when unknown.

@@ -17,6 +17,8 @@ inline constexpr std::intptr_t NO_HANDLE = -1;
 /// once the run's temporary files were removed.
 extern const int INJECTED_FAULT;
 extern const int RUN_ENDED;
+/// The system's own code for a file that does not exist.
+extern const int NOT_FOUND;
 
 /// Creates `path` for writing, never opening a file that exists: false,
 /// with `error` set, on failure; `exists` then tells whether the name was

@@ -7,7 +7,7 @@
 
 #include "page/page.h"
 #include "platform/platform.h"
-#include "tree/threads.h"
+#include "util/threads.h"
 
 namespace javapage {
 namespace {

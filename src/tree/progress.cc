@@ -121,18 +121,6 @@ std::string Bytes(std::uint64_t bytes) {
 
 }  // namespace
 
-ProgressStyle ChooseProgressStyle(Options::Progress option, bool smartTerminal) {
-  switch (option) {
-    case Options::Progress::OFF:
-      return ProgressStyle::NONE;
-    case Options::Progress::ON:
-      return smartTerminal ? ProgressStyle::IN_PLACE : ProgressStyle::LINES;
-    case Options::Progress::AUTO:
-      break;
-  }
-  return smartTerminal ? ProgressStyle::IN_PLACE : ProgressStyle::NONE;
-}
-
 Progress::Progress(ProgressStyle style, unsigned width)
     : style_(style), width_(width), start_(Clock::now()), shown_(start_) {}
 

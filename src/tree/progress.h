@@ -9,20 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/options.h"
+#include "tree/options.h"
 
 namespace javapage {
-
-/// How the run's progress shows.
-enum class ProgressStyle {
-  NONE,      ///< only the error lines
-  IN_PLACE,  ///< a status line redrawn in place, at most ten times a second
-  LINES,     ///< plain lines, at most one a second
-};
-
-/// The style for `option` when standard error is (`smartTerminal`) or is
-/// not a terminal that can redraw a line.
-ProgressStyle ChooseProgressStyle(Options::Progress option, bool smartTerminal);
 
 /// The run's messages on standard error. Safe for threads; each message is
 /// one whole write, so lines never interleave. Control bytes of the text

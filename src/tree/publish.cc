@@ -20,6 +20,20 @@ namespace {
 constexpr int FAILED_STATUS = 1;
 constexpr int REFUSED_STATUS = 2;
 
+// What a run holds open besides its workers' files: the standard streams,
+// the interrupt's pipe, a folder being listed, some to spare.
+constexpr unsigned DESCRIPTORS_BESIDE_WORKERS = 10;
+// A worker holds its source and its page open at once.
+constexpr unsigned DESCRIPTORS_PER_WORKER = 2;
+
+// No more workers than the descriptors they would hold allow.
+unsigned WorkersForDescriptors(unsigned jobs) {
+  const unsigned limit = platform::DescriptorLimit();
+  if (limit == 0) return jobs;
+  const unsigned room = limit > DESCRIPTORS_BESIDE_WORKERS ? limit - DESCRIPTORS_BESIDE_WORKERS : 0;
+  return std::clamp(room / DESCRIPTORS_PER_WORKER, 1u, jobs);
+}
+
 // An interrupted run ends now: no temporary file stays, whatever a worker
 // is blocked in.
 [[noreturn]] void EndInterrupted(Progress& progress) {
@@ -33,7 +47,7 @@ void EndIfInterrupted(Progress& progress) {
 }
 
 // The tree's name: that of the one folder published, else of the output folder.
-std::string TreeName(const Options& options) {
+std::string TreeName(const TreeOptions& options) {
   if (options.sources.size() == 1 && options.filesFrom.empty() &&
       platform::IsDirectory(options.sources.front()))
     return FolderName(options.sources.front());
@@ -41,7 +55,7 @@ std::string TreeName(const Options& options) {
 }
 
 // Puts `text` in place whole as `name` at the top of the output folder.
-bool WriteTopFile(const Options& options, std::string_view name, const std::string& text,
+bool WriteTopFile(const TreeOptions& options, std::string_view name, const std::string& text,
                   const ReportFn& report) {
   const std::string path = PathBelow(options.outDir, name);
   platform::NewFile file;
@@ -79,10 +93,11 @@ void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<Inde
 
 }  // namespace
 
-int Publish(const Options& options) {
+int Publish(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
   platform::WatchInterrupts();
-  Progress progress(ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal()),
-                    platform::ErrTerminalWidth());
+  Progress progress(options.progress, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
   const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
@@ -114,7 +129,7 @@ int Publish(const Options& options) {
                     counts.bytes.load(std::memory_order_relaxed),
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
-    const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
+    const unsigned jobs = options.jobs;
     const PageJob job{sources,      options.outDir, options.background,
                       options.page, keywords,       treeName};
     const Converted results =

@@ -2,14 +2,14 @@
 // index pages.
 #pragma once
 
-#include "driver/options.h"
+#include "tree/options.h"
 
 namespace javapage {
 
-/// Runs the tree mode of `options` (Mode::TREE) and returns the exit
+/// Publishes the tree `options` asks for and returns the exit
 /// status: 0 when every page and index was written, 1 when some source or
 /// page failed and the rest were written, 3 after an abnormal end (memory
 /// running out), with every temporary file removed.
-int Publish(const Options& options);
+int Publish(const TreeOptions& options);
 
 }  // namespace javapage

@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "platform/platform.h"
-#include "tree/threads.h"
 #include "util/ascii.h"
+#include "util/threads.h"
 
 namespace javapage {
 namespace {
@@ -94,7 +94,7 @@ LexicalPath Lexical(std::string_view path) {
 
 class Walker {
  public:
-  Walker(const Options& options, const ReportFn& report, const ReportFn& notice)
+  Walker(const TreeOptions& options, const ReportFn& report, const ReportFn& notice)
       : options_(options), report_(report), notice_(notice), outDir_(Absolute(options.outDir)) {}
 
   // The list held a NUL byte though not NUL-separated.
@@ -198,7 +198,8 @@ class Walker {
     const LexicalPath lexical = Lexical(path);
     if (lexical.parts.empty() || lexical.parts.back() == "..") {
       // Names no file: "", "a/.." and the like are folders or nothing.
-      Report("javapage: Unable to open input file '" + path + "': " + platform::ErrorText(ENOENT));
+      Report("javapage: Unable to open input file '" + path +
+             "': " + platform::ErrorText(platform::FAILED_NOT_FOUND));
       return;
     }
     // Missing, a folder or no regular file (a FIFO would block the run):
@@ -364,7 +365,7 @@ class Walker {
       }
       more.notify_all();
     };
-    RunOnThreads(options_.jobs > 0 ? options_.jobs : platform::UsableCores(), work, [&] {
+    RunOnThreads(options_.jobs, work, [&] {
       const std::lock_guard<std::mutex> hold(lock);
       outOfMemory = true;
       more.notify_all();
@@ -466,7 +467,7 @@ class Walker {
     return path;
   }
 
-  const Options& options_;
+  const TreeOptions& options_;
   const ReportFn& report_;
   const ReportFn& notice_;
   std::size_t reported_ = 0;
@@ -545,7 +546,8 @@ char* SourceList::Store(std::size_t size) {
   return text;
 }
 
-FoundSources FindSources(const Options& options, const ReportFn& report, const ReportFn& notice) {
+FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
+                         const ReportFn& notice) {
   Walker walker(options, report, notice);
   for (const std::string& path : options.sources) walker.Add(path);
   if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);

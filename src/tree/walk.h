@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/options.h"
 #include "tree/index.h"
+#include "tree/options.h"
 
 namespace javapage {
 
@@ -73,7 +73,7 @@ struct FoundSources {
   bool refused = false;
 };
 
-/// Collects the sources of `options` (Mode::TREE): each PATH in order, then
+/// Collects the sources of `options`: each PATH in order, then
 /// each entry of the --files-from list, which is read whole first. A
 /// directory is walked for the files whose name ends in ".java" in any
 /// letter case (entries in byte order; links to directories, and the
@@ -91,7 +91,8 @@ struct FoundSources {
 /// PATH with no source in it, an empty list, folders that cannot be
 /// listed and a list that cannot be read. Stops early once an interrupt
 /// has come.
-FoundSources FindSources(const Options& options, const ReportFn& report, const ReportFn& notice);
+FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
+                         const ReportFn& notice);
 
 /// `rel` below folder `dir`: "dir/rel", with no separator doubled and
 /// `dir` "." left out.

@@ -6,8 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -15,6 +14,7 @@
 #include "page/source_page.h"
 #include "platform/platform.h"
 #include "tree/spread.h"
+#include "util/threads.h"
 
 namespace javapage {
 namespace {
@@ -67,8 +67,9 @@ class PageFolders {
     std::string_view path;  // below the output folder: a part of a source's page path
     std::size_t parent;     // TOP for a folder at the top
     std::once_flag made;
-    int error = 0;           // made: 0; else why this folder or one above could not be
-    std::string failedPath;  // the folder that could not be made
+    std::atomic<bool> done{false};  // made, or failed: `error` is set
+    int error = 0;                  // made: 0; else why this folder or one above could not be
+    std::string failedPath;         // the folder that could not be made
   };
 
   std::size_t Find(std::string_view path,
@@ -81,25 +82,37 @@ class PageFolders {
     return folders_.size() - 1;
   }
 
+  // Makes folder `id` after those above it. A loop, not a recursion: a
+  // path may have thousands of components and workers have small stacks.
   const Folder& MakeOnce(std::size_t id) {
     Folder& folder = folders_[id];
+    while (!folder.done.load(std::memory_order_acquire)) {
+      std::size_t top = id;  // the highest folder not made whose parent is
+      while (folders_[top].parent != TOP &&
+             !folders_[folders_[top].parent].done.load(std::memory_order_acquire))
+        top = folders_[top].parent;
+      MakeOne(folders_[top]);
+    }
+    return folder;
+  }
+
+  // Makes `folder`, whose parent is made, unless made.
+  void MakeOne(Folder& folder) {
     std::call_once(folder.made, [&] {
-      if (folder.parent != TOP) {
-        const Folder& parent = MakeOnce(folder.parent);
-        if (parent.error != 0) {
-          folder.failedPath = parent.failedPath;
-          folder.error = parent.error;
-          return;
+      if (folder.parent != TOP && folders_[folder.parent].error != 0) {
+        const Folder& parent = folders_[folder.parent];
+        folder.failedPath = parent.failedPath;
+        folder.error = parent.error;
+      } else {
+        std::string path = std::string(prefix_) + std::string(folder.path);
+        int error = 0;
+        if (!platform::MakeDirectory(path, error)) {
+          folder.failedPath = std::move(path);
+          folder.error = error;
         }
       }
-      std::string path = std::string(prefix_) + std::string(folder.path);
-      int error = 0;
-      if (!platform::MakeDirectory(path, error)) {
-        folder.failedPath = std::move(path);
-        folder.error = error;
-      }
+      folder.done.store(true, std::memory_order_release);
     });
-    return folder;
   }
 
   std::string_view prefix_;  // the output folder and a separator
@@ -246,31 +259,20 @@ class Worker {
   BlockWriter writer_;
 };
 
-// Runs `count` worker threads while the calling thread watches; joins them
-// however it ends.
+// Runs `count` worker threads (as many as start) while the calling thread
+// watches; stops and joins them however it ends.
 class Threads {
  public:
   Threads(Shared& shared, unsigned count) : shared_(shared) {
-    try {
-      threads_.reserve(count);
-      for (unsigned i = 0; i < count; ++i) {
-        const std::lock_guard<std::mutex> hold(lock_);
-        try {
-          threads_.emplace_back([this] { Work(); });
-        } catch (const std::system_error&) {
-          break;  // no more threads to be had: those running do the work
-        }
-        ++running_;
-      }
-    } catch (...) {
-      Stop();
-      throw;
-    }
+    // A worker that ends waits for the lock until every one is counted.
+    const std::lock_guard<std::mutex> hold(lock_);
+    pool_.emplace(count, [this] { Work(); });
+    running_ = pool_->size();
   }
 
   ~Threads() { Stop(); }
 
-  bool none() const { return threads_.empty(); }
+  bool none() const { return !pool_ || pool_->size() == 0; }
 
   // Calls `watch` about every 50 ms until every worker has ended.
   void Wait(const std::function<void()>& watch) {
@@ -300,16 +302,15 @@ class Threads {
   // Makes every worker stop (a page in hand is given up) and waits for them.
   void Stop() {
     stop_ = true;
-    for (std::thread& thread : threads_) thread.join();
-    threads_.clear();
+    pool_.reset();
   }
 
   Shared& shared_;
-  std::vector<std::thread> threads_;
   std::mutex lock_;
   std::condition_variable ended_;
   unsigned running_ = 0;
   std::atomic<bool> stop_{false};
+  std::optional<ThreadPool> pool_;  // last: its threads end before the rest goes
 };
 
 }  // namespace

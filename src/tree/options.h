@@ -1,0 +1,31 @@
+// What a tree's run is asked to do, whoever asks: the tree's own options.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "page/page.h"
+
+namespace javapage {
+
+/// How the run's progress shows.
+enum class ProgressStyle {
+  NONE,      ///< only the error lines
+  IN_PLACE,  ///< a status line redrawn in place, at most ten times a second
+  LINES,     ///< plain lines, at most one a second
+};
+
+/// A tree's run: the sources to publish, where, and how the pages look.
+struct TreeOptions {
+  std::string outDir;                ///< the output folder (not empty)
+  std::vector<std::string> sources;  ///< the paths to publish, in order
+  std::string filesFrom;       ///< a list of further sources; "-": standard input; empty: none
+  bool nullSeparated = false;  ///< the list's entries end in NUL, not a line end
+  bool followLinks = false;    ///< walked links to files are followed wherever they lead
+  unsigned jobs = 1;           ///< sources converted at once, at least 1
+  ProgressStyle progress = ProgressStyle::NONE;
+  std::string background;  ///< every page's and index's background image
+  PageOptions page;
+};
+
+}  // namespace javapage
