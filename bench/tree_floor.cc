@@ -4,7 +4,14 @@
 // blocks and renamed over its final name. What it costs is what any
 // program that publishes this tree file by file must pay.
 //
-// Usage: javapage_tree_floor [--threads N] [--runs R] TREE OUT
+// Usage: javapage_tree_floor [--threads N] [--runs R] [--mode MODE] TREE OUT
+// MODE (what the file system asks of other ways to put a page in place):
+//   rename      (default) as above: create a temporary name, rename it over
+//   folder-lock as rename, but at most one thread at a time creates or
+//               renames in one folder (a mutex per folder, held for each
+//               call), the others wait in user space
+//   tmpfile     an unnamed file made in the folder (O_TMPFILE), written, then
+//               linked under its final name: one entry made per file
 // The files are taken in an order that spreads them over the folders (see
 // SpreadFiles). Each run writes the whole tree to OUT, which must not
 // exist; before a run the previous run's OUT is removed, outside the
@@ -23,6 +30,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -118,21 +127,52 @@ void SpreadFiles(std::vector<File>& files) {
 
 std::atomic<unsigned long> tempCounter{0};
 
-void WriteFile(const std::string& out, const File& file) {
-  const std::string finalPath = out + "/" + file.path;
-  const std::size_t slash = finalPath.rfind('/');
-  const std::string temp = finalPath.substr(0, slash + 1) + ".floor-" + std::to_string(getpid()) +
-                           "-" + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
-  const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) Fail(temp);
+enum class Mode { RENAME, FOLDER_LOCK, TMPFILE };
+
+// One mutex per folder (folders hashed onto a fixed set) for FOLDER_LOCK.
+constexpr std::size_t FOLDER_LOCKS = 4096;
+std::mutex folderLocks[FOLDER_LOCKS];
+
+void WriteData(int fd, const File& file, const std::string& what) {
   std::string_view rest = file.data;
   while (!rest.empty()) {
     const ssize_t wrote = write(fd, rest.data(), std::min(rest.size(), BLOCK));
     if (wrote < 0 && errno == EINTR) continue;
-    if (wrote < 0) Fail(temp);
+    if (wrote < 0) Fail(what);
     rest.remove_prefix(static_cast<std::size_t>(wrote));
   }
+}
+
+void WriteFile(const std::string& out, const File& file, Mode mode) {
+  const std::string finalPath = out + "/" + file.path;
+  const std::size_t slash = finalPath.rfind('/');
+  const std::string folder = finalPath.substr(0, slash + 1);
+  if (mode == Mode::TMPFILE) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd < 0) Fail(folder + " (O_TMPFILE)");
+    WriteData(fd, file, finalPath);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, finalPath.c_str(), AT_SYMLINK_FOLLOW) != 0)
+      Fail(finalPath);
+    if (close(fd) != 0) Fail(finalPath);
+    return;
+  }
+  std::mutex* lock = mode == Mode::FOLDER_LOCK
+                         ? &folderLocks[std::hash<std::string>{}(folder) % FOLDER_LOCKS]
+                         : nullptr;
+  const std::string temp = folder + ".floor-" + std::to_string(getpid()) + "-" +
+                           std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+  int fd;
+  {
+    std::unique_lock<std::mutex> hold =
+        lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) Fail(temp);
+  WriteData(fd, file, temp);
   if (close(fd) != 0) Fail(temp);
+  std::unique_lock<std::mutex> hold =
+      lock ? std::unique_lock(*lock) : std::unique_lock<std::mutex>();
   if (rename(temp.c_str(), finalPath.c_str()) != 0) Fail(finalPath);
 }
 
@@ -152,7 +192,7 @@ void Parallel(unsigned threads, std::size_t count, const Work& work) {
 
 // The folders, a level at a time (a folder's parent exists before it),
 // then the files.
-void WriteTree(const Tree& tree, const std::string& out, unsigned threads) {
+void WriteTree(const Tree& tree, const std::string& out, unsigned threads, Mode mode) {
   if (mkdir(out.c_str(), 0777) != 0) Fail(out);
   for (const std::vector<std::string>& level : tree.foldersByDepth) {
     Parallel(threads, level.size(), [&](std::size_t i) {
@@ -160,7 +200,7 @@ void WriteTree(const Tree& tree, const std::string& out, unsigned threads) {
       if (mkdir(path.c_str(), 0777) != 0) Fail(path);
     });
   }
-  Parallel(threads, tree.files.size(), [&](std::size_t i) { WriteFile(out, tree.files[i]); });
+  Parallel(threads, tree.files.size(), [&](std::size_t i) { WriteFile(out, tree.files[i], mode); });
 }
 
 void RemoveTree(const Tree& tree, const std::string& out) {
@@ -171,7 +211,9 @@ void RemoveTree(const Tree& tree, const std::string& out) {
 }
 
 int Usage(const char* program) {
-  std::fprintf(stderr, "usage: %s [--threads N] [--runs R] TREE OUT\n", program);
+  std::fprintf(stderr,
+               "usage: %s [--threads N] [--runs R] [--mode rename|folder-lock|tmpfile] TREE OUT\n",
+               program);
   return 2;
 }
 
@@ -180,8 +222,22 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   unsigned threads = 1;
   unsigned runs = 1;
+  Mode mode = Mode::RENAME;
   int arg = 1;
   for (; arg + 1 < argc && std::strncmp(argv[arg], "--", 2) == 0; arg += 2) {
+    if (std::strcmp(argv[arg], "--mode") == 0) {
+      const std::string_view name = argv[arg + 1];
+      if (name == "rename") {
+        mode = Mode::RENAME;
+      } else if (name == "folder-lock") {
+        mode = Mode::FOLDER_LOCK;
+      } else if (name == "tmpfile") {
+        mode = Mode::TMPFILE;
+      } else {
+        return Usage(argv[0]);
+      }
+      continue;
+    }
     const int value = std::atoi(argv[arg + 1]);
     if (value < 1) return Usage(argv[0]);
     if (std::strcmp(argv[arg], "--threads") == 0) {
@@ -202,7 +258,7 @@ int main(int argc, char** argv) {
   for (unsigned run = 0; run < runs; ++run) {
     if (run > 0) RemoveTree(tree, out);
     const auto start = std::chrono::steady_clock::now();
-    WriteTree(tree, out, threads);
+    WriteTree(tree, out, threads, mode);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     std::printf("%.6f\n", took.count());
   }
