@@ -11,26 +11,37 @@
 # micro-benchmarks.
 #
 # The tree table: the JDK's sources unpacked in their folders, published
-# by `javapage --out-dir` with 1, 2, 4, ... jobs up to the cores; the tree
+# by `javapage --out-dir --format=classic` with 1, 2, 4, ... jobs up to the
+# cores; the site tree (the tree's default format, its declarations pass
+# and list of types included) at all cores right after the classic one,
+# with the ratio of the two and the peak RSS of both; the tree
 # floor (javapage_tree_floor: javapage's finished tree written file by
 # file with as many threads); the shell loop a user writes without the
 # tree mode; the highlighters' batch modes; the corpus as one file in tree
 # mode; and the tree with --syntax=modern. Every program writes into a
-# fresh folder on the same disk. Then the targets, each reached or not,
-# and a plot of the tree's time against the jobs.
+# fresh folder on the same disk. Then the weight and Chromium's load time
+# of one large page (bench/page_weight.sh) and one folder of many files
+# against many folders (bench/one_folder.sh); then the targets, each
+# reached or not, and a plot of the tree's time against the jobs.
 #
-# Usage: bench/compare.sh [--quick] [--tree-only] [--keep DIR] [--table FILE]
-#                         [--plot FILE]
+# Usage: bench/compare.sh [--quick] [--tree-only] [--site-only] [--keep DIR]
+#                         [--table FILE] [--plot FILE]
 #   --quick       1 MB and 10 MB only in the single-file table (skips the
 #                 whole corpus there)
-#   --tree-only   the tree table only
+#   --tree-only   the tree table only (and the page weight, one folder)
+#   --site-only   a few minutes: the site tree beside the classic tree at
+#                 all cores (ratio, peak RSS), the page weight and load
+#                 time, and one folder against many; no single-file table,
+#                 no other row of the tree table, no plot
 #   --keep DIR    keep the corpus and the outputs in DIR instead of a
 #                 temporary folder that is removed at the end
 #   --table FILE  also write the report to FILE
 #   --plot FILE   write the tree's plot (PNG) to FILE
 # Environment: RUNS_FAST (default 10), RUNS_PEER (5), RUNS_WHOLE (5) and
 # RUNS_WHOLE_PEER (1) set how many timed runs each program gets in the
-# single-file table; RUNS_TREE (10) and RUNS_TREE_PEER (1) in the tree table.
+# single-file table; RUNS_TREE (10) and RUNS_TREE_PEER (1) in the tree table;
+# RUNS_LOAD (10) loads of each page; RUNS_FOLDER (5) runs of each one-folder
+# row.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -44,6 +55,7 @@ RUNS_TREE=${RUNS_TREE:-10}
 RUNS_TREE_PEER=${RUNS_TREE_PEER:-1}
 QUICK=0
 TREE_ONLY=0
+SITE_ONLY=0
 KEEP=
 TABLE=
 PLOT=
@@ -52,11 +64,12 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --quick) QUICK=1 ;;
     --tree-only) TREE_ONLY=1 ;;
+    --site-only) SITE_ONLY=1 TREE_ONLY=1 ;;
     --keep) KEEP=$(mkdir -p "$2" && cd "$2" && pwd); shift ;;
     --table) TABLE=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
     --plot) PLOT=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
     *)
-      echo "usage: $0 [--quick] [--tree-only] [--keep DIR] [--table FILE] [--plot FILE]" >&2
+      echo "usage: $0 [--quick] [--tree-only] [--site-only] [--keep DIR] [--table FILE] [--plot FILE]" >&2
       exit 2
       ;;
   esac
@@ -79,7 +92,8 @@ install_pkg() {  # install_pkg PACKAGE: true when it is (now) installed
   apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=300 "$1" >/dev/null 2>&1
 }
 
-for pkg in cmake g++ make libbenchmark-dev unzip time hyperfine gnuplot-nox openjdk-17-source; do
+for pkg in cmake g++ make libbenchmark-dev unzip time hyperfine gnuplot-nox openjdk-17-source \
+  python3; do
   install_pkg "$pkg" || { say "cannot install $pkg, which the comparison needs"; exit 1; }
 done
 [ -f "$SRC_ZIP" ] || { say "$SRC_ZIP is missing"; exit 1; }
@@ -275,6 +289,25 @@ if "$JAVAPAGE" --syntax=modern "$WORK/src/java.base/java/lang/Object.java" \
     MODERN_NOTE="its pages equal the classic ones"
 fi
 
+# The site tree at all cores, right after the classic tree at all cores
+# (measured here too under --site-only), so that both meet the same machine.
+site_rows() {
+  if [ $SITE_ONLY = 1 ]; then
+    measure_tree javapage "$CORES" "$RUNS_TREE" "$TREE/out" - "" \
+      "$JAVAPAGE" --out-dir="$TREE/out" --format=classic --jobs="$CORES" "$WORK/src"
+  fi
+  measure_tree "javapage site" "$CORES" "$RUNS_TREE" "$TREE/site" - "" \
+    "$JAVAPAGE" --out-dir="$TREE/site" --jobs="$CORES" "$WORK/src"
+  SITE_FILES=$(find "$TREE/site" -type f | wc -l)
+  SITE_BYTES=$(du -sb "$TREE/site" | cut -f1)
+  if [ -f "$TREE/site/types.html" ]; then
+    SITE_TYPES="its declarations pass and types.html included"
+  else
+    SITE_TYPES="**no types.html: this build has no declarations pass to include**"
+  fi
+  last_note "the default format: $SITE_FILES files, $SITE_BYTES bytes; $SITE_TYPES"
+}
+
 tree_table() {
   local jobs pages
   : >"$TREE_RESULTS"
@@ -285,20 +318,26 @@ tree_table() {
 
   # javapage's own tree: the floor's input, and the pages the others match.
   say "tree: javapage's tree for the floor"
-  "$JAVAPAGE" --out-dir="$TREE/pages" "$WORK/src" 2>"$WORK/err" ||
+  "$JAVAPAGE" --out-dir="$TREE/pages" --format=classic "$WORK/src" 2>"$WORK/err" ||
     { say "javapage --out-dir failed:"; cat "$WORK/err" >&2; exit 1; }
   TREE_OUT_FILES=$(find "$TREE/pages" -type f | wc -l)
   TREE_OUT_BYTES=$(du -sb "$TREE/pages" | cut -f1)
 
+  if [ $SITE_ONLY = 1 ]; then
+    site_rows
+    return
+  fi
   for jobs in "${JOBS_LIST[@]}"; do
     measure_tree javapage "$jobs" "$RUNS_TREE" "$TREE/out" - "" \
-      "$JAVAPAGE" --out-dir="$TREE/out" --jobs="$jobs" "$WORK/src"
+      "$JAVAPAGE" --out-dir="$TREE/out" --format=classic --jobs="$jobs" "$WORK/src"
     measure_tree_floor "$jobs"
   done
+  site_rows
   # Right after classic at all cores, so that both meet the same machine.
   if [ $MODERN = 1 ]; then
     measure_tree "javapage modern" "$CORES" "$RUNS_TREE" "$TREE/out" - "$MODERN_NOTE" \
-      "$JAVAPAGE" --out-dir="$TREE/out" --syntax=modern --jobs="$CORES" "$WORK/src"
+      "$JAVAPAGE" --out-dir="$TREE/out" --format=classic --syntax=modern --jobs="$CORES" \
+      "$WORK/src"
   else
     printf 'javapage modern\t%s\t-\t-\t-\t-\tnot available (--syntax=modern fails)\n' \
       "$CORES" >>"$TREE_RESULTS"
@@ -339,7 +378,7 @@ tree_value() {
 
 tree_report() {
   echo "Tree: the .java files of $SRC_ZIP unpacked in their module folders,"
-  echo "$TREE_FILES files in $TREE_FOLDERS folders, $TREE_BYTES bytes; javapage's tree:"
+  echo "$TREE_FILES files in $TREE_FOLDERS folders, $TREE_BYTES bytes; javapage's classic tree:"
   echo "$TREE_OUT_FILES files (pages and index pages), $TREE_OUT_BYTES bytes. Each program"
   echo "writes into a fresh folder on the same disk (removed before each run,"
   echo "outside the clock); warm caches. MB/s: of input. The floor's time is its"
@@ -355,8 +394,7 @@ tree_report() {
              bytes / 1e6 / $5, $5 / base, rss, $7
     }' "$TREE_RESULTS"
   for s in "${SKIPPED[@]}"; do echo "Skipped: $s"; done
-  echo
-  echo "Pages: $LOOP_SAME."
+  [ $SITE_ONLY = 1 ] || { echo; echo "Pages: $LOOP_SAME."; }
 }
 
 # mark OK: "reached" or "**not reached**".
@@ -365,10 +403,27 @@ mark() { if [ "$1" = 1 ]; then echo reached; else echo "**not reached**"; fi; }
 check() { awk "BEGIN { print ($1) ? 1 : 0 }"; }
 
 targets_report() {
-  local jp jobs t t1 n bound fl rss hl xl one classic modern size
+  local jp jobs t t1 n bound fl rss hl xl one classic modern size site
   jp=$(tree_value javapage "$CORES" 5)
   echo "Targets (ratios of medians from this run):"
   echo
+  site=$(tree_value "javapage site" "$CORES" 5)
+  printf -- '- tree, --jobs=%s: the site tree %.3f times the classic tree (at most 1.2; %s): %s\n' \
+    "$CORES" "$(check_value "$site / $jp")" "${SITE_TYPES//\*/}" \
+    "$(mark "$(check "$site / $jp <= 1.2")")"
+  for name in javapage "javapage site"; do
+    rss=$(tree_value "$name" "$CORES" 6)
+    printf -- '- peak RSS, %s tree, --jobs=%s: %.1f MB (at most %d MB): %s\n' \
+      "$([ "$name" = javapage ] && echo classic || echo site)" "$CORES" \
+      "$(check_value "$rss / 1024")" $((4 + 2 * CORES)) \
+      "$(mark "$(check "$rss / 1024 <= 4 + 2 * $CORES")")"
+  done
+  sed -n 's/^- /- page weight: /p' "$WORK/page-weight.txt"
+  sed -n 's/^- /- one folder: /p' "$WORK/one-folder.txt"
+  if [ $SITE_ONLY = 1 ]; then
+    echo "- the other targets: not measured in this run (--site-only)"
+    return
+  fi
   hl=$(tree_value "highlight -B" 1 5)
   if [ -n "$hl" ]; then
     t=$(check "$hl / $jp >= 100")
@@ -595,6 +650,12 @@ single_report() {
 cd "$WORK"
 [ $TREE_ONLY = 1 ] || single_table
 tree_table
+say "page weight and load time"
+JAVAPAGE=$JAVAPAGE RUNS_LOAD=${RUNS_LOAD:-10} "$ROOT/bench/page_weight.sh" \
+  --table "$WORK/page-weight.txt" "$WORK" >/dev/null
+say "one folder of many files"
+BUILD=$BUILD RUNS=${RUNS_FOLDER:-5} "$ROOT/bench/one_folder.sh" \
+  --table "$WORK/one-folder.txt" "$WORK" >/dev/null
 
 report() {
   if [ $TREE_ONLY = 0 ]; then
@@ -606,6 +667,12 @@ report() {
   fi
   tree_report
   echo
+  echo "One large page:"
+  echo
+  grep -v '^- ' "$WORK/page-weight.txt"
+  echo "One folder of many files:"
+  echo
+  grep -v '^- ' "$WORK/one-folder.txt"
   targets_report
 }
 
@@ -614,7 +681,9 @@ if [ -n "$TABLE" ]; then
 else
   report
 fi
-if command -v gnuplot >/dev/null; then
+if [ $SITE_ONLY = 1 ]; then
+  say "no plot under --site-only"
+elif command -v gnuplot >/dev/null; then
   tree_plot "${PLOT:-$WORK/tree-plot.png}"
   say "plot: ${PLOT:-$WORK/tree-plot.png}"
 else
