@@ -263,30 +263,42 @@ TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
 }
 
 // Where the page of a source goes: below its walked root, below the
-// current directory, or beside nothing else when it lies outside; never
-// outside the output folder.
+// current directory (or --base), or outside it under its whole path
+// without the leading '/', as archivers keep such paths; never outside
+// the output folder.
 TEST_F(Tree, PagePathsFollowTheRootRules) {
   Write("cwd/src/com/x/A.java", "class A {}\n");
   Write("outside/O.java", "class O {}\n");
+  Write("other/outside/O.java", "class O {}\n");
   const std::string inside = (dir / "cwd" / "src" / "com" / "x" / "A.java").string();
   const std::string outside = (dir / "outside" / "O.java").string();
+  const std::string otherOutside = (dir / "other" / "outside" / "O.java").string();
+  // The page of a file outside the base: its whole path, the root left out.
+  const auto whole = [](const std::string& path) { return path.substr(1) + ".html"; };
   struct Case {
     std::vector<std::string> paths;
-    std::string page;
+    std::set<std::string> pages;
   };
   const Case cases[] = {
-      {{"src"}, "com/x/A.java.html"},
-      {{"src/"}, "com/x/A.java.html"},
-      {{"./src/com/../com"}, "x/A.java.html"},
-      {{(dir / "cwd" / "src" / "com" / "x").string()}, "A.java.html"},
-      {{"src/com/x/A.java"}, "src/com/x/A.java.html"},
-      {{"./src//com/./x/A.java"}, "src/com/x/A.java.html"},
-      {{"src/com/../com/x/A.java"}, "src/com/x/A.java.html"},
-      {{inside}, "src/com/x/A.java.html"},
-      {{"../outside/O.java"}, "O.java.html"},
-      {{"src/../../outside/O.java"}, "O.java.html"},
-      {{outside}, "O.java.html"},
-      {{"../cwd/src/com/x/A.java"}, "A.java.html"},
+      {{"src"}, {"com/x/A.java.html"}},
+      {{"src/"}, {"com/x/A.java.html"}},
+      {{"./src/com/../com"}, {"x/A.java.html"}},
+      {{(dir / "cwd" / "src" / "com" / "x").string()}, {"A.java.html"}},
+      {{"src/com/x/A.java"}, {"src/com/x/A.java.html"}},
+      {{"./src//com/./x/A.java"}, {"src/com/x/A.java.html"}},
+      {{"src/com/../com/x/A.java"}, {"src/com/x/A.java.html"}},
+      {{inside}, {"src/com/x/A.java.html"}},
+      {{"../outside/O.java"}, {whole(outside)}},
+      {{"src/../../outside/O.java"}, {whole(outside)}},
+      {{outside}, {whole(outside)}},
+      {{"../cwd/src/com/x/A.java"}, {"src/com/x/A.java.html"}},
+      // Two roots with the same names: a page each, no clash.
+      {{outside, "../other/outside/O.java"}, {whole(outside), whole(otherOutside)}},
+      // --base: paths below it keep their path there, the rest their whole path.
+      {{"--base=..", outside, "../other/outside/O.java", "src/com/x/A.java"},
+       {"outside/O.java.html", "other/outside/O.java.html", "cwd/src/com/x/A.java.html"}},
+      {{"--base=" + (dir / "other").string(), otherOutside, inside},
+       {"outside/O.java.html", whole(inside)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths.front());
@@ -296,7 +308,7 @@ TEST_F(Tree, PagePathsFollowTheRootRules) {
     const ChildResult r = Run(args, {.workDir = dir / "cwd"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Pages(Files(dir / "cwd" / "site")), std::set<std::string>{c.page});
+    EXPECT_EQ(Pages(Files(dir / "cwd" / "site")), c.pages);
     // Nothing anywhere else.
     for (const auto& [path, bytes] : Files(dir)) {
       EXPECT_TRUE(path.rfind("cwd/site/", 0) == 0 || path.find(".html") == std::string::npos)
