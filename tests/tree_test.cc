@@ -52,11 +52,13 @@ std::map<std::string, std::string> Files(const fs::path& root) {
   return files;
 }
 
-// The paths of `files` that are pages (index pages left out).
+// The paths of `files` that are pages (index pages and the record of
+// what was written left out).
 std::set<std::string> Pages(const std::map<std::string, std::string>& files) {
   std::set<std::string> pages;
   for (const auto& [path, bytes] : files) {
-    if (fs::path(path).filename() != "index.html") pages.insert(path);
+    if (fs::path(path).filename() != "index.html" && !path.starts_with(".javapage/"))
+      pages.insert(path);
   }
   return pages;
 }
@@ -387,9 +389,13 @@ class TreeFaults : public Tree {
     for (const auto& [page, source] : sources_) newPages_[page] = SinglePage(source);
   }
 
+  // An older page: a classic page's opening, which marks it as javapage's.
+  static constexpr std::string_view OLD =
+      "<HTML>\r\n<HEAD>\r\n<TITLE>old</TITLE>\r\n</HEAD>\r\n<BODY >\r\n<CENTER><H1>old</H1>";
+
   void OldPages() const {
     fs::remove_all(dir / "site");
-    for (const auto& [page, source] : sources_) Write(fs::path("site") / page, "old");
+    for (const auto& [page, source] : sources_) Write(fs::path("site") / page, std::string(OLD));
   }
 
   // Runs the fault-injecting program on the tree; `fault` empty: count only.
@@ -424,7 +430,7 @@ class TreeFaults : public Tree {
     for (const auto& [page, bytes] : newPages_) {
       const auto found = files.find(page);
       ASSERT_NE(found, files.end()) << page;
-      EXPECT_TRUE(found->second == "old" || found->second == bytes) << page;
+      EXPECT_TRUE(found->second == OLD || found->second == bytes) << page;
     }
   }
 

@@ -11,6 +11,8 @@ std::string ErrorText(int code) {
       return "Is a directory";
     case FAILED_HELD:
       return "held by another process";
+    case FAILED_LINK:
+      return "not written through";
     default:
       return system_calls::ErrorText(code);
   }

@@ -136,6 +136,31 @@ bool RenameOver(const std::string& from, const std::string& to, int& error) {
 
 void Remove(const std::string& path) { unlink(path.c_str()); }
 
+bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
+                       int& error, bool& exists) {
+  const int fd = openat(static_cast<int>(folder.handle()), name.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = errno;
+    exists = errno == EEXIST;
+    return false;
+  }
+  handle = fd;
+  return true;
+}
+
+bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
+                  int& error) {
+  const int fd = static_cast<int>(folder.handle());
+  if (renameat(fd, from.c_str(), fd, to.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+void RemoveIn(const TreeFolder& folder, const std::string& name) {
+  unlinkat(static_cast<int>(folder.handle()), name.c_str(), 0);
+}
+
 std::string ErrorText(int code) {
   char buffer[256];
   return strerror_r(code, buffer, sizeof buffer);
@@ -222,6 +247,104 @@ bool MakeDirectory(const std::string& path, int& error) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+TreeFolder::~TreeFolder() { Close(); }
+
+void TreeFolder::Close() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+bool TreeFolder::Open(const std::string& root, std::string_view relative, bool make) {
+  Close();
+  made_ = false;
+  error_ = 0;
+  failedPath_.clear();
+  path_ = root;
+  if (!path_.empty() && path_.back() != '/') path_ += '/';
+  // The root is followed wherever it leads: the user named it.
+  int fd = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error_ = errno;
+    failedPath_ = root;
+    return false;
+  }
+  while (!relative.empty()) {
+    const std::size_t slash = relative.find('/');
+    const std::string name(relative.substr(0, slash));
+    relative.remove_prefix(slash == relative.npos ? relative.size() : slash + 1);
+    if (name.empty() || name == ".") continue;
+    path_ += name;
+    made_ = make && mkdirat(fd, name.c_str(), 0777) == 0;
+    int failure = made_ || !make || errno == EEXIST ? 0 : errno;
+    const int next =
+        failure != 0 ? -1
+                     : openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      if (failure == 0) failure = errno;
+      struct stat info;
+      if ((failure == ELOOP || failure == ENOTDIR) &&
+          fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        failure = FAILED_LINK;
+      close(fd);
+      error_ = failure;
+      failedPath_ = path_;
+      return false;
+    }
+    close(fd);
+    fd = next;
+    path_ += '/';
+  }
+  handle_ = fd;
+  return true;
+}
+
+EntryKind KindIn(const TreeFolder& folder, const std::string& name) {
+  struct stat info;
+  if (fstatat(static_cast<int>(folder.handle()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? EntryKind::NONE : EntryKind::OTHER;
+  if (S_ISLNK(info.st_mode)) return EntryKind::LINK;
+  if (S_ISDIR(info.st_mode)) return EntryKind::DIRECTORY;
+  return S_ISREG(info.st_mode) ? EntryKind::FILE : EntryKind::OTHER;
+}
+
+bool ReadFileIn(const TreeFolder& folder, const std::string& name,
+                const std::function<void(std::string_view)>& consume, int& error) {
+  const int fd = openat(static_cast<int>(folder.handle()), name.c_str(),
+                        O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno == ELOOP ? FAILED_LINK : errno;
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } const closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? FAILED_DIRECTORY : EINVAL;
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      return false;
+    }
+    if (got == 0) return true;
+    consume(std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+}
+
+bool RemoveEmptyFolderIn(const TreeFolder& folder, const std::string& name) {
+  return unlinkat(static_cast<int>(folder.handle()), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 void WatchInterrupts() {

@@ -7,6 +7,7 @@
 #include "highlight/keywords.h"
 #include "platform/platform.h"
 #include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/progress.h"
 #include "tree/walk.h"
 #include "tree/workers.h"
@@ -28,6 +29,39 @@ void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
 }
 
+// The folder part of a '/'-separated path below the output folder.
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == path.npos ? std::string_view{} : path.substr(0, slash);
+}
+
+// The entries of `record` whose file still stands below `outDir` as a file
+// (never reached through a link) and that `replaced` (sorted) does not hold.
+std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
+                                         const std::vector<ManifestEntry>& replaced) {
+  std::vector<ManifestEntry> kept;
+  platform::TreeFolder folder;
+  std::string_view open;
+  bool opened = false, usable = false;
+  for (const ManifestEntry& entry : record.entries()) {
+    if (std::binary_search(
+            replaced.begin(), replaced.end(), entry,
+            [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; }))
+      continue;
+    // Entries come sorted: most share the folder of the one before.
+    const std::string_view in = FolderPart(entry.path);
+    if (!opened || in != open) {
+      open = in;
+      opened = true;
+      usable = folder.Open(outDir, in, false);
+    }
+    if (!usable) continue;
+    const std::string name(entry.path.substr(in.empty() ? 0 : in.size() + 1));
+    if (platform::KindIn(folder, name) == platform::EntryKind::FILE) kept.push_back(entry);
+  }
+  return kept;
+}
+
 }  // namespace
 
 int Publish(const Options& options) {
@@ -39,6 +73,8 @@ int Publish(const Options& options) {
     const SourceList sources = FindSources(options, report);
     EndIfInterrupted(progress);
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    Manifest record;
+    const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -51,30 +87,53 @@ int Publish(const Options& options) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
-    const PageJob job{sources, options.outDir, options.background, options.page, keywords};
+    const PageJob job{sources, options.outDir, options.background, options.page, keywords, &record};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
 
-    std::vector<IndexedPage> pages;
-    pages.reserve(
-        static_cast<std::size_t>(std::count_if(results.pages.begin(), results.pages.end(),
-                                               [](const PageResult& r) { return r.written; })));
+    // The pages of this run, then those of earlier runs that still stand:
+    // every index lists all of its folder's.
+    std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const PageResult& result = results.pages[i];
       if (!result.written) continue;
       const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
                                                      : LastComponent(sources.path(i));
-      pages.push_back({sources.pagePath(i), name, result.lines});
+      written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
+                         sources.path(i)});
       lines += result.lines;
       bytes += result.bytes;
     }
-    const bool indexed = WriteIndexes(
-        options.outDir, pages,
-        {FolderName(options.outDir), options.background, options.page.charset}, report, jobs);
+    const std::size_t pagesWritten = written.size();
+    SortEntries(written);
+    const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
+    std::vector<IndexedPage> pages;
+    pages.reserve(written.size() + earlier.size());
+    for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
+      for (const ManifestEntry& entry : *from) {
+        if (entry.page) pages.push_back({entry.path, entry.name, entry.lines});
+      }
+    }
+    std::vector<WrittenFile> indexes;
+    const bool indexed =
+        WriteIndexes(options.outDir, pages,
+                     {FolderName(options.outDir), options.background, options.page.charset}, report,
+                     jobs, &record, &indexes);
+    pages = {};
+    // The record: this run's files, then the earlier ones that still stand.
+    // A record of another version is left as it is, for the javapage that
+    // wrote it.
+    if (recordStatus != Manifest::Status::OTHER_VERSION) {
+      for (const WrittenFile& index : indexes)
+        written.push_back({index.path, index.digest, false, 0, 0, {}, {}});
+      written.insert(written.end(), earlier.begin(), earlier.end());
+      SortEntries(written);
+      WriteManifest(options.outDir, written, report);
+    }
     EndIfInterrupted(progress);
-    progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
+    progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
     return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
