@@ -5,11 +5,17 @@
 // output or a page file), allocation or rename of a page fail; unset, the
 // run only counts. After the run, the file named by JAVAPAGE_FAULT_REPORT
 // (when set) receives the counts of the run as
-// "reads=R writes=W allocations=A renames=N".
+// "reads=R writes=W allocations=A renames=N". JAVAPAGE_SWAP="rename:N:DIR:TARGET"
+// moves folder DIR to DIR.moved and puts a symbolic link to TARGET in its
+// place just before the Nth rename of a page: a link that appears while the
+// run goes.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "driver/run.h"
 #include "platform/fault_injection.h"
@@ -56,6 +62,28 @@ bool ParseFault(const char* text, FaultPoint& point, unsigned long long& failAt)
   return false;
 }
 
+std::string swapFolder, swapTarget;
+
+void SwapFolderForLink() {
+  if (std::rename(swapFolder.c_str(), (swapFolder + ".moved").c_str()) != 0 ||
+      symlink(swapTarget.c_str(), swapFolder.c_str()) != 0) {
+    std::perror("JAVAPAGE_SWAP");
+    std::_Exit(66);
+  }
+}
+
+// "rename:N:DIR:TARGET": false when it does not read so.
+bool ParseSwap(const char* text, unsigned long long& at) {
+  const std::string swap = text;
+  if (swap.rfind("rename:", 0) != 0) return false;
+  const std::size_t folder = swap.find(':', 7), target = swap.find(':', folder + 1);
+  if (folder == std::string::npos || target == std::string::npos) return false;
+  at = std::strtoull(swap.c_str() + 7, nullptr, 10);
+  swapFolder = swap.substr(folder + 1, target - folder - 1);
+  swapTarget = swap.substr(target + 1);
+  return at > 0 && !swapFolder.empty() && !swapTarget.empty();
+}
+
 }  // namespace
 
 // Every allocation of the program goes through here, so each can be made to
@@ -98,6 +126,14 @@ int main(int argc, char** argv) {
     return 64;
   }
 
+  if (const char* swap = std::getenv("JAVAPAGE_SWAP")) {
+    unsigned long long at = 0;
+    if (!ParseSwap(swap, at)) {
+      std::fprintf(stderr, "JAVAPAGE_SWAP: expected rename:N:DIR:TARGET\n");
+      return 64;
+    }
+    FaultInjector::Then(FaultPoint::RENAME, at, SwapFolderForLink);
+  }
   FaultInjector::Arm(point, failAt);
   const int status = javapage::Run(argc, argv);
   FaultInjector::Disarm();

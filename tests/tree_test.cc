@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -118,6 +119,12 @@ class Tree : public ::testing::Test {
     if (options.workDir.empty()) options.workDir = dir;
     options.dropPrivileges = true;
     return RunChild(std::move(argv), options);
+  }
+
+  // Makes a folder below `dir` that a run that dropped privileges may write in.
+  void MakeFolder(const fs::path& relative) const {
+    fs::create_directories(dir / relative);
+    chmod((dir / relative).c_str(), 0777);
   }
 
   ChildResult Run(const std::vector<std::string>& args, ChildOptions options = {}) const {
@@ -566,6 +573,224 @@ TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
   EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
   EXPECT_TRUE(trees[0].contains("index.html"));
   EXPECT_TRUE(trees[0] == trees[1]);
+}
+
+// The text of the file at `path`, empty when there is none.
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A classic (1.1) index and page, as a tree written before the record
+// holds them: javapage's by their fixed opening lines.
+constexpr std::string_view CLASSIC_INDEX =
+    "<HTML>\r\n<HEAD>\r\n<TITLE>site</TITLE>\r\n</HEAD>\r\n<BODY >\r\n<H1>site</H1>\r\n"
+    "</BODY>\r\n</HTML>\r\n";
+constexpr std::string_view CLASSIC_PAGE =
+    "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+    "charset=utf-8\">\r\n<TITLE>A.java</TITLE>\r\n</HEAD>\r\n<BODY >\r\n"
+    "<CENTER><H1>A.java</H1></CENTER>\r\n";
+
+// Trees a user or a race made hostile: links below the output folder (made
+// before the run and while it goes), files javapage did not write or that
+// were changed by hand, runs over part of a tree and runs that fail. Each
+// case: the state before, the command, and what holds after (status, the
+// message lines, the files inside and outside the output folder).
+TEST_F(Tree, HostileTreesKeepWhatIsNotJavapagesAndIndexesStayWhole) {
+  struct Case {
+    std::string label;
+    std::function<void()> before;
+    std::vector<std::string> args;
+    std::vector<std::string> faults;  // run the fault-injecting program with these
+    fs::path workDir;                 // below dir; empty: dir itself
+    int status;
+    std::vector<std::string> err;  // sorted
+    std::function<void()> after;
+  };
+  const auto full = [this](const std::vector<std::string>& args) {
+    const ChildResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  };
+  const auto victimUntouched = [this] {
+    EXPECT_EQ(Files(dir / "victim"), (std::map<std::string, std::string>{{"keep.txt", "mine"}}));
+  };
+  const Case cases[] = {
+      {"a folder link inside OUT",
+       [&] {
+         Write("src/a/A.java", "class A {}\n");
+         Write("src/B.java", "class B {}\n");
+         MakeFolder("site");
+         fs::create_directory_symlink("../victim", dir / "site" / "a");
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/a': is a symbolic link: not written through"},
+       [&] {
+         victimUntouched();
+         EXPECT_TRUE(fs::is_symlink(dir / "site" / "a"));
+         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
+         EXPECT_EQ(Read(dir / "site" / "index.html").find("a/index.html"), std::string::npos);
+       }},
+      {"a file link where a page goes",
+       [&] {
+         Write("src/B.java", "class B {}\n");
+         Write("victim/B.java.html", "mine");
+         MakeFolder("site");
+         fs::create_symlink("../victim/B.java.html", dir / "site" / "B.java.html");
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/B.java.html': is a symbolic link: not written through"},
+       [&] {
+         EXPECT_EQ(Files(dir / "victim"), (std::map<std::string, std::string>{
+                                              {"B.java.html", "mine"}, {"keep.txt", "mine"}}));
+         EXPECT_TRUE(fs::is_symlink(dir / "site" / "B.java.html"));
+       }},
+      // Just before the first page is put in place, site/a becomes a link:
+      // that page lands in the folder it was made in, the next is refused.
+      {"a folder replaced by a link during the run",
+       [&] {
+         Write("src/a/A1.java", "class A1 {}\n");
+         Write("src/a/A2.java", "class A2 {}\n");
+       },
+       {"--out-dir=site", "--jobs=1", "src"},
+       {"JAVAPAGE_SWAP=rename:1:site/a:../victim"},
+       {},
+       1,
+       // Once for the page, once for the folder's index.
+       {"javapage: 'site/a': is a symbolic link: not written through",
+        "javapage: 'site/a': is a symbolic link: not written through"},
+       [&] {
+         victimUntouched();
+         EXPECT_EQ(Read(dir / "site" / "a.moved" / "A1.java.html"),
+                   SinglePage(dir / "src" / "a" / "A1.java"));
+         EXPECT_FALSE(fs::exists(dir / "site" / "a.moved" / "A2.java.html"));
+         EXPECT_EQ(Read(dir / "site" / "index.html").find("a/index.html"), std::string::npos);
+       }},
+      {"a hand-written index.html in a tree published into itself",
+       [&] {
+         Write("proj/index.html", "<html>my own</html>\n");
+         Write("proj/A.java", "class A {}\n");
+         Write("proj/sub/B.java", "class B {}\n");
+       },
+       {"--out-dir=.", "."},
+       {},
+       "proj",
+       1,
+       {"javapage: './index.html': not written by javapage: kept"},
+       [&] {
+         EXPECT_EQ(Read(dir / "proj" / "index.html"), "<html>my own</html>\n");
+         EXPECT_EQ(Read(dir / "proj" / "A.java.html"), SinglePage(dir / "proj" / "A.java"));
+         EXPECT_NE(Read(dir / "proj" / "sub" / "index.html").find("B.java.html"),
+                   std::string::npos);
+       }},
+      {"an upgraded 1.1 tree, without a record",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("site/index.html", std::string(CLASSIC_INDEX));
+         Write("site/A.java.html", std::string(CLASSIC_PAGE));
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       0,
+       {},
+       [&] {
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
+         EXPECT_NE(Read(dir / "site" / "index.html").find("A.java.html"), std::string::npos);
+         EXPECT_EQ(Read(dir / "site" / ".javapage" / "manifest").rfind("javapage-manifest 1\n", 0),
+                   0u);
+       }},
+      {"a page changed by hand since javapage wrote it",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/B.java", "class B {}\n");
+         full({"--out-dir=site", "src"});
+         std::ofstream(dir / "site" / "A.java.html", std::ios::app) << "<!-- mine -->";
+         Write("src/B.java", "class B { int b; }\n");
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/A.java.html': changed since javapage wrote it: kept"},
+       [&] {
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"),
+                   SinglePage(dir / "src" / "A.java") + "<!-- mine -->");
+         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
+       }},
+      {"the top index after a one-file run",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/B.java", "class B {}\n");
+         Write("src/sub/C.java", "class C {}\n");
+         full({"--out-dir=site", "src"});
+         Write("src/A.java", "class A { int a; }\n");
+         Write("src/list", "A.java\n");
+       },
+       {"--out-dir=../site", "--files-from=list"},
+       {},
+       "src",
+       0,
+       {},
+       [&] {
+         const std::string top = Read(dir / "site" / "index.html");
+         for (const std::string link : {"A.java.html", "B.java.html", "sub/index.html"})
+           EXPECT_NE(top.find("HREF=\"" + link + "\""), std::string::npos) << link;
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
+       }},
+      {"a subfolder whose index cannot be written is no link",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/sub/C.java", "class C {}\n");
+         full({"--out-dir=site", "src"});
+         fs::remove(dir / "site" / "sub" / "index.html");
+         ASSERT_EQ(chmod((dir / "site" / "sub").c_str(), 0555), 0);
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/sub/C.java.html': cannot create: Permission denied",
+        "javapage: 'site/sub/index.html': cannot write the index page: Permission denied"},
+       [&] {
+         chmod((dir / "site" / "sub").c_str(), 0755);
+         EXPECT_EQ(Read(dir / "site" / "index.html").find("sub/"), std::string::npos);
+         EXPECT_NE(Read(dir / "site" / "index.html").find("A.java.html"), std::string::npos);
+       }},
+      {"no empty folder left for a page that could not be written",
+       [&] { Write("src/new/N.java", "class N {}\n"); },
+       {"--out-dir=site", "--jobs=1", "src"},
+       {"JAVAPAGE_FAULT=write:1"},
+       {},
+       1,
+       {"javapage: 'site/new/N.java.html': cannot write: Input/output error"},
+       [&] {
+         EXPECT_FALSE(fs::exists(dir / "site" / "new"));
+         EXPECT_EQ(Read(dir / "site" / "index.html").find("new/"), std::string::npos);
+         EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* folder : {"src", "site", "proj", "victim"}) fs::remove_all(dir / folder);
+    Write("victim/keep.txt", "mine");
+    c.before();
+    if (HasFatalFailure()) return;
+    const ChildOptions options{.workDir = c.workDir.empty() ? dir : dir / c.workDir,
+                               .env = c.faults};
+    const ChildResult r =
+        c.faults.empty() ? Run(c.args, options) : RunIn(JAVAPAGE_FAULTS_BINARY, c.args, options);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(SortedLines(r.err), c.err);
+    c.after();
+  }
 }
 
 // The summary of the two sources of the progress test.
