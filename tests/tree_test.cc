@@ -690,6 +690,47 @@ TEST_F(Tree, HostileTreesKeepWhatIsNotJavapagesAndIndexesStayWhole) {
          EXPECT_NE(Read(dir / "proj" / "sub" / "index.html").find("B.java.html"),
                    std::string::npos);
        }},
+      {"a record of another version",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("site/.javapage/manifest", "javapage-manifest 2\nwhatever it holds\n");
+         Write("site/index.html", "<html>my own</html>\n");
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/.javapage/manifest': a record of version 2, this javapage reads "
+        "version 1: not used",
+        "javapage: 'site/index.html': not written by javapage: kept"},
+       [&] {
+         // Left for the javapage that wrote it.
+         EXPECT_EQ(Read(dir / "site" / ".javapage" / "manifest"),
+                   "javapage-manifest 2\nwhatever it holds\n");
+         EXPECT_EQ(Read(dir / "site" / "index.html"), "<html>my own</html>\n");
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
+       }},
+      {"a corrupt record: as none, and no unmarked file replaced",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/B.java", "class B {}\n");
+         Write("site/.javapage/manifest", "javapage-manifest 1\npage\tA.java.html\tcut");
+         Write("site/A.java.html", "mine");
+       },
+       {"--out-dir=site", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/.javapage/manifest': line 2 is not an entry: not used",
+        "javapage: 'site/A.java.html': not written by javapage: kept"},
+       [&] {
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"), "mine");
+         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
+         // Written anew, of this run's files.
+         const std::string record = Read(dir / "site" / ".javapage" / "manifest");
+         EXPECT_EQ(record.rfind("javapage-manifest 1\npage\tB.java.html\t", 0), 0u) << record;
+         EXPECT_NE(record.find("\nfile\tindex.html\t"), std::string::npos) << record;
+       }},
       {"an upgraded 1.1 tree, without a record",
        [&] {
          Write("src/A.java", "class A {}\n");

@@ -208,9 +208,10 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   }
   for (std::size_t number = 2; !rest.empty(); ++number) {
     ManifestEntry entry;
-    if (!TakeLine(rest, line) || !ParseEntry(line, unescaped_, entry) ||
-        (!entries_.empty() && !(entries_.back().path < entry.path)))
-      return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry in order");
+    if (!TakeLine(rest, line) || !ParseEntry(line, unescaped_, entry))
+      return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    if (!entries_.empty() && !(entries_.back().path < entry.path))
+      return fail(Status::CORRUPT, "line " + std::to_string(number) + " is out of order");
     entries_.push_back(entry);
   }
   return Status::READ;
