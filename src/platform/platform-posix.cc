@@ -7,13 +7,19 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -258,23 +264,70 @@ void TreeFolder::Close() {
 
 bool TreeFolder::Open(const std::string& root, std::string_view relative, bool make) {
   Close();
+  root_ = root;
+  // The root is followed wherever it leads: the user named it.
+  const int fd = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    made_ = false;
+    error_ = errno;
+    failedPath_ = root;
+    path_ = root;
+    return false;
+  }
+  handle_ = fd;
+  path_ = root;
+  if (!path_.empty() && path_.back() != '/') path_ += '/';
+  return OpenBelow(relative, make);
+}
+
+bool TreeFolder::Open(const TreeFolder& root, std::string_view relative, bool make) {
+  Close();
+  root_ = root.root_;
+  const int fd = fcntl(static_cast<int>(root.handle_), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    made_ = false;
+    error_ = errno;
+    failedPath_ = root_;
+    path_ = root.path_;
+    return false;
+  }
+  handle_ = fd;
+  path_ = root.path_;
+  return OpenBelow(relative, make);
+}
+
+bool TreeFolder::OpenBelow(std::string_view relative, bool make) {
   made_ = false;
   error_ = 0;
   failedPath_.clear();
-  path_ = root;
-  if (!path_.empty() && path_.back() != '/') path_ += '/';
-  // The root is followed wherever it leads: the user named it.
-  int fd = open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    error_ = errno;
-    failedPath_ = root;
-    return false;
+  int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  std::vector<std::string> names;
+  for (std::string_view rest = relative; !rest.empty();) {
+    const std::size_t slash = rest.find('/');
+    std::string name(rest.substr(0, slash));
+    rest.remove_prefix(slash == rest.npos ? rest.size() : slash + 1);
+    if (!name.empty() && name != ".") names.push_back(std::move(name));
   }
-  while (!relative.empty()) {
-    const std::size_t slash = relative.find('/');
-    const std::string name(relative.substr(0, slash));
-    relative.remove_prefix(slash == relative.npos ? relative.size() : slash + 1);
-    if (name.empty() || name == ".") continue;
+#ifdef SYS_openat2
+  // An existing folder in one call, which refuses a link anywhere on the
+  // way (Linux 5.6 on); when it fails, the walk below names the component.
+  if (!make && !names.empty()) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    std::string below;
+    for (const std::string& name : names) below += name + '/';
+    const long next = syscall(SYS_openat2, fd, below.c_str(), &how, sizeof how);
+    if (next >= 0) {
+      close(fd);
+      handle_ = next;
+      path_ += below;
+      return true;
+    }
+  }
+#endif
+  for (const std::string& name : names) {
     path_ += name;
     made_ = make && mkdirat(fd, name.c_str(), 0777) == 0;
     int failure = made_ || !make || errno == EEXIST ? 0 : errno;

@@ -257,8 +257,15 @@ void TreeFolder::Close() {
   handle_ = system_calls::NO_HANDLE;
 }
 
+bool TreeFolder::Open(const TreeFolder& root, std::string_view relative, bool make) {
+  // By path: the root's own handles would not make it any safer here.
+  const std::string rootPath = root.root_;
+  return Open(rootPath, relative, make);
+}
+
 bool TreeFolder::Open(const std::string& root, std::string_view relative, bool make) {
   Close();
+  root_ = root;
   made_ = false;
   error_ = 0;
   failedPath_.clear();

@@ -150,6 +150,10 @@ class TreeFolder {
   /// names the component.
   bool Open(const std::string& root, std::string_view relative, bool make);
 
+  /// As Open with the root that `root` was opened with, from where `root`
+  /// stands (without opening the root again).
+  bool Open(const TreeFolder& root, std::string_view relative, bool make);
+
   void Close();
 
   /// The folder as messages name it, ending in a separator unless empty
@@ -163,8 +167,14 @@ class TreeFolder {
   std::intptr_t handle() const { return handle_; }
 
  private:
+#ifndef _WIN32
+  // Opens `relative` below the folder held now (handle_ and path_).
+  bool OpenBelow(std::string_view relative, bool make);
+#endif
+
   std::intptr_t handle_ = -1;
   std::vector<std::intptr_t> held_;  // Windows: the components above, held as the folder is
+  std::string root_;                 // as Open was given it
   std::string path_;
   std::string failedPath_;
   int error_ = 0;

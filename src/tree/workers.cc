@@ -21,13 +21,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Opens `relative` below the output folder: from `top` when that is open,
+// else from `root` anew.
+bool OpenBelowTop(platform::TreeFolder& folder, const platform::TreeFolder& top,
+                  const std::string& root, std::string_view relative, bool make) {
+  return top.handle() != -1 ? folder.Open(top, relative, make) : folder.Open(root, relative, make);
+}
+
 // The folders of the pages below the output folder (the folder itself is
 // made already). Each is made once, by the first worker whose page needs
 // it, however many pages it holds; the others in it do not ask again.
 class PageFolders {
  public:
-  PageFolders(const SourceList& sources, const std::string& root)
-      : root_(root), folderOf_(sources.size(), TOP) {
+  PageFolders(const SourceList& sources, const std::string& root, const platform::TreeFolder& top)
+      : root_(root), top_(top), folderOf_(sources.size(), TOP) {
     std::unordered_map<std::string_view, std::size_t> byPath;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const std::string_view page = sources.pagePath(i);
@@ -64,7 +71,7 @@ class PageFolders {
       const std::size_t slash = folder->path.rfind('/');
       const std::string_view above =
           slash == folder->path.npos ? std::string_view{} : folder->path.substr(0, slash);
-      if (parent.Open(root_, above, false))
+      if (OpenBelowTop(parent, top_, root_, above, false))
         platform::RemoveEmptyFolderIn(parent, std::string(folder->path.substr(slash + 1)));
     }
   }
@@ -112,7 +119,7 @@ class PageFolders {
         }
       }
       platform::TreeFolder made;
-      if (made.Open(root_, folder.path, true)) {
+      if (OpenBelowTop(made, top_, root_, folder.path, true)) {
         folder.madeHere = made.made();
       } else {
         folder.failedPath = made.failedPath();
@@ -122,7 +129,8 @@ class PageFolders {
     return folder;
   }
 
-  const std::string& root_;  // the output folder
+  const std::string& root_;          // the output folder
+  const platform::TreeFolder& top_;  // the output folder, opened
   std::deque<Folder> folders_;
   std::vector<std::size_t> folderOf_;  // each source's folder, or TOP
 };
@@ -144,14 +152,17 @@ struct Shared {
                 std::vector<std::string>(job.sources.anyNamed() ? job.sources.size() : 0)},
         root(job.outDir),
         pagePrefix(WithSeparator(job.outDir)),
-        folders(job.sources, root) {}
+        folders(job.sources, root, top) {
+    top.Open(root, {}, false);  // else each folder is opened from the root's name
+  }
 
   const PageJob& job;
   const ReportFn& report;
   WorkCounts& counts;
   Converted results;
-  std::string root;        // the output folder
-  std::string pagePrefix;  // the output folder and a separator
+  std::string root;          // the output folder
+  std::string pagePrefix;    // the output folder and a separator
+  platform::TreeFolder top;  // the output folder, opened once
   PageFolders folders;
   std::vector<std::size_t> order;        // the sources in the order taken; empty: as listed
   std::atomic<std::size_t> next{0};      // the next of `order` to take
@@ -214,7 +225,7 @@ class Worker {
     // Opened anew for each page: a link put in a folder's place since it
     // was made is found and not written through.
     platform::TreeFolder folder;
-    if (!folder.Open(shared_.root, shared_.folders.PathOf(i), false)) {
+    if (!OpenBelowTop(folder, shared_.top, shared_.root, shared_.folders.PathOf(i), false)) {
       Report(FailureLine(folder.failedPath(), "cannot open the folder", folder.error()));
       return true;
     }
