@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "child_process.h"
 #include "util/digest.h"
 
 namespace javapage {
@@ -164,6 +168,40 @@ TEST(ManifestTest, JavapagesMarks) {
   for (const auto& c : cases) {
     EXPECT_EQ(CarriesMark(c.start), c.marked) << c.start;
   }
+}
+
+// A file of the tree other than a page or index (a stylesheet, say):
+// written over javapage's own file only, never through a link.
+TEST(WriteTreeFileTest, ReplacesOnlyJavapagesFiles) {
+  namespace fs = std::filesystem;
+  testing::ScratchDir scratch("javapage-manifest");
+  const std::string out = scratch.path().string();
+  const auto read = [&](const std::string& path) {
+    std::ifstream in(scratch.path() / path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  std::vector<std::string> lines;
+  const ReportFn report = [&lines](const std::string& line) { lines.push_back(line); };
+  std::vector<WrittenFile> written;
+  const std::string css = "/* javapage 1.2.0 */\n.k { color: blue }\n";
+  EXPECT_TRUE(WriteTreeFile(out, "style/javapage.css", css, nullptr, report, &written));
+  EXPECT_TRUE(WriteTreeFile(out, "style/javapage.css", css + "\n", nullptr, report, &written));
+  EXPECT_EQ(read("style/javapage.css"), css + "\n");  // marked: replaced
+  ASSERT_EQ(written.size(), 2u);
+  EXPECT_EQ(written[1].path, "style/javapage.css");
+  EXPECT_EQ(written[1].digest, Digest::Of(css + "\n"));
+  EXPECT_EQ(lines, std::vector<std::string>{});
+
+  scratch.Write("mine.css", "p { color: red }\n");
+  fs::create_directory_symlink(scratch.path() / "style", scratch.path() / "link");
+  EXPECT_FALSE(WriteTreeFile(out, "mine.css", css, nullptr, report));
+  EXPECT_FALSE(WriteTreeFile(out, "link/javapage.css", css, nullptr, report));
+  EXPECT_EQ(read("mine.css"), "p { color: red }\n");
+  EXPECT_EQ(read("style/javapage.css"), css + "\n");
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "javapage: '" + out + "/mine.css': not written by javapage: kept",
+                       "javapage: '" + out + "/link': is a symbolic link: not written through",
+                   }));
 }
 
 }  // namespace

@@ -49,13 +49,6 @@ std::string PercentEncode(std::string_view name);
 /// each failure; the indexes go on.
 using ReportFn = std::function<void(const std::string& message)>;
 
-/// A file other than a page that a run wrote: its path below the output
-/// folder and its digest.
-struct WrittenFile {
-  std::string path;
-  std::uint64_t digest = 0;
-};
-
 /// Writes `outDir`/index.html and an index.html in every folder that holds
 /// a page of `pages` (and every folder above it), each atomically, the
 /// same bytes whatever order `pages` come in, never through a link (see

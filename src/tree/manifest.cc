@@ -320,6 +320,38 @@ bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& 
   return written;
 }
 
+bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
+                   const Manifest* record, const ReportFn& report,
+                   std::vector<WrittenFile>* written) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view in = slash == path.npos ? std::string_view{} : path.substr(0, slash);
+  const std::string name(path.substr(slash == path.npos ? 0 : slash + 1));
+  platform::TreeFolder folder;
+  if (!folder.Open(outDir, in, true)) {
+    report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
+    return false;
+  }
+  const std::string fullPath = folder.path() + name;
+  platform::NewFile file;
+  if (!file.Create(folder, name) || !file.Write(bytes)) {
+    report(FailureLine(fullPath, "cannot write", file.error()));
+    return false;
+  }
+  if (const Replace replace =
+          MayReplace(folder, name, record ? record->Find(path) : nullptr, file.digest());
+      replace != Replace::YES) {
+    file.Discard();
+    report(RefusalLine(fullPath, replace));
+    return false;
+  }
+  if (!file.Commit()) {
+    report(FailureLine(fullPath, "cannot rename", file.error()));
+    return false;
+  }
+  if (written) written->push_back({std::string(path), file.digest()});
+  return true;
+}
+
 bool CarriesMark(std::string_view bytes) {
   bytes = bytes.substr(0, MARK_WINDOW);
   return bytes.starts_with("/* javapage ") ||

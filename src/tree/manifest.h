@@ -85,6 +85,13 @@ void AppendEntry(std::string& out, const ManifestEntry& entry);
 /// The text of a record of `entries` (sorted by path, one per path).
 std::string RecordText(const std::vector<ManifestEntry>& entries);
 
+/// A file other than a page that a run wrote: its path below the output
+/// folder and its digest, for the record.
+struct WrittenFile {
+  std::string path;
+  std::uint64_t digest = 0;
+};
+
 /// The record's folder below the output folder, and its file there.
 inline constexpr std::string_view MANIFEST_FOLDER = ".javapage";
 inline constexpr std::string_view MANIFEST_NAME = "manifest";
@@ -115,6 +122,15 @@ enum class Replace {
 };
 Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
                    const ManifestEntry* recorded, std::uint64_t written);
+
+/// Writes `bytes` as the file `path` ('/'-separated, below `outDir`; its
+/// folders made as needed) atomically, never through a link, and only over
+/// a file javapage wrote (MayReplace, by `record`): for the tree's files
+/// other than pages and indexes. A failure or a refusal is reported and
+/// false; a file written is added to `written` when given.
+bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
+                   const Manifest* record, const ReportFn& report,
+                   std::vector<WrittenFile>* written = nullptr);
 
 /// The line that reports a refused replacement of `path` (not for YES).
 std::string RefusalLine(std::string_view path, Replace refusal);
