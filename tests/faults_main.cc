@@ -5,14 +5,21 @@
 // output or a page file), allocation or rename of a page fail; unset, the
 // run only counts. After the run, the file named by JAVAPAGE_FAULT_REPORT
 // (when set) receives the counts of the run as
-// "reads=R writes=W allocations=A renames=N". JAVAPAGE_SWAP="rename:N:DIR:TARGET"
-// moves folder DIR to DIR.moved and puts a symbolic link to TARGET in its
-// place just before the Nth rename of a page: a link that appears while the
-// run goes.
+// "reads=R writes=W allocations=A renames=N". JAVAPAGE_STALL="END:BYTES"
+// makes the reads of a source whose path ends in END stall, once BYTES of
+// it are read, until an interrupt comes. JAVAPAGE_SWAP="rename:N:DIR:TARGET"
+// (POSIX systems) moves folder DIR to DIR.moved and puts a symbolic link
+// to TARGET in its place just before the Nth rename of a page: a link
+// that appears while the run goes.
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <new>
 #include <string>
@@ -34,7 +41,19 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   if (FaultInjector::Hit(FaultPoint::ALLOCATION)) return nullptr;
   const auto align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = (size == 0 ? 1 : size) + align - 1;
+#ifdef _WIN32
+  return _aligned_malloc(rounded - rounded % align, align);  // the runtime has no aligned_alloc
+#else
   return std::aligned_alloc(align, rounded - rounded % align);
+#endif
+}
+
+void FreeAligned(void* p) {
+#ifdef _WIN32
+  _aligned_free(p);
+#else
+  std::free(p);
+#endif
 }
 
 template <typename... Args>
@@ -62,6 +81,7 @@ bool ParseFault(const char* text, FaultPoint& point, unsigned long long& failAt)
   return false;
 }
 
+#ifndef _WIN32
 std::string swapFolder, swapTarget;
 
 void SwapFolderForLink() {
@@ -83,6 +103,7 @@ bool ParseSwap(const char* text, unsigned long long& at) {
   swapTarget = swap.substr(target + 1);
   return at > 0 && !swapFolder.empty() && !swapTarget.empty();
 }
+#endif
 
 }  // namespace
 
@@ -110,12 +131,14 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  FreeAligned(p);
+}
 
 int main(int argc, char** argv) {
   FaultPoint point = FaultPoint::READ;
@@ -126,6 +149,16 @@ int main(int argc, char** argv) {
     return 64;
   }
 
+  if (const char* stall = std::getenv("JAVAPAGE_STALL")) {
+    const char* colon = std::strrchr(stall, ':');
+    if (!colon || colon == stall) {
+      std::fprintf(stderr, "JAVAPAGE_STALL: expected END:BYTES\n");
+      return 64;
+    }
+    static std::string pathEnd(stall, colon);
+    FaultInjector::StallReads(pathEnd.c_str(), std::strtoull(colon + 1, nullptr, 10));
+  }
+#ifndef _WIN32
   if (const char* swap = std::getenv("JAVAPAGE_SWAP")) {
     unsigned long long at = 0;
     if (!ParseSwap(swap, at)) {
@@ -134,6 +167,7 @@ int main(int argc, char** argv) {
     }
     FaultInjector::Then(FaultPoint::RENAME, at, SwapFolderForLink);
   }
+#endif
   FaultInjector::Arm(point, failAt);
   const int status = javapage::Run(argc, argv);
   FaultInjector::Disarm();

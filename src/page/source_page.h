@@ -26,8 +26,9 @@ struct SourceFailure {
 /// written as a page.
 class SourcePage {
  public:
-  /// Opens the source at `path`.
-  SourceFailure Open(const std::string& path);
+  /// Opens the source at `path`; with `regularOnly`, only a regular file
+  /// (see platform::Source::Open).
+  SourceFailure Open(const std::string& path, bool regularOnly = false);
 
   /// Writes the whole page of the open source into `out`. A read error
   /// comes back as a failure, the lines before it written; running out of

@@ -11,6 +11,8 @@ std::string ErrorText(int code) {
       return "Is a directory";
     case FAILED_HELD:
       return "held by another process";
+    case FAILED_NOT_REGULAR:
+      return "not a regular file";
     case FAILED_LINK:
       return "not written through";
     default:

@@ -53,8 +53,10 @@ class Source {
 
   /// Opens an existing file read-only, never creating one. Fails for a
   /// path that does not exist, is a directory, is held by another process
-  /// or may not be read; error() then tells why.
-  bool Open(const std::string& path);
+  /// or may not be read; error() then tells why. With `regularOnly` it
+  /// also fails, without waiting, for anything but a regular file (a FIFO,
+  /// a device, a socket): FAILED_NOT_REGULAR.
+  bool Open(const std::string& path, bool regularOnly = false);
 
   /// Reads up to `capacity` bytes into `buffer`: the count read, 0 at the
   /// end of the file, -1 on a read error (error() tells why), also when an
@@ -73,11 +75,12 @@ class Source {
 };
 
 /// Codes of the failures the system has no code of its own for.
-inline constexpr int FAILED_DIRECTORY = -2;  ///< a directory where a file is needed
-inline constexpr int FAILED_HELD = -3;       ///< the file is held by another process
+inline constexpr int FAILED_DIRECTORY = -2;    ///< a directory where a file is needed
+inline constexpr int FAILED_HELD = -3;         ///< the file is held by another process
+inline constexpr int FAILED_NOT_REGULAR = -4;  ///< a FIFO, device or socket where a file is needed
 /// A link (on Windows also a junction or another reparse point) stands
 /// where a folder or a file of a tree goes: nothing is written through it.
-inline constexpr int FAILED_LINK = -4;
+inline constexpr int FAILED_LINK = -5;
 
 /// How a message names what stands in the way for FAILED_LINK.
 #ifdef _WIN32
@@ -113,6 +116,7 @@ struct DirEntry {
   };
   std::string_view name;  ///< as the directory stores it
   Kind kind;
+  bool link = false;  ///< a symbolic link (or a Windows reparse point that stands for a name)
 };
 
 /// Calls `visit` with each entry of directory `dir` ("." and ".." left
@@ -128,6 +132,22 @@ bool MakeDirectory(const std::string& path, int& error);
 
 /// True when `path` names a directory (following links).
 bool IsDirectory(const std::string& path);
+
+/// What a path names, following links.
+enum class PathKind {
+  MISSING,    ///< nothing, or it cannot be looked at: the error tells why
+  FILE,       ///< a regular file
+  DIRECTORY,  ///< a directory
+  OTHER,      ///< a FIFO, a device, a socket
+};
+
+/// What `path` names; for MISSING, `error` tells why.
+PathKind KindOf(const std::string& path, int& error);
+
+/// The absolute path of what `path` names, with every link on the way
+/// resolved and no "." or ".." left, in the system's own spelling; false
+/// when it cannot be resolved (nothing there, a broken link).
+bool RealPath(const std::string& path, std::string& resolved);
 
 /// A folder of a published tree, opened from the tree's own folder (the
 /// root, which may itself be a link: the user named it) one component at a
@@ -252,6 +272,12 @@ class NewFile {
 /// now. Safe from any thread while others write; a Commit in progress
 /// completes first, so each final name holds an old or a new file, whole.
 void RemoveTemporaryFiles();
+
+/// Removes from folder `folder` the temporary files that NewFile made in
+/// runs that are no longer running (their process id names no live
+/// process), and those this process left from an earlier life of its id.
+/// Files of live runs and of this run's NewFiles in progress stay.
+void RemoveStaleTemporaryFiles(const std::string& folder);
 
 /// From now on an interrupt (SIGINT, SIGTERM; Ctrl-C, Ctrl-Break or a
 /// console close on Windows) only sets a flag that Interrupted() reads, so

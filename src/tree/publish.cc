@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "highlight/keywords.h"
@@ -16,6 +18,7 @@ namespace javapage {
 namespace {
 
 constexpr int FAILED_STATUS = 1;
+constexpr int REFUSED_STATUS = 2;
 
 // An interrupted run ends now: no temporary file stays, whatever a worker
 // is blocked in.
@@ -27,6 +30,23 @@ constexpr int FAILED_STATUS = 1;
 
 void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
+}
+
+// Removes the temporary files of runs that ended without removing them
+// (killed, or the power cut) from every folder of the pages: the output
+// folder and each folder of a page's path.
+void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages) {
+  std::set<std::string_view> folders{""};
+  std::string_view last;
+  for (const IndexedPage& page : pages) {
+    const std::string_view folder = page.pagePath.substr(0, page.pagePath.rfind('/') + 1);
+    if (folder == last) continue;  // pages come folder by folder
+    last = folder;
+    for (std::size_t slash = 0; (slash = folder.find('/', slash)) != folder.npos; ++slash)
+      folders.insert(folder.substr(0, slash));
+  }
+  for (const std::string_view folder : folders)
+    platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
 }
 
 // The folder part of a '/'-separated path below the output folder.
@@ -69,9 +89,17 @@ int Publish(const Options& options) {
   Progress progress(ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal()),
                     platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
-    const SourceList sources = FindSources(options, report);
+    const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    if (sources.empty()) {
+      // Nothing to publish: no folder made, no empty index.
+      if (progress.reported() == 0) report("javapage: no sources to publish");
+      return FAILED_STATUS;
+    }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
     Manifest record;
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
@@ -121,6 +149,7 @@ int Publish(const Options& options) {
         WriteIndexes(options.outDir, pages,
                      {FolderName(options.outDir), options.background, options.page.charset}, report,
                      jobs, &record, &indexes);
+    RemoveStaleTemporaryFiles(options.outDir, pages);
     pages = {};
     // The record: this run's files, then the earlier ones that still stand.
     // A record of another version is left as it is, for the javapage that
