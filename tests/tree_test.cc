@@ -121,12 +121,6 @@ class Tree : public ::testing::Test {
     return RunChild(std::move(argv), options);
   }
 
-  // Makes a folder below `dir` that a run that dropped privileges may write in.
-  void MakeFolder(const fs::path& relative) const {
-    fs::create_directories(dir / relative);
-    chmod((dir / relative).c_str(), 0777);
-  }
-
   ChildResult Run(const std::vector<std::string>& args, ChildOptions options = {}) const {
     return RunIn(JAVAPAGE_BINARY, args, std::move(options));
   }
@@ -577,22 +571,12 @@ std::string Read(const fs::path& path) {
   return bytes.str();
 }
 
-// A classic (1.1) index and page, as a tree written before the record
-// holds them: javapage's by their fixed opening lines.
-constexpr std::string_view CLASSIC_INDEX =
-    "<HTML>\r\n<HEAD>\r\n<TITLE>site</TITLE>\r\n</HEAD>\r\n<BODY >\r\n<H1>site</H1>\r\n"
-    "</BODY>\r\n</HTML>\r\n";
-constexpr std::string_view CLASSIC_PAGE =
-    "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
-    "charset=utf-8\">\r\n<TITLE>A.java</TITLE>\r\n</HEAD>\r\n<BODY >\r\n"
-    "<CENTER><H1>A.java</H1></CENTER>\r\n";
-
-// Trees a user or a race made hostile: links below the output folder (made
-// before the run and while it goes), files javapage did not write or that
-// were changed by hand, runs over part of a tree and runs that fail. Each
-// case: the state before, the command, and what holds after (status, the
-// message lines, the files inside and outside the output folder).
-TEST_F(Tree, HostileTreesKeepWhatIsNotJavapagesAndIndexesStayWhole) {
+// Trees an earlier run wrote, then changed: a page edited by hand, a run
+// over part of the tree, runs that fail. Each case: the state before (with
+// a run of its own), the command, and what holds after (status, the message
+// lines, the files and what the indexes link to). The hostile-tree test has
+// the cases of a single run.
+TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
   struct Case {
     std::string label;
     std::function<void()> before;
@@ -607,141 +591,7 @@ TEST_F(Tree, HostileTreesKeepWhatIsNotJavapagesAndIndexesStayWhole) {
     const ChildResult r = Run(args);
     ASSERT_EQ(r.status, 0) << r.err;
   };
-  const auto victimUntouched = [this] {
-    EXPECT_EQ(Files(dir / "victim"), (std::map<std::string, std::string>{{"keep.txt", "mine"}}));
-  };
   const Case cases[] = {
-      {"a folder link inside OUT",
-       [&] {
-         Write("src/a/A.java", "class A {}\n");
-         Write("src/B.java", "class B {}\n");
-         MakeFolder("site");
-         fs::create_directory_symlink("../victim", dir / "site" / "a");
-       },
-       {"--out-dir=site", "src"},
-       {},
-       {},
-       1,
-       {"javapage: 'site/a': is a symbolic link: not written through"},
-       [&] {
-         victimUntouched();
-         EXPECT_TRUE(fs::is_symlink(dir / "site" / "a"));
-         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
-         EXPECT_EQ(Read(dir / "site" / "index.html").find("a/index.html"), std::string::npos);
-       }},
-      {"a file link where a page goes",
-       [&] {
-         Write("src/B.java", "class B {}\n");
-         Write("victim/B.java.html", "mine");
-         MakeFolder("site");
-         fs::create_symlink("../victim/B.java.html", dir / "site" / "B.java.html");
-       },
-       {"--out-dir=site", "src"},
-       {},
-       {},
-       1,
-       {"javapage: 'site/B.java.html': is a symbolic link: not written through"},
-       [&] {
-         EXPECT_EQ(Files(dir / "victim"), (std::map<std::string, std::string>{
-                                              {"B.java.html", "mine"}, {"keep.txt", "mine"}}));
-         EXPECT_TRUE(fs::is_symlink(dir / "site" / "B.java.html"));
-       }},
-      // Just before the first page is put in place, site/a becomes a link:
-      // that page lands in the folder it was made in, the next is refused.
-      {"a folder replaced by a link during the run",
-       [&] {
-         Write("src/a/A1.java", "class A1 {}\n");
-         Write("src/a/A2.java", "class A2 {}\n");
-       },
-       {"--out-dir=site", "--jobs=1", "src"},
-       {"JAVAPAGE_SWAP=rename:1:site/a:../victim"},
-       {},
-       1,
-       // Once for the page, once for the folder's index.
-       {"javapage: 'site/a': is a symbolic link: not written through",
-        "javapage: 'site/a': is a symbolic link: not written through"},
-       [&] {
-         victimUntouched();
-         EXPECT_EQ(Read(dir / "site" / "a.moved" / "A1.java.html"),
-                   SinglePage(dir / "src" / "a" / "A1.java"));
-         EXPECT_FALSE(fs::exists(dir / "site" / "a.moved" / "A2.java.html"));
-         EXPECT_EQ(Read(dir / "site" / "index.html").find("a/index.html"), std::string::npos);
-       }},
-      {"a hand-written index.html in a tree published into itself",
-       [&] {
-         Write("proj/index.html", "<html>my own</html>\n");
-         Write("proj/A.java", "class A {}\n");
-         Write("proj/sub/B.java", "class B {}\n");
-       },
-       {"--out-dir=.", "."},
-       {},
-       "proj",
-       1,
-       {"javapage: './index.html': not written by javapage: kept"},
-       [&] {
-         EXPECT_EQ(Read(dir / "proj" / "index.html"), "<html>my own</html>\n");
-         EXPECT_EQ(Read(dir / "proj" / "A.java.html"), SinglePage(dir / "proj" / "A.java"));
-         EXPECT_NE(Read(dir / "proj" / "sub" / "index.html").find("B.java.html"),
-                   std::string::npos);
-       }},
-      {"a record of another version",
-       [&] {
-         Write("src/A.java", "class A {}\n");
-         Write("site/.javapage/manifest", "javapage-manifest 2\nwhatever it holds\n");
-         Write("site/index.html", "<html>my own</html>\n");
-       },
-       {"--out-dir=site", "src"},
-       {},
-       {},
-       1,
-       {"javapage: 'site/.javapage/manifest': a record of version 2, this javapage reads "
-        "version 1: not used",
-        "javapage: 'site/index.html': not written by javapage: kept"},
-       [&] {
-         // Left for the javapage that wrote it.
-         EXPECT_EQ(Read(dir / "site" / ".javapage" / "manifest"),
-                   "javapage-manifest 2\nwhatever it holds\n");
-         EXPECT_EQ(Read(dir / "site" / "index.html"), "<html>my own</html>\n");
-         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
-       }},
-      {"a corrupt record: as none, and no unmarked file replaced",
-       [&] {
-         Write("src/A.java", "class A {}\n");
-         Write("src/B.java", "class B {}\n");
-         Write("site/.javapage/manifest", "javapage-manifest 1\npage\tA.java.html\tcut");
-         Write("site/A.java.html", "mine");
-       },
-       {"--out-dir=site", "src"},
-       {},
-       {},
-       1,
-       {"javapage: 'site/.javapage/manifest': line 2 is not an entry: not used",
-        "javapage: 'site/A.java.html': not written by javapage: kept"},
-       [&] {
-         EXPECT_EQ(Read(dir / "site" / "A.java.html"), "mine");
-         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
-         // Written anew, of this run's files.
-         const std::string record = Read(dir / "site" / ".javapage" / "manifest");
-         EXPECT_EQ(record.rfind("javapage-manifest 1\npage\tB.java.html\t", 0), 0u) << record;
-         EXPECT_NE(record.find("\nfile\tindex.html\t"), std::string::npos) << record;
-       }},
-      {"an upgraded 1.1 tree, without a record",
-       [&] {
-         Write("src/A.java", "class A {}\n");
-         Write("site/index.html", std::string(CLASSIC_INDEX));
-         Write("site/A.java.html", std::string(CLASSIC_PAGE));
-       },
-       {"--out-dir=site", "src"},
-       {},
-       {},
-       0,
-       {},
-       [&] {
-         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
-         EXPECT_NE(Read(dir / "site" / "index.html").find("A.java.html"), std::string::npos);
-         EXPECT_EQ(Read(dir / "site" / ".javapage" / "manifest").rfind("javapage-manifest 1\n", 0),
-                   0u);
-       }},
       {"a page changed by hand since javapage wrote it",
        [&] {
          Write("src/A.java", "class A {}\n");
@@ -814,8 +664,7 @@ TEST_F(Tree, HostileTreesKeepWhatIsNotJavapagesAndIndexesStayWhole) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    for (const char* folder : {"src", "site", "proj", "victim"}) fs::remove_all(dir / folder);
-    Write("victim/keep.txt", "mine");
+    for (const char* folder : {"src", "site"}) fs::remove_all(dir / folder);
     c.before();
     if (HasFatalFailure()) return;
     const ChildOptions options{.workDir = c.workDir.empty() ? dir : dir / c.workDir,
