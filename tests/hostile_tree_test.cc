@@ -243,9 +243,9 @@ const Case CASES[] = {
      .status = 1,
      .err = "javapage: 'site/B.java.html': is a symbolic link: not written through\n",
      .present = {"site/index.html"}},
-    // Just before the first page is put in place, site/a becomes a link:
-    // that page lands in the folder it was made in; the next page and the
-    // folder's index are refused.
+    // Just before the first page is put in place (after the stylesheet and
+    // the script), site/a becomes a link: that page lands in the folder it
+    // was made in; the next page and the folder's index are refused.
     {.name = "a folder replaced by a link while the run goes",
      .before = {{Entry::FILE, "src/a/A1.java", CLASS_A},
                 {Entry::FILE, "src/a/A2.java", CLASS_A},
@@ -257,7 +257,7 @@ const Case CASES[] = {
      .present = {"site/index.html", "site/a.moved/A1.java.html"},
      .absent = {"site/a.moved/A2.java.html", "victim/A1.java.html", "victim/A2.java.html",
                 "victim/index.html"},
-     .swap = "rename:1:site/a:../victim"},
+     .swap = "rename:3:site/a:../victim"},
     {.name = "a hand-written index.html in a tree published into itself",
      .before = {{Entry::FILE, "index.html", "<html>my own</html>\n"},
                 {Entry::FILE, "A.java", CLASS_A},

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,21 @@ TEST(OptionsTest, Grammar) {
        {},
        "",
        "--charset takes letters, digits and - _ . : only, not ''"},
+      {{"--format=html", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--format must be classic or site, not 'html'"},
+      {{"--format=site", "--charset=koi8-r", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not 'koi8-r'"},
+      {{"--out-dir=s", "--charset=utf 8", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not 'utf 8'"},
       {{"--charset=x\">", "A.java"},
        Mode::USAGE_ERROR,
        {},
@@ -130,9 +146,9 @@ TEST(OptionsTest, Grammar) {
 }
 
 TEST(OptionsTest, ValuesReachTheRun) {
-  const Options o =
-      Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links", "--jobs",
-             "8", "--line-numbers", "--syntax=modern", "--charset=utf-8", "--progress", "src"});
+  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
+                           "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
+                           "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
@@ -149,6 +165,77 @@ TEST(OptionsTest, ValuesReachTheRun) {
   EXPECT_EQ(Parse({"A.java"}).jobs, 0u);
 }
 
+// The format sets the defaults of the others; an explicit --syntax wins,
+// and under the site format --charset names how sources are read.
+TEST(OptionsTest, FormatSetsTheDefaults) {
+  struct FormatCase {
+    std::vector<const char*> args;
+    Format format;
+    Syntax syntax;
+    std::string charset;                         // declared by a classic page
+    std::optional<SourceCharset> sourceCharset;  // how a site page reads its source
+  };
+  const FormatCase cases[] = {
+      {{}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"--line-numbers", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"--charset=koi8-r", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "koi8-r", std::nullopt},
+      {{"--format=site", "A.java"}, Format::SITE, Syntax::MODERN, "", std::nullopt},
+      {{"--format=site", "--syntax=classic", "A.java"},
+       Format::SITE,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
+      {{"--syntax=classic", "--format=site", "A.java"},
+       Format::SITE,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
+      {{"--format=site", "--charset=ISO-8859-1", "A.java"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       SourceCharset::ISO_8859_1},
+      {{"--charset=windows-1252", "--format=site", "A.java"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       SourceCharset::WINDOWS_1252},
+      {{"--out-dir=s", "src"}, Format::SITE, Syntax::MODERN, "", std::nullopt},
+      {{"--out-dir=s", "--charset=utf-8", "src"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       SourceCharset::UTF8},
+      {{"--out-dir=s", "--format=classic", "src"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
+      {{"--out-dir=s", "--format=classic", "--charset=koi8-r", "src"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "koi8-r",
+       std::nullopt},
+      {{"--format=site", "--format=classic", "A.java"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
+  };
+  for (const FormatCase& c : cases) {
+    std::string line;
+    for (const char* arg : c.args) line += std::string(" [") + arg + "]";
+    SCOPED_TRACE(line);
+    const Options o = Parse(c.args);
+    ASSERT_NE(o.mode, Mode::USAGE_ERROR) << o.error;
+    EXPECT_EQ(o.page.format, c.format);
+    EXPECT_EQ(o.page.syntax, c.syntax);
+    EXPECT_EQ(o.page.charset, c.charset);
+    EXPECT_EQ(o.page.sourceCharset, c.sourceCharset);
+  }
+}
+
 TEST(OptionsTest, NoArgumentVectorAtAll) {
   const Options o = ParseOptions(0, nullptr);
   EXPECT_EQ(o.mode, Mode::SINGLE);
@@ -158,9 +245,10 @@ TEST(OptionsTest, NoArgumentVectorAtAll) {
 TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
-  for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links",
-                           "--jobs=N", "--background=IMG", "--line-numbers", "--syntax=",
-                           "--charset=NAME", "--progress", "--quiet", "--help", "--version"})
+  for (const char* name :
+       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--jobs=N",
+        "--background=IMG", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
+        "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

@@ -139,6 +139,7 @@ class Tree : public ::testing::Test {
       read = dir / "single" / stand;
       fs::create_directories(read.parent_path());
       fs::copy_file(source, read, fs::copy_options::overwrite_existing);
+      fs::last_write_time(read, fs::last_write_time(source));  // a site page's foot shows it
     }
     std::vector<std::string> argv{JAVAPAGE_BINARY};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -197,7 +198,7 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.treeOptions.empty() ? "no option" : c.treeOptions.front());
     fs::remove_all(dir / "site");
-    std::vector<std::string> args{"--out-dir=site"};
+    std::vector<std::string> args{"--out-dir=site", "--format=classic"};
     args.insert(args.end(), c.treeOptions.begin(), c.treeOptions.end());
     args.push_back("src");
     const ChildResult r = Run(args);
@@ -213,6 +214,54 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
       EXPECT_EQ(found->second, SinglePage(source, c.singleOptions, c.background)) << page;
     }
   }
+}
+
+// The site format, a tree's default: every page's code block and foot are
+// those of its single-file site page; the title and heading place it in
+// the tree, every link of its frame resolves, and the stylesheet and
+// script stand once at the top, each marked as javapage's.
+TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
+  const std::map<std::string, fs::path> expected = WriteFixture();
+  const ChildResult r = Run({"--out-dir=site", "src"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::map<std::string, std::string> files = Files(dir / "site");
+  ASSERT_TRUE(files.count("javapage.css") && files.count("javapage.js"));
+  EXPECT_EQ(files.at("javapage.css").rfind("/* javapage ", 0), 0u);
+  EXPECT_NE(files.at("javapage.css").find(" stylesheet */\n"), std::string::npos);
+  EXPECT_EQ(files.at("javapage.js").rfind("/* javapage ", 0), 0u);
+  const auto block = [](const std::string& page) {
+    const std::size_t from = page.find("<pre class=code>");
+    return from == std::string::npos ? std::string() : page.substr(from);
+  };
+  for (const auto& [page, source] : expected) {
+    SCOPED_TRACE(page);
+    const auto found = files.find(page);
+    ASSERT_NE(found, files.end());
+    const std::string single = SinglePage(source, {"--format=site"});
+    EXPECT_NE(block(single), "");
+    EXPECT_EQ(block(found->second), block(single));
+    // Each link of the frame names a file of the tree (the list of types
+    // is not written yet).
+    const fs::path folder = (dir / "site" / page).parent_path();
+    const std::string head = found->second.substr(0, found->second.find("<pre class=code>"));
+    for (std::size_t at = head.find("href=\""); at != std::string::npos;
+         at = head.find("href=\"", at + 1)) {
+      const std::size_t from = at + 6;
+      const std::string target = head.substr(from, head.find('"', from) - from);
+      if (fs::path(target).filename() == "types.html") continue;
+      EXPECT_TRUE(fs::exists(folder / target)) << target;
+    }
+  }
+  const std::string& deep = files.at("com/x/deep/er/Deep.java.html");
+  EXPECT_NE(deep.find("<title>com/x/deep/er/Deep.java \u2014 src</title>"), std::string::npos);
+  EXPECT_NE(
+      deep.find("<h1><a href=\"../../../../index.html\">src</a> / "
+                "<a href=\"../../../index.html\">com</a> / <a href=\"../../index.html\">x</a> / "
+                "<a href=\"../index.html\">deep</a> / <a href=\"index.html\">er</a> / "
+                "Deep.java</h1>"),
+      std::string::npos);
+  EXPECT_NE(deep.find("<a href=\"../../../../types.html\">"), std::string::npos);
 }
 
 // Where the page of a source goes: below its walked root, below the
@@ -244,7 +293,7 @@ TEST_F(Tree, PagePathsFollowTheRootRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths.front());
     fs::remove_all(dir / "cwd" / "site");
-    std::vector<std::string> args{"--out-dir=site"};
+    std::vector<std::string> args{"--out-dir=site", "--format=classic"};
     args.insert(args.end(), c.paths.begin(), c.paths.end());
     const ChildResult r = Run(args, {.workDir = dir / "cwd"});
     EXPECT_EQ(r.status, 0);
@@ -265,7 +314,7 @@ TEST_F(Tree, TheOutputFolderIsNotWalked) {
        std::vector<std::string>{"src/site", "./src//site/", (dir / "src" / "site").string()}) {
     SCOPED_TRACE(out);
     fs::remove(dir / "src" / "site" / "A.java.html");
-    const ChildResult r = Run({"--out-dir=" + out, "src"});
+    const ChildResult r = Run({"--out-dir=" + out, "--format=classic", "src"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Pages(Files(dir / "src" / "site")),
               (std::set<std::string>{"A.java.html", "Stray.java"}));
@@ -299,7 +348,7 @@ TEST_F(Tree, FilesFromListsTheSources) {
     SCOPED_TRACE(c.list);
     fs::remove_all(dir / "site");
     Write("list", c.list);
-    std::vector<std::string> args{"--out-dir=site",
+    std::vector<std::string> args{"--out-dir=site", "--format=classic",
                                   c.fromInput ? "--files-from=-" : "--files-from=list"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ChildResult r = Run(args, {.input = c.fromInput ? c.list : ""});
@@ -326,7 +375,8 @@ TEST_F(Tree, SourcesThatGiveNoPageAreReportedAndTheRestIsWritten) {
   for (const std::string jobs : {"--jobs=1", "--jobs=4"}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir / "site");
-    const ChildResult r = Run({"--out-dir=site", jobs, "src", "a", "b", "Missing.java"});
+    const ChildResult r =
+        Run({"--out-dir=site", "--format=classic", jobs, "src", "a", "b", "Missing.java"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(SortedLines(r.err),
               (std::vector<std::string>{
@@ -353,7 +403,7 @@ TEST_F(Tree, PagesThatCannotBeWrittenAreReported) {
   Write("site/blocked", "a file where a folder must go\n");
   Write("site/ro/R.java.html", "old");
   ASSERT_EQ(chmod((dir / "site" / "ro").c_str(), 0555), 0);
-  const ChildResult r = Run({"--out-dir=site", "src"});
+  const ChildResult r = Run({"--out-dir=site", "--format=classic", "src"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(SortedLines(r.err), (std::vector<std::string>{
                                     "javapage: 'site/blocked': cannot make the folder: "
@@ -406,8 +456,8 @@ class TreeFaults : public Tree {
     fs::remove(report);
     std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
-    const ChildResult r =
-        RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", jobs, "src"}, {.env = env});
+    const ChildResult r = RunIn(JAVAPAGE_FAULTS_BINARY,
+                                {"--out-dir=site", "--format=classic", jobs, "src"}, {.env = env});
     if (counts) {
       std::FILE* file = std::fopen(report.c_str(), "r");
       EXPECT_NE(file, nullptr);
@@ -520,7 +570,7 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     // The slow source comes last, so with one job the others are done before it.
     Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
     Child run(
-        {JAVAPAGE_FAULTS_BINARY, "--out-dir=site", c.jobs, "--files-from=list"},
+        {JAVAPAGE_FAULTS_BINARY, "--out-dir=site", "--format=classic", c.jobs, "--files-from=list"},
         {.workDir = dir,
          .env = {std::string("JAVAPAGE_STALL=src/Slow.java:") + (c.partWritten ? "1048576" : "0")},
          .dropPrivileges = true});
@@ -554,7 +604,7 @@ TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
   for (int i = 0; i < 2; ++i) {
     // The same folder name: it is the top index's title.
     const std::string out = jobs[i].substr(2) + "/site";
-    const ChildResult r = Run({"--out-dir=" + out, jobs[i], "src"});
+    const ChildResult r = Run({"--out-dir=" + out, "--format=classic", jobs[i], "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     trees[i] = Files(dir / out);
   }
@@ -596,11 +646,11 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
        [&] {
          Write("src/A.java", "class A {}\n");
          Write("src/B.java", "class B {}\n");
-         full({"--out-dir=site", "src"});
+         full({"--out-dir=site", "--format=classic", "src"});
          std::ofstream(dir / "site" / "A.java.html", std::ios::app) << "<!-- mine -->";
          Write("src/B.java", "class B { int b; }\n");
        },
-       {"--out-dir=site", "src"},
+       {"--out-dir=site", "--format=classic", "src"},
        {},
        {},
        1,
@@ -615,11 +665,11 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
          Write("src/A.java", "class A {}\n");
          Write("src/B.java", "class B {}\n");
          Write("src/sub/C.java", "class C {}\n");
-         full({"--out-dir=site", "src"});
+         full({"--out-dir=site", "--format=classic", "src"});
          Write("src/A.java", "class A { int a; }\n");
          Write("src/list", "A.java\n");
        },
-       {"--out-dir=../site", "--files-from=list"},
+       {"--out-dir=../site", "--format=classic", "--files-from=list"},
        {},
        "src",
        0,
@@ -634,11 +684,11 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
        [&] {
          Write("src/A.java", "class A {}\n");
          Write("src/sub/C.java", "class C {}\n");
-         full({"--out-dir=site", "src"});
+         full({"--out-dir=site", "--format=classic", "src"});
          fs::remove(dir / "site" / "sub" / "index.html");
          ASSERT_EQ(chmod((dir / "site" / "sub").c_str(), 0555), 0);
        },
-       {"--out-dir=site", "src"},
+       {"--out-dir=site", "--format=classic", "src"},
        {},
        {},
        1,
@@ -651,7 +701,7 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
        }},
       {"no empty folder left for a page that could not be written",
        [&] { Write("src/new/N.java", "class N {}\n"); },
-       {"--out-dir=site", "--jobs=1", "src"},
+       {"--out-dir=site", "--format=classic", "--jobs=1", "src"},
        {"JAVAPAGE_FAULT=write:1"},
        {},
        1,
@@ -714,7 +764,7 @@ TEST_F(Tree, ProgressShowsOnATerminalOnly) {
                  (c.options.empty() ? "" : c.options.front()));
     for (const bool withError : {false, true}) {
       fs::remove_all(dir / "site");
-      std::vector<std::string> args{"--out-dir=site", "--jobs=1"};
+      std::vector<std::string> args{"--out-dir=site", "--format=classic", "--jobs=1"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back("src");
       if (withError) {

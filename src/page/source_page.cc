@@ -1,11 +1,18 @@
 #include "page/source_page.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "platform/fault_injection.h"
 
 namespace javapage {
+namespace {
+
+constexpr std::size_t PASS_BLOCK = 64 << 10;  // bytes read at a time by the pre-pass
+
+}  // namespace
 
 SourceFailure SourcePage::Open(const std::string& path, bool regularOnly) {
   path_ = path;
@@ -17,12 +24,8 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
                                 const PageOptions& options, const KeywordTable& keywords) {
   lines_ = 0;
   bytes_ = 0;
-  TextReader reader([this](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-    if (platform::FaultInjector::Stalls(path_, bytes_)) {
-      while (!platform::Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      return -1;
-    }
-    const std::ptrdiff_t got = source_.Read(buffer, capacity);
+  TextReader reader([this](char* buffer, std::size_t capacity) {
+    const std::ptrdiff_t got = Read(buffer, capacity, bytes_);
     if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
     return got;
   });
@@ -31,6 +34,81 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
   } catch (const ReadError&) {
     return {SourceFailure::What::READ, path_, source_.error()};
   }
+  return {};
+}
+
+std::ptrdiff_t SourcePage::Read(char* buffer, std::size_t capacity, std::uint64_t done) {
+  if (platform::FaultInjector::Stalls(path_, done)) {
+    while (!platform::Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return -1;
+  }
+  return source_.Read(buffer, capacity);
+}
+
+SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
+                                    const PageOptions& options, const KeywordTable& keywords) {
+  lines_ = 0;
+  bytes_ = 0;
+  SiteFacts facts;
+  facts.timeKnown = source_.ModifiedTime(facts.modified);
+
+  // A source that cannot be read twice is held here whole and read from here.
+  std::string held;
+  bool fromHeld = false;
+  SourceCharset charset = options.sourceCharset.value_or(SourceCharset::UTF8);
+  if (!options.sourceCharset) {
+    Utf8Check check;
+    fromHeld = !source_.Rewind();
+    if (fromHeld) {
+      for (;;) {
+        const std::size_t size = held.size();
+        held.resize(size + PASS_BLOCK);
+        const std::ptrdiff_t got = Read(held.data() + size, PASS_BLOCK, size);
+        held.resize(size + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
+        if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
+        if (got == 0) break;
+      }
+      check.Feed(held);
+    } else {
+      std::string block(PASS_BLOCK, '\0');
+      std::uint64_t done = 0;
+      // Once invalid, the rest cannot make the source valid.
+      while (!check.failed()) {
+        const std::ptrdiff_t got = Read(block.data(), block.size(), done);
+        if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
+        if (got == 0) break;
+        done += static_cast<std::uint64_t>(got);
+        check.Feed({block.data(), static_cast<std::size_t>(got)});
+      }
+      if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
+    }
+    charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+  }
+
+  std::size_t heldAt = 0;
+  TextReader reader([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+    std::ptrdiff_t got = 0;
+    if (fromHeld) {
+      const std::size_t n = std::min(capacity, held.size() - heldAt);
+      std::memcpy(buffer, held.data() + heldAt, n);
+      heldAt += n;
+      got = static_cast<std::ptrdiff_t>(n);
+    } else {
+      got = Read(buffer, capacity, bytes_);
+    }
+    if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
+    return got;
+  });
+  try {
+    WriteSiteHead(out, place);
+    lines_ = WritePageLines(reader, out, options, keywords, charset);
+  } catch (const ReadError&) {
+    return {SourceFailure::What::READ, path_, source_.error()};
+  }
+  facts.bytes = bytes_;
+  facts.lines = lines_;
+  facts.charset = charset;
+  WriteSiteFoot(out, facts);
   return {};
 }
 

@@ -7,6 +7,7 @@
 #include "highlight/keywords.h"
 #include "page/line_writer.h"
 #include "page/page.h"
+#include "page/site_page.h"
 #include "platform/platform.h"
 
 namespace javapage {
@@ -36,11 +37,23 @@ class SourcePage {
   SourceFailure Write(LineSink& out, std::string_view title, std::string_view background,
                       const PageOptions& options, const KeywordTable& keywords);
 
+  /// Writes the whole site page of the open source into `out`, as Write
+  /// does. Unless `options.sourceCharset` names how to read it, a pass over
+  /// the source first tells whether it is valid UTF-8 (else it is read as
+  /// windows-1252): a file on disk is read twice, a pipe or a device is held
+  /// in memory whole and read from there.
+  SourceFailure WriteSite(LineSink& out, const SitePlace& place, const PageOptions& options,
+                          const KeywordTable& keywords);
+
   /// The source lines and bytes the last Write read.
   std::uint64_t lines() const { return lines_; }
   std::uint64_t bytes() const { return bytes_; }
 
  private:
+  // Reads from the source, `done` bytes of it read so far; where a fault
+  // is injected, the read stalls until an interrupt.
+  std::ptrdiff_t Read(char* buffer, std::size_t capacity, std::uint64_t done);
+
   platform::Source source_;
   std::string path_;
   std::uint64_t lines_ = 0;

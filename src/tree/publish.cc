@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "highlight/keywords.h"
+#include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
@@ -30,6 +31,14 @@ constexpr int REFUSED_STATUS = 2;
 
 void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
+}
+
+// The tree's name: that of the one folder published, else of the output folder.
+std::string TreeName(const Options& options) {
+  if (options.sources.size() == 1 && options.filesFrom.empty() &&
+      platform::IsDirectory(options.sources.front()))
+    return FolderName(options.sources.front());
+  return FolderName(options.outDir);
 }
 
 // Removes the temporary files of runs that ended without removing them
@@ -103,6 +112,14 @@ int Publish(const Options& options) {
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
     Manifest record;
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
+    std::vector<WrittenFile> others;  // the files but pages and indexes
+    const bool site = options.page.format == Format::SITE;
+    if (site) {
+      // A failure is reported and counted; the pages are still written.
+      WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
+      WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
+    }
+    const std::string treeName = TreeName(options);
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -115,7 +132,8 @@ int Publish(const Options& options) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
-    const PageJob job{sources, options.outDir, options.background, options.page, keywords, &record};
+    const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
+                      treeName, &record};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
@@ -145,18 +163,21 @@ int Publish(const Options& options) {
       }
     }
     std::vector<WrittenFile> indexes;
-    const bool indexed =
-        WriteIndexes(options.outDir, pages,
-                     {FolderName(options.outDir), options.background, options.page.charset}, report,
-                     jobs, &record, &indexes);
+    const bool indexed = WriteIndexes(
+        options.outDir, pages,
+        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
+        report, jobs, &record, &indexes);
+    EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);
     pages = {};
     // The record: this run's files, then the earlier ones that still stand.
     // A record of another version is left as it is, for the javapage that
     // wrote it.
     if (recordStatus != Manifest::Status::OTHER_VERSION) {
-      for (const WrittenFile& index : indexes)
-        written.push_back({index.path, index.digest, false, 0, 0, {}, {}});
+      for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
+        for (const WrittenFile& file : *files)
+          written.push_back({file.path, file.digest, false, 0, 0, {}, {}});
+      }
       written.insert(written.end(), earlier.begin(), earlier.end());
       SortEntries(written);
       WriteManifest(options.outDir, written, report);

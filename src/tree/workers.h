@@ -26,6 +26,7 @@ struct PageJob {
   std::string_view background;
   const PageOptions& page;
   const KeywordTable& keywords;
+  std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
   /// What earlier runs wrote: a page replaces only a file javapage wrote.
   const Manifest* record = nullptr;
 };

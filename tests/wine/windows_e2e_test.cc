@@ -217,7 +217,8 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
   std::string capitals = WindowsPath(dir);
   for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string named = capitals + "\\other\\Named.java";
-  const ChildResult r = RunJavapage({"--out-dir=site", "SRC", "src\\SUB", named}, {.workDir = dir});
+  const ChildResult r = RunJavapage(
+      {"--out-dir=site", "--format=classic", "SRC", "src\\SUB", named}, {.workDir = dir});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> pages = {
@@ -242,7 +243,8 @@ TEST_F(WindowsE2eTest, PagesThatDifferOnlyInLetterCaseClash) {
   Write("b/x.java", "class x {}\n");
   fs::create_directories(dir / "w");
   const std::string first = "..\\a\\X.java", second = "..\\b\\x.java";
-  const ChildResult r = RunJavapage({"--out-dir=..\\site", first, second}, {.workDir = dir / "w"});
+  const ChildResult r = RunJavapage({"--out-dir=..\\site", "--format=classic", first, second},
+                                    {.workDir = dir / "w"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "javapage: '" + second + "' maps to the same page as '" + first + "'\n");
   EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"X.java.html", "index.html"}));
@@ -255,7 +257,8 @@ TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
   const std::string release = (dir / "release").string();
   Child holder(Helper({"hold", "none", held, release}), {.runner = true});
   ASSERT_TRUE(holder.WaitUntil(Holds(&ChildResult::out, "held"), 60s));
-  const ChildResult r = RunJavapage({"--out-dir=site", "src"}, {.workDir = dir});
+  const ChildResult r =
+      RunJavapage({"--out-dir=site", "--format=classic", "src"}, {.workDir = dir});
   std::ofstream(release).close();
   EXPECT_EQ(holder.Finish(60s).status, 0);
   EXPECT_EQ(r.status, 1);
@@ -275,7 +278,7 @@ TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
   for (const std::string jobs : {"1", "2"}) {
     const fs::path site = dir / ("site-" + jobs);
     Child run({Env("JAVAPAGE_WINE_FAULTS", "javapage_faults.exe"), "--out-dir=" + site.string(),
-               "--jobs=" + jobs, "--files-from=list"},
+               "--format=classic", "--jobs=" + jobs, "--files-from=list"},
               {.runner = true, .workDir = dir, .env = {"JAVAPAGE_STALL=P.java:0"}});
     const Condition pending = [&site](const ChildResult&) {
       if (!fs::exists(site)) return false;  // not made yet
