@@ -106,6 +106,14 @@ Manifest::Status ReadManifest(const std::string& outDir, Manifest& into, const R
 bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& entries,
                    const ReportFn& report);
 
+/// What MayReplace answers.
+enum class Replace {
+  YES,
+  LINK,      ///< a link stands there
+  NOT_OURS,  ///< a file javapage did not write
+  CHANGED,   ///< a file javapage wrote, changed since
+};
+
 /// May the run put a new file at `name` in `folder`? Yes when nothing
 /// stands there or javapage wrote what does: its digest is the one
 /// `recorded` (null when the record has none) or `written` (the new file's,
@@ -114,12 +122,10 @@ bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& 
 /// first comment line of the stylesheet or script, or the fixed opening
 /// lines of a classic page or index (which have no mark, as pages of 1.1).
 /// A recorded file whose digest differs was changed by hand and is kept.
-enum class Replace {
-  YES,
-  LINK,      ///< a link stands there
-  NOT_OURS,  ///< a file javapage did not write
-  CHANGED,   ///< a file javapage wrote, changed since
-};
+/// (A run killed after putting pages in place but before writing the
+/// record leaves pages whose digest is not recorded; the next run writes
+/// the same bytes for an unchanged source, so only a source changed again
+/// meanwhile makes its page count as changed by hand.)
 Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
                    const ManifestEntry* recorded, std::uint64_t written);
 
