@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "page/line_writer.h"
+#include "tree/manifest.h"
 #include "tree/report.h"
 
 namespace javapage {
@@ -50,13 +51,18 @@ using ReportFn = std::function<void(const std::string& message)>;
 
 /// Writes `outDir`/index.html and an index.html in every folder that holds
 /// a page of `pages` (and every folder above it), each atomically, the
-/// same bytes whatever order `pages` come in. An index never replaces a
-/// page or a folder of that name: such a clash, and an index that cannot
-/// be written, is reported and that index left out. Up to `jobs` indexes
-/// are written at once (`report` is then called from several threads);
-/// memory running out throws bad_alloc once all have stopped. True when
-/// every index was written.
+/// same bytes whatever order `pages` come in, never through a link (see
+/// TreeFolder). An index never replaces a page or a folder of that name,
+/// nor a file javapage did not write (MayReplace, by `record`): such a
+/// clash, and an index that cannot be written, is reported and that index
+/// left out. Indexes are written deepest first, and a folder lists a
+/// subfolder only when that one's index stands. Up to `jobs` indexes are
+/// written at once (`report` is then called from several threads); memory
+/// running out throws bad_alloc once all have stopped. Each index written
+/// is added to `written` (not a page; its path and digest) when given.
+/// True when every index was written.
 bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
-                  const IndexOptions& options, const ReportFn& report, unsigned jobs = 1);
+                  const IndexOptions& options, const ReportFn& report, unsigned jobs = 1,
+                  const Manifest* record = nullptr, std::vector<WrittenFile>* written = nullptr);
 
 }  // namespace javapage

@@ -71,10 +71,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 // Every file below `root`, as '/'-separated paths below it, sorted.
+// The files below `root` but the record of what was written.
 std::vector<std::string> FilesBelow(const fs::path& root) {
   std::vector<std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(root).string());
+    const std::string path = entry.path().lexically_relative(root).string();
+    if (entry.is_regular_file() && !path.starts_with(".javapage/")) files.push_back(path);
   }
   std::sort(files.begin(), files.end());
   return files;
