@@ -1,0 +1,534 @@
+#include "xref/resolver.h"
+
+#include <algorithm>
+
+namespace javapage {
+
+namespace {
+
+constexpr int MAX_DEPTH = 64;
+
+bool IsWordByte(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '$' || c >= 0x80;
+}
+
+bool IsModifier(std::string_view w) {
+  return w == "public" || w == "protected" || w == "private" || w == "static" || w == "final" ||
+         w == "abstract" || w == "synchronized" || w == "native" || w == "default" ||
+         w == "strictfp";
+}
+
+bool IsPrimitive(std::string_view w) {
+  return w == "int" || w == "long" || w == "short" || w == "byte" || w == "char" ||
+         w == "boolean" || w == "float" || w == "double";
+}
+
+// Contextual words that a type name may follow: after them a name is no
+// declared variable.
+bool IsContextualWord(std::string_view w) {
+  return w == "yield" || w == "permits" || w == "sealed" || w == "when" || w == "uses" ||
+         w == "provides" || w == "with" || w == "to" || w == "exports" || w == "opens" ||
+         w == "requires" || w == "module" || w == "open" || w == "transitive";
+}
+
+}  // namespace
+
+void LinkResolver::Start(std::uint32_t source) {
+  source_ = source;
+  scanState_ = ModernScanState();
+  text_.clear();
+  toks_.clear();
+  links_.clear();
+  line_ = 0;
+  cursor_ = 0;
+}
+
+void LinkResolver::AddLine(std::string_view line) {
+  ++line_;
+  lineStart_ = text_.size();
+  // Inside a block comment, a line with no '/' (nor a '\\' that could
+  // start an escaped one) is comment whole.
+  if (scanState_.inBlockComment && line.find('/') == std::string_view::npos &&
+      line.find('\\') == std::string_view::npos) {
+    return;
+  }
+  text_ += line;
+  ScanTokensModern(scanState_, std::string_view(text_).substr(lineStart_), *this);
+}
+
+void LinkResolver::Push(char kind, std::size_t offset, std::size_t size) {
+  toks_.push_back(Tok{line_, static_cast<std::uint32_t>(offset - lineStart_),
+                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), kind});
+}
+
+void LinkResolver::Add(Token kind, std::string_view text) {
+  const std::size_t offset = static_cast<std::size_t>(text.data() - text_.data());
+  switch (kind) {
+    case Token::COMMENT:
+      return;
+    case Token::NAME: {
+      // A name after '@', or after '.' in an annotation's name, is the
+      // annotation's: `@ Foo` with a blank between.
+      const char before = toks_.empty() ? '\0' : toks_.back().kind;
+      const bool annotation =
+          before == '@' ||
+          (before == '.' && toks_.size() >= 2 && toks_[toks_.size() - 2].kind == 'a');
+      Push(annotation ? 'a' : 'w', offset, text.size());
+      return;
+    }
+    case Token::KEYWORD:
+      Push('k', offset, text.size());
+      return;
+    case Token::ANNOTATION: {
+      // '@', then its name's parts and dots.
+      std::size_t k = 0;
+      while (k < text.size()) {
+        const auto c = static_cast<unsigned char>(text[k]);
+        if (IsWordByte(c)) {
+          std::size_t end = k;
+          while (end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]))) ++end;
+          const std::string_view word = text.substr(k, end - k);
+          Push(word == "interface" ? 'k' : 'a', offset + k, end - k);
+          k = end;
+        } else {
+          if (c == '@' || c == '.') Push(static_cast<char>(c), offset + k, 1);
+          ++k;
+        }
+      }
+      return;
+    }
+    case Token::PLAIN:
+    case Token::OPERATOR:
+      for (std::size_t k = 0; k < text.size(); ++k) {
+        const char c = text[k];
+        if (c != ' ' && c != '\t' && c != '\f' && c != '\r') Push(c, offset + k, 1);
+      }
+      return;
+    default:
+      Push('x', offset, text.size());
+      return;
+  }
+}
+
+bool LinkResolver::WordAt(std::size_t i, std::string_view word) const {
+  return i < toks_.size() && (toks_[i].kind == 'w' || toks_[i].kind == 'k') &&
+         Text(toks_[i]) == word;
+}
+
+const std::vector<Link>& LinkResolver::Resolve() {
+  fields_.clear();
+  localMembers_.clear();
+  localSupers_.clear();
+  Walk(false);
+  std::sort(fields_.begin(), fields_.end());
+  links_.clear();
+  Walk(true);
+  cursor_ = 0;
+  return links_;
+}
+
+std::span<const Link> LinkResolver::LinksOnLine(std::uint32_t line) {
+  while (cursor_ < links_.size() && links_[cursor_].line < line) ++cursor_;
+  std::size_t end = cursor_;
+  while (end < links_.size() && links_[end].line == line) ++end;
+  return std::span<const Link>(links_.data() + cursor_, end - cursor_);
+}
+
+void LinkResolver::StartPending() {
+  if (pending_) return;
+  pending_ = true;
+  pendingVars_ = static_cast<std::uint32_t>(vars_.size());
+  pendingTypeVars_ = static_cast<std::uint32_t>(typeVars_.size());
+  pendingLocals_ = static_cast<std::uint32_t>(locals_.size());
+}
+
+void LinkResolver::DropPending() {
+  if (!pending_) return;
+  pending_ = false;
+  vars_.resize(pendingVars_);
+  typeVars_.resize(pendingTypeVars_);
+}
+
+void LinkResolver::AddVariable(std::string_view name, bool collect) {
+  if (parenDepth_ > 0) {
+    StartPending();
+    vars_.push_back(name);
+    return;
+  }
+  if (!frames_.empty() && frames_.back().typeBody) {
+    if (collect) fields_.emplace_back(frames_.back().type, name);
+    return;
+  }
+  vars_.push_back(name);
+}
+
+void LinkResolver::Walk(bool link) {
+  frames_.clear();
+  vars_.clear();
+  typeVars_.clear();
+  locals_.clear();
+  pending_ = false;
+  headerType_ = NO_ID;
+  inHeader_ = false;
+  parenDepth_ = 0;
+  typeParamDepth_ = 0;
+  expectTypeParam_ = false;
+  classTypeParams_ = false;
+  afterNew_ = false;
+  statement_ = 0;
+  declared_ = 0;
+
+  for (std::size_t i = 0; i < toks_.size(); ++i) {
+    const Tok& t = toks_[i];
+    switch (t.kind) {
+      case 'w':
+      case 'a':
+        i = Name(i, link);
+        break;
+      case 'k': {
+        const std::string_view w = Text(t);
+        if (w == "class" || w == "interface" || w == "enum") {
+          if (i > 0 && toks_[i - 1].kind == '.') break;  // Foo.class
+          if (KindAt(i + 1) == 'w' || KindAt(i + 1) == 'a') {
+            Declare(i + 1, link);
+            ++i;
+          }
+        } else if (w == "new") {
+          afterNew_ = true;
+        } else if (frames_.empty() && w == "import") {
+          statement_ = 'i';
+        } else if (frames_.empty() && w == "package") {
+          statement_ = 'p';
+        }
+        break;
+      }
+      case '{': {
+        Frame f;
+        const bool body = headerType_ != NO_ID && parenDepth_ == 0;
+        f.typeBody = body;
+        f.type = body ? headerType_ : (frames_.empty() ? NO_ID : frames_.back().type);
+        f.enumConstants = body && table_.TypeOf(headerType_).kind == TypeKind::ENUM;
+        if (pending_) {
+          f.vars = pendingVars_;
+          f.typeVars = pendingTypeVars_;
+          f.locals = pendingLocals_;
+          pending_ = false;
+        } else {
+          f.vars = static_cast<std::uint32_t>(vars_.size());
+          f.typeVars = static_cast<std::uint32_t>(typeVars_.size());
+          f.locals = static_cast<std::uint32_t>(locals_.size());
+        }
+        if (body && !link) {
+          // Record components are the record's fields.
+          for (std::size_t k = f.vars; k < vars_.size(); ++k) {
+            fields_.emplace_back(headerType_, vars_[k]);
+          }
+        }
+        if (body) {
+          headerType_ = NO_ID;
+          inHeader_ = false;
+        }
+        f.parenDepth = parenDepth_;
+        parenDepth_ = 0;
+        frames_.push_back(f);
+        afterNew_ = false;
+        break;
+      }
+      case '}':
+        if (!frames_.empty()) {
+          const Frame& f = frames_.back();
+          vars_.resize(std::min<std::size_t>(f.vars, vars_.size()));
+          typeVars_.resize(std::min<std::size_t>(f.typeVars, typeVars_.size()));
+          locals_.resize(std::min<std::size_t>(f.locals, locals_.size()));
+          parenDepth_ = f.parenDepth;
+          frames_.pop_back();
+        }
+        pending_ = false;
+        afterNew_ = false;
+        break;
+      case '(':
+        ++parenDepth_;
+        break;
+      case ')':
+        if (parenDepth_ > 0) --parenDepth_;
+        break;
+      case ';':
+        if (parenDepth_ == 0) {
+          DropPending();
+          statement_ = 0;
+          typeParamDepth_ = 0;
+          afterNew_ = false;
+          if (!frames_.empty()) frames_.back().enumConstants = false;
+        }
+        break;
+      case '<':
+        if (typeParamDepth_ > 0) {
+          ++typeParamDepth_;
+        } else if (classTypeParams_) {
+          classTypeParams_ = false;
+          typeParamDepth_ = 1;
+          typeParamOfMethod_ = false;
+          expectTypeParam_ = true;
+        } else if (!frames_.empty() && parenDepth_ == 0 && i > 0 && !inHeader_) {
+          // A generic method's or constructor's type parameters: '<' after
+          // a modifier, or starting a member of a type's body.
+          const Tok& p = toks_[i - 1];
+          const bool modifier = p.kind == 'k' && IsModifier(Text(p));
+          const bool memberStart = frames_.back().typeBody &&
+                                   (p.kind == '{' || p.kind == '}' || p.kind == ';' ||
+                                    p.kind == 'a' || p.kind == ')');
+          if (modifier || memberStart) {
+            StartPending();
+            typeParamDepth_ = 1;
+            typeParamOfMethod_ = true;
+            expectTypeParam_ = true;
+          }
+        }
+        break;
+      case '>':
+        if (typeParamDepth_ > 0) --typeParamDepth_;
+        break;
+      case ',':
+        if (typeParamDepth_ == 1) expectTypeParam_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void LinkResolver::Declare(std::size_t i, bool link) {
+  const Tok& t = toks_[i];
+  const std::string_view name = Text(t);
+  const TypeId first = table_.FirstType(source_);
+  const std::uint32_t count = table_.TypeCountOf(source_);
+  TypeId id = NO_ID;
+  for (std::size_t k = declared_; k < count; ++k) {
+    const TypeId candidate = first + static_cast<TypeId>(k);
+    if (table_.TypeOf(candidate).line == t.line && table_.Name(candidate) == name) {
+      id = candidate;
+      declared_ = k + 1;
+      break;
+    }
+  }
+  if (id == NO_ID) return;
+  if (link) links_.push_back(Link{t.line, t.column, t.size, id, true});
+  const TypesTable::Type& type = table_.TypeOf(id);
+  if (type.local) {
+    const bool member = !frames_.empty() && frames_.back().typeBody && parenDepth_ == 0;
+    if (member) {
+      if (!link) localMembers_.emplace_back(frames_.back().type, id);
+    } else {
+      locals_.emplace_back(name, id);
+    }
+    if (!link) {
+      // A local type's supertypes, in the scope of its declaration.
+      for (std::uint32_t k = 0; k < type.superCount; ++k) {
+        const TypeId s = Resolve(table_.SupertypeName(id, k));
+        if (s != NO_ID && s != id) localSupers_.emplace_back(id, s);
+      }
+    }
+  }
+  headerType_ = id;
+  inHeader_ = true;
+  StartPending();
+  for (std::uint32_t k = 0; k < type.parameterCount; ++k) {
+    typeVars_.push_back(table_.Parameter(id, k));
+  }
+  classTypeParams_ = KindAt(i + 1) == '<';
+}
+
+std::size_t LinkResolver::Name(std::size_t i, bool link) {
+  const Tok& t = toks_[i];
+  const std::string_view w = Text(t);
+  const char before = i > 0 ? toks_[i - 1].kind : '\0';
+  const char after = KindAt(i + 1);
+
+  if (statement_ == 'p') return i;
+  if (statement_ == 'i') {
+    if (w == "static" && before == 'k') return i;
+    return Chain(i, link, true, true);
+  }
+  if (typeParamDepth_ == 1 && expectTypeParam_) {
+    expectTypeParam_ = false;
+    if (typeParamOfMethod_) typeVars_.push_back(w);
+    return i;
+  }
+  expectTypeParam_ = false;
+  if (t.kind == 'a' || before == '@') return Chain(i, link, true, false);
+  if (before == '.') return i;  // a member of an expression
+  if (w == "record" && (after == 'w') && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
+    Declare(i + 1, link);
+    return i + 1;
+  }
+  if (before == 'k') {
+    const std::string_view p = Text(toks_[i - 1]);
+    if (p == "break" || p == "continue") return i;
+    if (IsPrimitive(p)) {
+      if (after != '(') AddVariable(w, !link);
+      return i;
+    }
+  }
+  if (after == '(' && !afterNew_) return i;  // a method, called or declared
+  if (after == ':' && KindAt(i + 2) != ':') return i;  // a label, a case
+  if (after == '-' && KindAt(i + 2) == '>') {           // a lambda's parameter
+    StartPending();
+    vars_.push_back(w);
+    return i;
+  }
+  // A declared name: after a type's last name, or after its '>' or ']'.
+  const bool afterTypeName = before == 'w' && !IsContextualWord(Text(toks_[i - 1]));
+  const bool afterTypeEnd = (before == '>' || before == ']') &&
+                            (after == '=' || after == ';' || after == ',' || after == ')' ||
+                             after == ':');
+  if ((afterTypeName && after != '.') || afterTypeEnd) {
+    AddVariable(w, !link);
+    return i;
+  }
+  if (!frames_.empty() && frames_.back().enumConstants && parenDepth_ == 0) {
+    if (!link) fields_.emplace_back(frames_.back().type, w);
+    return i;
+  }
+  bool typeContext = afterNew_;
+  if (before == 'k') {
+    const std::string_view p = Text(toks_[i - 1]);
+    typeContext = typeContext || p == "extends" || p == "implements" || p == "throws" ||
+                  p == "instanceof" || p == "super";
+  } else if (before == 'w' && Text(toks_[i - 1]) == "permits") {
+    typeContext = true;
+  }
+  return Chain(i, link, typeContext, false);
+}
+
+std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool canonical) {
+  // The dotted name's parts.
+  std::size_t end = i;
+  const char kind = toks_[i].kind;
+  while (KindAt(end + 1) == '.' && KindAt(end + 2) == kind) end += 2;
+  const char after = KindAt(end + 1);
+  const bool annotation = kind == 'a' || (i > 0 && toks_[i - 1].kind == '@');
+  if (!annotation && !canonical) {
+    // What follows a type's name only: a declared name, `.class`, `.this`,
+    // `.super`, `...`, `[]`.
+    if (after == 'w' || (after == '[' && KindAt(end + 2) == ']') ||
+        (after == '.' && KindAt(end + 2) == '.')) {
+      typeContext = true;
+    } else if (after == '.' && KindAt(end + 2) == 'k') {
+      const std::string_view k = Text(toks_[end + 2]);
+      typeContext = typeContext || k == "class" || k == "this" || k == "super";
+    }
+  }
+  const bool constructor = afterNew_ && !annotation;
+  if (!annotation) afterNew_ = false;
+  if (!link) return end;
+
+  const std::string_view first = Text(toks_[i]);
+  TypeId type = NO_ID;
+  PackageId package = NO_ID;
+  if (canonical) {
+    package = 0;
+  } else {
+    if (!typeContext && IsVariable(first)) return end;
+    const Found found = FindType(first, type);
+    if (found == Found::SHADOWED) return end;
+    if (found == Found::NONE) package = 0;
+  }
+  for (std::size_t k = i; k <= end; k += 2) {
+    const Tok& part = toks_[k];
+    const std::string_view name = Text(part);
+    if (k > i || canonical) {
+      if (KindAt(k + 1) == '(' && !constructor && !annotation) break;  // a method
+      if (type != NO_ID) {
+        type = FindMember(type, name);
+        if (type == NO_ID) break;
+      } else {
+        type = table_.TopLevel(package, name);
+        if (type == NO_ID) {
+          package = table_.Subpackage(package, name);
+          if (package == NO_ID) break;
+          continue;
+        }
+      }
+    } else if (type == NO_ID) {
+      package = table_.Subpackage(0, name);
+      if (package == NO_ID) break;
+      continue;
+    }
+    links_.push_back(Link{part.line, part.column, part.size, type, false});
+  }
+  return end;
+}
+
+LinkResolver::Found LinkResolver::FindType(std::string_view name, TypeId& out) const {
+  // Innermost first: each frame's type variables and local types (the top
+  // one's with those of a header not yet opened), then its type's members.
+  std::size_t typeVarsEnd = typeVars_.size(), localsEnd = locals_.size();
+  for (std::size_t f = frames_.size() + 1; f-- > 0;) {
+    const std::size_t typeVarsStart = f == 0 ? 0 : frames_[f - 1].typeVars;
+    const std::size_t localsStart = f == 0 ? 0 : frames_[f - 1].locals;
+    for (std::size_t k = typeVarsEnd; k-- > typeVarsStart;) {
+      if (typeVars_[k] == name) return Found::SHADOWED;
+    }
+    for (std::size_t k = localsEnd; k-- > localsStart;) {
+      if (locals_[k].first == name) {
+        out = locals_[k].second;
+        return Found::TYPE;
+      }
+    }
+    typeVarsEnd = std::min(typeVarsEnd, typeVarsStart);
+    localsEnd = std::min(localsEnd, localsStart);
+    if (f > 0 && frames_[f - 1].typeBody) {
+      const TypeId m = FindMember(frames_[f - 1].type, name);
+      if (m != NO_ID) {
+        out = m;
+        return Found::TYPE;
+      }
+    }
+  }
+  out = table_.FindInSource(source_, name);
+  return out == NO_ID ? Found::NONE : Found::TYPE;
+}
+
+bool LinkResolver::IsVariable(std::string_view name) const {
+  for (std::size_t k = vars_.size(); k-- > 0;) {
+    if (vars_[k] == name) return true;
+  }
+  for (const Frame& f : frames_) {
+    if (!f.typeBody) continue;
+    if (std::binary_search(fields_.begin(), fields_.end(), std::make_pair(f.type, name))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TypeId LinkResolver::FindMember(TypeId owner, std::string_view name, int depth) const {
+  if (owner == NO_ID || depth > MAX_DEPTH) return NO_ID;
+  if (!table_.TypeOf(owner).local) return table_.Member(owner, name);
+  for (const auto& [o, m] : localMembers_) {
+    if (o == owner && table_.Name(m) == name) return m;
+  }
+  for (const auto& [o, s] : localSupers_) {
+    if (o != owner) continue;
+    const TypeId m = FindMember(s, name, depth + 1);
+    if (m != NO_ID) return m;
+  }
+  return NO_ID;
+}
+
+TypeId LinkResolver::Resolve(std::string_view dotted) const {
+  std::size_t dot = dotted.find('.');
+  TypeId type = NO_ID;
+  if (FindType(dotted.substr(0, dot), type) != Found::TYPE) {
+    return dot == std::string_view::npos ? NO_ID : table_.FindCanonical(dotted);
+  }
+  while (dot != std::string_view::npos && type != NO_ID) {
+    dotted.remove_prefix(dot + 1);
+    dot = dotted.find('.');
+    type = FindMember(type, dotted.substr(0, dot));
+  }
+  return type;
+}
+
+}  // namespace javapage
