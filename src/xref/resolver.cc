@@ -71,9 +71,8 @@ void LinkResolver::Add(Token kind, std::string_view text) {
       // A name after '@', or after '.' in an annotation's name, is the
       // annotation's: `@ Foo` with a blank between.
       const char before = toks_.empty() ? '\0' : toks_.back().kind;
-      const bool annotation =
-          before == '@' ||
-          (before == '.' && toks_.size() >= 2 && toks_[toks_.size() - 2].kind == 'a');
+      const bool annotation = before == '@' || (before == '.' && toks_.size() >= 2 &&
+                                                toks_[toks_.size() - 2].kind == 'a');
       Push(annotation ? 'a' : 'w', offset, text.size());
       return;
     }
@@ -175,6 +174,8 @@ void LinkResolver::Walk(bool link) {
   typeParamDepth_ = 0;
   expectTypeParam_ = false;
   classTypeParams_ = false;
+  inThrows_ = false;
+  qualifiedAt_ = 0;
   afterNew_ = false;
   statement_ = 0;
   declared_ = 0;
@@ -194,6 +195,13 @@ void LinkResolver::Walk(bool link) {
             Declare(i + 1, link);
             ++i;
           }
+        } else if (w == "record") {
+          if (KindAt(i + 1) == 'w' && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
+            Declare(i + 1, link);
+            ++i;
+          }
+        } else if (w == "throws") {
+          inThrows_ = true;
         } else if (w == "new") {
           afterNew_ = true;
         } else if (frames_.empty() && w == "import") {
@@ -204,6 +212,7 @@ void LinkResolver::Walk(bool link) {
         break;
       }
       case '{': {
+        inThrows_ = false;
         Frame f;
         const bool body = headerType_ != NO_ID && parenDepth_ == 0;
         f.typeBody = body;
@@ -236,6 +245,7 @@ void LinkResolver::Walk(bool link) {
         break;
       }
       case '}':
+        inThrows_ = false;
         if (!frames_.empty()) {
           const Frame& f = frames_.back();
           vars_.resize(std::min<std::size_t>(f.vars, vars_.size()));
@@ -254,6 +264,7 @@ void LinkResolver::Walk(bool link) {
         if (parenDepth_ > 0) --parenDepth_;
         break;
       case ';':
+        inThrows_ = false;
         if (parenDepth_ == 0) {
           DropPending();
           statement_ = 0;
@@ -275,9 +286,9 @@ void LinkResolver::Walk(bool link) {
           // a modifier, or starting a member of a type's body.
           const Tok& p = toks_[i - 1];
           const bool modifier = p.kind == 'k' && IsModifier(Text(p));
-          const bool memberStart = frames_.back().typeBody &&
-                                   (p.kind == '{' || p.kind == '}' || p.kind == ';' ||
-                                    p.kind == 'a' || p.kind == ')');
+          const bool memberStart =
+              frames_.back().typeBody &&
+              (p.kind == '{' || p.kind == '}' || p.kind == ';' || p.kind == 'a' || p.kind == ')');
           if (modifier || memberStart) {
             StartPending();
             typeParamDepth_ = 1;
@@ -343,12 +354,13 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
   const Tok& t = toks_[i];
   const std::string_view w = Text(t);
   const char before = i > 0 ? toks_[i - 1].kind : '\0';
+  const std::string_view word = before == 'k' || before == 'w' ? Text(toks_[i - 1]) : "";
   const char after = KindAt(i + 1);
 
   if (statement_ == 'p') return i;
   if (statement_ == 'i') {
     if (w == "static" && before == 'k') return i;
-    return Chain(i, link, true, true);
+    return Chain(i, link, true, true, NO_ID);
   }
   if (typeParamDepth_ == 1 && expectTypeParam_) {
     expectTypeParam_ = false;
@@ -356,32 +368,41 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
     return i;
   }
   expectTypeParam_ = false;
-  if (t.kind == 'a' || before == '@') return Chain(i, link, true, false);
-  if (before == '.') return i;  // a member of an expression
-  if (w == "record" && (after == 'w') && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
-    Declare(i + 1, link);
-    return i + 1;
+  if (t.kind == 'a' || before == '@') return Chain(i, link, true, false, NO_ID);
+  if (before == '.') {
+    // `Outer<A>.Inner`: a member of the type before the type arguments.
+    if (i == qualifiedAt_) return Chain(i, link, true, false, qualifiedOwner_);
+    return i;  // a member of an expression
   }
   if (before == 'k') {
-    const std::string_view p = Text(toks_[i - 1]);
-    if (p == "break" || p == "continue") return i;
-    if (IsPrimitive(p)) {
+    if (word == "break" || word == "continue") return i;
+    if (IsPrimitive(word) || word == "var") {
       if (after != '(') AddVariable(w, !link);
       return i;
     }
   }
+  const bool typeContext = afterNew_ || inThrows_ || word == "extends" || word == "implements" ||
+                           word == "instanceof" || word == "super" || word == "permits";
   if (after == '(' && !afterNew_) return i;  // a method, called or declared
-  if (after == ':' && KindAt(i + 2) != ':') return i;  // a label, a case
-  if (after == '-' && KindAt(i + 2) == '>') {           // a lambda's parameter
+  if (after == '{' && !inHeader_ && !frames_.empty() && frames_.back().typeBody &&
+      parenDepth_ == 0 &&
+      (before == '{' || before == '}' || before == ';' || before == 'a' || before == ')' ||
+       (before == 'k' && IsModifier(word)))) {
+    return i;  // a record's compact constructor
+  }
+  const bool scope = after == ':' && KindAt(i + 2) == ':';
+  if (after == ':' && !scope && !typeContext) return i;  // a label, a case
+  if (after == '-' && KindAt(i + 2) == '>') {            // a lambda's parameter
     StartPending();
     vars_.push_back(w);
     return i;
   }
-  // A declared name: after a type's last name, or after its '>' or ']'.
-  const bool afterTypeName = before == 'w' && !IsContextualWord(Text(toks_[i - 1]));
-  const bool afterTypeEnd = (before == '>' || before == ']') &&
-                            (after == '=' || after == ';' || after == ',' || after == ')' ||
-                             after == ':');
+  // A declared name: after a type's last name, or after its '>' or ']'
+  // (not the '>' of "->").
+  const bool afterTypeName = before == 'w' && !IsContextualWord(word);
+  const bool afterTypeEnd =
+      (before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
+      (after == '=' || after == ';' || after == ',' || after == ')' || (after == ':' && !scope));
   if ((afterTypeName && after != '.') || afterTypeEnd) {
     AddVariable(w, !link);
     return i;
@@ -390,18 +411,11 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
     if (!link) fields_.emplace_back(frames_.back().type, w);
     return i;
   }
-  bool typeContext = afterNew_;
-  if (before == 'k') {
-    const std::string_view p = Text(toks_[i - 1]);
-    typeContext = typeContext || p == "extends" || p == "implements" || p == "throws" ||
-                  p == "instanceof" || p == "super";
-  } else if (before == 'w' && Text(toks_[i - 1]) == "permits") {
-    typeContext = true;
-  }
-  return Chain(i, link, typeContext, false);
+  return Chain(i, link, typeContext, false, NO_ID);
 }
 
-std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool canonical) {
+std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool canonical,
+                                TypeId owner) {
   // The dotted name's parts.
   std::size_t end = i;
   const char kind = toks_[i].kind;
@@ -422,11 +436,18 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
   if (!link) return end;
+  if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i && after != '\0' &&
+      std::string_view("=;+-*/%^!?}").find(after) != std::string_view::npos) {
+    return end;  // a lone name in an expression: a variable, maybe imported
+  }
 
   const std::string_view first = Text(toks_[i]);
-  TypeId type = NO_ID;
+  TypeId type = owner;
   PackageId package = NO_ID;
-  if (canonical) {
+  if (owner != NO_ID) {
+    type = FindMember(owner, first);
+    if (type == NO_ID) return end;
+  } else if (canonical) {
     package = 0;
   } else {
     if (!typeContext && IsVariable(first)) return end;
@@ -438,7 +459,10 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
     const Tok& part = toks_[k];
     const std::string_view name = Text(part);
     if (k > i || canonical) {
-      if (KindAt(k + 1) == '(' && !constructor && !annotation) break;  // a method
+      if (KindAt(k + 1) == '(' && !constructor && !annotation) {
+        type = NO_ID;  // a method
+        break;
+      }
       if (type != NO_ID) {
         type = FindMember(type, name);
         if (type == NO_ID) break;
@@ -457,7 +481,32 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
     }
     links_.push_back(Link{part.line, part.column, part.size, type, false});
   }
+  if (type != NO_ID && after == '<') NoteQualifiedAfterArguments(end + 1, type);
   return end;
+}
+
+void LinkResolver::NoteQualifiedAfterArguments(std::size_t open, TypeId type) {
+  // Only what type arguments hold may stand between the angles.
+  int depth = 0;
+  for (std::size_t k = open; k < toks_.size(); ++k) {
+    const char c = toks_[k].kind;
+    if (c == '<') {
+      ++depth;
+    } else if (c == '>') {
+      if (--depth == 0) {
+        if (KindAt(k + 1) == '.' && KindAt(k + 2) == 'w') {
+          qualifiedAt_ = k + 2;
+          qualifiedOwner_ = type;
+        }
+        return;
+      }
+    } else if (c != 'w' && c != 'a' && c != '@' && c != '.' && c != ',' && c != '?' && c != '&' &&
+               c != '[' && c != ']' &&
+               !(c == 'k' && (Text(toks_[k]) == "extends" || Text(toks_[k]) == "super" ||
+                              IsPrimitive(Text(toks_[k]))))) {
+      return;
+    }
+  }
 }
 
 LinkResolver::Found LinkResolver::FindType(std::string_view name, TypeId& out) const {

@@ -83,7 +83,8 @@ class LinkResolver final : private TokenSink {
   void Push(char kind, std::size_t offset, std::size_t size);
   void Walk(bool link);
   std::size_t Name(std::size_t i, bool link);
-  std::size_t Chain(std::size_t i, bool link, bool typeContext, bool canonical);
+  std::size_t Chain(std::size_t i, bool link, bool typeContext, bool canonical, TypeId owner);
+  void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
   void Declare(std::size_t i, bool link);
   void StartPending();
   void DropPending();
@@ -92,7 +93,9 @@ class LinkResolver final : private TokenSink {
   bool IsVariable(std::string_view name) const;
   TypeId FindMember(TypeId owner, std::string_view name, int depth = 0) const;
   TypeId Resolve(std::string_view dotted) const;
-  std::string_view Text(const Tok& t) const { return std::string_view(text_).substr(t.offset, t.size); }
+  std::string_view Text(const Tok& t) const {
+    return std::string_view(text_).substr(t.offset, t.size);
+  }
   char KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : '\0'; }
   bool WordAt(std::size_t i, std::string_view word) const;
 
@@ -121,12 +124,15 @@ class LinkResolver final : private TokenSink {
   TypeId headerType_ = NO_ID;  // declared, its body not yet open
   bool inHeader_ = false;
   int parenDepth_ = 0;
-  int typeParamDepth_ = 0;     // angle depth inside a type parameter list
+  int typeParamDepth_ = 0;  // angle depth inside a type parameter list
   bool typeParamOfMethod_ = false;
   bool expectTypeParam_ = false;
-  bool classTypeParams_ = false;  // a declared type's '<' comes next
+  bool classTypeParams_ = false;   // a declared type's '<' comes next
+  bool inThrows_ = false;          // between `throws` and the body or ';'
+  std::size_t qualifiedAt_ = 0;    // a name after `Type<...>.`, a member of
+  TypeId qualifiedOwner_ = NO_ID;  // this type
   bool afterNew_ = false;
-  char statement_ = 0;  // 'i' import, 'p' package
+  char statement_ = 0;        // 'i' import, 'p' package
   std::size_t declared_ = 0;  // the next of the source's declarations to match
 };
 

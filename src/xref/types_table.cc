@@ -119,6 +119,12 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     t.nameSize = static_cast<std::uint16_t>(d.name.size());
     t.kind = d.kind;
     t.local = d.local;
+    t.isPrivate = d.isPrivate;
+    t.isPublic = d.isPublic;
+    if (d.enclosing != TypeDeclaration::NONE) {
+      const TypeKind around = declarations.types[d.enclosing].kind;
+      t.isPublic = t.isPublic || around == TypeKind::INTERFACE || around == TypeKind::ANNOTATION;
+    }
     t.enclosing = d.enclosing == TypeDeclaration::NONE ? NO_ID : source.firstType + d.enclosing;
     t.package = source.package;
     t.source = index;
@@ -227,8 +233,10 @@ TypeId TypesTable::FindSimple(std::uint32_t source, TypeId enclosing, std::strin
 
 TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, int depth) {
   if (depth > MAX_DEPTH) return NO_ID;
+  // A private member is not inherited, and hides its name from the
+  // supertypes beyond it, as javac's lookup does.
   const TypeId declared = DeclaredMember(owner, name);
-  if (declared != NO_ID) return declared;
+  if (declared != NO_ID) return depth == 0 || !types_[declared].isPrivate ? declared : NO_ID;
   Resolve(owner);
   for (std::uint32_t k = 0; k < superCount_[owner]; ++k) {
     const TypeId m = MemberResolving(supertypes_[superStart_[owner] + k], name, depth + 1);
@@ -245,7 +253,9 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name) const {
     TypeId Find(TypeId owner, std::string_view name, int depth) const {
       if (depth > MAX_DEPTH) return NO_ID;
       const TypeId declared = table.DeclaredMember(owner, name);
-      if (declared != NO_ID) return declared;
+      if (declared != NO_ID) {
+        return depth == 0 || !table.types_[declared].isPrivate ? declared : NO_ID;
+      }
       std::size_t count = 0;
       const TypeId* supers = table.Supertypes(owner, count);
       for (std::size_t k = 0; k < count; ++k) {
@@ -318,9 +328,15 @@ TypeId TypesTable::FindInSource(std::uint32_t source, std::string_view name) con
     const ResolvedImport& i = imports[k];
     if (!i.onDemand) continue;
     found = i.type != NO_ID ? Member(i.type, name) : TopLevel(i.package, name);
-    if (found != NO_ID) return found;
+    if (found != NO_ID && Accessible(found, s.package)) return found;
   }
-  return TopLevel(javaLang_, name);
+  found = TopLevel(javaLang_, name);
+  return found != NO_ID && Accessible(found, s.package) ? found : NO_ID;
+}
+
+bool TypesTable::Accessible(TypeId type, PackageId package) const {
+  const Type& t = types_[type];
+  return !t.isPrivate && (t.isPublic || t.package == package);
 }
 
 std::size_t TypesTable::MemoryBytes() const {

@@ -43,11 +43,13 @@ class TypesTable {
     std::uint32_t nameStart = 0;  ///< simple name in the pool
     std::uint16_t nameSize = 0;
     TypeKind kind = TypeKind::CLASS;
-    bool local = false;          ///< in a body, or inside a local type
-    TypeId enclosing = NO_ID;    ///< the innermost type around it
-    PackageId package = 0;       ///< its source's package
-    std::uint32_t source = 0;    ///< index of its source, in the order added
-    std::uint32_t line = 0;      ///< line of its name, from 1
+    bool local = false;        ///< in a body, or inside a local type
+    bool isPublic = false;     ///< declared public, or a member of an interface
+    bool isPrivate = false;    ///< declared private: not inherited, not imported on demand
+    TypeId enclosing = NO_ID;  ///< the innermost type around it
+    PackageId package = 0;     ///< its source's package
+    std::uint32_t source = 0;  ///< index of its source, in the order added
+    std::uint32_t line = 0;    ///< line of its name, from 1
     std::uint32_t parameters = 0, parameterCount = 0;  ///< type parameter names (names_)
     std::uint32_t supers = 0, superCount = 0;          ///< supertypes as written (names_)
   };
@@ -85,8 +87,12 @@ class TypesTable {
   /// The member type `name` declared in the non-local `owner`, or NO_ID.
   TypeId DeclaredMember(TypeId owner, std::string_view name) const;
   /// The member type `name` of a non-local `owner`, declared or inherited
-  /// from its supertypes in the table, nearest first; NO_ID when none.
+  /// from its supertypes in the table (private ones are not inherited),
+  /// the superclass's chain first; NO_ID when none.
   TypeId Member(TypeId owner, std::string_view name) const;
+  /// Whether code in `package` may name `type` through an on-demand import
+  /// or java.lang: public, or not private and in that package.
+  bool Accessible(TypeId type, PackageId package) const;
   /// The resolved supertypes of a non-local type: those the table holds,
   /// then java.lang.Enum for an enum and java.lang.Record for a record when it holds them.
   const TypeId* Supertypes(TypeId type, std::size_t& count) const;

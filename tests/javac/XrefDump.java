@@ -17,6 +17,7 @@
 import com.sun.source.tree.ClassTree;
 import com.sun.source.tree.CompilationUnitTree;
 import com.sun.source.tree.IdentifierTree;
+import com.sun.source.tree.ImportTree;
 import com.sun.source.tree.LineMap;
 import com.sun.source.tree.MemberSelectTree;
 import com.sun.source.tree.Tree;
@@ -39,6 +40,7 @@ import java.util.List;
 import java.util.Map;
 import javax.lang.model.element.Element;
 import javax.lang.model.element.TypeElement;
+import javax.lang.model.util.Elements;
 import javax.tools.Diagnostic;
 import javax.tools.DiagnosticCollector;
 import javax.tools.JavaCompiler;
@@ -93,7 +95,7 @@ public class XrefDump {
                 StandardCharsets.UTF_8), 1 << 16));
         Declarations declarations = new Declarations(trees, root);
         for (int k = 0; k < units.size(); ++k) {
-            new Names(paths.get(k), units.get(k), trees, declarations, out).scan(units.get(k), null);
+            new Names(paths.get(k), units.get(k), trees, task.getElements(), declarations, out).scan(units.get(k), null);
         }
         out.flush();
     }
@@ -157,6 +159,7 @@ public class XrefDump {
         private final String path;
         private final CompilationUnitTree unit;
         private final Trees trees;
+        private final Elements elements;
         private final SourcePositions positions;
         private final Declarations declarations;
         private final PrintWriter out;
@@ -165,8 +168,9 @@ public class XrefDump {
         /** Offsets already printed: javac shares some trees between two places. */
         private final java.util.Set<Long> printed = new java.util.HashSet<>();
 
-        Names(String path, CompilationUnitTree unit, Trees trees, Declarations declarations,
-                PrintWriter out) throws IOException {
+        Names(String path, CompilationUnitTree unit, Trees trees, Elements elements,
+                Declarations declarations, PrintWriter out) throws IOException {
+            this.elements = elements;
             this.path = path;
             this.unit = unit;
             this.trees = trees;
@@ -194,6 +198,10 @@ public class XrefDump {
         private void report(Tree tree, String name, long at) {
             if (at < 0 || !text.startsWith(name, (int) at)) return;
             Element element = trees.getElement(getCurrentPath());
+            if (element == null && tree instanceof MemberSelectTree
+                    && getCurrentPath().getParentPath().getLeaf() instanceof ImportTree) {
+                element = staticallyImportedType((MemberSelectTree) tree);
+            }
             if (!(element instanceof TypeElement)) return;
             String declaration = declarations.of((TypeElement) element);
             if (declaration == null || !printed.add(at)) return;
@@ -201,6 +209,23 @@ public class XrefDump {
             long column = at - lines.getStartPosition(line);
             out.println(path + " " + line + " " + column + " " + name + " " + declaration + " "
                     + place(getCurrentPath(), tree));
+        }
+
+        /**
+         * The member type a static import names: javac leaves the last name
+         * of `import static a.B.name;` without an element, since it may name
+         * fields and methods as well.
+         */
+        private Element staticallyImportedType(MemberSelectTree tree) {
+            Element owner = trees.getElement(new TreePath(getCurrentPath(), tree.getExpression()));
+            if (!(owner instanceof TypeElement)) return null;
+            for (Element member : elements.getAllMembers((TypeElement) owner)) {
+                if (member instanceof TypeElement
+                        && member.getSimpleName().contentEquals(tree.getIdentifier())) {
+                    return member;
+                }
+            }
+            return null;
         }
 
         /** The kind of tree the name is part of, past the selects and type arguments of its type. */
