@@ -49,7 +49,7 @@ void DeclarationReader::Start(Declarations& out) {
   frames_.clear();
   line_ = 0;
   afterDot_ = afterAt_ = false;
-  sawPublic_ = sawPrivate_ = false;
+  sawPublic_ = sawPrivate_ = sawProtected_ = false;
   statement_ = Statement::NONE;
   awaitingName_ = false;
   recordStage_ = 0;
@@ -149,6 +149,8 @@ void DeclarationReader::Word(std::string_view word) {
     sawPublic_ = true;
   } else if (word == "private") {
     sawPrivate_ = true;
+  } else if (word == "protected") {
+    sawProtected_ = true;
   } else if (word == "class") {
     awaitingName_ = true;
     awaitingKind_ = TypeKind::CLASS;
@@ -190,7 +192,7 @@ void DeclarationReader::Punctuation(char c) {
     }
     return;
   }
-  if (c == ';' || c == '{' || c == '}') sawPublic_ = sawPrivate_ = false;
+  if (c == ';' || c == '{' || c == '}') sawPublic_ = sawPrivate_ = sawProtected_ = false;
   if (c == '{') {
     if (inHeader_ && parenDepth_ == 0) {
       FinishSupertype();
@@ -219,7 +221,8 @@ void DeclarationReader::Declare(TypeKind kind, std::string_view name, std::uint3
   type.local = top.local;
   type.isPublic = sawPublic_;
   type.isPrivate = sawPrivate_;
-  sawPublic_ = sawPrivate_ = false;
+  type.isProtected = sawProtected_;
+  sawPublic_ = sawPrivate_ = sawProtected_ = false;
   inHeader_ = true;
   clause_ = Clause::NONE;
   parenDepth_ = angleDepth_ = 0;

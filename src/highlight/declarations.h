@@ -38,6 +38,7 @@ struct TypeDeclaration {
                                             ///< anonymous class) or inside a local type
   bool isPublic = false;                    ///< `public` among the words before its keyword
   bool isPrivate = false;                   ///< `private` among them
+  bool isProtected = false;                 ///< `protected` among them
   std::vector<std::string> typeParameters;  ///< names only, in order
   std::vector<std::string> supertypes;      ///< extends then implements, dotted names as
                                             ///< written, type arguments and annotations left out
@@ -108,6 +109,7 @@ class DeclarationReader final : private TokenSink {
   bool afterAt_ = false;    // the last token was a lone '@'
   bool sawPublic_ = false;  // since the last ';', '{' or '}'
   bool sawPrivate_ = false;
+  bool sawProtected_ = false;
   Statement statement_ = Statement::NONE;
 
   bool awaitingName_ = false;  // a type keyword was read, its name comes next

@@ -176,6 +176,7 @@ void LinkResolver::Walk(bool link) {
   classTypeParams_ = false;
   inThrows_ = false;
   qualifiedAt_ = 0;
+  anonymousBodies_.clear();
   afterNew_ = false;
   statement_ = 0;
   declared_ = 0;
@@ -218,6 +219,11 @@ void LinkResolver::Walk(bool link) {
         f.typeBody = body;
         f.type = body ? headerType_ : (frames_.empty() ? NO_ID : frames_.back().type);
         f.enumConstants = body && table_.TypeOf(headerType_).kind == TypeKind::ENUM;
+        f.anonymousSuper = NO_ID;
+        if (!anonymousBodies_.empty() && anonymousBodies_.back().first == i) {
+          f.anonymousSuper = anonymousBodies_.back().second;
+          anonymousBodies_.pop_back();
+        }
         if (pending_) {
           f.vars = pendingVars_;
           f.typeVars = pendingTypeVars_;
@@ -433,9 +439,21 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
       typeContext = typeContext || k == "class" || k == "this" || k == "super";
     }
   }
+  const char before = i > 0 ? toks_[i - 1].kind : '\0';
+  if (!annotation && !canonical && end == i && before == '(' && after == ')') {
+    // `(Foo) x`: a cast, when an operand follows.
+    const char next = KindAt(end + 2);
+    typeContext = typeContext || next == 'w' || next == 'x' || next == '(' || next == '~' ||
+                  next == '!' || (next == 'k' && Text(toks_[end + 2]) != "instanceof");
+  }
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
   if (!link) return end;
+  if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i &&
+      ((before == '(' && after == ',') || (before == ',' && (after == ',' || after == ')'))) &&
+      InArguments(end + 1)) {
+    return end;  // an argument: a variable, maybe imported
+  }
   if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i && after != '\0' &&
       std::string_view("=;+-*/%^!?}").find(after) != std::string_view::npos) {
     return end;  // a lone name in an expression: a variable, maybe imported
@@ -482,7 +500,55 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
     links_.push_back(Link{part.line, part.column, part.size, type, false});
   }
   if (type != NO_ID && after == '<') NoteQualifiedAfterArguments(end + 1, type);
+  if (type != NO_ID && constructor) NoteAnonymousBody(end + 1, type);
   return end;
+}
+
+bool LinkResolver::InArguments(std::size_t from) const {
+  // Whether the list a name is in closes with ')' (arguments) rather than
+  // '>' (type arguments).
+  int parens = 0, angles = 0;
+  for (std::size_t k = from; k < toks_.size(); ++k) {
+    switch (toks_[k].kind) {
+      case '(':
+        ++parens;
+        break;
+      case ')':
+        if (parens-- == 0) return true;
+        break;
+      case '<':
+        ++angles;
+        break;
+      case '>':
+        if (angles-- == 0) return false;
+        break;
+      case ';':
+      case '{':
+      case '}':
+        return false;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+void LinkResolver::NoteAnonymousBody(std::size_t from, TypeId type) {
+  // `new Foo<...>(...) {`: the body's '{', whose frame inherits Foo's members.
+  std::size_t k = from;
+  if (KindAt(k) == '<') {
+    for (int depth = 0; k < toks_.size(); ++k) {
+      if (toks_[k].kind == '<') ++depth;
+      if (toks_[k].kind == '>' && --depth == 0) break;
+    }
+    ++k;
+  }
+  if (KindAt(k) != '(') return;
+  for (int depth = 0; k < toks_.size(); ++k) {
+    if (toks_[k].kind == '(') ++depth;
+    if (toks_[k].kind == ')' && --depth == 0) break;
+  }
+  if (KindAt(k + 1) == '{') anonymousBodies_.emplace_back(k + 1, type);
 }
 
 void LinkResolver::NoteQualifiedAfterArguments(std::size_t open, TypeId type) {
@@ -527,9 +593,12 @@ LinkResolver::Found LinkResolver::FindType(std::string_view name, TypeId& out) c
     }
     typeVarsEnd = std::min(typeVarsEnd, typeVarsStart);
     localsEnd = std::min(localsEnd, localsStart);
-    if (f > 0 && frames_[f - 1].typeBody) {
-      const TypeId m = FindMember(frames_[f - 1].type, name);
-      if (m != NO_ID) {
+    if (f > 0 && (frames_[f - 1].typeBody || frames_[f - 1].anonymousSuper != NO_ID)) {
+      const Frame& frame = frames_[f - 1];
+      const TypeId m = FindMember(frame.typeBody ? frame.type : frame.anonymousSuper, name);
+      // An anonymous class inherits its supertype's members, not all of them.
+      if (m != NO_ID && (frame.typeBody || table_.TypeOf(m).local ||
+                         table_.Inheritable(m, table_.PackageOf(source_)))) {
         out = m;
         return Found::TYPE;
       }
@@ -554,7 +623,7 @@ bool LinkResolver::IsVariable(std::string_view name) const {
 
 TypeId LinkResolver::FindMember(TypeId owner, std::string_view name, int depth) const {
   if (owner == NO_ID || depth > MAX_DEPTH) return NO_ID;
-  if (!table_.TypeOf(owner).local) return table_.Member(owner, name);
+  if (!table_.TypeOf(owner).local) return table_.Member(owner, name, table_.PackageOf(source_));
   for (const auto& [o, m] : localMembers_) {
     if (o == owner && table_.Name(m) == name) return m;
   }

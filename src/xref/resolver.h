@@ -72,8 +72,9 @@ class LinkResolver final : private TokenSink {
   };
   struct Frame {
     bool typeBody;
-    bool enumConstants;  // an enum's body before its first ';'
-    TypeId type;         // the type whose body this is, or around it
+    bool enumConstants;     // an enum's body before its first ';'
+    TypeId type;            // the type whose body this is, or around it
+    TypeId anonymousSuper;  // an anonymous class's body: the type it extends
     std::uint32_t vars, typeVars, locals;
     int parenDepth;  // of the frame around
   };
@@ -85,6 +86,8 @@ class LinkResolver final : private TokenSink {
   std::size_t Name(std::size_t i, bool link);
   std::size_t Chain(std::size_t i, bool link, bool typeContext, bool canonical, TypeId owner);
   void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
+  void NoteAnonymousBody(std::size_t from, TypeId type);
+  bool InArguments(std::size_t from) const;
   void Declare(std::size_t i, bool link);
   void StartPending();
   void DropPending();
@@ -131,6 +134,8 @@ class LinkResolver final : private TokenSink {
   bool inThrows_ = false;          // between `throws` and the body or ';'
   std::size_t qualifiedAt_ = 0;    // a name after `Type<...>.`, a member of
   TypeId qualifiedOwner_ = NO_ID;  // this type
+  // Anonymous bodies to come, innermost last: the '{' and the type extended.
+  std::vector<std::pair<std::size_t, TypeId>> anonymousBodies_;
   bool afterNew_ = false;
   char statement_ = 0;        // 'i' import, 'p' package
   std::size_t declared_ = 0;  // the next of the source's declarations to match

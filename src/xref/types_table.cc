@@ -121,6 +121,7 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     t.local = d.local;
     t.isPrivate = d.isPrivate;
     t.isPublic = d.isPublic;
+    t.isProtected = d.isProtected;
     if (d.enclosing != TypeDeclaration::NONE) {
       const TypeKind around = declarations.types[d.enclosing].kind;
       t.isPublic = t.isPublic || around == TypeKind::INTERFACE || around == TypeKind::ANNOTATION;
@@ -214,7 +215,7 @@ TypeId TypesTable::FindQualified(std::uint32_t source, TypeId type, std::string_
     return FindCanonical(dotted);
   }
   while (!rest.empty() && current != NO_ID) {
-    current = MemberResolving(current, FirstPart(rest, rest), 0);
+    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0);
   }
   return current;
 }
@@ -225,37 +226,42 @@ TypeId TypesTable::FindSimple(std::uint32_t source, TypeId enclosing, std::strin
       if (Parameter(e, k) == name) return NO_ID;
     }
     if (types_[e].local) continue;
-    const TypeId m = MemberResolving(e, name, 0);
+    const TypeId m = MemberResolving(e, name, NO_ID, 0);
     if (m != NO_ID) return m;
   }
   return FindInSource(source, name);
 }
 
-TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, int depth) {
+TypeId TypesTable::Inherited(TypeId member, PackageId from, int depth) const {
+  if (depth == 0) return member;
+  const Type& m = types_[member];
+  if (m.isPrivate) return NO_ID;
+  return m.isPublic || m.isProtected || m.package == from ? member : NO_ID;
+}
+
+TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth) {
   if (depth > MAX_DEPTH) return NO_ID;
-  // A private member is not inherited, and hides its name from the
-  // supertypes beyond it, as javac's lookup does.
+  if (from == NO_ID) from = types_[owner].package;
   const TypeId declared = DeclaredMember(owner, name);
-  if (declared != NO_ID) return depth == 0 || !types_[declared].isPrivate ? declared : NO_ID;
+  if (declared != NO_ID) return Inherited(declared, from, depth);
   Resolve(owner);
   for (std::uint32_t k = 0; k < superCount_[owner]; ++k) {
-    const TypeId m = MemberResolving(supertypes_[superStart_[owner] + k], name, depth + 1);
+    const TypeId m = MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1);
     if (m != NO_ID) return m;
   }
   return NO_ID;
 }
 
-TypeId TypesTable::Member(TypeId owner, std::string_view name) const {
+TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) const {
   // Breadth by levels is not needed: javac takes the superclass's chain
   // first, then the interfaces, each depth first, and so does this.
   struct Walk {
     const TypesTable& table;
+    PackageId from;
     TypeId Find(TypeId owner, std::string_view name, int depth) const {
       if (depth > MAX_DEPTH) return NO_ID;
       const TypeId declared = table.DeclaredMember(owner, name);
-      if (declared != NO_ID) {
-        return depth == 0 || !table.types_[declared].isPrivate ? declared : NO_ID;
-      }
+      if (declared != NO_ID) return table.Inherited(declared, from, depth);
       std::size_t count = 0;
       const TypeId* supers = table.Supertypes(owner, count);
       for (std::size_t k = 0; k < count; ++k) {
@@ -265,7 +271,7 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name) const {
       return NO_ID;
     }
   };
-  return Walk{*this}.Find(owner, name, 0);
+  return Walk{*this, from == NO_ID ? types_[owner].package : from}.Find(owner, name, 0);
 }
 
 PackageId TypesTable::FindPackage(std::string_view dotted) const {
@@ -317,9 +323,10 @@ TypeId TypesTable::FindInSource(std::uint32_t source, std::string_view name) con
   };
   for (std::uint32_t k = 0; k < s.importCount; ++k) {
     const ResolvedImport& i = imports[k];
-    if (i.onDemand || i.type == NO_ID || lastPart(i) != name) continue;
-    if (!i.isStatic) return i.type;
-    const TypeId m = Member(i.type, name);
+    if (i.onDemand || lastPart(i) != name) continue;
+    if (!i.isStatic) return i.type;  // NO_ID: a type outside the tree shadows the rest
+    if (i.type == NO_ID) continue;
+    const TypeId m = Member(i.type, name, s.package);
     if (m != NO_ID) return m;
   }
   TypeId found = TopLevel(s.package, name);
@@ -327,7 +334,7 @@ TypeId TypesTable::FindInSource(std::uint32_t source, std::string_view name) con
   for (std::uint32_t k = 0; k < s.importCount; ++k) {
     const ResolvedImport& i = imports[k];
     if (!i.onDemand) continue;
-    found = i.type != NO_ID ? Member(i.type, name) : TopLevel(i.package, name);
+    found = i.type != NO_ID ? Member(i.type, name, s.package) : TopLevel(i.package, name);
     if (found != NO_ID && Accessible(found, s.package)) return found;
   }
   found = TopLevel(javaLang_, name);

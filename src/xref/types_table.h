@@ -46,6 +46,7 @@ class TypesTable {
     bool local = false;        ///< in a body, or inside a local type
     bool isPublic = false;     ///< declared public, or a member of an interface
     bool isPrivate = false;    ///< declared private: not inherited, not imported on demand
+    bool isProtected = false;  ///< declared protected
     TypeId enclosing = NO_ID;  ///< the innermost type around it
     PackageId package = 0;     ///< its source's package
     std::uint32_t source = 0;  ///< index of its source, in the order added
@@ -87,9 +88,15 @@ class TypesTable {
   /// The member type `name` declared in the non-local `owner`, or NO_ID.
   TypeId DeclaredMember(TypeId owner, std::string_view name) const;
   /// The member type `name` of a non-local `owner`, declared or inherited
-  /// from its supertypes in the table (private ones are not inherited),
-  /// the superclass's chain first; NO_ID when none.
-  TypeId Member(TypeId owner, std::string_view name) const;
+  /// from its supertypes in the table, the superclass's chain first; NO_ID
+  /// when none. Private members are not inherited, nor package-private ones
+  /// into code of another package than `from` (NO_ID: the owner's); either
+  /// hides the name from the supertypes beyond it, as in javac's lookup.
+  TypeId Member(TypeId owner, std::string_view name, PackageId from = NO_ID) const;
+  /// Whether a subclass in package `from` inherits the member type `member`.
+  bool Inheritable(TypeId member, PackageId from) const {
+    return Inherited(member, from, 1) != NO_ID;
+  }
   /// Whether code in `package` may name `type` through an on-demand import
   /// or java.lang: public, or not private and in that package.
   bool Accessible(TypeId type, PackageId package) const;
@@ -103,7 +110,8 @@ class TypesTable {
 
   /// The type `name` as a simple name in the scope of a source's top level:
   /// single-type and static imports, its package, on-demand imports,
-  /// java.lang. NO_ID when none.
+  /// java.lang. NO_ID when none, or when a single-type import names a type
+  /// outside the tree.
   TypeId FindInSource(std::uint32_t source, std::string_view name) const;
 
   /// Bytes the table holds, roughly: for the README's memory bound.
@@ -133,7 +141,8 @@ class TypesTable {
   PackageId AddPackage(std::string_view dotted);
   TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
   TypeId FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name);
-  TypeId MemberResolving(TypeId owner, std::string_view name, int depth);
+  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth);
+  TypeId Inherited(TypeId member, PackageId from, int depth) const;
   void Resolve(TypeId type);
 
   std::string pool_;
