@@ -40,6 +40,7 @@ void LinkResolver::Start(std::uint32_t source) {
   text_.clear();
   toks_.clear();
   links_.clear();
+  sourceScope_.clear();
   line_ = 0;
   cursor_ = 0;
 }
@@ -97,8 +98,14 @@ void LinkResolver::Add(Token kind, std::string_view text) {
       }
       return;
     }
-    case Token::PLAIN:
     case Token::OPERATOR:
+      Push(text[0], offset, 1);
+      return;
+    case Token::PLAIN:
+      if (text.size() > 1 && text.front() == ' ' && text.back() == ' ' &&
+          text.find_first_not_of(' ') == std::string_view::npos) {
+        return;  // indentation
+      }
       for (std::size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
         if (c != ' ' && c != '\t' && c != '\f' && c != '\r') Push(c, offset + k, 1);
@@ -468,10 +475,15 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
   } else if (canonical) {
     package = 0;
   } else {
-    if (!typeContext && IsVariable(first)) return end;
+    // A variable comes first where an expression may stand; asked only of
+    // a name that could be a type or package, most names being neither.
     const Found found = FindType(first, type);
     if (found == Found::SHADOWED) return end;
-    if (found == Found::NONE) package = 0;
+    if (found == Found::NONE) {
+      if (end == i || table_.Subpackage(0, first) == NO_ID) return end;
+      package = 0;
+    }
+    if (!typeContext && IsVariable(first)) return end;
   }
   for (std::size_t k = i; k <= end; k += 2) {
     const Tok& part = toks_[k];
@@ -604,7 +616,14 @@ LinkResolver::Found LinkResolver::FindType(std::string_view name, TypeId& out) c
       }
     }
   }
-  out = table_.FindInSource(source_, name);
+  // The source's own scope is the same for all its names: asked once each.
+  const auto known = sourceScope_.find(name);
+  if (known != sourceScope_.end()) {
+    out = known->second;
+  } else {
+    out = table_.FindInSource(source_, name);
+    sourceScope_.emplace(name, out);
+  }
   return out == NO_ID ? Found::NONE : Found::TYPE;
 }
 

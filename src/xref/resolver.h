@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -111,6 +112,7 @@ class LinkResolver final : private TokenSink {
   std::size_t lineStart_ = 0;
   std::vector<Link> links_;
   std::size_t cursor_ = 0;
+  mutable std::unordered_map<std::string_view, TypeId> sourceScope_;  // FindInSource's answers
 
   // Gathered by the first walk: fields (and record components, enum
   // constants) by type, and the members and supertypes of local types.

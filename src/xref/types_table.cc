@@ -176,6 +176,26 @@ void TypesTable::Finish() {
   superCount_.assign(types_.size(), 0);
   state_.assign(types_.size(), 0);
   for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) Resolve(k);
+  memberNames_.assign(types_.size(), 0);
+  state_.assign(types_.size(), 0);
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) {
+    if (!types_[k].local && types_[k].enclosing != NO_ID) {
+      memberNames_[types_[k].enclosing] |= NameBit(Name(k));
+    }
+  }
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) MemberNames(k, 0);
+}
+
+std::uint64_t TypesTable::MemberNames(TypeId type, int depth) {
+  if (state_[type] != 0 || depth > MAX_DEPTH) return memberNames_[type];
+  state_[type] = 1;
+  std::uint64_t names = memberNames_[type];
+  for (std::uint32_t k = 0; k < superCount_[type]; ++k) {
+    names |= MemberNames(supertypes_[superStart_[type] + k], depth + 1);
+  }
+  memberNames_[type] = names;
+  state_[type] = 2;
+  return names;
 }
 
 void TypesTable::Resolve(TypeId type) {
@@ -258,8 +278,11 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) c
   struct Walk {
     const TypesTable& table;
     PackageId from;
+    std::uint64_t bit;
     TypeId Find(TypeId owner, std::string_view name, int depth) const {
       if (depth > MAX_DEPTH) return NO_ID;
+      // Empty while Finish resolves the imports.
+      if (!table.memberNames_.empty() && (table.memberNames_[owner] & bit) == 0) return NO_ID;
       const TypeId declared = table.DeclaredMember(owner, name);
       if (declared != NO_ID) return table.Inherited(declared, from, depth);
       std::size_t count = 0;
@@ -271,7 +294,8 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) c
       return NO_ID;
     }
   };
-  return Walk{*this, from == NO_ID ? types_[owner].package : from}.Find(owner, name, 0);
+  return Walk{*this, from == NO_ID ? types_[owner].package : from, NameBit(name)}.Find(owner, name,
+                                                                                     0);
 }
 
 PackageId TypesTable::FindPackage(std::string_view dotted) const {
@@ -353,7 +377,8 @@ std::size_t TypesTable::MemoryBytes() const {
          children_.size() * (sizeof(Key) + sizeof(std::int32_t) + 2 * sizeof(void*)) +
          children_.bucket_count() * sizeof(void*) +
          (supertypes_.capacity() + 2 * superStart_.capacity()) * sizeof(std::uint32_t) +
-         state_.capacity() + packageNames_.size() * 64;
+         state_.capacity() + memberNames_.capacity() * sizeof(std::uint64_t) +
+         packageNames_.size() * 64;
 }
 
 }  // namespace javapage

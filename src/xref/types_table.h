@@ -114,6 +114,13 @@ class TypesTable {
   /// outside the tree.
   TypeId FindInSource(std::uint32_t source, std::string_view name) const;
 
+  /// The bit of `name` in the filter of member names.
+  static std::uint64_t NameBit(std::string_view name) {
+    const auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
+    const auto last = static_cast<unsigned char>(name.empty() ? 0 : name.back());
+    return std::uint64_t{1} << ((first * 7u + last * 13u + name.size()) & 63u);
+  }
+
   /// Bytes the table holds, roughly: for the README's memory bound.
   std::size_t MemoryBytes() const;
 
@@ -157,6 +164,11 @@ class TypesTable {
   std::vector<TypeId> supertypes_;
   std::vector<std::uint32_t> superStart_, superCount_;  // by type
   std::vector<std::uint8_t> state_;                     // supertypes: 0 not yet, 1 busy, 2 done
+  // By type: one bit for each name of a member type it declares or any
+  // supertype does, so that most lookups of a name that is no member end
+  // at once.
+  std::vector<std::uint64_t> memberNames_;
+  std::uint64_t MemberNames(TypeId type, int depth);
   PackageId javaLang_ = NO_ID;
   TypeId javaLangEnum_ = NO_ID, javaLangRecord_ = NO_ID;
 };

@@ -83,13 +83,15 @@ int main(int argc, char** argv) {
   javapage::LinkResolver resolver(table);
   std::string out;
   std::size_t links = 0;
-  Clock::duration resolving{};
+  Clock::duration scanning{}, resolving{};
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
     const auto begin = Clock::now();
     resolver.Start(s);
     EachLine(sources[s], [&](std::string_view line) { resolver.AddLine(line); });
+    const auto scanned = Clock::now();
     const std::vector<javapage::Link>& found = resolver.Resolve();
-    resolving += Clock::now() - begin;
+    scanning += scanned - begin;
+    resolving += Clock::now() - scanned;
     for (const javapage::Link& link : found) {
       if (link.declaration) continue;
       ++links;
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
   std::cerr << sources.size() << " files, " << table.TypeCount() << " types, " << links
             << " links; table " << table.MemoryBytes() / 1024 << " KiB; declarations "
             << Milliseconds(declared - start) << " ms, table " << Milliseconds(finished - declared)
-            << " ms, resolution " << Milliseconds(resolving) << " ms\n";
+            << " ms, resolution " << Milliseconds(scanning + resolving) << " ms (lines and tokens "
+            << Milliseconds(scanning) << " ms, names " << Milliseconds(resolving) << " ms)\n";
   return 0;
 }
