@@ -126,9 +126,8 @@ const std::vector<Link>& LinkResolver::Resolve() {
   fields_.clear();
   localMembers_.clear();
   localSupers_.clear();
-  Walk(false);
-  std::sort(fields_.begin(), fields_.end());
   links_.clear();
+  FindDeclarators();
   Walk(true);
   cursor_ = 0;
   return links_;
@@ -139,6 +138,60 @@ std::span<const Link> LinkResolver::LinksOnLine(std::uint32_t line) {
   std::size_t end = cursor_;
   while (end < links_.size() && links_[end].line == line) ++end;
   return std::span<const Link>(links_.data() + cursor_, end - cursor_);
+}
+
+void LinkResolver::FindDeclarators() {
+  // Brace by brace, the names declared outside parentheses, as Name tells
+  // them: the fields among them are those at a type body's own depth.
+  declarators_.clear();
+  braceEnd_.assign(toks_.size(), 0);
+  opened_.clear();
+  int parens = 0;
+  for (std::size_t i = 0; i < toks_.size(); ++i) {
+    const Tok& t = toks_[i];
+    switch (t.kind) {
+      case '{':
+        opened_.emplace_back(static_cast<std::uint32_t>(i), parens);
+        parens = 0;
+        break;
+      case '}':
+        if (!opened_.empty()) {
+          braceEnd_[opened_.back().first] = static_cast<std::uint32_t>(i);
+          parens = opened_.back().second;
+          opened_.pop_back();
+        }
+        break;
+      case '(':
+        ++parens;
+        break;
+      case ')':
+        if (parens > 0) --parens;
+        break;
+      case 'w': {
+        if (parens > 0 || i == 0) break;
+        const char before = toks_[i - 1].kind;
+        const char after = KindAt(i + 1);
+        if (after == '(' || after == '.') break;
+        const std::string_view word = Text(toks_[i - 1]);
+        const bool scope = after == ':' && KindAt(i + 2) == ':';
+        const bool declared =
+            (before == 'w' && !IsContextualWord(word)) ||
+            (before == 'k' && (IsPrimitive(word) || word == "var")) ||
+            ((before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
+             (after == '=' || after == ';' || after == ',' || after == ')' ||
+              (after == ':' && !scope)));
+        if (declared) {
+          declarators_.push_back(Declarator{static_cast<std::uint32_t>(i),
+                                            static_cast<std::uint32_t>(opened_.size())});
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  for (const auto& [open, outer] : opened_)
+    braceEnd_[open] = static_cast<std::uint32_t>(toks_.size());
 }
 
 void LinkResolver::StartPending() {
@@ -241,10 +294,18 @@ void LinkResolver::Walk(bool link) {
           f.typeVars = static_cast<std::uint32_t>(typeVars_.size());
           f.locals = static_cast<std::uint32_t>(locals_.size());
         }
-        if (body && !link) {
-          // Record components are the record's fields.
+        if (body) {
+          // Record components are the record's fields; the fields declared
+          // in the body are in scope all through it, before them too.
           for (std::size_t k = f.vars; k < vars_.size(); ++k) {
             fields_.emplace_back(headerType_, vars_[k]);
+          }
+          const std::uint32_t depth = static_cast<std::uint32_t>(frames_.size() + 1);
+          auto c = std::lower_bound(
+              declarators_.begin(), declarators_.end(), i,
+              [](const Declarator& d, std::size_t index) { return d.index < index; });
+          for (; c != declarators_.end() && c->index < braceEnd_[i]; ++c) {
+            if (c->depth == depth) fields_.emplace_back(headerType_, Text(toks_[c->index]));
           }
         }
         if (body) {
@@ -342,11 +403,11 @@ void LinkResolver::Declare(std::size_t i, bool link) {
   if (type.local) {
     const bool member = !frames_.empty() && frames_.back().typeBody && parenDepth_ == 0;
     if (member) {
-      if (!link) localMembers_.emplace_back(frames_.back().type, id);
+      localMembers_.emplace_back(frames_.back().type, id);
     } else {
       locals_.emplace_back(name, id);
     }
-    if (!link) {
+    {
       // A local type's supertypes, in the scope of its declaration.
       for (std::uint32_t k = 0; k < type.superCount; ++k) {
         const TypeId s = Resolve(table_.SupertypeName(id, k));
@@ -390,7 +451,7 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
   if (before == 'k') {
     if (word == "break" || word == "continue") return i;
     if (IsPrimitive(word) || word == "var") {
-      if (after != '(') AddVariable(w, !link);
+      if (after != '(') AddVariable(w, true);
       return i;
     }
   }
@@ -417,11 +478,11 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
       (before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
       (after == '=' || after == ';' || after == ',' || after == ')' || (after == ':' && !scope));
   if ((afterTypeName && after != '.') || afterTypeEnd) {
-    AddVariable(w, !link);
+    AddVariable(w, true);
     return i;
   }
   if (!frames_.empty() && frames_.back().enumConstants && parenDepth_ == 0) {
-    if (!link) fields_.emplace_back(frames_.back().type, w);
+    fields_.emplace_back(frames_.back().type, w);
     return i;
   }
   return Chain(i, link, typeContext, false, NO_ID);
@@ -477,6 +538,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
   } else {
     // A variable comes first where an expression may stand; asked only of
     // a name that could be a type or package, most names being neither.
+    if (!table_.MayNameType(first)) return end;
     const Found found = FindType(first, type);
     if (found == Found::SHADOWED) return end;
     if (found == Found::NONE) {
@@ -633,8 +695,8 @@ bool LinkResolver::IsVariable(std::string_view name) const {
   }
   for (const Frame& f : frames_) {
     if (!f.typeBody) continue;
-    if (std::binary_search(fields_.begin(), fields_.end(), std::make_pair(f.type, name))) {
-      return true;
+    for (const auto& [type, field] : fields_) {
+      if (type == f.type && field == name) return true;
     }
   }
   return false;

@@ -84,6 +84,7 @@ class LinkResolver final : private TokenSink {
   void Add(Token kind, std::string_view text) override;
   void Push(char kind, std::size_t offset, std::size_t size);
   void Walk(bool link);
+  void FindDeclarators();
   std::size_t Name(std::size_t i, bool link);
   std::size_t Chain(std::size_t i, bool link, bool typeContext, bool canonical, TypeId owner);
   void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
@@ -114,8 +115,16 @@ class LinkResolver final : private TokenSink {
   std::size_t cursor_ = 0;
   mutable std::unordered_map<std::string_view, TypeId> sourceScope_;  // FindInSource's answers
 
-  // Gathered by the first walk: fields (and record components, enum
-  // constants) by type, and the members and supertypes of local types.
+  // Names declared outside parentheses, in order, with their brace depth;
+  // the index of the '}' that closes each '{'.
+  struct Declarator {
+    std::uint32_t index, depth;
+  };
+  std::vector<Declarator> declarators_;
+  std::vector<std::uint32_t> braceEnd_;
+  std::vector<std::pair<std::uint32_t, int>> opened_;
+  // Gathered by the walk: fields (and record components, enum constants)
+  // by type, and the members and supertypes of local types.
   std::vector<std::pair<TypeId, std::string_view>> fields_;
   std::vector<std::pair<TypeId, TypeId>> localMembers_;
   std::vector<std::pair<TypeId, TypeId>> localSupers_;

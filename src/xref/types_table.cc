@@ -154,6 +154,11 @@ void TypesTable::Finish() {
     const std::int64_t owner = t.enclosing == NO_ID ? TYPES_OF + t.package : t.enclosing;
     children_.emplace(Key{owner, Name(k)}, k);  // the first of two same names stays
   }
+  nameFilter_.assign(NAME_FILTER_BITS / 64, 0);
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) AddToNameFilter(Name(k));
+  for (PackageId p = 1; p < static_cast<PackageId>(packageNames_.size()); ++p) {
+    if (packageParent_[p] == 0) AddToNameFilter(packageNames_[p]);
+  }
   javaLang_ = FindPackage("java.lang");
   javaLangEnum_ = TopLevel(javaLang_, "Enum");
   javaLangRecord_ = TopLevel(javaLang_, "Record");
@@ -295,7 +300,7 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) c
     }
   };
   return Walk{*this, from == NO_ID ? types_[owner].package : from, NameBit(name)}.Find(owner, name,
-                                                                                     0);
+                                                                                       0);
 }
 
 PackageId TypesTable::FindPackage(std::string_view dotted) const {
@@ -378,7 +383,7 @@ std::size_t TypesTable::MemoryBytes() const {
          children_.bucket_count() * sizeof(void*) +
          (supertypes_.capacity() + 2 * superStart_.capacity()) * sizeof(std::uint32_t) +
          state_.capacity() + memberNames_.capacity() * sizeof(std::uint64_t) +
-         packageNames_.size() * 64;
+         nameFilter_.capacity() * sizeof(std::uint64_t) + packageNames_.size() * 64;
 }
 
 }  // namespace javapage

@@ -114,6 +114,13 @@ class TypesTable {
   /// outside the tree.
   TypeId FindInSource(std::uint32_t source, std::string_view name) const;
 
+  /// False when no type of the table (local ones included) and no
+  /// top-level package has the simple name `name`: most names of a source.
+  bool MayNameType(std::string_view name) const {
+    const std::uint32_t h = NameHash(name) & (NAME_FILTER_BITS - 1);
+    return (nameFilter_[h >> 6] >> (h & 63)) & 1;
+  }
+
   /// The bit of `name` in the filter of member names.
   static std::uint64_t NameBit(std::string_view name) {
     const auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
@@ -142,6 +149,17 @@ class TypesTable {
     }
   };
   static constexpr std::int64_t PACKAGE_OWNER = std::int64_t{1} << 32;
+  static constexpr std::uint32_t NAME_FILTER_BITS = 1u << 18;
+  static std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 15);
+  }
+  void AddToNameFilter(std::string_view name) {
+    const std::uint32_t h = NameHash(name) & (NAME_FILTER_BITS - 1);
+    nameFilter_[h >> 6] |= std::uint64_t{1} << (h & 63);
+  }
+  std::vector<std::uint64_t> nameFilter_;
 
   std::uint32_t Store(std::string_view text);
   std::string_view Text(std::uint32_t start, std::uint32_t size) const;
