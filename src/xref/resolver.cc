@@ -13,26 +13,68 @@ bool IsWordByte(unsigned char c) {
          c == '$' || c >= 0x80;
 }
 
-bool IsModifier(std::string_view w) {
-  return w == "public" || w == "protected" || w == "private" || w == "static" || w == "final" ||
-         w == "abstract" || w == "synchronized" || w == "native" || w == "default" ||
-         w == "strictfp";
-}
-
-bool IsPrimitive(std::string_view w) {
-  return w == "int" || w == "long" || w == "short" || w == "byte" || w == "char" ||
-         w == "boolean" || w == "float" || w == "double";
-}
-
-// Contextual words that a type name may follow: after them a name is no
-// declared variable.
-bool IsContextualWord(std::string_view w) {
-  return w == "yield" || w == "permits" || w == "sealed" || w == "when" || w == "uses" ||
-         w == "provides" || w == "with" || w == "to" || w == "exports" || w == "opens" ||
-         w == "requires" || w == "module" || w == "open" || w == "transitive";
-}
-
 }  // namespace
+
+LinkResolver::Word LinkResolver::Classify(std::string_view w) {
+  // By the first letter: most names are none of these words.
+  if (w.size() < 2 || w.size() > 12 || w[0] < 'a' || w[0] > 'y') return Word::OTHER;
+  static constexpr std::pair<std::string_view, Word> WORDS[] = {{"abstract", Word::MODIFIER},
+                                                                {"boolean", Word::PRIMITIVE},
+                                                                {"break", Word::BREAK},
+                                                                {"byte", Word::PRIMITIVE},
+                                                                {"char", Word::PRIMITIVE},
+                                                                {"class", Word::CLASS},
+                                                                {"continue", Word::BREAK},
+                                                                {"default", Word::MODIFIER},
+                                                                {"double", Word::PRIMITIVE},
+                                                                {"enum", Word::ENUM},
+                                                                {"exports", Word::CONTEXTUAL},
+                                                                {"extends", Word::EXTENDS},
+                                                                {"final", Word::MODIFIER},
+                                                                {"float", Word::PRIMITIVE},
+                                                                {"implements", Word::IMPLEMENTS},
+                                                                {"import", Word::IMPORT},
+                                                                {"instanceof", Word::INSTANCEOF},
+                                                                {"int", Word::PRIMITIVE},
+                                                                {"interface", Word::INTERFACE},
+                                                                {"long", Word::PRIMITIVE},
+                                                                {"module", Word::CONTEXTUAL},
+                                                                {"native", Word::MODIFIER},
+                                                                {"new", Word::NEW},
+                                                                {"open", Word::CONTEXTUAL},
+                                                                {"opens", Word::CONTEXTUAL},
+                                                                {"package", Word::PACKAGE},
+                                                                {"permits", Word::PERMITS},
+                                                                {"private", Word::MODIFIER},
+                                                                {"protected", Word::MODIFIER},
+                                                                {"provides", Word::CONTEXTUAL},
+                                                                {"public", Word::MODIFIER},
+                                                                {"record", Word::RECORD},
+                                                                {"requires", Word::CONTEXTUAL},
+                                                                {"sealed", Word::CONTEXTUAL},
+                                                                {"short", Word::PRIMITIVE},
+                                                                {"static", Word::MODIFIER},
+                                                                {"strictfp", Word::MODIFIER},
+                                                                {"super", Word::SUPER},
+                                                                {"synchronized", Word::MODIFIER},
+                                                                {"this", Word::THIS},
+                                                                {"throws", Word::THROWS},
+                                                                {"to", Word::CONTEXTUAL},
+                                                                {"transitive", Word::CONTEXTUAL},
+                                                                {"uses", Word::CONTEXTUAL},
+                                                                {"var", Word::VAR},
+                                                                {"when", Word::CONTEXTUAL},
+                                                                {"with", Word::CONTEXTUAL},
+                                                                {"yield", Word::CONTEXTUAL}};
+  // The words in order, so the ones of a first letter are a range.
+  const auto* first = std::lower_bound(
+      std::begin(WORDS), std::end(WORDS), w[0],
+      [](const std::pair<std::string_view, Word>& e, char c) { return e.first[0] < c; });
+  for (const auto* e = first; e != std::end(WORDS) && e->first[0] == w[0]; ++e) {
+    if (e->first == w) return e->second;
+  }
+  return Word::OTHER;
+}
 
 void LinkResolver::Start(std::uint32_t source) {
   source_ = source;
@@ -59,8 +101,12 @@ void LinkResolver::AddLine(std::string_view line) {
 }
 
 void LinkResolver::Push(char kind, std::size_t offset, std::size_t size) {
+  const Word word = kind == 'k' || kind == 'w'
+                        ? Classify(std::string_view(text_).substr(offset, size))
+                        : Word::OTHER;
   toks_.push_back(Tok{line_, static_cast<std::uint32_t>(offset - lineStart_),
-                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), kind});
+                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), kind,
+                      word});
 }
 
 void LinkResolver::Add(Token kind, std::string_view text) {
@@ -172,11 +218,11 @@ void LinkResolver::FindDeclarators() {
         const char before = toks_[i - 1].kind;
         const char after = KindAt(i + 1);
         if (after == '(' || after == '.') break;
-        const std::string_view word = Text(toks_[i - 1]);
+        const Word word = toks_[i - 1].word;
         const bool scope = after == ':' && KindAt(i + 2) == ':';
         const bool declared =
-            (before == 'w' && !IsContextualWord(word)) ||
-            (before == 'k' && (IsPrimitive(word) || word == "var")) ||
+            (before == 'w' && word != Word::CONTEXTUAL && word != Word::PERMITS) ||
+            (before == 'k' && (word == Word::PRIMITIVE || word == Word::VAR)) ||
             ((before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
              (after == '=' || after == ';' || after == ',' || after == ')' ||
               (after == ':' && !scope)));
@@ -209,16 +255,14 @@ void LinkResolver::DropPending() {
   typeVars_.resize(pendingTypeVars_);
 }
 
-void LinkResolver::AddVariable(std::string_view name, bool collect) {
+void LinkResolver::AddVariable(std::string_view name) {
   if (parenDepth_ > 0) {
     StartPending();
     vars_.push_back(name);
     return;
   }
-  if (!frames_.empty() && frames_.back().typeBody) {
-    if (collect) fields_.emplace_back(frames_.back().type, name);
-    return;
-  }
+  // A field: its body's list has it already.
+  if (!frames_.empty() && frames_.back().typeBody) return;
   vars_.push_back(name);
 }
 
@@ -248,30 +292,39 @@ void LinkResolver::Walk(bool link) {
       case 'a':
         i = Name(i, link);
         break;
-      case 'k': {
-        const std::string_view w = Text(t);
-        if (w == "class" || w == "interface" || w == "enum") {
-          if (i > 0 && toks_[i - 1].kind == '.') break;  // Foo.class
-          if (KindAt(i + 1) == 'w' || KindAt(i + 1) == 'a') {
-            Declare(i + 1, link);
-            ++i;
-          }
-        } else if (w == "record") {
-          if (KindAt(i + 1) == 'w' && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
-            Declare(i + 1, link);
-            ++i;
-          }
-        } else if (w == "throws") {
-          inThrows_ = true;
-        } else if (w == "new") {
-          afterNew_ = true;
-        } else if (frames_.empty() && w == "import") {
-          statement_ = 'i';
-        } else if (frames_.empty() && w == "package") {
-          statement_ = 'p';
+      case 'k':
+        switch (t.word) {
+          case Word::CLASS:
+          case Word::INTERFACE:
+          case Word::ENUM:
+            if (i > 0 && toks_[i - 1].kind == '.') break;  // Foo.class
+            if (KindAt(i + 1) == 'w' || KindAt(i + 1) == 'a') {
+              Declare(i + 1, link);
+              ++i;
+            }
+            break;
+          case Word::RECORD:
+            if (KindAt(i + 1) == 'w' && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
+              Declare(i + 1, link);
+              ++i;
+            }
+            break;
+          case Word::THROWS:
+            inThrows_ = true;
+            break;
+          case Word::NEW:
+            afterNew_ = true;
+            break;
+          case Word::IMPORT:
+            if (frames_.empty()) statement_ = 'i';
+            break;
+          case Word::PACKAGE:
+            if (frames_.empty()) statement_ = 'p';
+            break;
+          default:
+            break;
         }
         break;
-      }
       case '{': {
         inThrows_ = false;
         Frame f;
@@ -294,20 +347,20 @@ void LinkResolver::Walk(bool link) {
           f.typeVars = static_cast<std::uint32_t>(typeVars_.size());
           f.locals = static_cast<std::uint32_t>(locals_.size());
         }
+        f.fieldsBegin = static_cast<std::uint32_t>(fields_.size());
         if (body) {
           // Record components are the record's fields; the fields declared
           // in the body are in scope all through it, before them too.
-          for (std::size_t k = f.vars; k < vars_.size(); ++k) {
-            fields_.emplace_back(headerType_, vars_[k]);
-          }
+          for (std::size_t k = f.vars; k < vars_.size(); ++k) fields_.push_back(vars_[k]);
           const std::uint32_t depth = static_cast<std::uint32_t>(frames_.size() + 1);
           auto c = std::lower_bound(
               declarators_.begin(), declarators_.end(), i,
               [](const Declarator& d, std::size_t index) { return d.index < index; });
           for (; c != declarators_.end() && c->index < braceEnd_[i]; ++c) {
-            if (c->depth == depth) fields_.emplace_back(headerType_, Text(toks_[c->index]));
+            if (c->depth == depth) fields_.push_back(Text(toks_[c->index]));
           }
         }
+        f.fieldsEnd = static_cast<std::uint32_t>(fields_.size());
         if (body) {
           headerType_ = NO_ID;
           inHeader_ = false;
@@ -325,6 +378,7 @@ void LinkResolver::Walk(bool link) {
           vars_.resize(std::min<std::size_t>(f.vars, vars_.size()));
           typeVars_.resize(std::min<std::size_t>(f.typeVars, typeVars_.size()));
           locals_.resize(std::min<std::size_t>(f.locals, locals_.size()));
+          fields_.resize(std::min<std::size_t>(f.fieldsBegin, fields_.size()));
           parenDepth_ = f.parenDepth;
           frames_.pop_back();
         }
@@ -359,7 +413,7 @@ void LinkResolver::Walk(bool link) {
           // A generic method's or constructor's type parameters: '<' after
           // a modifier, or starting a member of a type's body.
           const Tok& p = toks_[i - 1];
-          const bool modifier = p.kind == 'k' && IsModifier(Text(p));
+          const bool modifier = p.kind == 'k' && p.word == Word::MODIFIER;
           const bool memberStart =
               frames_.back().typeBody &&
               (p.kind == '{' || p.kind == '}' || p.kind == ';' || p.kind == 'a' || p.kind == ')');
@@ -428,7 +482,7 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
   const Tok& t = toks_[i];
   const std::string_view w = Text(t);
   const char before = i > 0 ? toks_[i - 1].kind : '\0';
-  const std::string_view word = before == 'k' || before == 'w' ? Text(toks_[i - 1]) : "";
+  const Word word = i > 0 ? toks_[i - 1].word : Word::OTHER;
   const char after = KindAt(i + 1);
 
   if (statement_ == 'p') return i;
@@ -449,19 +503,20 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
     return i;  // a member of an expression
   }
   if (before == 'k') {
-    if (word == "break" || word == "continue") return i;
-    if (IsPrimitive(word) || word == "var") {
-      if (after != '(') AddVariable(w, true);
+    if (word == Word::BREAK) return i;
+    if (word == Word::PRIMITIVE || word == Word::VAR) {
+      if (after != '(') AddVariable(w);
       return i;
     }
   }
-  const bool typeContext = afterNew_ || inThrows_ || word == "extends" || word == "implements" ||
-                           word == "instanceof" || word == "super" || word == "permits";
+  const bool typeContext = afterNew_ || inThrows_ || word == Word::EXTENDS ||
+                           word == Word::IMPLEMENTS || word == Word::INSTANCEOF ||
+                           word == Word::SUPER || word == Word::PERMITS;
   if (after == '(' && !afterNew_) return i;  // a method, called or declared
   if (after == '{' && !inHeader_ && !frames_.empty() && frames_.back().typeBody &&
       parenDepth_ == 0 &&
       (before == '{' || before == '}' || before == ';' || before == 'a' || before == ')' ||
-       (before == 'k' && IsModifier(word)))) {
+       (before == 'k' && word == Word::MODIFIER))) {
     return i;  // a record's compact constructor
   }
   const bool scope = after == ':' && KindAt(i + 2) == ':';
@@ -473,16 +528,20 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
   }
   // A declared name: after a type's last name, or after its '>' or ']'
   // (not the '>' of "->").
-  const bool afterTypeName = before == 'w' && !IsContextualWord(word);
+  const bool afterTypeName = before == 'w' && word != Word::CONTEXTUAL && word != Word::PERMITS;
   const bool afterTypeEnd =
       (before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
       (after == '=' || after == ';' || after == ',' || after == ')' || (after == ':' && !scope));
   if ((afterTypeName && after != '.') || afterTypeEnd) {
-    AddVariable(w, true);
+    AddVariable(w);
     return i;
   }
   if (!frames_.empty() && frames_.back().enumConstants && parenDepth_ == 0) {
-    fields_.emplace_back(frames_.back().type, w);
+    Frame& f = frames_.back();
+    if (f.fieldsEnd == fields_.size()) {
+      fields_.push_back(w);
+      ++f.fieldsEnd;
+    }
     return i;
   }
   return Chain(i, link, typeContext, false, NO_ID);
@@ -503,8 +562,8 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
         (after == '.' && KindAt(end + 2) == '.')) {
       typeContext = true;
     } else if (after == '.' && KindAt(end + 2) == 'k') {
-      const std::string_view k = Text(toks_[end + 2]);
-      typeContext = typeContext || k == "class" || k == "this" || k == "super";
+      const Word k = toks_[end + 2].word;
+      typeContext = typeContext || k == Word::CLASS || k == Word::THIS || k == Word::SUPER;
     }
   }
   const char before = i > 0 ? toks_[i - 1].kind : '\0';
@@ -512,7 +571,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
     // `(Foo) x`: a cast, when an operand follows.
     const char next = KindAt(end + 2);
     typeContext = typeContext || next == 'w' || next == 'x' || next == '(' || next == '~' ||
-                  next == '!' || (next == 'k' && Text(toks_[end + 2]) != "instanceof");
+                  next == '!' || (next == 'k' && toks_[end + 2].word != Word::INSTANCEOF);
   }
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
@@ -642,8 +701,8 @@ void LinkResolver::NoteQualifiedAfterArguments(std::size_t open, TypeId type) {
       }
     } else if (c != 'w' && c != 'a' && c != '@' && c != '.' && c != ',' && c != '?' && c != '&' &&
                c != '[' && c != ']' &&
-               !(c == 'k' && (Text(toks_[k]) == "extends" || Text(toks_[k]) == "super" ||
-                              IsPrimitive(Text(toks_[k]))))) {
+               !(c == 'k' && (toks_[k].word == Word::EXTENDS || toks_[k].word == Word::SUPER ||
+                              toks_[k].word == Word::PRIMITIVE))) {
       return;
     }
   }
@@ -694,9 +753,8 @@ bool LinkResolver::IsVariable(std::string_view name) const {
     if (vars_[k] == name) return true;
   }
   for (const Frame& f : frames_) {
-    if (!f.typeBody) continue;
-    for (const auto& [type, field] : fields_) {
-      if (type == f.type && field == name) return true;
+    for (std::uint32_t k = f.fieldsBegin; k < f.fieldsEnd; ++k) {
+      if (fields_[k] == name) return true;
     }
   }
   return false;

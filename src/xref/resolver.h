@@ -64,12 +64,37 @@ class LinkResolver final : private TokenSink {
   std::span<const Link> LinksOnLine(std::uint32_t line);
 
  private:
+  /// The words the rules look at, classified once as the tokens come.
+  enum class Word : std::uint8_t {
+    OTHER,
+    PRIMITIVE,
+    VAR,
+    MODIFIER,
+    CONTEXTUAL,
+    PERMITS,
+    CLASS,
+    INTERFACE,
+    ENUM,
+    RECORD,
+    NEW,
+    THROWS,
+    IMPORT,
+    PACKAGE,
+    EXTENDS,
+    IMPLEMENTS,
+    INSTANCEOF,
+    SUPER,
+    BREAK,
+    THIS
+  };
+  static Word Classify(std::string_view word);
   struct Tok {
     std::uint32_t line;
     std::uint32_t column;
     std::uint32_t offset;  // in text_
     std::uint32_t size;
     char kind;  // 'w' name, 'a' annotation name, 'k' keyword, 'x' literal, else the punctuation
+    Word word;  // of a name or keyword
   };
   struct Frame {
     bool typeBody;
@@ -77,7 +102,8 @@ class LinkResolver final : private TokenSink {
     TypeId type;            // the type whose body this is, or around it
     TypeId anonymousSuper;  // an anonymous class's body: the type it extends
     std::uint32_t vars, typeVars, locals;
-    int parenDepth;  // of the frame around
+    int parenDepth;                        // of the frame around
+    std::uint32_t fieldsBegin, fieldsEnd;  // a type body's fields in fields_
   };
   enum class Found : std::uint8_t { TYPE, SHADOWED, NONE };
 
@@ -93,7 +119,7 @@ class LinkResolver final : private TokenSink {
   void Declare(std::size_t i, bool link);
   void StartPending();
   void DropPending();
-  void AddVariable(std::string_view name, bool collect);
+  void AddVariable(std::string_view name);
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
   TypeId FindMember(TypeId owner, std::string_view name, int depth = 0) const;
@@ -123,9 +149,9 @@ class LinkResolver final : private TokenSink {
   std::vector<Declarator> declarators_;
   std::vector<std::uint32_t> braceEnd_;
   std::vector<std::pair<std::uint32_t, int>> opened_;
-  // Gathered by the walk: fields (and record components, enum constants)
-  // by type, and the members and supertypes of local types.
-  std::vector<std::pair<TypeId, std::string_view>> fields_;
+  // Gathered by the walk: fields (and record components, enum constants),
+  // and the members and supertypes of local types.
+  std::vector<std::string_view> fields_;  // of the type bodies open, each a range
   std::vector<std::pair<TypeId, TypeId>> localMembers_;
   std::vector<std::pair<TypeId, TypeId>> localSupers_;
 

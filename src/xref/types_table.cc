@@ -1,5 +1,7 @@
 #include "xref/types_table.h"
 
+#include <algorithm>
+
 namespace javapage {
 
 namespace {
@@ -51,6 +53,12 @@ std::string_view TypesTable::SupertypeName(TypeId type, std::uint32_t k) const {
 
 std::string_view TypesTable::ImportName(const ResolvedImport& i) const {
   return Text(i.nameStart, i.nameSize);
+}
+
+std::string_view TypesTable::LastPart(const ResolvedImport& i) const {
+  const std::string_view name = ImportName(i);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
 const ResolvedImport* TypesTable::Imports(std::uint32_t source, std::size_t& count) const {
@@ -174,6 +182,15 @@ void TypesTable::Finish() {
       r.type = FindCanonical(name);
       if (r.onDemand && r.type == NO_ID) r.package = FindPackage(name);
     }
+    // Single imports by their last name, then the on-demand ones in order.
+    ResolvedImport* first = imports_.data() + sources_[s].imports;
+    ResolvedImport* end = first + sources_[s].importCount;
+    ResolvedImport* singles =
+        std::stable_partition(first, end, [](const ResolvedImport& i) { return !i.onDemand; });
+    std::stable_sort(first, singles, [this](const ResolvedImport& a, const ResolvedImport& b) {
+      return LastPart(a) < LastPart(b);
+    });
+    sources_[s].singleCount = static_cast<std::uint32_t>(singles - first);
   }
 
   supertypes_.clear();
@@ -346,23 +363,20 @@ TypeId TypesTable::FindCanonical(std::string_view dotted) const {
 TypeId TypesTable::FindInSource(std::uint32_t source, std::string_view name) const {
   const Source& s = sources_[source];
   const ResolvedImport* imports = imports_.data() + s.imports;
-  auto lastPart = [&](const ResolvedImport& i) {
-    std::string_view n = ImportName(i);
-    return n.substr(n.rfind('.') == std::string_view::npos ? 0 : n.rfind('.') + 1);
-  };
-  for (std::uint32_t k = 0; k < s.importCount; ++k) {
-    const ResolvedImport& i = imports[k];
-    if (i.onDemand || lastPart(i) != name) continue;
-    if (!i.isStatic) return i.type;  // NO_ID: a type outside the tree shadows the rest
-    if (i.type == NO_ID) continue;
-    const TypeId m = Member(i.type, name, s.package);
+  const ResolvedImport* singles = imports + s.singleCount;
+  for (const ResolvedImport *i = std::lower_bound(
+           imports, singles, name,
+           [this](const ResolvedImport&a, std::string_view n) { return LastPart(a) < n; });
+       i != singles && LastPart(*i) == name; ++i) {
+    if (!i->isStatic) return i->type;  // NO_ID: a type outside the tree shadows the rest
+    if (i->type == NO_ID) continue;
+    const TypeId m = Member(i->type, name, s.package);
     if (m != NO_ID) return m;
   }
   TypeId found = TopLevel(s.package, name);
   if (found != NO_ID) return found;
-  for (std::uint32_t k = 0; k < s.importCount; ++k) {
+  for (std::uint32_t k = s.singleCount; k < s.importCount; ++k) {
     const ResolvedImport& i = imports[k];
-    if (!i.onDemand) continue;
     found = i.type != NO_ID ? Member(i.type, name, s.package) : TopLevel(i.package, name);
     if (found != NO_ID && Accessible(found, s.package)) return found;
   }

@@ -75,7 +75,8 @@ class TypesTable {
   TypeId FirstType(std::uint32_t source) const { return sources_[source].firstType; }
   std::uint32_t TypeCountOf(std::uint32_t source) const { return sources_[source].typeCount; }
   PackageId PackageOf(std::uint32_t source) const { return sources_[source].package; }
-  /// The source's imports, resolved by Finish.
+  /// The source's imports, resolved by Finish: the single-type and static
+  /// single imports by their last name, then the on-demand ones in order.
   const ResolvedImport* Imports(std::uint32_t source, std::size_t& count) const;
   std::string_view ImportName(const ResolvedImport& i) const;
 
@@ -137,6 +138,7 @@ class TypesTable {
     std::uint32_t typeCount = 0;
     PackageId package = 0;
     std::uint32_t imports = 0, importCount = 0;
+    std::uint32_t singleCount = 0;  // the single imports, first
   };
   struct Key {
     std::int64_t owner;  // a type id, or a package id + PACKAGE_OWNER
@@ -162,6 +164,7 @@ class TypesTable {
   std::vector<std::uint64_t> nameFilter_;
 
   std::uint32_t Store(std::string_view text);
+  std::string_view LastPart(const ResolvedImport& i) const;
   std::string_view Text(std::uint32_t start, std::uint32_t size) const;
   PackageId AddPackage(std::string_view dotted);
   TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
