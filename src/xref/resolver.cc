@@ -163,18 +163,13 @@ void LinkResolver::Add(Token kind, std::string_view text) {
   }
 }
 
-bool LinkResolver::WordAt(std::size_t i, std::string_view word) const {
-  return i < toks_.size() && (toks_[i].kind == 'w' || toks_[i].kind == 'k') &&
-         Text(toks_[i]) == word;
-}
-
 const std::vector<Link>& LinkResolver::Resolve() {
   fields_.clear();
   localMembers_.clear();
   localSupers_.clear();
   links_.clear();
   FindDeclarators();
-  Walk(true);
+  Walk();
   cursor_ = 0;
   return links_;
 }
@@ -266,7 +261,7 @@ void LinkResolver::AddVariable(std::string_view name) {
   vars_.push_back(name);
 }
 
-void LinkResolver::Walk(bool link) {
+void LinkResolver::Walk() {
   frames_.clear();
   vars_.clear();
   typeVars_.clear();
@@ -290,7 +285,7 @@ void LinkResolver::Walk(bool link) {
     switch (t.kind) {
       case 'w':
       case 'a':
-        i = Name(i, link);
+        i = Name(i);
         break;
       case 'k':
         switch (t.word) {
@@ -299,13 +294,13 @@ void LinkResolver::Walk(bool link) {
           case Word::ENUM:
             if (i > 0 && toks_[i - 1].kind == '.') break;  // Foo.class
             if (KindAt(i + 1) == 'w' || KindAt(i + 1) == 'a') {
-              Declare(i + 1, link);
+              Declare(i + 1);
               ++i;
             }
             break;
           case Word::RECORD:
             if (KindAt(i + 1) == 'w' && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
-              Declare(i + 1, link);
+              Declare(i + 1);
               ++i;
             }
             break;
@@ -437,7 +432,7 @@ void LinkResolver::Walk(bool link) {
   }
 }
 
-void LinkResolver::Declare(std::size_t i, bool link) {
+void LinkResolver::Declare(std::size_t i) {
   const Tok& t = toks_[i];
   const std::string_view name = Text(t);
   const TypeId first = table_.FirstType(source_);
@@ -452,7 +447,7 @@ void LinkResolver::Declare(std::size_t i, bool link) {
     }
   }
   if (id == NO_ID) return;
-  if (link) links_.push_back(Link{t.line, t.column, t.size, id, true});
+  links_.push_back(Link{t.line, t.column, t.size, id, true});
   const TypesTable::Type& type = table_.TypeOf(id);
   if (type.local) {
     const bool member = !frames_.empty() && frames_.back().typeBody && parenDepth_ == 0;
@@ -464,7 +459,7 @@ void LinkResolver::Declare(std::size_t i, bool link) {
     {
       // A local type's supertypes, in the scope of its declaration.
       for (std::uint32_t k = 0; k < type.superCount; ++k) {
-        const TypeId s = Resolve(table_.SupertypeName(id, k));
+        const TypeId s = ResolveDotted(table_.SupertypeName(id, k));
         if (s != NO_ID && s != id) localSupers_.emplace_back(id, s);
       }
     }
@@ -478,7 +473,7 @@ void LinkResolver::Declare(std::size_t i, bool link) {
   classTypeParams_ = KindAt(i + 1) == '<';
 }
 
-std::size_t LinkResolver::Name(std::size_t i, bool link) {
+std::size_t LinkResolver::Name(std::size_t i) {
   const Tok& t = toks_[i];
   const std::string_view w = Text(t);
   const char before = i > 0 ? toks_[i - 1].kind : '\0';
@@ -488,7 +483,7 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
   if (statement_ == 'p') return i;
   if (statement_ == 'i') {
     if (w == "static" && before == 'k') return i;
-    return Chain(i, link, true, true, NO_ID);
+    return Chain(i, true, true, NO_ID);
   }
   if (typeParamDepth_ == 1 && expectTypeParam_) {
     expectTypeParam_ = false;
@@ -496,10 +491,10 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
     return i;
   }
   expectTypeParam_ = false;
-  if (t.kind == 'a' || before == '@') return Chain(i, link, true, false, NO_ID);
+  if (t.kind == 'a' || before == '@') return Chain(i, true, false, NO_ID);
   if (before == '.') {
     // `Outer<A>.Inner`: a member of the type before the type arguments.
-    if (i == qualifiedAt_) return Chain(i, link, true, false, qualifiedOwner_);
+    if (i == qualifiedAt_) return Chain(i, true, false, qualifiedOwner_);
     return i;  // a member of an expression
   }
   if (before == 'k') {
@@ -544,11 +539,10 @@ std::size_t LinkResolver::Name(std::size_t i, bool link) {
     }
     return i;
   }
-  return Chain(i, link, typeContext, false, NO_ID);
+  return Chain(i, typeContext, false, NO_ID);
 }
 
-std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool canonical,
-                                TypeId owner) {
+std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical, TypeId owner) {
   // The dotted name's parts.
   std::size_t end = i;
   const char kind = toks_[i].kind;
@@ -575,7 +569,6 @@ std::size_t LinkResolver::Chain(std::size_t i, bool link, bool typeContext, bool
   }
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
-  if (!link) return end;
   if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i &&
       ((before == '(' && after == ',') || (before == ',' && (after == ',' || after == ')'))) &&
       InArguments(end + 1)) {
@@ -774,7 +767,7 @@ TypeId LinkResolver::FindMember(TypeId owner, std::string_view name, int depth) 
   return NO_ID;
 }
 
-TypeId LinkResolver::Resolve(std::string_view dotted) const {
+TypeId LinkResolver::ResolveDotted(std::string_view dotted) const {
   std::size_t dot = dotted.find('.');
   TypeId type = NO_ID;
   if (FindType(dotted.substr(0, dot), type) != Found::TYPE) {

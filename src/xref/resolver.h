@@ -28,8 +28,12 @@ struct Link {
 };
 
 /// Resolves the names of one source at a time: Start, every line with
-/// AddLine, then Resolve. One resolver serves many sources in turn; it
-/// holds one source's bytes and tokens, and reads the table only.
+/// AddLine (the resolver scans it with ScanTokensModern), then Resolve, then
+/// the links line by line. The links wait for the whole source because a
+/// name's meaning can hang on what follows it: a `(` on the next line, a
+/// field declared further down. One resolver serves many sources in turn
+/// (one a worker); it holds one source's bytes and tokens, and reads the
+/// table only.
 ///
 /// The rules (the language's, as javac's Resolve.findType applies them): a
 /// name that starts a dotted name is looked up innermost first among type
@@ -109,26 +113,25 @@ class LinkResolver final : private TokenSink {
 
   void Add(Token kind, std::string_view text) override;
   void Push(char kind, std::size_t offset, std::size_t size);
-  void Walk(bool link);
+  void Walk();
   void FindDeclarators();
-  std::size_t Name(std::size_t i, bool link);
-  std::size_t Chain(std::size_t i, bool link, bool typeContext, bool canonical, TypeId owner);
+  std::size_t Name(std::size_t i);
+  std::size_t Chain(std::size_t i, bool typeContext, bool canonical, TypeId owner);
   void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
   void NoteAnonymousBody(std::size_t from, TypeId type);
   bool InArguments(std::size_t from) const;
-  void Declare(std::size_t i, bool link);
+  void Declare(std::size_t i);
   void StartPending();
   void DropPending();
   void AddVariable(std::string_view name);
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
   TypeId FindMember(TypeId owner, std::string_view name, int depth = 0) const;
-  TypeId Resolve(std::string_view dotted) const;
+  TypeId ResolveDotted(std::string_view dotted) const;
   std::string_view Text(const Tok& t) const {
     return std::string_view(text_).substr(t.offset, t.size);
   }
   char KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : '\0'; }
-  bool WordAt(std::size_t i, std::string_view word) const;
 
   const TypesTable& table_;
   std::uint32_t source_ = 0;
