@@ -64,6 +64,7 @@ class ModernRunCheck {
 
  private:
   ModernScanState state_;
+  ModernScanState fresh_;  // the state before the line being checked
   OutBuffer outLine_;
   MarkupCheck markup_{Rules::MODERN};
 };

@@ -5,11 +5,14 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
+#include "format/classic.h"
+#include "format/site.h"
 #include "highlight/keywords.h"
-#include "highlight/palette.h"
 #include "highlight/pieces.h"
+#include "highlight/tokens.h"
 
 namespace javapage {
 namespace {
@@ -18,8 +21,6 @@ constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
 
 /// What a byte begins outside comments and literals.
 enum class Start : std::uint8_t { PLAIN, WORD, DIGIT, DOT, PIECE, SLASH, QUOTE, APOSTROPHE, AT };
-
-/// The operator characters, each written in its own MAROON font.
 
 constexpr std::array<Start, 256> MakeStarts() {
   std::array<Start, 256> starts{};
@@ -72,33 +73,28 @@ constexpr bool IsWordByte(char c) { return WORD_BYTES[Byte(c)]; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
 
-constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
-constexpr auto OPEN_LITERAL = FontOpen(RED);
-constexpr auto OPEN_COMMENT = FontOpen(GREEN);
-constexpr auto OPEN_NUMBER = FontOpen(PURPLE);
-constexpr auto OPEN_OPERATOR = FontOpen(MAROON);
-constexpr auto OPEN_ANNOTATION = FontOpen(OLIVE);
-constexpr std::string_view CLOSE = FontClose();
-
-/// The room a token's tags take: one opening and one closing tag.
-constexpr std::size_t TAGS_ROOM = FontTag::SIZE + CLOSE.size();
-
-/// For each operator character and '#', its coloured output; the other
-/// bytes have none.
+/// For each operator character, '/' and '#', its coloured output in
+/// `FORMAT`; the other bytes have none.
+template <class FORMAT>
 constexpr std::array<Piece, 256> MakePieces() {
   std::array<Piece, 256> pieces{};
   for (int c = 0; c < 256; ++c) {
     if (STARTS[c] != Start::PIECE && c != '/') continue;
     const char byte = static_cast<char>(c);
-    pieces[c].Add(byte == '#' ? OPEN_KEYWORD.view() : OPEN_OPERATOR.view());
+    pieces[c].Add(OpenTag<FORMAT>(byte == '#' ? Token::HASH : Token::OPERATOR));
     const std::string_view entity = Entity(byte);
     pieces[c].Add(entity.empty() ? std::string_view(&byte, 1) : entity);
-    pieces[c].Add(CLOSE);
+    pieces[c].Add(FORMAT::CLOSE);
   }
   return pieces;
 }
 
-constexpr std::array<Piece, 256> PIECES = MakePieces();
+template <class FORMAT>
+constexpr std::array<Piece, 256> PIECES = MakePieces<FORMAT>();
+
+/// The format argument of a scan that writes no markup but hands its
+/// tokens to a TokenSink.
+struct TokenOutput {};
 
 /// What a word is to the scanner.
 enum class Word : std::uint8_t {
@@ -349,16 +345,23 @@ bool IsClassHeaderWord(std::string_view word) {
 /// The bodies of comments and literals: where each ends.
 enum class Body : std::uint8_t { LINE_COMMENT, BLOCK_COMMENT, STRING, CHARACTER, TEXT_BLOCK };
 
-/// One line's scan. `FAST` takes runs of bytes at a time (sixteen at once
-/// with SSE2) and writes small copies with fixed sizes; without it every
-/// byte is looked at and written on its own. Both write the same.
-template <bool FAST>
+/// One line's scan, written in `FORMAT` (or, with TokenOutput, handed to a
+/// TokenSink as tokens). `FAST` takes runs of bytes at a time (sixteen at
+/// once with SSE2) and writes small copies with fixed sizes; without it
+/// every byte is looked at and written on its own. All write the same
+/// runs: the tokens mode is the plain path with the writing left out.
+template <bool FAST, class FORMAT>
 class LineScan {
+  static constexpr bool TOKENS = std::is_same_v<FORMAT, TokenOutput>;
+  static_assert(!(FAST && TOKENS));
+
  public:
-  LineScan(ModernScanState& state, std::string_view line, OutBuffer& outLine)
-      : state_(state), text_(line.data()), n_(line.size()), buffer_(outLine) {
-    at_ = buffer_.Room(ROOM_STEP);
-    end_ = at_ + buffer_.room();
+  LineScan(ModernScanState& state, std::string_view line, OutBuffer* outLine, TokenSink* sink)
+      : state_(state), text_(line.data()), n_(line.size()), buffer_(outLine), sink_(sink) {
+    if constexpr (!TOKENS) {
+      at_ = buffer_->Room(ROOM_STEP);
+      end_ = at_ + buffer_->room();
+    }
   }
 
   void Run() {
@@ -369,7 +372,11 @@ class LineScan {
       i = TextBlock(0, 0);
     }
     Code(i);
-    buffer_.Commit(at_);
+    if constexpr (TOKENS) {
+      FlushPlain();
+    } else {
+      buffer_->Commit(at_);
+    }
   }
 
  private:
@@ -377,9 +384,9 @@ class LineScan {
   static constexpr std::size_t npos = std::string_view::npos;
 
   void Grow(std::size_t size) {
-    buffer_.Commit(at_);
-    at_ = buffer_.Room(std::max(size, ROOM_STEP));
-    end_ = at_ + buffer_.room();
+    buffer_->Commit(at_);
+    at_ = buffer_->Room(std::max(size, ROOM_STEP));
+    end_ = at_ + buffer_->room();
   }
 
   void Room(std::size_t size) {
@@ -387,14 +394,57 @@ class LineScan {
   }
 
   void Put(std::string_view text) {
+    if constexpr (TOKENS) return;
     Room(text.size());
     std::memcpy(at_, text.data(), text.size());
     at_ += text.size();
   }
 
   void Put(char c) {
+    if constexpr (TOKENS) return;
     Room(1);
     *at_++ = c;
+  }
+
+  /// Hands text_[from, to) to the sink as one token of `kind`; plain bytes
+  /// next to plain bytes join one token.
+  void Emit(Token kind, std::size_t from, std::size_t to) {
+    if (kind == Token::PLAIN && plainEnd_ == from && plainEnd_ != plainStart_) {
+      plainEnd_ = to;
+      return;
+    }
+    FlushPlain();
+    if (kind == Token::PLAIN) {
+      plainStart_ = from;
+      plainEnd_ = to;
+    } else {
+      sink_->Add(kind, std::string_view(text_ + from, to - from));
+    }
+  }
+
+  void FlushPlain() {
+    if (plainEnd_ != plainStart_)
+      sink_->Add(Token::PLAIN, std::string_view(text_ + plainStart_, plainEnd_ - plainStart_));
+    plainStart_ = plainEnd_ = 0;
+  }
+
+  /// Opens a run of `kind` whose source starts at `from`.
+  void Open(Token kind, std::size_t from) {
+    if constexpr (TOKENS) {
+      (void)kind;
+      runStart_ = from;
+    } else {
+      Put(OpenTag<FORMAT>(kind));
+    }
+  }
+
+  /// Closes the run of `kind` opened last, its source ending before `to`.
+  void Close(Token kind, std::size_t to) {
+    if constexpr (TOKENS) {
+      Emit(kind, runStart_, to);
+    } else {
+      Put(FORMAT::CLOSE);
+    }
   }
 
   /// Writes byte `c` of a comment or literal: its entity or itself.
@@ -512,43 +562,43 @@ class LineScan {
   /// A block comment whose opening (if on this line) is text_[from,
   /// bodyStart); returns where the line goes on.
   std::size_t BlockComment(std::size_t from, std::size_t bodyStart) {
-    Put(OPEN_COMMENT.view());
+    Open(Token::COMMENT, from);
     Put(std::string_view(text_ + from, bodyStart - from));
     bool closed;
     const std::size_t end = BodyEnd<Body::BLOCK_COMMENT>(bodyStart, closed);
-    Put(CLOSE);
+    Close(Token::COMMENT, end);
     state_.inBlockComment = !closed;
     return end;
   }
 
   /// A text block whose opening (if on this line) is text_[from, bodyStart).
   std::size_t TextBlock(std::size_t from, std::size_t bodyStart) {
-    Put(OPEN_LITERAL.view());
+    Open(Token::STRING, from);
     for (std::size_t k = from; k < bodyStart; ++k) Put(Entity('"'));
     bool closed;
     const std::size_t end = BodyEnd<Body::TEXT_BLOCK>(bodyStart, closed);
-    Put(CLOSE);
+    Close(Token::STRING, end);
     state_.inTextBlock = !closed;
     return end;
   }
 
   std::size_t LineComment(std::size_t i) {
-    Put(OPEN_COMMENT.view());
+    Open(Token::COMMENT, i);
     Put("//");
     bool closed;
     const std::size_t end = BodyEnd<Body::LINE_COMMENT>(i + 2, closed);
-    Put(CLOSE);
+    Close(Token::COMMENT, end);
     return end;
   }
 
   /// A string or character literal that opens at `i`.
   template <Body KIND>
   std::size_t Literal(std::size_t i) {
-    Put(OPEN_LITERAL.view());
+    Open(Token::STRING, i);
     PutText(text_[i]);
     bool closed;
     const std::size_t end = BodyEnd<KIND>(i + 1, closed);
-    Put(CLOSE);
+    Close(Token::STRING, end);
     return end;
   }
 
@@ -691,12 +741,19 @@ class LineScan {
         for (std::size_t k = 0; k < size; ++k) *at++ = text[from + k];
       }
     };
-    // text[from, to) inside the font `open`.
-    const auto token = [&](std::string_view open, std::size_t from, std::size_t to) {
-      room(to - from + 16 + TAGS_ROOM);
-      put(open);
-      copy(from, to - from);
-      put(CLOSE);
+    // text[from, to) as a run of `kind`.
+    const auto token = [&](Token kind, std::size_t from, std::size_t to) {
+      if constexpr (TOKENS) {
+        Emit(kind, from, to);
+      } else if (IsColoured(kind)) {
+        room(to - from + 16 + FORMAT::TAGS_ROOM);
+        put(OpenTag<FORMAT>(kind));
+        copy(from, to - from);
+        put(FORMAT::CLOSE);
+      } else {
+        room(to - from + 16);
+        copy(from, to - from);
+      }
     };
     // Runs a part that writes through the members.
     const auto member = [&](auto part) {
@@ -707,13 +764,18 @@ class LineScan {
       return next;
     };
 
-    const auto writePiece = [&](char c) {
-      const Piece& piece = PIECES[Byte(c)];
-      if constexpr (FAST) {
+    // The operator character or '#' at `k`.
+    const auto writePiece = [&](std::size_t k) {
+      const char c = text[k];
+      if constexpr (TOKENS) {
+        Emit(c == '#' ? Token::HASH : Token::OPERATOR, k, k + 1);
+      } else if constexpr (FAST) {
+        const Piece& piece = PIECES<FORMAT>[Byte(c)];
         room(Piece::ROOM);
         std::memcpy(at, piece.text.data(), Piece::ROOM);
         at += piece.size;
       } else {
+        const Piece& piece = PIECES<FORMAT>[Byte(c)];
         room(piece.size);
         put(piece.view());
       }
@@ -734,11 +796,10 @@ class LineScan {
         std::size_t blueEnd = kind == Word::RESERVED ? j : 0;
         if (kind > Word::RESERVED) blueEnd = ContextualEnd(i, j, kind);
         if (blueEnd) {
-          token(OPEN_KEYWORD.view(), i, blueEnd);
+          token(Token::KEYWORD, i, blueEnd);
           i = blueEnd;
         } else {
-          room(j - i + 16);
-          copy(i, j - i);
+          token(Token::NAME, i, j);
           i = j;
         }
         continue;
@@ -750,13 +811,12 @@ class LineScan {
           // ('?', '~', '\\', '`', DEL) one at a time.
           if (SPACE_BYTES[Byte(c)]) j = FastRunEnd<SpaceRun>(text, i, n);
         }
-        room(j - i + 16);
-        copy(i, j - i);
+        token(Token::PLAIN, i, j);
         i = j;
         continue;
       }
       if (start == Start::PIECE) {
-        writePiece(c);
+        writePiece(i);
         ++i;
         continue;
       }
@@ -767,15 +827,14 @@ class LineScan {
           break;
         case Start::DOT:
           if (i + 1 == n || !IsDigit(text[i + 1])) {
-            room(1);
-            *at++ = '.';
+            token(Token::PLAIN, i, i + 1);
             ++i;
             break;
           }
           [[fallthrough]];
         case Start::DIGIT: {
           const std::size_t j = NumberEnd(text, i, n);
-          token(OPEN_NUMBER.view(), i, j);
+          token(Token::NUMBER, i, j);
           i = j;
           break;
         }
@@ -788,7 +847,7 @@ class LineScan {
             i = member([&] { return BlockComment(i, i + 2); });
             break;
           }
-          writePiece(c);
+          writePiece(i);
           ++i;
           break;
         case Start::QUOTE:
@@ -803,7 +862,7 @@ class LineScan {
           break;
         case Start::AT: {
           const std::size_t j = AnnotationEnd(i);
-          token(OPEN_ANNOTATION.view(), i, j);
+          token(Token::ANNOTATION, i, j);
           i = j;
           break;
         }
@@ -815,20 +874,35 @@ class LineScan {
   ModernScanState& state_;
   const char* const text_;
   const std::size_t n_;
-  OutBuffer& buffer_;
-  char* at_ = nullptr;   // the output cursor, while a member writes
-  char* end_ = nullptr;  // the end of the room made
+  OutBuffer* const buffer_;                    // where markup goes; null for tokens
+  TokenSink* const sink_;                      // where tokens go; null for markup
+  char* at_ = nullptr;                         // the output cursor, while a member writes
+  char* end_ = nullptr;                        // the end of the room made
+  std::size_t runStart_ = 0;                   // tokens: where the open comment or literal began
+  std::size_t plainStart_ = 0, plainEnd_ = 0;  // tokens: the plain bytes not yet handed on
   bool moduleLine_ = false;
 };
 
 }  // namespace
 
 void ScanLineModern(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
-  LineScan<true>(state, line, outLine).Run();
+  LineScan<true, ClassicFormat>(state, line, &outLine, nullptr).Run();
 }
 
+template <class FORMAT>
+void ScanLineModernIn(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
+  LineScan<true, FORMAT>(state, line, &outLine, nullptr).Run();
+}
+
+template void ScanLineModernIn<ClassicFormat>(ModernScanState&, std::string_view, OutBuffer&);
+template void ScanLineModernIn<SiteFormat>(ModernScanState&, std::string_view, OutBuffer&);
+
 void ScanLineModernPlain(ModernScanState& state, std::string_view line, OutBuffer& outLine) {
-  LineScan<false>(state, line, outLine).Run();
+  LineScan<false, ClassicFormat>(state, line, &outLine, nullptr).Run();
+}
+
+void ScanTokensModern(ModernScanState& state, std::string_view line, TokenSink& sink) {
+  LineScan<false, TokenOutput>(state, line, nullptr, &sink).Run();
 }
 
 std::string ScanLineModern(ModernScanState& state, std::string_view line) {
