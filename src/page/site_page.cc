@@ -1,5 +1,6 @@
 #include "page/site_page.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "format/script.h"
@@ -37,21 +38,15 @@ void AppendTwo(std::string& text, unsigned value) {
 
 }  // namespace
 
-void WriteSiteHead(LineSink& out, const SitePlace& place) {
-  const bool standalone = place.treeName.empty();
-  const std::string up = UpToTop(place.sourcePath);
+void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
+                            bool standalone) {
   out.WriteLine("<!DOCTYPE html>");
   out.WriteLine("<html lang=\"en\">");
   out.WriteLine("<head>");
   out.WriteLine("<meta charset=\"utf-8\">");
   out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
   out.WriteLine("<meta name=\"generator\" content=\"javapage " JAVAPAGE_VERSION "\">");
-  std::string title = EscapeMarkup(place.sourcePath);
-  if (!standalone) {
-    title += TITLE_SEPARATOR;
-    title += EscapeMarkup(place.treeName);
-  }
-  out.WriteLine("<title>" + title + "</title>");
+  out.WriteLine("<title>" + EscapeMarkup(title) + "</title>");
   if (standalone) {
     out.WriteLine("<style>");
     out.WriteLine(STYLESHEET.substr(0, STYLESHEET.size() - 1));  // its last line end is CR LF here
@@ -60,34 +55,53 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     out.WriteLine(SCRIPT.substr(0, SCRIPT.size() - 1));
     out.WriteLine("</script>");
   } else {
-    out.WriteLine("<link rel=\"stylesheet\" href=\"" + up + "javapage.css\">");
-    out.WriteLine("<script src=\"" + up + "javapage.js\" defer></script>");
+    out.WriteLine("<link rel=\"stylesheet\" href=\"" + std::string(up) + "javapage.css\">");
+    out.WriteLine("<script src=\"" + std::string(up) + "javapage.js\" defer></script>");
   }
   out.WriteLine("</head>");
   out.WriteLine("<body>");
+}
+
+std::string SiteTitle(std::string_view what, std::string_view treeName) {
+  std::string title(what);
+  title += TITLE_SEPARATOR;
+  title += treeName;
+  return title;
+}
+
+std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up) {
+  if (path.empty()) return "<h1>" + EscapeMarkup(treeName) + "</h1>";
+  // The top, then each folder down to the last component's own: its index
+  // is one "../" less up for each step down.
+  std::string crumbs =
+      "<h1><a href=\"" + std::string(up) + "index.html\">" + EscapeMarkup(treeName) + "</a> / ";
+  std::size_t from = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+       from = slash + 1, slash = path.find('/', from)) {
+    up.remove_prefix(std::min<std::size_t>(3, up.size()));
+    crumbs += "<a href=\"" + std::string(up) + "index.html\">" +
+              EscapeMarkup(path.substr(from, slash - from)) + "</a> / ";
+  }
+  crumbs += EscapeMarkup(path.substr(from));
+  crumbs += "</h1>";
+  return crumbs;
+}
+
+void WriteSiteHead(LineSink& out, const SitePlace& place) {
+  const bool standalone = place.treeName.empty();
+  const std::string up = UpToTop(place.sourcePath);
+  WriteSiteDocumentStart(
+      out, standalone ? std::string(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
+      up, standalone);
   out.WriteLine("<header>");
-  const std::size_t lastSlash = place.sourcePath.rfind('/');
-  const std::string_view name = lastSlash == std::string_view::npos
-                                    ? place.sourcePath
-                                    : place.sourcePath.substr(lastSlash + 1);
   if (standalone) {
+    const std::size_t lastSlash = place.sourcePath.rfind('/');
+    const std::string_view name = lastSlash == std::string_view::npos
+                                      ? place.sourcePath
+                                      : place.sourcePath.substr(lastSlash + 1);
     out.WriteLine("<h1>" + EscapeMarkup(name) + "</h1>");
   } else {
-    // The top, then each folder down to the page's own: its index is one
-    // "../" less up for each step down.
-    std::string crumbs =
-        "<h1><a href=\"" + up + "index.html\">" + EscapeMarkup(place.treeName) + "</a> / ";
-    std::size_t from = 0;
-    std::string_view upLeft = up;
-    for (std::size_t slash = place.sourcePath.find('/'); slash != std::string_view::npos;
-         from = slash + 1, slash = place.sourcePath.find('/', from)) {
-      upLeft.remove_prefix(3);
-      crumbs += "<a href=\"" + std::string(upLeft) + "index.html\">" +
-                EscapeMarkup(place.sourcePath.substr(from, slash - from)) + "</a> / ";
-    }
-    crumbs += EscapeMarkup(name);
-    crumbs += "</h1>";
-    out.WriteLine(crumbs);
+    out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
   }
   out.WriteLine("</header>");
