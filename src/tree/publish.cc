@@ -103,14 +103,14 @@ int Publish(const Options& options) {
       if (!result.written) continue;
       const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
                                                      : LastComponent(sources.path(i));
-      pages.push_back({sources.pagePath(i), name, result.lines});
+      pages.push_back({sources.pagePath(i), name, result.lines, result.bytes});
       lines += result.lines;
       bytes += result.bytes;
     }
-    const bool indexed = WriteIndexes(
-        options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
-        report, jobs);
+    const bool indexed = WriteIndexes(options.outDir, pages,
+                                      {site ? treeName : FolderName(options.outDir),
+                                       options.background, options.page.charset, site},
+                                      report, jobs);
     EndIfInterrupted(progress);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
     return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
