@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/lists.h"
 #include "format/script.h"
 #include "format/stylesheet.h"
 #include "page/page.h"
@@ -160,11 +161,13 @@ std::string UtcTime(std::int64_t seconds) {
 }
 
 std::string SiteStylesheet() {
-  return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET);
+  return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET) +
+         std::string(LISTS_STYLESHEET);
 }
 
 std::string SiteScript() {
-  return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT);
+  return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT) +
+         std::string(LISTS_SCRIPT);
 }
 
 std::string_view CharsetLabel(std::string_view charset) {

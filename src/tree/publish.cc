@@ -7,6 +7,7 @@
 #include "highlight/keywords.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/progress.h"
 #include "tree/walk.h"
@@ -87,6 +88,10 @@ int Publish(const Options& options) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
+    // Before the pages, so that every page may come to know the tree's types.
+    DeclaredTypes declared;
+    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
+    EndIfInterrupted(progress);
     const PageJob job{sources,      options.outDir, options.background,
                       options.page, keywords,       treeName};
     const Converted results =
@@ -111,9 +116,17 @@ int Publish(const Options& options) {
                                       {site ? treeName : FolderName(options.outDir),
                                        options.background, options.page.charset, site},
                                       report, jobs);
+    bool listed = true;
+    if (site) {
+      std::vector<bool> written(sources.size());
+      for (std::size_t i = 0; i < sources.size(); ++i) written[i] = results.pages[i].written;
+      declared.types.KeepSources(written);
+      declared.types.Sort(sources);
+      listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, report);
+    }
     EndIfInterrupted(progress);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
-    return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+    return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
     progress.Clear();
