@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "highlight/modern_scanner.h"
-#include "highlight/scanner.h"
+#include "highlight/classic_scanner.h"
 #include "util/out_buffer.h"
 
 namespace javapage::fuzz {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,7 @@ TEST(OptionsTest, Grammar) {
       {{"--jobs=2", "A.java"}, Mode::USAGE_ERROR, {}, "", "--jobs needs --out-dir"},
       {{"--files-from=-"}, Mode::USAGE_ERROR, {}, "", "--files-from needs --out-dir"},
       {{"--quiet", "A.java"}, Mode::USAGE_ERROR, {}, "", "--quiet needs --out-dir"},
+      {{"--follow-links", "A.java"}, Mode::USAGE_ERROR, {}, "", "--follow-links needs --out-dir"},
       {{"--out-dir=s", "--null", "src"}, Mode::USAGE_ERROR, {}, "", "--null needs --files-from"},
       {{"--out-dir=s", "--jobs=0", "src"},
        Mode::USAGE_ERROR,
@@ -144,13 +146,14 @@ TEST(OptionsTest, Grammar) {
 }
 
 TEST(OptionsTest, ValuesReachTheRun) {
-  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--jobs", "8",
-                           "--line-numbers", "--syntax=modern", "--format=classic",
+  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
+                           "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
                            "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
   EXPECT_TRUE(o.nullSeparated);
+  EXPECT_TRUE(o.followLinks);
   EXPECT_EQ(o.jobs, 8u);
   EXPECT_TRUE(o.page.lineNumbers);
   EXPECT_EQ(o.page.syntax, Syntax::MODERN);
@@ -169,36 +172,56 @@ TEST(OptionsTest, FormatSetsTheDefaults) {
     std::vector<const char*> args;
     Format format;
     Syntax syntax;
-    std::string charset;        // declared by a classic page
-    std::string sourceCharset;  // how a site page reads its source
+    std::string charset;                         // declared by a classic page
+    std::optional<SourceCharset> sourceCharset;  // how a site page reads its source
   };
   const FormatCase cases[] = {
-      {{}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
-      {{"A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
-      {{"--line-numbers", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
-      {{"--charset=koi8-r", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "koi8-r", ""},
-      {{"--format=site", "A.java"}, Format::SITE, Syntax::MODERN, "", ""},
-      {{"--format=site", "--syntax=classic", "A.java"}, Format::SITE, Syntax::CLASSIC, "", ""},
-      {{"--syntax=classic", "--format=site", "A.java"}, Format::SITE, Syntax::CLASSIC, "", ""},
+      {{}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"--line-numbers", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"--charset=koi8-r", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "koi8-r", std::nullopt},
+      {{"--format=site", "A.java"}, Format::SITE, Syntax::MODERN, "", std::nullopt},
+      {{"--format=site", "--syntax=classic", "A.java"},
+       Format::SITE,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
+      {{"--syntax=classic", "--format=site", "A.java"},
+       Format::SITE,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
       {{"--format=site", "--charset=ISO-8859-1", "A.java"},
        Format::SITE,
        Syntax::MODERN,
        "",
-       "iso-8859-1"},
+       SourceCharset::ISO_8859_1},
       {{"--charset=windows-1252", "--format=site", "A.java"},
        Format::SITE,
        Syntax::MODERN,
        "",
-       "windows-1252"},
-      {{"--out-dir=s", "src"}, Format::SITE, Syntax::MODERN, "", ""},
-      {{"--out-dir=s", "--charset=utf-8", "src"}, Format::SITE, Syntax::MODERN, "", "utf-8"},
-      {{"--out-dir=s", "--format=classic", "src"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+       SourceCharset::WINDOWS_1252},
+      {{"--out-dir=s", "src"}, Format::SITE, Syntax::MODERN, "", std::nullopt},
+      {{"--out-dir=s", "--charset=utf-8", "src"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       SourceCharset::UTF8},
+      {{"--out-dir=s", "--format=classic", "src"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
       {{"--out-dir=s", "--format=classic", "--charset=koi8-r", "src"},
        Format::CLASSIC,
        Syntax::CLASSIC,
        "koi8-r",
-       ""},
-      {{"--format=site", "--format=classic", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+       std::nullopt},
+      {{"--format=site", "--format=classic", "A.java"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
   };
   for (const FormatCase& c : cases) {
     std::string line;
@@ -222,9 +245,10 @@ TEST(OptionsTest, NoArgumentVectorAtAll) {
 TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
-  for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--jobs=N",
-                           "--background=IMG", "--line-numbers", "--format=", "--syntax=",
-                           "--charset=NAME", "--progress", "--quiet", "--help", "--version"})
+  for (const char* name :
+       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--jobs=N",
+        "--background=IMG", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
+        "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

@@ -49,26 +49,28 @@ std::string WithoutTags(std::string_view line) {
   return text;
 }
 
-TEST(AppendAsUtf8Test, NamesComeOutAsUtf8) {
+TEST(AppendNameTextTest, NamesComeOutAsValidUtf8) {
   struct Case {
-    std::string bytes, charset, utf8;
+    std::string bytes;
+    SourceCharset charset;
+    std::string text;
   };
+  constexpr SourceCharset UTF8 = SourceCharset::UTF8, W1252 = SourceCharset::WINDOWS_1252,
+                          LATIN1 = SourceCharset::ISO_8859_1;
   const Case cases[] = {
-      {"Plain", "", "Plain"},
-      {"Plain", "iso-8859-1", "Plain"},
-      {"Caf\xC3\xA9", "", "Caf\xC3\xA9"},  // valid UTF-8 stays
-      {"Caf\xC3\xA9", "utf-8", "Caf\xC3\xA9"},
-      {"Caf\xE9", "", "Caf\xC3\xA9"},                        // else windows-1252
-      {"Caf\xE9", "utf-8", "Caf\xC3\xA9"},                   // a name is never invalid UTF-8
-      {"\x80\x9F", "windows-1252", "\xE2\x82\xAC\xC5\xB8"},  // the euro sign, Y diaeresis
-      {"\x81\x8D", "windows-1252", "\xC2\x81\xC2\x8D"},      // undefined: the controls
-      {"\x80\xFF", "iso-8859-1", "\xC2\x80\xC3\xBF"},
-      {"\xC3\xA9", "windows-1252", "\xC3\x83\xC2\xA9"},  // as the page reads it
+      {"Plain", UTF8, "Plain"},
+      {"Plain", LATIN1, "Plain"},
+      {"Caf\xC3\xA9", UTF8, "Caf\xC3\xA9"},          // valid UTF-8 stays
+      {"Caf\xE9", UTF8, "Caf\xC3\xA9"},              // never invalid: else windows-1252
+      {"\x80\x9F", W1252, "\xE2\x82\xAC\xC5\xB8"},   // the euro sign, Y diaeresis
+      {"\x81", W1252, "\xEF\xBF\xBD"},               // undefined: the replacement
+      {"\x80\xFF", LATIN1, "\xE2\x82\xAC\xC3\xBF"},  // as browsers read the label
+      {"\xC3\xA9", W1252, "\xC3\x83\xC2\xA9"},       // as the page reads it
   };
   for (const Case& c : cases) {
     std::string out = "x";
-    AppendAsUtf8(c.bytes, c.charset, out);
-    EXPECT_EQ(out, "x" + c.utf8) << c.bytes << " as " << c.charset;
+    AppendNameText(c.bytes, c.charset, out);
+    EXPECT_EQ(out, "x" + c.text) << c.bytes;
   }
 }
 
@@ -176,20 +178,22 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
       ASSERT_LE(number, lines.size()) << row;
       const std::string name =
           row.substr(row.find(' ') + 1, row.find(' ', row.find(' ') + 1) - row.find(' ') - 1);
-      if (name.find('\xC3') == std::string::npos)
+      if (name.find('\xC3') == std::string::npos) {
         EXPECT_NE(lines[number - 1].find(name), std::string::npos) << row;
+      }
     }
   }
 }
 
 TEST_F(TypesPage, SourcesReadAsTheCharsetSays) {
-  // Read as ISO-8859-1 the UTF-8 source's name is two characters of it.
+  // Read as ISO-8859-1 (the label browsers read as windows-1252) the UTF-8
+  // source's two bytes are two characters.
   const ChildResult r = Publish({"--charset=iso-8859-1"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::vector<std::string> rows = Rows();
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.back(),
-            "latin/U.java.html#L2 \xC3\x83\xC2\x9C"
+            "latin/U.java.html#L2 \xC3\x83\xC5\x93"
             "ber class, latin");
   EXPECT_EQ(rows.front(), "latin/L.java.html#L2 Caf\xC3\xA9 class, latin");
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace javapage {
 namespace {
@@ -12,6 +13,7 @@ enum class Id {
   OUT_DIR,
   FILES_FROM,
   NUL,
+  FOLLOW_LINKS,
   JOBS,
   BACKGROUND,
   LINE_NUMBERS,
@@ -39,6 +41,8 @@ constexpr OptionSpec OPTIONS[] = {
      "  --files-from=FILE   read source paths from FILE, one a line (- is standard input)"},
     {"null", Id::NUL, false, true,
      "  --null              paths in --files-from are separated by NUL bytes"},
+    {"follow-links", Id::FOLLOW_LINKS, false, true,
+     "  --follow-links      follow links to files that lead out of a walked folder"},
     {"jobs", Id::JOBS, true, true,
      "  --jobs=N            convert N sources at once (default: the usable cores)"},
     {"background", Id::BACKGROUND, true, false,
@@ -79,8 +83,12 @@ bool ValidCharset(std::string_view name) {
   return true;
 }
 
-// The names --charset takes with the site format, as written in pages.
-constexpr std::string_view SITE_CHARSETS[] = {"utf-8", "windows-1252", "iso-8859-1"};
+// The names --charset takes with the site format.
+constexpr std::pair<std::string_view, SourceCharset> SITE_CHARSETS[] = {
+    {"utf-8", SourceCharset::UTF8},
+    {"windows-1252", SourceCharset::WINDOWS_1252},
+    {"iso-8859-1", SourceCharset::ISO_8859_1},
+};
 
 std::string Lowered(std::string_view text) {
   std::string lowered(text);
@@ -121,6 +129,9 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
       break;
     case Id::NUL:
       o.nullSeparated = true;
+      break;
+    case Id::FOLLOW_LINKS:
+      o.followLinks = true;
       break;
     case Id::JOBS: {
       unsigned jobs = 0;
@@ -186,12 +197,12 @@ std::string Resolve(Options& o, bool formatGiven, bool syntaxGiven, bool charset
   if (!syntaxGiven) o.page.syntax = Syntax::MODERN;
   if (charsetGiven) {
     const std::string name = Lowered(o.page.charset);
-    bool known = false;
-    for (const std::string_view charset : SITE_CHARSETS) known = known || name == charset;
-    if (!known)
+    for (const auto& [label, charset] : SITE_CHARSETS) {
+      if (name == label) o.page.sourceCharset = charset;
+    }
+    if (!o.page.sourceCharset)
       return "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not " +
              Quoted(o.page.charset);
-    o.page.sourceCharset = name;
   }
   o.page.charset.clear();  // a site page declares UTF-8 itself
   return {};

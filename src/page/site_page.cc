@@ -22,6 +22,14 @@ std::string UpToTop(std::string_view sourcePath) {
   return up;
 }
 
+// Writes each LF-ended line of `text` as a page line (CR LF).
+void WriteEachLine(LineSink& out, std::string_view text) {
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    out.WriteLine(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
+}
+
 // "1 line", "2 lines".
 std::string Counted(std::uint64_t count, std::string_view noun) {
   std::string text = std::to_string(count);
@@ -39,6 +47,16 @@ void AppendTwo(std::string& text, unsigned value) {
 
 }  // namespace
 
+std::string NameText(std::string_view name) {
+  std::string escaped = EscapeMarkup(name);
+  const SourceCharset charset =
+      IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+  if (!NeedsSiteText(escaped, charset)) return escaped;
+  OutBuffer text;
+  AppendSiteText(escaped, charset, text);
+  return std::string(text.view());
+}
+
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
                             bool standalone) {
   out.WriteLine("<!DOCTYPE html>");
@@ -47,13 +65,13 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
   out.WriteLine("<meta charset=\"utf-8\">");
   out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
   out.WriteLine("<meta name=\"generator\" content=\"javapage " JAVAPAGE_VERSION "\">");
-  out.WriteLine("<title>" + EscapeMarkup(title) + "</title>");
+  out.WriteLine("<title>" + std::string(title) + "</title>");
   if (standalone) {
     out.WriteLine("<style>");
-    out.WriteLine(STYLESHEET.substr(0, STYLESHEET.size() - 1));  // its last line end is CR LF here
+    WriteEachLine(out, STYLESHEET);
     out.WriteLine("</style>");
     out.WriteLine("<script>");
-    out.WriteLine(SCRIPT.substr(0, SCRIPT.size() - 1));
+    WriteEachLine(out, SCRIPT);
     out.WriteLine("</script>");
   } else {
     out.WriteLine("<link rel=\"stylesheet\" href=\"" + std::string(up) + "javapage.css\">");
@@ -64,26 +82,26 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
 }
 
 std::string SiteTitle(std::string_view what, std::string_view treeName) {
-  std::string title(what);
+  std::string title = NameText(what);
   title += TITLE_SEPARATOR;
-  title += treeName;
+  title += NameText(treeName);
   return title;
 }
 
 std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up) {
-  if (path.empty()) return "<h1>" + EscapeMarkup(treeName) + "</h1>";
+  if (path.empty()) return "<h1>" + NameText(treeName) + "</h1>";
   // The top, then each folder down to the last component's own: its index
   // is one "../" less up for each step down.
   std::string crumbs =
-      "<h1><a href=\"" + std::string(up) + "index.html\">" + EscapeMarkup(treeName) + "</a> / ";
+      "<h1><a href=\"" + std::string(up) + "index.html\">" + NameText(treeName) + "</a> / ";
   std::size_t from = 0;
   for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
        from = slash + 1, slash = path.find('/', from)) {
     up.remove_prefix(std::min<std::size_t>(3, up.size()));
     crumbs += "<a href=\"" + std::string(up) + "index.html\">" +
-              EscapeMarkup(path.substr(from, slash - from)) + "</a> / ";
+              NameText(path.substr(from, slash - from)) + "</a> / ";
   }
-  crumbs += EscapeMarkup(path.substr(from));
+  crumbs += NameText(path.substr(from));
   crumbs += "</h1>";
   return crumbs;
 }
@@ -92,7 +110,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
   const bool standalone = place.treeName.empty();
   const std::string up = UpToTop(place.sourcePath);
   WriteSiteDocumentStart(
-      out, standalone ? std::string(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
+      out, standalone ? NameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
       up, standalone);
   out.WriteLine("<header>");
   if (standalone) {
@@ -100,7 +118,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     const std::string_view name = lastSlash == std::string_view::npos
                                       ? place.sourcePath
                                       : place.sourcePath.substr(lastSlash + 1);
-    out.WriteLine("<h1>" + EscapeMarkup(name) + "</h1>");
+    out.WriteLine("<h1>" + NameText(name) + "</h1>");
   } else {
     out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
@@ -170,9 +188,15 @@ std::string SiteScript() {
          std::string(LISTS_SCRIPT);
 }
 
-std::string_view CharsetLabel(std::string_view charset) {
-  if (charset == "windows-1252") return "windows-1252";
-  if (charset == "iso-8859-1") return "ISO-8859-1";
+std::string_view CharsetLabel(SourceCharset charset) {
+  switch (charset) {
+    case SourceCharset::WINDOWS_1252:
+      return "windows-1252";
+    case SourceCharset::ISO_8859_1:
+      return "ISO-8859-1";
+    case SourceCharset::UTF8:
+      break;
+  }
   return "UTF-8";
 }
 

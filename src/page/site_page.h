@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/site_text.h"
 #include "page/line_writer.h"
 #include "page/text_reader.h"
 
@@ -27,18 +28,24 @@ struct SiteFacts {
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
   bool timeKnown = false;
-  std::int64_t modified = 0;  ///< seconds since 1970-01-01 00:00 UTC
-  std::string_view charset;   ///< as read: "utf-8", "windows-1252" or "iso-8859-1"
+  std::int64_t modified = 0;                    ///< seconds since 1970-01-01 00:00 UTC
+  SourceCharset charset = SourceCharset::UTF8;  ///< as the source was read
 };
 
 /// Writes the start of a site file, from the doctype to `<body>`: UTF-8,
-/// viewport, the generator mark `javapage X.Y.Z`, `title` (escaped), and the
+/// viewport, the generator mark `javapage X.Y.Z`, `title` (text as NameText
+/// gives it, see SiteTitle), and the
 /// stylesheet and script: inline when `standalone`, else linked through
 /// `up` ("../" once for each folder between the file and the tree's top).
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
                             bool standalone = false);
 
-/// The title of a tree's file: `what — TREE`.
+/// A file or folder name as the text of a site page: escaped, and valid
+/// UTF-8 whatever bytes the name holds (read as windows-1252 when it is not
+/// UTF-8, as a source would be).
+std::string NameText(std::string_view name);
+
+/// The title of a tree's file: `what — TREE`, each name as NameText gives it.
 std::string SiteTitle(std::string_view what, std::string_view treeName);
 
 /// The heading `<h1>` of a file at `path` below the tree's top ('/'-separated,
@@ -67,8 +74,9 @@ std::string UtcTime(std::int64_t seconds);
 std::string SiteStylesheet();
 std::string SiteScript();
 
-/// The name by which a site page's foot names `charset`.
-std::string_view CharsetLabel(std::string_view charset);
+/// The name by which a site page's foot names `charset`: "UTF-8",
+/// "windows-1252" or "ISO-8859-1".
+std::string_view CharsetLabel(SourceCharset charset);
 
 /// Tells whether a stream of bytes, given in pieces cut anywhere, is valid
 /// UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).

@@ -1,31 +1,22 @@
 #include "page/source_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "platform/fault_injection.h"
 
 namespace javapage {
 namespace {
 
 constexpr std::size_t PASS_BLOCK = 64 << 10;  // bytes read at a time by the pre-pass
 
-// Stand-in lines until the site format writes them: each line its element
-// with its number's link, the text escaped, no colours.
-std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out) {
-  std::uint64_t count = 0;
-  std::string_view line;
-  while (reader.NextLine(line)) {
-    const std::string n = std::to_string(++count);
-    out.WriteLine("<span id=L" + n + "><a href=#L" + n + " aria-label=\"line " + n +
-                  "\" tabindex=-1></a>" + EscapeMarkup(line) + "</span>");
-  }
-  return count;
-}
-
 }  // namespace
 
-SourceFailure SourcePage::Open(const std::string& path) {
+SourceFailure SourcePage::Open(const std::string& path, bool regularOnly) {
   path_ = path;
-  if (source_.Open(path)) return {};
+  if (source_.Open(path, regularOnly)) return {};
   return {SourceFailure::What::OPEN, path, source_.error()};
 }
 
@@ -34,7 +25,7 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
   lines_ = 0;
   bytes_ = 0;
   TextReader reader([this](char* buffer, std::size_t capacity) {
-    const std::ptrdiff_t got = source_.Read(buffer, capacity);
+    const std::ptrdiff_t got = Read(buffer, capacity, bytes_);
     if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
     return got;
   });
@@ -46,9 +37,16 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
   return {};
 }
 
+std::ptrdiff_t SourcePage::Read(char* buffer, std::size_t capacity, std::uint64_t done) {
+  if (platform::FaultInjector::Stalls(path_, done)) {
+    while (!platform::Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return -1;
+  }
+  return source_.Read(buffer, capacity);
+}
+
 SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
                                     const PageOptions& options, const KeywordTable& keywords) {
-  (void)keywords;
   lines_ = 0;
   bytes_ = 0;
   SiteFacts facts;
@@ -57,15 +55,15 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
   // A source that cannot be read twice is held here whole and read from here.
   std::string held;
   bool fromHeld = false;
-  std::string_view charset = options.sourceCharset;
-  if (charset.empty()) {
+  SourceCharset charset = options.sourceCharset.value_or(SourceCharset::UTF8);
+  if (!options.sourceCharset) {
     Utf8Check check;
     fromHeld = !source_.Rewind();
     if (fromHeld) {
       for (;;) {
         const std::size_t size = held.size();
         held.resize(size + PASS_BLOCK);
-        const std::ptrdiff_t got = source_.Read(held.data() + size, PASS_BLOCK);
+        const std::ptrdiff_t got = Read(held.data() + size, PASS_BLOCK, size);
         held.resize(size + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
         if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
         if (got == 0) break;
@@ -73,16 +71,18 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       check.Feed(held);
     } else {
       std::string block(PASS_BLOCK, '\0');
+      std::uint64_t done = 0;
       // Once invalid, the rest cannot make the source valid.
       while (!check.failed()) {
-        const std::ptrdiff_t got = source_.Read(block.data(), block.size());
+        const std::ptrdiff_t got = Read(block.data(), block.size(), done);
         if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
         if (got == 0) break;
+        done += static_cast<std::uint64_t>(got);
         check.Feed({block.data(), static_cast<std::size_t>(got)});
       }
       if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
     }
-    charset = check.valid() ? "utf-8" : "windows-1252";
+    charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
   }
 
   std::size_t heldAt = 0;
@@ -94,14 +94,14 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       heldAt += n;
       got = static_cast<std::ptrdiff_t>(n);
     } else {
-      got = source_.Read(buffer, capacity);
+      got = Read(buffer, capacity, bytes_);
     }
     if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
     return got;
   });
   try {
     WriteSiteHead(out, place);
-    lines_ = WriteSiteLines(reader, out);
+    lines_ = WritePageLines(reader, out, options, keywords, charset);
   } catch (const ReadError&) {
     return {SourceFailure::What::READ, path_, source_.error()};
   }
