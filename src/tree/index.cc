@@ -7,6 +7,7 @@
 
 #include "page/page.h"
 #include "platform/platform.h"
+#include "tree/site_index.h"
 #include "util/threads.h"
 
 namespace javapage {
@@ -14,11 +15,7 @@ namespace {
 
 constexpr std::string_view INDEX_NAME = "index.html";
 
-// What one folder's index lists.
-struct Folder {
-  std::vector<std::string> subfolders;
-  std::vector<const IndexedPage*> pages;
-};
+using Folder = IndexFolder;
 
 // The folder part of a '/'-separated path below the output folder ("" at
 // the top) and its last component.
@@ -34,8 +31,8 @@ std::string_view LastOf(std::string_view path) {
 
 // Every folder that holds a page, and every folder above it, with what
 // each one lists. The top ("") is always there.
-std::map<std::string, Folder, std::less<>> FoldersOf(const std::vector<IndexedPage>& pages) {
-  std::map<std::string, Folder, std::less<>> folders;
+IndexFolders FoldersOf(const std::vector<IndexedPage>& pages) {
+  IndexFolders folders;
   auto last = folders.try_emplace(std::string{}).first;
   for (const IndexedPage& page : pages) {
     std::string_view folder = FolderOf(page.pagePath);
@@ -71,16 +68,21 @@ bool IndexInTheWay(const Folder& folder) {
 // Writes one index file atomically into `dir`; false, reported, when that
 // fails or what has its name is not javapage's to replace. `digest` is then
 // the new file's.
-bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder, const Folder& listing,
-                    const IndexOptions& options, const ManifestEntry* recorded,
-                    const ReportFn& report, std::uint64_t& digest) {
+bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
+                    const IndexFolders& folders, const Folder& listing,
+                    const IndexOptions& options, const TreeTotals& totals,
+                    const ManifestEntry* recorded, const ReportFn& report, std::uint64_t& digest) {
   const std::string path = dir.path() + std::string(INDEX_NAME);
   const std::string name(INDEX_NAME);
   platform::NewFile file;
   bool written = file.Create(dir, name);
   if (written) {
     BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+    if (options.site) {
+      WriteSiteIndexPage(out, folder, folders, options.topTitle, totals);
+    } else {
+      WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+    }
     written = out.Flush();
   }
   if (written) {
@@ -180,6 +182,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
                   const IndexOptions& options, const ReportFn& report, unsigned jobs,
                   const Manifest* record, std::vector<WrittenFile>* written) {
   auto folders = FoldersOf(pages);
+  const TreeTotals totals = options.site ? TotalsOf(pages) : TreeTotals{};
   // Deepest first, a depth at a time: a folder lists a subfolder only once
   // that one's index stands.
   std::map<std::size_t, std::vector<std::pair<const std::string, Folder>*>, std::greater<>> byDepth;
@@ -217,7 +220,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
       if (IndexInTheWay(listing) || platform::KindIn(dir, name) == platform::EntryKind::DIRECTORY) {
         report("javapage: '" + path + "' is in the way of an index page");
         allWritten = false;
-      } else if (WriteIndexFile(dir, folder, listing, options,
+      } else if (WriteIndexFile(dir, folder, folders, listing, options, totals,
                                 record ? record->Find(below) : nullptr, report, digests[i])) {
         wrote[i] = 1;
       } else {

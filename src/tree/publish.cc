@@ -9,9 +9,11 @@
 #include "highlight/keywords.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/progress.h"
+#include "tree/types.h"
 #include "tree/walk.h"
 #include "tree/workers.h"
 
@@ -148,6 +150,10 @@ int Publish(const TreeOptions& asked) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs;
+    // Before the pages, so that every page may come to know the tree's types.
+    DeclaredTypes declared;
+    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
+    EndIfInterrupted(progress);
     const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
                       treeName, &record};
     const Converted results =
@@ -175,14 +181,24 @@ int Publish(const TreeOptions& asked) {
     pages.reserve(written.size() + earlier.size());
     for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
       for (const ManifestEntry& entry : *from) {
-        if (entry.page) pages.push_back({entry.path, entry.name, entry.lines});
+        if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
       }
     }
     std::vector<WrittenFile> indexes;
     const bool indexed = WriteIndexes(
         options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
+        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset,
+         site},
         report, jobs, &record, &indexes);
+    bool listed = true;
+    if (site) {
+      std::vector<bool> kept(sources.size());
+      for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
+      declared.types.KeepSources(kept);
+      declared.types.Sort(sources);
+      listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, &record, report,
+                              &others);
+    }
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);
     pages = {};
@@ -200,7 +216,7 @@ int Publish(const TreeOptions& asked) {
     }
     EndIfInterrupted(progress);
     progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
-    return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+    return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
     progress.Clear();
