@@ -2,7 +2,7 @@
 // scanner alone, the keyword lookup, the text reader, the whole line loop
 // without the system calls, and a whole page as a tree job writes it; the
 // scanner and the loop again with the Java-rules scanner, side by side, and
-// the declarations pass beside them.
+// the declarations pass and the links beside them.
 // The source is the file named by the environment variable JAVAPAGE_CORPUS
 // (bench/compare.sh builds one from the JDK sources); without it a small
 // built-in sample is repeated.
@@ -25,6 +25,8 @@
 #include "page/line_writer.h"
 #include "page/page.h"
 #include "page/text_reader.h"
+#include "xref/resolver.h"
+#include "xref/types_table.h"
 
 namespace javapage {
 namespace {
@@ -178,6 +180,31 @@ void BM_Declarations(benchmark::State& st) {
   st.counters["types"] = static_cast<double>(declarations.types.size());
 }
 BENCHMARK(BM_Declarations)->Unit(benchmark::kMillisecond);
+
+/// The links of the same lines, the corpus a tree of one source: the
+/// resolver's own scan and every name's lookup, to set beside
+/// BM_LineLoopModern and BM_WritePage (the page the links go in).
+void BM_Links(benchmark::State& st) {
+  const auto& lines = CorpusLines();
+  DeclarationReader reader;
+  Declarations declarations;
+  reader.Start(declarations);
+  for (std::string_view line : lines) reader.AddLine(line);
+  TypesTable table;
+  table.AddSource(declarations);
+  table.Finish();
+  LinkResolver resolver(table);
+  std::size_t bytesIn = 0, links = 0;
+  for (auto _ : st) {
+    resolver.Start(0);
+    for (std::string_view line : lines) resolver.AddLine(line);
+    links = resolver.Resolve().size();
+    for (std::string_view line : lines) bytesIn += line.size();
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(bytesIn));
+  st.counters["links"] = static_cast<double>(links);
+}
+BENCHMARK(BM_Links)->Unit(benchmark::kMillisecond);
 
 void BM_IsKeyword(benchmark::State& st) {
   const auto& words = CorpusWords();

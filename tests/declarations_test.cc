@@ -184,5 +184,23 @@ TEST(DeclarationsTest, QualifiedNamesAndReuse) {
   EXPECT_EQ(name, "E.F");
 }
 
+// The access words before a type's keyword, and only those: a member's
+// words end at its ';' or body.
+TEST(DeclarationsTest, AccessOfEachType) {
+  const Declarations d = Read(
+      "public class A {\n"
+      "  private static class B {}\n"
+      "  protected @Deprecated interface C {}\n"
+      "  private int x; class D {}\n"
+      "  public void m() {} enum E {}\n"
+      "}");
+  std::vector<std::string> access;
+  for (const TypeDeclaration& t : d.types) {
+    access.push_back(t.name + (t.isPublic ? " public" : "") + (t.isProtected ? " protected" : "") +
+                     (t.isPrivate ? " private" : ""));
+  }
+  EXPECT_EQ(access, (std::vector<std::string>{"A public", "B private", "C protected", "D", "E"}));
+}
+
 }  // namespace
 }  // namespace javapage

@@ -9,6 +9,13 @@
 // "reads=R writes=W allocations=A renames=N opens=O".
 // JAVAPAGE_STALL="END:BYTES" makes the reads of a source whose path ends
 // in END stall, once BYTES of it are read, until an interrupt comes.
+// JAVAPAGE_SWAP="rename:N:DIR:TARGET" (POSIX systems) moves folder DIR to
+// DIR.moved and puts a symbolic link to TARGET in its place just before
+// the Nth rename of a page: a link that appears while the run goes.
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #ifdef _WIN32
@@ -76,6 +83,30 @@ bool ParseFault(const char* text, FaultPoint& point, unsigned long long& failAt)
   return false;
 }
 
+#ifndef _WIN32
+std::string swapFolder, swapTarget;
+
+void SwapFolderForLink() {
+  if (std::rename(swapFolder.c_str(), (swapFolder + ".moved").c_str()) != 0 ||
+      symlink(swapTarget.c_str(), swapFolder.c_str()) != 0) {
+    std::perror("JAVAPAGE_SWAP");
+    std::_Exit(66);
+  }
+}
+
+// "rename:N:DIR:TARGET": false when it does not read so.
+bool ParseSwap(const char* text, unsigned long long& at) {
+  const std::string swap = text;
+  if (swap.rfind("rename:", 0) != 0) return false;
+  const std::size_t folder = swap.find(':', 7), target = swap.find(':', folder + 1);
+  if (folder == std::string::npos || target == std::string::npos) return false;
+  at = std::strtoull(swap.c_str() + 7, nullptr, 10);
+  swapFolder = swap.substr(folder + 1, target - folder - 1);
+  swapTarget = swap.substr(target + 1);
+  return at > 0 && !swapFolder.empty() && !swapTarget.empty();
+}
+#endif
+
 }  // namespace
 
 // Every allocation of the program goes through here, so each can be made to
@@ -129,6 +160,16 @@ int main(int argc, char** argv) {
     static std::string pathEnd(stall, colon);
     FaultInjector::StallReads(pathEnd.c_str(), std::strtoull(colon + 1, nullptr, 10));
   }
+#ifndef _WIN32
+  if (const char* swap = std::getenv("JAVAPAGE_SWAP")) {
+    unsigned long long at = 0;
+    if (!ParseSwap(swap, at)) {
+      std::fprintf(stderr, "JAVAPAGE_SWAP: expected rename:N:DIR:TARGET\n");
+      return 64;
+    }
+    FaultInjector::Then(FaultPoint::RENAME, at, SwapFolderForLink);
+  }
+#endif
   FaultInjector::Arm(point, failAt);
   const int status = javapage::Run(argc, argv);
   FaultInjector::Disarm();

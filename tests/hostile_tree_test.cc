@@ -2,7 +2,9 @@
 // command, and what must hold after: the status (or the signal), standard
 // error, the files that must and must not be there inside and outside the
 // output folder, every file of the case unchanged unless the case says
-// otherwise, and the temporary files left.
+// otherwise, and the temporary files left. Among them: links below the
+// output folder (made before the run and while it goes), files javapage did
+// not write, and records of what was written that it cannot use.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -54,6 +56,7 @@ struct Case {
   // stall, see JAVAPAGE_STALL of the fault-injecting program).
   bool terminal = false;
   std::string stall{};  // JAVAPAGE_STALL for the fault-injecting program
+  std::string swap{};   // JAVAPAGE_SWAP for the fault-injecting program
 };
 
 // A process id that names no live process: a child that has ended.
@@ -115,6 +118,17 @@ const std::string CLASS_A = "class A {}\n";
 // may be the one shown.
 const std::string LONG_END = "/e\xc2\x9b" + std::string(30, 'e') + "/x/VeryLong\x9b.java";
 const std::string LONG_SHOWN = "\xe2\x80\xa6/e?" + std::string(30, 'e') + "/x/VeryLong?.java";
+
+// A classic (1.1) index and page, as a tree written before the record
+// holds them: javapage's by their fixed opening lines.
+const std::string CLASSIC_INDEX =
+    "<HTML>\r\n<HEAD>\r\n<TITLE>site</TITLE>\r\n</HEAD>\r\n<BODY >\r\n<H1>site</H1>\r\n"
+    "</BODY>\r\n</HTML>\r\n";
+const std::string CLASSIC_PAGE =
+    "<HTML>\r\n<HEAD>\r\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; "
+    "charset=utf-8\">\r\n<TITLE>A.java</TITLE>\r\n</HEAD>\r\n<BODY >\r\n"
+    "<CENTER><H1>A.java</H1></CENTER>\r\n";
+const Entry VICTIM{Entry::FILE, "victim/keep.txt", "mine"};
 
 const Case CASES[] = {
     {.name = "a NUL byte in a list that is not NUL-separated",
@@ -211,6 +225,75 @@ const Case CASES[] = {
      .err = LONG_SHOWN + "\x1b[K",
      .terminal = true,
      .stall = "VeryLong\x9b.java:0"},
+    {.name = "a folder link inside the output folder",
+     .before = {{Entry::FILE, "src/a/A.java", CLASS_A},
+                {Entry::FILE, "src/B.java", CLASS_A},
+                VICTIM,
+                {Entry::LINK, "site/a", "../victim"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/a': is a symbolic link: not written through\n",
+     .present = {"site/index.html", "site/B.java.html", "site/a"},
+     .absent = {"victim/A.java.html", "victim/index.html"}},
+    {.name = "a file link where a page goes",
+     .before = {{Entry::FILE, "src/B.java", CLASS_A},
+                {Entry::FILE, "victim/B.java.html", "mine"},
+                {Entry::LINK, "site/B.java.html", "../victim/B.java.html"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/B.java.html': is a symbolic link: not written through\n",
+     .present = {"site/index.html"}},
+    // Just before the first page is put in place (after the stylesheet and
+    // the script), site/a becomes a link: that page lands in the folder it
+    // was made in; the next page and the folder's index are refused.
+    {.name = "a folder replaced by a link while the run goes",
+     .before = {{Entry::FILE, "src/a/A1.java", CLASS_A},
+                {Entry::FILE, "src/a/A2.java", CLASS_A},
+                VICTIM},
+     .args = {"--out-dir=site", "--jobs=1", "src"},
+     .status = 1,
+     .err = "javapage: 'site/a': is a symbolic link: not written through\n"
+            "javapage: 'site/a': is a symbolic link: not written through\n",
+     .present = {"site/index.html", "site/a.moved/A1.java.html"},
+     .absent = {"site/a.moved/A2.java.html", "victim/A1.java.html", "victim/A2.java.html",
+                "victim/index.html"},
+     .swap = "rename:3:site/a:../victim"},
+    {.name = "a hand-written index.html in a tree published into itself",
+     .before = {{Entry::FILE, "index.html", "<html>my own</html>\n"},
+                {Entry::FILE, "A.java", CLASS_A},
+                {Entry::FILE, "sub/B.java", CLASS_A}},
+     .args = {"--out-dir=.", "."},
+     .status = 1,
+     .err = "javapage: './index.html': not written by javapage: kept\n",
+     .present = {"A.java.html", "sub/B.java.html", "sub/index.html", ".javapage/manifest"}},
+    {.name = "a tree written by 1.1, without a record",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A},
+                {Entry::FILE, "site/index.html", CLASSIC_INDEX},
+                {Entry::FILE, "site/A.java.html", CLASSIC_PAGE}},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/.javapage/manifest"},
+     .changed = {"site/index.html", "site/A.java.html"}},
+    {.name = "a record of another version",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A},
+                {Entry::FILE, "site/.javapage/manifest", "javapage-manifest 2\nwhatever\n"},
+                {Entry::FILE, "site/index.html", "<html>my own</html>\n"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/.javapage/manifest': a record of version 2, this javapage reads "
+            "version 1: not used\n"
+            "javapage: 'site/index.html': not written by javapage: kept\n",
+     .present = {"site/A.java.html"}},
+    {.name = "a corrupt record, and a file it may have named",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A},
+                {Entry::FILE, "src/B.java", CLASS_A},
+                {Entry::FILE, "site/.javapage/manifest", "javapage-manifest 1\npage\tA.java.html"},
+                {Entry::FILE, "site/A.java.html", "mine"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/.javapage/manifest': line 2 is not an entry: not used\n"
+            "javapage: 'site/A.java.html': not written by javapage: kept\n",
+     .present = {"site/B.java.html", "site/index.html"},
+     .changed = {"site/.javapage/manifest"}},
     {.name = "a folder with no sources",
      .before = {{Entry::FOLDER, "src/empty", ""}, {Entry::FILE, "src/README", "no Java\n"}},
      .args = {"--out-dir=site", "src"},
@@ -250,10 +333,12 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
   for (const Entry& entry : c.before) Make(dir, entry);
   if (HasFatalFailure()) return;
 
-  std::vector<std::string> argv{c.stall.empty() ? JAVAPAGE_BINARY : JAVAPAGE_FAULTS_BINARY};
+  std::vector<std::string> argv{c.stall.empty() && c.swap.empty() ? JAVAPAGE_BINARY
+                                                                  : JAVAPAGE_FAULTS_BINARY};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
   std::vector<std::string> env{"TERM=xterm"};
   if (!c.stall.empty()) env.push_back("JAVAPAGE_STALL=" + c.stall);
+  if (!c.swap.empty()) env.push_back("JAVAPAGE_SWAP=" + c.swap);
   Child run(argv, {.workDir = dir, .env = env, .input = c.input, .errOnTerminal = c.terminal});
   if (c.terminal) {
     EXPECT_TRUE(run.WaitUntil(Holds(&ChildResult::terminal, c.err), 20s));

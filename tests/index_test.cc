@@ -355,14 +355,17 @@ TEST(WriteIndexesTest, AFailedWriteOrRenameLeavesTheOldIndex) {
       {"A.java.html", "A.java", 1},
       {"a/B.java.html", "B.java", 1},
   };
-  // The second index written is a/index.html (the top comes first).
+  // The first index written is a/index.html (the deepest come first); the
+  // old one is javapage's (an index of 1.1).
+  const std::string old =
+      "<HTML>\r\n<HEAD>\r\n<TITLE>a</TITLE>\r\n</HEAD>\r\n<BODY >\r\n<H1>a</H1>\r\n";
   for (const platform::FaultPoint point :
        {platform::FaultPoint::WRITE, platform::FaultPoint::RENAME}) {
     ScratchDir scratch("javapage-index");
     MakePages(scratch, pages);
-    scratch.Write("a/index.html", "old index");
+    scratch.Write("a/index.html", old);
     Reports reports;
-    platform::FaultInjector::Arm(point, 2);
+    platform::FaultInjector::Arm(point, 1);
     const bool written =
         WriteIndexes(scratch.path().string(), pages, {"site", "", ""}, reports.Fn());
     platform::FaultInjector::Disarm();
@@ -372,7 +375,7 @@ TEST(WriteIndexesTest, AFailedWriteOrRenameLeavesTheOldIndex) {
                   "javapage: '" + scratch.path().string() +
                   "/a/index.html': cannot write the index page: " + platform::ErrorText(EIO)});
     std::map<std::string, std::string> files = FilesBelow(scratch.path());
-    EXPECT_EQ(files["a/index.html"], "old index");
+    EXPECT_EQ(files["a/index.html"], old);
     EXPECT_EQ(files["index.html"].rfind("<HTML>\r\n", 0), 0u);
     EXPECT_EQ(files.size(), 4u);  // no temporary file left
   }

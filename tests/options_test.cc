@@ -78,6 +78,8 @@ TEST(OptionsTest, Grammar) {
       {{"--files-from=-"}, Mode::USAGE_ERROR, {}, "", "--files-from needs --out-dir"},
       {{"--quiet", "A.java"}, Mode::USAGE_ERROR, {}, "", "--quiet needs --out-dir"},
       {{"--follow-links", "A.java"}, Mode::USAGE_ERROR, {}, "", "--follow-links needs --out-dir"},
+      {{"--base=src", "A.java"}, Mode::USAGE_ERROR, {}, "", "--base needs --out-dir"},
+      {{"--out-dir=site", "--base=", "A.java"}, Mode::USAGE_ERROR, {}, "", "--base needs a folder"},
       {{"--out-dir=s", "--null", "src"}, Mode::USAGE_ERROR, {}, "", "--null needs --files-from"},
       {{"--out-dir=s", "--jobs=1025", "src"},
        Mode::USAGE_ERROR,
@@ -158,13 +160,14 @@ TEST(OptionsTest, Grammar) {
 
 TEST(OptionsTest, ValuesReachTheRun) {
   const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
-                           "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
+                           "--base=/src", "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
                            "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
   EXPECT_TRUE(o.nullSeparated);
   EXPECT_TRUE(o.followLinks);
+  EXPECT_EQ(o.base, "/src");
   EXPECT_EQ(o.jobs, 8u);
   EXPECT_TRUE(o.page.lineNumbers);
   EXPECT_EQ(o.page.syntax, Syntax::MODERN);
@@ -262,7 +265,7 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
   for (const char* name :
-       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--jobs=N",
+       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--base=DIR", "--jobs=N",
         "--background=IMG", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
         "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;

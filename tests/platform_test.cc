@@ -157,6 +157,90 @@ TEST_F(PlatformTest, NewFileReplacesItsNameWholeOrLeavesNothing) {
   EXPECT_NE(nowhere.error(), 0);
 }
 
+// A tree's folders are made and opened below the root one component at a
+// time, and what is made in them stays in them; no component below the
+// root is a link, and no file is read through one.
+TEST_F(PlatformTest, TreeFoldersAndTheirFilesNeverGoThroughALink) {
+  const std::string root = dir.string();
+  TreeFolder folder;
+  ASSERT_TRUE(folder.Open(root, "a/b", true));
+  EXPECT_TRUE(folder.made());
+  EXPECT_EQ(folder.path(), root + "/a/b/");
+  ASSERT_TRUE(folder.Open(root, "a//b/", true));
+  EXPECT_FALSE(folder.made());  // there already
+  {
+    NewFile file;
+    ASSERT_TRUE(file.Create(folder, "page.html"));
+    EXPECT_TRUE(file.Write("new "));
+    EXPECT_TRUE(file.Write("page"));
+    EXPECT_EQ(file.digest(), Digest::Of("new page"));
+    EXPECT_EQ(file.size(), 8u);
+    EXPECT_TRUE(file.Commit());
+    NewFile discarded;
+    ASSERT_TRUE(discarded.Create(folder, "other.html"));
+  }
+  EXPECT_EQ(Read("a/b/page.html"), "new page");
+  EXPECT_EQ(KindIn(folder, "page.html"), EntryKind::FILE);
+  EXPECT_EQ(KindIn(folder, "other.html"), EntryKind::NONE);  // nor its temporary file:
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a" / "b"), fs::directory_iterator()), 1);
+  std::string read;
+  int error = 0;
+  EXPECT_TRUE(ReadFileIn(
+      folder, "page.html", [&read](std::string_view data) { read += data; }, error));
+  EXPECT_EQ(read, "new page");
+  EXPECT_FALSE(ReadFileIn(
+      folder, "none", [](std::string_view) {}, error));
+
+  TreeFolder top;
+  ASSERT_TRUE(top.Open(root, "", false));
+  EXPECT_EQ(KindIn(top, "a"), EntryKind::DIRECTORY);
+  Write("a/file", "");
+  TreeFolder blocked;
+  EXPECT_FALSE(blocked.Open(root, "a/file/c", true));
+  EXPECT_EQ(blocked.failedPath(), root + "/a/file");
+  EXPECT_NE(blocked.error(), 0);
+  EXPECT_FALSE(blocked.Open(root, "none/c", false));
+  EXPECT_EQ(blocked.failedPath(), root + "/none");
+
+  ASSERT_TRUE(folder.Open(root, "a", false));
+  fs::create_directory(dir / "a" / "empty");
+  EXPECT_TRUE(RemoveEmptyFolderIn(folder, "empty"));
+  EXPECT_FALSE(RemoveEmptyFolderIn(folder, "b"));  // not empty
+  EXPECT_EQ(KindIn(folder, "b"), EntryKind::DIRECTORY);
+
+#ifndef _WIN32
+  // A link below the root is refused wherever it stands; the root itself
+  // may be one.
+  fs::create_directory_symlink(dir / "a", dir / "link");
+  TreeFolder linked;
+  EXPECT_FALSE(linked.Open(root, "link/b", true));
+  EXPECT_EQ(linked.error(), FAILED_LINK);
+  EXPECT_EQ(linked.failedPath(), root + "/link");
+  EXPECT_TRUE(linked.Open(root + "/link", "b", false));
+  fs::create_symlink(dir / "a" / "b" / "page.html", dir / "a" / "b" / "alias.html");
+  EXPECT_EQ(KindIn(linked, "alias.html"), EntryKind::LINK);
+  EXPECT_FALSE(ReadFileIn(
+      linked, "alias.html", [](std::string_view) {}, error));
+  EXPECT_EQ(error, FAILED_LINK);
+  EXPECT_FALSE(RemoveEmptyFolderIn(top, "link"));
+
+  // A folder swapped for a link once open: what is made in it still lands
+  // in it, not where the link leads.
+  fs::create_directories(dir / "victim");
+  ASSERT_TRUE(folder.Open(root, "a/b", false));
+  fs::rename(dir / "a" / "b", dir / "a" / "moved");
+  fs::create_directory_symlink(dir / "victim", dir / "a" / "b");
+  NewFile late;
+  ASSERT_TRUE(late.Create(folder, "late.html"));
+  EXPECT_TRUE(late.Write("late"));
+  EXPECT_TRUE(late.Commit());
+  EXPECT_EQ(Read("a/moved/late.html"), "late");
+  EXPECT_TRUE(fs::is_empty(dir / "victim"));
+  EXPECT_FALSE(linked.Open(root, "a/b", false));
+  EXPECT_EQ(linked.error(), FAILED_LINK);
+#endif
+}
+
 TEST_F(PlatformTest, ErrorTextHasNoLineEnd) {
   Source source;
   ASSERT_FALSE(source.Open(Path("Missing.java")));

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,10 +33,17 @@ double Contrast(const std::string& a, const std::string& b) {
 // The custom properties of one theme: name -> "#RRGGBB".
 std::map<std::string, std::string> Colours(const std::string& rules) {
   std::map<std::string, std::string> colours;
-  const std::regex property("--([a-z]+): (#[0-9A-Fa-f]{6});");
-  for (auto it = std::sregex_iterator(rules.begin(), rules.end(), property);
-       it != std::sregex_iterator(); ++it)
-    colours[(*it)[1]] = (*it)[2];
+  // Each "--name: #RRGGBB;" in order.
+  for (std::size_t at = rules.find("--"); at != std::string::npos; at = rules.find("--", at + 2)) {
+    std::size_t name = at + 2, end = name;
+    while (end < rules.size() && rules[end] >= 'a' && rules[end] <= 'z') ++end;
+    if (end == name || rules.compare(end, 3, ": #") != 0 || end + 10 > rules.size() ||
+        rules[end + 9] != ';')
+      continue;
+    const std::string value = rules.substr(end + 2, 7);
+    if (value.find_first_not_of("#0123456789abcdefABCDEF") != std::string::npos) continue;
+    colours[rules.substr(name, end - name)] = value;
+  }
   return colours;
 }
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -53,11 +54,13 @@ std::map<std::string, std::string> Files(const fs::path& root) {
   return files;
 }
 
-// The paths of `files` that are pages (index pages left out).
+// The paths of `files` that are pages (index pages and the record of
+// what was written left out).
 std::set<std::string> Pages(const std::map<std::string, std::string>& files) {
   std::set<std::string> pages;
   for (const auto& [path, bytes] : files) {
-    if (fs::path(path).filename() != "index.html") pages.insert(path);
+    if (fs::path(path).filename() != "index.html" && !path.starts_with(".javapage/"))
+      pages.insert(path);
   }
   return pages;
 }
@@ -263,30 +266,42 @@ TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
 }
 
 // Where the page of a source goes: below its walked root, below the
-// current directory, or beside nothing else when it lies outside; never
-// outside the output folder.
+// current directory (or --base), or outside it under its whole path
+// without the leading '/', as archivers keep such paths; never outside
+// the output folder.
 TEST_F(Tree, PagePathsFollowTheRootRules) {
   Write("cwd/src/com/x/A.java", "class A {}\n");
   Write("outside/O.java", "class O {}\n");
+  Write("other/outside/O.java", "class O {}\n");
   const std::string inside = (dir / "cwd" / "src" / "com" / "x" / "A.java").string();
   const std::string outside = (dir / "outside" / "O.java").string();
+  const std::string otherOutside = (dir / "other" / "outside" / "O.java").string();
+  // The page of a file outside the base: its whole path, the root left out.
+  const auto whole = [](const std::string& path) { return path.substr(1) + ".html"; };
   struct Case {
     std::vector<std::string> paths;
-    std::string page;
+    std::set<std::string> pages;
   };
   const Case cases[] = {
-      {{"src"}, "com/x/A.java.html"},
-      {{"src/"}, "com/x/A.java.html"},
-      {{"./src/com/../com"}, "x/A.java.html"},
-      {{(dir / "cwd" / "src" / "com" / "x").string()}, "A.java.html"},
-      {{"src/com/x/A.java"}, "src/com/x/A.java.html"},
-      {{"./src//com/./x/A.java"}, "src/com/x/A.java.html"},
-      {{"src/com/../com/x/A.java"}, "src/com/x/A.java.html"},
-      {{inside}, "src/com/x/A.java.html"},
-      {{"../outside/O.java"}, "O.java.html"},
-      {{"src/../../outside/O.java"}, "O.java.html"},
-      {{outside}, "O.java.html"},
-      {{"../cwd/src/com/x/A.java"}, "A.java.html"},
+      {{"src"}, {"com/x/A.java.html"}},
+      {{"src/"}, {"com/x/A.java.html"}},
+      {{"./src/com/../com"}, {"x/A.java.html"}},
+      {{(dir / "cwd" / "src" / "com" / "x").string()}, {"A.java.html"}},
+      {{"src/com/x/A.java"}, {"src/com/x/A.java.html"}},
+      {{"./src//com/./x/A.java"}, {"src/com/x/A.java.html"}},
+      {{"src/com/../com/x/A.java"}, {"src/com/x/A.java.html"}},
+      {{inside}, {"src/com/x/A.java.html"}},
+      {{"../outside/O.java"}, {whole(outside)}},
+      {{"src/../../outside/O.java"}, {whole(outside)}},
+      {{outside}, {whole(outside)}},
+      {{"../cwd/src/com/x/A.java"}, {"src/com/x/A.java.html"}},
+      // Two roots with the same names: a page each, no clash.
+      {{outside, "../other/outside/O.java"}, {whole(outside), whole(otherOutside)}},
+      // --base: paths below it keep their path there, the rest their whole path.
+      {{"--base=..", outside, "../other/outside/O.java", "src/com/x/A.java"},
+       {"outside/O.java.html", "other/outside/O.java.html", "cwd/src/com/x/A.java.html"}},
+      {{"--base=" + (dir / "other").string(), otherOutside, inside},
+       {"outside/O.java.html", whole(inside)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths.front());
@@ -296,7 +311,7 @@ TEST_F(Tree, PagePathsFollowTheRootRules) {
     const ChildResult r = Run(args, {.workDir = dir / "cwd"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(Pages(Files(dir / "cwd" / "site")), std::set<std::string>{c.page});
+    EXPECT_EQ(Pages(Files(dir / "cwd" / "site")), c.pages);
     // Nothing anywhere else.
     for (const auto& [path, bytes] : Files(dir)) {
       EXPECT_TRUE(path.rfind("cwd/site/", 0) == 0 || path.find(".html") == std::string::npos)
@@ -438,9 +453,13 @@ class TreeFaults : public Tree {
     for (const auto& [page, source] : sources_) newPages_[page] = SinglePage(source);
   }
 
+  // An older page: a classic page's opening, which marks it as javapage's.
+  static constexpr std::string_view OLD =
+      "<HTML>\r\n<HEAD>\r\n<TITLE>old</TITLE>\r\n</HEAD>\r\n<BODY >\r\n<CENTER><H1>old</H1>";
+
   void OldPages() const {
     fs::remove_all(dir / "site");
-    for (const auto& [page, source] : sources_) Write(fs::path("site") / page, "old");
+    for (const auto& [page, source] : sources_) Write(fs::path("site") / page, std::string(OLD));
   }
 
   // Runs the fault-injecting program on the tree; `fault` empty: count only.
@@ -475,7 +494,7 @@ class TreeFaults : public Tree {
     for (const auto& [page, bytes] : newPages_) {
       const auto found = files.find(page);
       ASSERT_NE(found, files.end()) << page;
-      EXPECT_TRUE(found->second == "old" || found->second == bytes) << page;
+      EXPECT_TRUE(found->second == OLD || found->second == bytes) << page;
     }
   }
 
@@ -701,6 +720,120 @@ TEST_F(Tree, APathOfThousandsOfFoldersIsPublished) {
   const ChildResult r = Run({"--out-dir=o", "--jobs=4", "src"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(fs::exists(dir / "o" / (deep.substr(4) + "/A.java.html")));
+}
+
+// The text of the file at `path`, empty when there is none.
+std::string Read(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Trees an earlier run wrote, then changed: a page edited by hand, a run
+// over part of the tree, runs that fail. Each case: the state before (with
+// a run of its own), the command, and what holds after (status, the message
+// lines, the files and what the indexes link to). The hostile-tree test has
+// the cases of a single run.
+TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
+  struct Case {
+    std::string label;
+    std::function<void()> before;
+    std::vector<std::string> args;
+    std::vector<std::string> faults;  // run the fault-injecting program with these
+    fs::path workDir;                 // below dir; empty: dir itself
+    int status;
+    std::vector<std::string> err;  // sorted
+    std::function<void()> after;
+  };
+  const auto full = [this](const std::vector<std::string>& args) {
+    const ChildResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+  };
+  const Case cases[] = {
+      {"a page changed by hand since javapage wrote it",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/B.java", "class B {}\n");
+         full({"--out-dir=site", "--format=classic", "src"});
+         std::ofstream(dir / "site" / "A.java.html", std::ios::app) << "<!-- mine -->";
+         Write("src/B.java", "class B { int b; }\n");
+       },
+       {"--out-dir=site", "--format=classic", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/A.java.html': changed since javapage wrote it: kept"},
+       [&] {
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"),
+                   SinglePage(dir / "src" / "A.java") + "<!-- mine -->");
+         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
+       }},
+      {"the top index after a one-file run",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/B.java", "class B {}\n");
+         Write("src/sub/C.java", "class C {}\n");
+         full({"--out-dir=site", "--format=classic", "src"});
+         Write("src/A.java", "class A { int a; }\n");
+         Write("src/list", "A.java\n");
+       },
+       {"--out-dir=../site", "--format=classic", "--files-from=list"},
+       {},
+       "src",
+       0,
+       {},
+       [&] {
+         const std::string top = Read(dir / "site" / "index.html");
+         for (const std::string link : {"A.java.html", "B.java.html", "sub/index.html"})
+           EXPECT_NE(top.find("HREF=\"" + link + "\""), std::string::npos) << link;
+         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
+       }},
+      {"a subfolder whose index cannot be written is no link",
+       [&] {
+         Write("src/A.java", "class A {}\n");
+         Write("src/sub/C.java", "class C {}\n");
+         full({"--out-dir=site", "--format=classic", "src"});
+         fs::remove(dir / "site" / "sub" / "index.html");
+         ASSERT_EQ(chmod((dir / "site" / "sub").c_str(), 0555), 0);
+       },
+       {"--out-dir=site", "--format=classic", "src"},
+       {},
+       {},
+       1,
+       {"javapage: 'site/sub/C.java.html': cannot create: Permission denied",
+        "javapage: 'site/sub/index.html': cannot write the index page: Permission denied"},
+       [&] {
+         chmod((dir / "site" / "sub").c_str(), 0755);
+         EXPECT_EQ(Read(dir / "site" / "index.html").find("sub/"), std::string::npos);
+         EXPECT_NE(Read(dir / "site" / "index.html").find("A.java.html"), std::string::npos);
+       }},
+      {"no empty folder left for a page that could not be written",
+       [&] { Write("src/new/N.java", "class N {}\n"); },
+       {"--out-dir=site", "--format=classic", "--jobs=1", "src"},
+       {"JAVAPAGE_FAULT=write:1"},
+       {},
+       1,
+       {"javapage: 'site/new/N.java.html': cannot write: Input/output error"},
+       [&] {
+         EXPECT_FALSE(fs::exists(dir / "site" / "new"));
+         EXPECT_EQ(Read(dir / "site" / "index.html").find("new/"), std::string::npos);
+         EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const char* folder : {"src", "site"}) fs::remove_all(dir / folder);
+    c.before();
+    if (HasFatalFailure()) return;
+    const ChildOptions options{.workDir = c.workDir.empty() ? dir : dir / c.workDir,
+                               .env = c.faults};
+    const ChildResult r =
+        c.faults.empty() ? Run(c.args, options) : RunIn(JAVAPAGE_FAULTS_BINARY, c.args, options);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(SortedLines(r.err), c.err);
+    c.after();
+  }
 }
 
 // The summary of the two sources of the progress test.

@@ -14,6 +14,7 @@ enum class Id {
   FILES_FROM,
   NUL,
   FOLLOW_LINKS,
+  BASE,
   JOBS,
   BACKGROUND,
   LINE_NUMBERS,
@@ -43,6 +44,8 @@ constexpr OptionSpec OPTIONS[] = {
      "  --null              paths in --files-from are separated by NUL bytes"},
     {"follow-links", Id::FOLLOW_LINKS, false, true,
      "  --follow-links      follow links to files that lead out of a walked folder"},
+    {"base", Id::BASE, true, true,
+     "  --base=DIR          named and listed files keep their path below DIR (default: .)"},
     {"jobs", Id::JOBS, true, true,
      "  --jobs=N            convert N sources at once (default, and 0: one per usable core)"},
     {"background", Id::BACKGROUND, true, false,
@@ -132,6 +135,10 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
       break;
     case Id::FOLLOW_LINKS:
       o.followLinks = true;
+      break;
+    case Id::BASE:
+      if (value.empty()) return name + " needs a folder";
+      o.base = value;
       break;
     case Id::JOBS: {
       unsigned jobs = 0;

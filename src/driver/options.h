@@ -33,6 +33,7 @@ struct Options {
   std::string filesFrom;  ///< "-" is standard input; empty: none
   bool nullSeparated = false;
   bool followLinks = false;  ///< walked links to files are followed wherever they lead
+  std::string base;          ///< --base: named files keep their path below it; empty: "."
   unsigned jobs = 0;         ///< 0 (also --jobs=0): one per core this process may use
   Progress progress = Progress::AUTO;
 };

@@ -49,6 +49,7 @@ void DeclarationReader::Start(Declarations& out) {
   frames_.clear();
   line_ = 0;
   afterDot_ = afterAt_ = false;
+  sawPublic_ = sawPrivate_ = sawProtected_ = false;
   statement_ = Statement::NONE;
   awaitingName_ = false;
   recordStage_ = 0;
@@ -144,7 +145,13 @@ void DeclarationReader::Word(std::string_view word) {
   recordStage_ = 0;
   if (dot) return;
 
-  if (word == "class") {
+  if (word == "public") {
+    sawPublic_ = true;
+  } else if (word == "private") {
+    sawPrivate_ = true;
+  } else if (word == "protected") {
+    sawProtected_ = true;
+  } else if (word == "class") {
     awaitingName_ = true;
     awaitingKind_ = TypeKind::CLASS;
   } else if (word == "interface") {
@@ -185,6 +192,7 @@ void DeclarationReader::Punctuation(char c) {
     }
     return;
   }
+  if (c == ';' || c == '{' || c == '}') sawPublic_ = sawPrivate_ = sawProtected_ = false;
   if (c == '{') {
     if (inHeader_ && parenDepth_ == 0) {
       FinishSupertype();
@@ -213,6 +221,10 @@ void DeclarationReader::Declare(TypeKind kind, std::string_view name, std::uint3
   type.line = line;
   type.enclosing = top.type;
   type.local = top.local;
+  type.isPublic = sawPublic_;
+  type.isPrivate = sawPrivate_;
+  type.isProtected = sawProtected_;
+  sawPublic_ = sawPrivate_ = sawProtected_ = false;
   inHeader_ = true;
   clause_ = Clause::NONE;
   parenDepth_ = angleDepth_ = 0;

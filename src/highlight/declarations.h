@@ -38,6 +38,9 @@ struct TypeDeclaration {
   std::int32_t enclosing = NONE;            ///< the innermost declared type around it, or NONE
   bool local = false;                       ///< in a body (method, initializer, lambda,
                                             ///< anonymous class) or inside a local type
+  bool isPublic = false;                    ///< `public` among the words before its keyword
+  bool isPrivate = false;                   ///< `private` among them
+  bool isProtected = false;                 ///< `protected` among them
   std::vector<std::string> typeParameters;  ///< names only, in order
   std::vector<std::string> supertypes;      ///< extends then implements, dotted names as
                                             ///< written, type arguments and annotations left out
@@ -106,8 +109,11 @@ class DeclarationReader final : private TokenSink {
   std::vector<Frame> frames_;
   std::uint32_t line_ = 0;
 
-  bool afterDot_ = false;  // the last token was '.'
-  bool afterAt_ = false;   // the last token was a lone '@'
+  bool afterDot_ = false;   // the last token was '.'
+  bool afterAt_ = false;    // the last token was a lone '@'
+  bool sawPublic_ = false;  // since the last ';', '{' or '}'
+  bool sawPrivate_ = false;
+  bool sawProtected_ = false;
   Statement statement_ = Statement::NONE;
 
   bool awaitingName_ = false;  // a type keyword was read, its name comes next

@@ -15,6 +15,8 @@ std::string ErrorText(int code) {
       return "not a regular file";
     case FAILED_NOT_FOUND:
       return system_calls::ErrorText(system_calls::NOT_FOUND);
+    case FAILED_LINK:
+      return "not written through";
     default:
       return system_calls::ErrorText(code);
   }

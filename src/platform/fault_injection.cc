@@ -10,6 +10,9 @@ namespace {
 std::array<std::atomic<std::uint64_t>, 5> events{};
 FaultPoint failPoint = FaultPoint::READ;
 std::uint64_t failAt = 0;
+FaultPoint stepPoint = FaultPoint::READ;
+std::uint64_t stepAt = 0;
+void (*stepToTake)() = nullptr;
 
 std::size_t Index(FaultPoint point) { return static_cast<std::size_t>(point); }
 
@@ -22,10 +25,17 @@ void FaultInjector::Arm(FaultPoint point, std::uint64_t at) {
   armed_ = true;
 }
 
+void FaultInjector::Then(FaultPoint point, std::uint64_t at, void (*step)()) {
+  stepPoint = point;
+  stepAt = at;
+  stepToTake = step;
+}
+
 void FaultInjector::Disarm() { armed_ = false; }
 
 bool FaultInjector::Count(FaultPoint point) {
   const std::uint64_t n = events[Index(point)].fetch_add(1, std::memory_order_relaxed) + 1;
+  if (stepToTake && point == stepPoint && n == stepAt) stepToTake();
   return point == failPoint && n == failAt;
 }
 

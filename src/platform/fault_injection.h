@@ -25,6 +25,11 @@ class FaultInjector {
   /// at `point` fails (the first event is 1); 0 only counts.
   static void Arm(FaultPoint point, std::uint64_t failAt);
 
+  /// Makes `step` run at the `at`-th event at `point` (the first event is
+  /// 1), before that event happens: a test's change to the file system at
+  /// a known moment of the run. Set before the run's threads, like Arm.
+  static void Then(FaultPoint point, std::uint64_t at, void (*step)());
+
   /// Stops counting; the counts stay readable.
   static void Disarm();
 

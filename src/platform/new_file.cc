@@ -99,15 +99,20 @@ std::string FolderOf(const std::string& path) {
 
 // Renames the closed temporary file `temp` over `final` and forgets it,
 // unless the run's temporary files were removed already.
-bool PutInPlace(const std::string& temp, const std::string& final, int& error) {
+// In `folder` when it is given, `temp` and `final` being names there, and
+// `tempPath` the temporary file's path in the registry.
+bool PutInPlace(const TreeFolder* folder, const std::string& temp, const std::string& final,
+                const std::string& tempPath, int& error) {
   TempFiles& temps = Temps();
   const std::shared_lock<std::shared_mutex> pass(temps.gate);
   if (temps.closed) {
     error = calls::RUN_ENDED;  // the file is gone already
     return false;
   }
-  if (!calls::RenameOver(temp, final, error)) return false;
-  temps.Forget(temp);
+  if (!(folder ? calls::RenameOverIn(*folder, temp, final, error)
+               : calls::RenameOver(temp, final, error)))
+    return false;
+  temps.Forget(tempPath);
   return true;
 }
 
@@ -117,11 +122,26 @@ NewFile::~NewFile() { Discard(); }
 
 bool NewFile::Create(const std::string& finalPath) {
   Discard();
+  folder_ = nullptr;
   finalPath_ = finalPath;
-  const std::string folder = FolderOf(finalPath);
+  return CreateTemporary(FolderOf(finalPath));
+}
+
+bool NewFile::Create(const TreeFolder& folder, std::string_view name) {
+  Discard();
+  folder_ = &folder;
+  finalName_ = name;
+  finalPath_ = folder.path() + finalName_;
+  return CreateTemporary(folder.path());
+}
+
+bool NewFile::CreateTemporary(const std::string& folderPath) {
+  digest_.Reset();
+  size_ = 0;
   TempFiles& temps = Temps();
   for (;;) {
-    std::string path = folder + TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    std::string name = TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    std::string path = folderPath + name;
     const std::shared_lock<std::shared_mutex> pass(temps.gate);
     if (temps.closed) {
       error_ = calls::RUN_ENDED;
@@ -129,17 +149,24 @@ bool NewFile::Create(const std::string& finalPath) {
     }
     std::intptr_t handle = calls::NO_HANDLE;
     bool exists = false;
-    if (calls::CreateExclusive(path, handle, error_, exists)) {
+    const bool created = folder_ ? calls::CreateExclusiveIn(*folder_, name, handle, error_, exists)
+                                 : calls::CreateExclusive(path, handle, error_, exists);
+    if (created) {
       try {
         temps.Add(path);
       } catch (...) {  // out of memory: no file may stay behind
         int ignored = 0;
         calls::Close(handle, ignored);
-        calls::Remove(path);
+        if (folder_) {
+          calls::RemoveIn(*folder_, name);
+        } else {
+          calls::Remove(path);
+        }
         throw;
       }
       handle_ = handle;
       tempPath_ = std::move(path);
+      tempName_ = std::move(name);
       return true;
     }
     if (!exists) return false;
@@ -151,7 +178,10 @@ bool NewFile::Write(std::string_view data) {
     error_ = calls::INJECTED_FAULT;
     return false;
   }
-  return calls::WriteAll(handle_, data, error_);
+  if (!calls::WriteAll(handle_, data, error_)) return false;
+  digest_.Add(data);
+  size_ += data.size();
+  return true;
 }
 
 bool NewFile::Commit() {
@@ -160,7 +190,8 @@ bool NewFile::Commit() {
   if (calls::Close(handle, error_)) {
     if (FaultInjector::Hit(FaultPoint::RENAME)) {
       error_ = calls::INJECTED_FAULT;
-    } else if (PutInPlace(tempPath_, finalPath_, error_)) {
+    } else if (folder_ ? PutInPlace(folder_, tempName_, finalName_, tempPath_, error_)
+                       : PutInPlace(nullptr, tempPath_, finalPath_, tempPath_, error_)) {
       tempPath_.clear();
       return true;
     }
@@ -178,7 +209,13 @@ void NewFile::Discard() {
   if (tempPath_.empty()) return;
   TempFiles& temps = Temps();
   const std::shared_lock<std::shared_mutex> pass(temps.gate);
-  if (temps.Forget(tempPath_)) calls::Remove(tempPath_);
+  if (temps.Forget(tempPath_)) {
+    if (folder_) {
+      calls::RemoveIn(*folder_, tempName_);
+    } else {
+      calls::Remove(tempPath_);
+    }
+  }
   tempPath_.clear();
 }
 

@@ -11,7 +11,11 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
@@ -22,6 +26,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -184,6 +190,33 @@ bool RenameOver(const std::string& from, const std::string& to, int& error) {
 
 void Remove(const std::string& path) { unlink(path.c_str()); }
 
+bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
+                       int& error, bool& exists) {
+  const int fd = OpenWaiting([&] {
+    return openat(static_cast<int>(folder.handle()), name.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    error = errno;
+    exists = errno == EEXIST;
+    return false;
+  }
+  handle = fd;
+  return true;
+}
+
+bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
+                  int& error) {
+  const int fd = static_cast<int>(folder.handle());
+  if (renameat(fd, from.c_str(), fd, to.c_str()) == 0) return true;
+  error = errno;
+  return false;
+}
+
+void RemoveIn(const TreeFolder& folder, const std::string& name) {
+  unlinkat(static_cast<int>(folder.handle()), name.c_str(), 0);
+}
+
 std::string ErrorText(int code) {
   char buffer[256];
   return strerror_r(code, buffer, sizeof buffer);
@@ -312,6 +345,158 @@ bool MakeDirectory(const std::string& path, int& error) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+TreeFolder::~TreeFolder() { Close(); }
+
+void TreeFolder::Close() {
+  if (handle_ >= 0) CloseNotifying(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
+bool TreeFolder::Open(const std::string& root, std::string_view relative, bool make) {
+  Close();
+  root_ = root;
+  // The root is followed wherever it leads: the user named it.
+  const int fd = OpenWaiting(
+      [&] { return open(root.empty() ? "." : root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) {
+    made_ = false;
+    error_ = errno;
+    failedPath_ = root;
+    path_ = root;
+    return false;
+  }
+  handle_ = fd;
+  path_ = root;
+  if (!path_.empty() && path_.back() != '/') path_ += '/';
+  return OpenBelow(relative, make);
+}
+
+bool TreeFolder::Open(const TreeFolder& root, std::string_view relative, bool make) {
+  Close();
+  root_ = root.root_;
+  const int fd =
+      OpenWaiting([&] { return fcntl(static_cast<int>(root.handle_), F_DUPFD_CLOEXEC, 0); });
+  if (fd < 0) {
+    made_ = false;
+    error_ = errno;
+    failedPath_ = root_;
+    path_ = root.path_;
+    return false;
+  }
+  handle_ = fd;
+  path_ = root.path_;
+  return OpenBelow(relative, make);
+}
+
+bool TreeFolder::OpenBelow(std::string_view relative, bool make) {
+  made_ = false;
+  error_ = 0;
+  failedPath_.clear();
+  int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  std::vector<std::string> names;
+  for (std::string_view rest = relative; !rest.empty();) {
+    const std::size_t slash = rest.find('/');
+    std::string name(rest.substr(0, slash));
+    rest.remove_prefix(slash == rest.npos ? rest.size() : slash + 1);
+    if (!name.empty() && name != ".") names.push_back(std::move(name));
+  }
+#ifdef SYS_openat2
+  // An existing folder in one call, which refuses a link anywhere on the
+  // way (Linux 5.6 on); when it fails, the walk below names the component.
+  if (!make && !names.empty()) {
+    open_how how{};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
+    std::string below;
+    for (const std::string& name : names) below += name + '/';
+    const int next = OpenWaiting(
+        [&] { return static_cast<int>(syscall(SYS_openat2, fd, below.c_str(), &how, sizeof how)); });
+    if (next >= 0) {
+      CloseNotifying(fd);
+      handle_ = next;
+      path_ += below;
+      return true;
+    }
+  }
+#endif
+  for (const std::string& name : names) {
+    path_ += name;
+    made_ = make && mkdirat(fd, name.c_str(), 0777) == 0;
+    int failure = made_ || !make || errno == EEXIST ? 0 : errno;
+    const int next =
+        failure != 0 ? -1
+                     : OpenWaiting([&] {
+                         return openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                       });
+    if (next < 0) {
+      if (failure == 0) failure = errno;
+      struct stat info;
+      if ((failure == ELOOP || failure == ENOTDIR) &&
+          fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode))
+        failure = FAILED_LINK;
+      CloseNotifying(fd);
+      error_ = failure;
+      failedPath_ = path_;
+      return false;
+    }
+    CloseNotifying(fd);
+    fd = next;
+    path_ += '/';
+  }
+  handle_ = fd;
+  return true;
+}
+
+EntryKind KindIn(const TreeFolder& folder, const std::string& name) {
+  struct stat info;
+  if (fstatat(static_cast<int>(folder.handle()), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno == ENOENT ? EntryKind::NONE : EntryKind::OTHER;
+  if (S_ISLNK(info.st_mode)) return EntryKind::LINK;
+  if (S_ISDIR(info.st_mode)) return EntryKind::DIRECTORY;
+  return S_ISREG(info.st_mode) ? EntryKind::FILE : EntryKind::OTHER;
+}
+
+bool ReadFileIn(const TreeFolder& folder, const std::string& name,
+                const std::function<void(std::string_view)>& consume, int& error) {
+  const int fd = OpenWaiting([&] {
+    return openat(static_cast<int>(folder.handle()), name.c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  });
+  if (fd < 0) {
+    error = errno == ELOOP ? FAILED_LINK : errno;
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { CloseNotifying(fd); }
+  } const closer{fd};
+  struct stat info;
+  if (fstat(fd, &info) != 0) {
+    error = errno;
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    error = S_ISDIR(info.st_mode) ? FAILED_DIRECTORY : EINVAL;
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      error = errno;
+      return false;
+    }
+    if (got == 0) return true;
+    consume(std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+}
+
+bool RemoveEmptyFolderIn(const TreeFolder& folder, const std::string& name) {
+  return unlinkat(static_cast<int>(folder.handle()), name.c_str(), AT_REMOVEDIR) == 0;
 }
 
 PathKind KindOf(const std::string& path, int& error) {

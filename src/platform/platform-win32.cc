@@ -131,6 +131,20 @@ bool RenameOver(const std::string& from, const std::string& to, int& error) {
 
 void Remove(const std::string& path) { DeleteFileA(path.c_str()); }
 
+// The folder's components are held open (see TreeFolder), so its path
+// still names it: the calls go by path.
+bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
+                       int& error, bool& exists) {
+  return CreateExclusive(folder.path() + name, handle, error, exists);
+}
+
+bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
+                  int& error) {
+  return RenameOver(folder.path() + from, folder.path() + to, error);
+}
+
+void RemoveIn(const TreeFolder& folder, const std::string& name) { Remove(folder.path() + name); }
+
 std::string ErrorText(int code) {
   char buffer[512];
   DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -255,6 +269,127 @@ bool MakeDirectory(const std::string& path, int& error) {
 bool IsDirectory(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+TreeFolder::~TreeFolder() { Close(); }
+
+void TreeFolder::Close() {
+  for (const std::intptr_t held : held_) CloseHandle(AsHandle(held));
+  held_.clear();
+  handle_ = system_calls::NO_HANDLE;
+}
+
+bool TreeFolder::Open(const TreeFolder& root, std::string_view relative, bool make) {
+  // By path: the root's own handles would not make it any safer here.
+  const std::string rootPath = root.root_;
+  return Open(rootPath, relative, make);
+}
+
+bool TreeFolder::Open(const std::string& root, std::string_view relative, bool make) {
+  Close();
+  root_ = root;
+  made_ = false;
+  error_ = 0;
+  failedPath_.clear();
+  path_ = root;
+  if (!path_.empty() && !IsPathSeparator(path_.back()) && path_.back() != ':') path_ += '/';
+  // The root is followed wherever it leads: the user named it.
+  if (!root.empty()) {
+    const DWORD attributes = GetFileAttributesA(root.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      error_ = attributes == INVALID_FILE_ATTRIBUTES ? static_cast<int>(GetLastError())
+                                                     : ERROR_DIRECTORY;
+      failedPath_ = root;
+      return false;
+    }
+  }
+  while (!relative.empty()) {
+    const std::size_t slash = relative.find('/');
+    const std::string name(relative.substr(0, slash));
+    relative.remove_prefix(slash == relative.npos ? relative.size() : slash + 1);
+    if (name.empty() || name == ".") continue;
+    path_ += name;
+    DWORD failure = 0;
+    if (make) {
+      made_ = CreateDirectoryA(path_.c_str(), nullptr) != 0;
+      if (!made_ && GetLastError() != ERROR_ALREADY_EXISTS) failure = GetLastError();
+    }
+    // Held with reading and writing shared, not deletion: while open, the
+    // folder can be neither renamed nor removed, nor a link put in its place.
+    HANDLE folder = INVALID_HANDLE_VALUE;
+    if (failure == 0) {
+      folder = CreateFileA(path_.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      if (folder == INVALID_HANDLE_VALUE) failure = GetLastError();
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (failure == 0 && !GetFileInformationByHandle(folder, &info)) failure = GetLastError();
+    if (failure == 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+      failure = static_cast<DWORD>(FAILED_LINK);
+    if (failure == 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      failure = ERROR_DIRECTORY;
+    if (failure == 0) {
+      held_.push_back(reinterpret_cast<std::intptr_t>(folder));
+      path_ += '/';
+      continue;
+    }
+    if (folder != INVALID_HANDLE_VALUE) CloseHandle(folder);
+    Close();
+    error_ = static_cast<int>(failure);
+    failedPath_ = path_;
+    return false;
+  }
+  handle_ = held_.empty() ? 0 : held_.back();
+  return true;
+}
+
+EntryKind KindIn(const TreeFolder& folder, const std::string& name) {
+  const DWORD attributes = GetFileAttributesA((folder.path() + name).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? EntryKind::NONE
+                                                                          : EntryKind::OTHER;
+  }
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::LINK;
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::DIRECTORY : EntryKind::FILE;
+}
+
+bool ReadFileIn(const TreeFolder& folder, const std::string& name,
+                const std::function<void(std::string_view)>& consume, int& error) {
+  const HANDLE file =
+      CreateFileA((folder.path() + name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(file, CloseHandle);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+    error = (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? FAILED_LINK
+                                                                        : FAILED_DIRECTORY;
+    return false;
+  }
+  char buffer[64 * 1024];
+  for (;;) {
+    const std::ptrdiff_t got = ReadSome(file, buffer, sizeof buffer, error);
+    if (got < 0) return false;
+    if (got == 0) return true;
+    consume(std::string_view(buffer, static_cast<std::size_t>(got)));
+  }
+}
+
+bool RemoveEmptyFolderIn(const TreeFolder& folder, const std::string& name) {
+  const std::string path = folder.path() + name;
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+    return false;
+  return RemoveDirectoryA(path.c_str()) != 0;
 }
 
 PathKind KindOf(const std::string& path, int& error) {

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "util/digest.h"
 
 namespace javapage::platform {
 
@@ -94,6 +97,16 @@ inline constexpr int FAILED_DIRECTORY = -2;    ///< a directory where a file is 
 inline constexpr int FAILED_HELD = -3;         ///< the file is held by another process
 inline constexpr int FAILED_NOT_REGULAR = -4;  ///< a FIFO, device or socket where a file is needed
 inline constexpr int FAILED_NOT_FOUND = -5;    ///< no such file (the system's own text)
+/// A link (on Windows also a junction or another reparse point) stands
+/// where a folder or a file of a tree goes: nothing is written through it.
+inline constexpr int FAILED_LINK = -6;
+
+/// How a message names what stands in the way for FAILED_LINK.
+#ifdef _WIN32
+inline constexpr std::string_view LINK_IN_THE_WAY = "is a link or junction";
+#else
+inline constexpr std::string_view LINK_IN_THE_WAY = "is a symbolic link";
+#endif
 
 /// The system's text for a failure code (errno or GetLastError, or one of
 /// the codes above), without a line end.
@@ -155,6 +168,74 @@ PathKind KindOf(const std::string& path, int& error);
 /// when it cannot be resolved (nothing there, a broken link).
 bool RealPath(const std::string& path, std::string& resolved);
 
+/// A folder of a published tree, opened from the tree's own folder (the
+/// root, which may itself be a link: the user named it) one component at a
+/// time, none of them a link: what is made in it lands in that folder even
+/// when a link takes a folder's place while the run goes. On POSIX systems
+/// it holds the folder's descriptor (openat with O_NOFOLLOW on each
+/// component); on Windows it holds every component open, checked for
+/// reparse points and shared for reading and writing only, so none can be
+/// renamed or replaced while it is open.
+class TreeFolder {
+ public:
+  TreeFolder() = default;
+  ~TreeFolder();
+  TreeFolder(const TreeFolder&) = delete;
+  TreeFolder& operator=(const TreeFolder&) = delete;
+
+  /// Opens folder `relative` ('/'-separated, empty for the root itself)
+  /// below `root`; with `make`, each missing component is made. False on
+  /// failure: error() tells why (FAILED_LINK for a link) and failedPath()
+  /// names the component.
+  bool Open(const std::string& root, std::string_view relative, bool make);
+
+  /// As Open with the root that `root` was opened with, from where `root`
+  /// stands (without opening the root again).
+  bool Open(const TreeFolder& root, std::string_view relative, bool make);
+
+  void Close();
+
+  /// The folder as messages name it, ending in a separator unless empty
+  /// (the current directory as root).
+  const std::string& path() const { return path_; }
+  /// The last Open made the folder itself (not only folders above it).
+  bool made() const { return made_; }
+  int error() const { return error_; }
+  const std::string& failedPath() const { return failedPath_; }
+  /// The system's handle of the folder, for the seam's own calls.
+  std::intptr_t handle() const { return handle_; }
+
+ private:
+#ifndef _WIN32
+  // Opens `relative` below the folder held now (handle_ and path_).
+  bool OpenBelow(std::string_view relative, bool make);
+#endif
+
+  std::intptr_t handle_ = -1;
+  std::vector<std::intptr_t> held_;  // Windows: the components above, held as the folder is
+  std::string root_;                 // as Open was given it
+  std::string path_;
+  std::string failedPath_;
+  int error_ = 0;
+  bool made_ = false;
+};
+
+/// What stands at a name in a folder, a link not followed.
+enum class EntryKind { NONE, FILE, DIRECTORY, LINK, OTHER };
+
+/// What stands at `name` in `folder`.
+EntryKind KindIn(const TreeFolder& folder, const std::string& name);
+
+/// Reads the file `name` of `folder` (never through a link) and hands its
+/// bytes to `consume` block by block. False, with `error` set, when it
+/// cannot be opened or read.
+bool ReadFileIn(const TreeFolder& folder, const std::string& name,
+                const std::function<void(std::string_view)>& consume, int& error);
+
+/// Removes the folder `name` of `folder` if it is empty (and no link);
+/// false when it stays.
+bool RemoveEmptyFolderIn(const TreeFolder& folder, const std::string& name);
+
 /// A file written under a temporary name in the folder of its final name
 /// and put in place whole by Commit, replacing what had that name: a reader
 /// sees the old file or the new one, never a part. Destroyed or discarded
@@ -169,6 +250,11 @@ class NewFile {
   /// Creates the temporary file for `finalPath`; false on failure.
   bool Create(const std::string& finalPath);
 
+  /// Creates the temporary file for `name` in `folder`, which must stay
+  /// open until the file is committed or discarded: the file is made and
+  /// put in place in that folder, whatever its path comes to name.
+  bool Create(const TreeFolder& folder, std::string_view name);
+
   /// Writes all of `data`; false on failure.
   bool Write(std::string_view data);
 
@@ -182,8 +268,19 @@ class NewFile {
   /// The reason of the last failure, as ErrorText takes it.
   int error() const { return error_; }
 
+  /// The XXH64 digest and the count of the bytes written since Create.
+  std::uint64_t digest() const { return digest_.Value(); }
+  std::uint64_t size() const { return size_; }
+
  private:
+  bool CreateTemporary(const std::string& folderPath);
+
   std::intptr_t handle_ = -1;
+  const TreeFolder* folder_ = nullptr;  // Create in a folder: names below are in it
+  std::string finalName_;
+  std::string tempName_;
+  std::uint64_t size_ = 0;
+  Digest digest_;
   std::string finalPath_;
   std::string tempPath_;
   int error_ = 0;

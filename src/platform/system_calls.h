@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 namespace javapage::platform::system_calls {
 
 /// An open file's handle; NO_HANDLE is none (-1, INVALID_HANDLE_VALUE on
@@ -24,6 +26,18 @@ extern const int NOT_FOUND;
 /// with `error` set, on failure; `exists` then tells whether the name was
 /// taken. The file may be removed while it is open.
 bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error, bool& exists);
+
+/// As CreateExclusive, for `name` in `folder`; a link of that name is
+/// never opened.
+bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
+                       int& error, bool& exists);
+
+/// As RenameOver, for two names in `folder`.
+bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
+                  int& error);
+
+/// As Remove, for `name` in `folder`.
+void RemoveIn(const TreeFolder& folder, const std::string& name);
 
 /// Writes all of `data` to `handle`; false, with `error` set, on failure.
 bool WriteAll(std::intptr_t handle, std::string_view data, int& error);

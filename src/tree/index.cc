@@ -7,6 +7,7 @@
 
 #include "page/page.h"
 #include "platform/platform.h"
+#include "tree/site_index.h"
 #include "util/threads.h"
 
 namespace javapage {
@@ -14,11 +15,7 @@ namespace {
 
 constexpr std::string_view INDEX_NAME = "index.html";
 
-// What one folder's index lists.
-struct Folder {
-  std::vector<std::string> subfolders;
-  std::vector<const IndexedPage*> pages;
-};
+using Folder = IndexFolder;
 
 // The folder part of a '/'-separated path below the output folder ("" at
 // the top) and its last component.
@@ -34,8 +31,8 @@ std::string_view LastOf(std::string_view path) {
 
 // Every folder that holds a page, and every folder above it, with what
 // each one lists. The top ("") is always there.
-std::map<std::string, Folder, std::less<>> FoldersOf(const std::vector<IndexedPage>& pages) {
-  std::map<std::string, Folder, std::less<>> folders;
+IndexFolders FoldersOf(const std::vector<IndexedPage>& pages) {
+  IndexFolders folders;
   auto last = folders.try_emplace(std::string{}).first;
   for (const IndexedPage& page : pages) {
     std::string_view folder = FolderOf(page.pagePath);
@@ -68,20 +65,41 @@ bool IndexInTheWay(const Folder& folder) {
                      [](const IndexedPage* page) { return LastOf(page->pagePath) == INDEX_NAME; });
 }
 
-// Writes one index file atomically; false, reported, when that fails.
-bool WriteIndexFile(const std::string& path, std::string_view folder, const Folder& listing,
-                    const IndexOptions& options, const ReportFn& report) {
+// Writes one index file atomically into `dir`; false, reported, when that
+// fails or what has its name is not javapage's to replace. `digest` is then
+// the new file's.
+bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
+                    const IndexFolders& folders, const Folder& listing,
+                    const IndexOptions& options, const TreeTotals& totals,
+                    const ManifestEntry* recorded, const ReportFn& report, std::uint64_t& digest) {
+  const std::string path = dir.path() + std::string(INDEX_NAME);
+  const std::string name(INDEX_NAME);
   platform::NewFile file;
-  bool written = file.Create(path);
+  bool written = file.Create(dir, name);
   if (written) {
     BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
-    written = out.Flush() && file.Commit();
+    if (options.site) {
+      WriteSiteIndexPage(out, folder, folders, options.topTitle, totals);
+    } else {
+      WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+    }
+    written = out.Flush();
+  }
+  if (written) {
+    if (const Replace replace = MayReplace(dir, name, recorded, file.digest());
+        replace != Replace::YES) {
+      file.Discard();
+      report(RefusalLine(path, replace));
+      return false;
+    }
+    written = file.Commit();
   }
   if (!written) {
     report(FailureLine(path, "cannot write the index page", file.error()));
+    return false;
   }
-  return written;
+  digest = file.digest();
+  return true;
 }
 
 // Calls `work(i)` for every i below `count` on up to `jobs` threads, the
@@ -161,24 +179,65 @@ void WriteIndexPage(LineSink& out, std::string_view folder,
 }
 
 bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pages,
-                  const IndexOptions& options, const ReportFn& report, unsigned jobs) {
-  const std::string top = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
-  const auto folders = FoldersOf(pages);
-  std::vector<const std::pair<const std::string, Folder>*> listed;
-  listed.reserve(folders.size());
-  for (const auto& folder : folders) listed.push_back(&folder);
+                  const IndexOptions& options, const ReportFn& report, unsigned jobs,
+                  const Manifest* record, std::vector<WrittenFile>* written) {
+  auto folders = FoldersOf(pages);
+  const TreeTotals totals = options.site ? TotalsOf(pages) : TreeTotals{};
+  // Deepest first, a depth at a time: a folder lists a subfolder only once
+  // that one's index stands.
+  std::map<std::size_t, std::vector<std::pair<const std::string, Folder>*>, std::greater<>> byDepth;
+  for (auto& folder : folders) {
+    const std::size_t depth =
+        folder.first.empty() ? 0 : 1 + std::count(folder.first.begin(), folder.first.end(), '/');
+    byDepth[depth].push_back(&folder);
+  }
+  std::map<std::string_view, bool> present;  // each folder's index stands
+  std::vector<std::uint64_t> digests;
   std::atomic<bool> allWritten{true};
-  ForEachParallel(jobs, listed.size(), [&](std::size_t i) {
-    const auto& [folder, listing] = *listed[i];
-    const std::string path = top + (folder.empty() ? "" : folder + "/") + std::string(INDEX_NAME);
-    // A folder of that name from elsewhere is in the way as well.
-    if (IndexInTheWay(listing) || platform::IsDirectory(path)) {
-      report("javapage: '" + path + "' is in the way of an index page");
-      allWritten = false;
-    } else if (!WriteIndexFile(path, folder, listing, options, report)) {
-      allWritten = false;
+  for (auto& [depth, listed] : byDepth) {
+    digests.assign(listed.size(), 0);
+    std::vector<char> stands(listed.size(), 0), wrote(listed.size(), 0);
+    for (auto* folder : listed) {
+      std::erase_if(folder->second.subfolders, [&](const std::string& sub) {
+        const std::string below = folder->first.empty() ? sub : folder->first + "/" + sub;
+        const auto found = present.find(below);
+        return found == present.end() || !found->second;
+      });
     }
-  });
+    ForEachParallel(jobs, listed.size(), [&](std::size_t i) {
+      const auto& [folder, listing] = *listed[i];
+      const std::string below =
+          folder.empty() ? std::string(INDEX_NAME) : folder + "/" + std::string(INDEX_NAME);
+      platform::TreeFolder dir;
+      if (!dir.Open(outDir, folder, false)) {
+        report(FailureLine(dir.failedPath(), "cannot write the index page", dir.error()));
+        allWritten = false;
+        return;
+      }
+      const std::string path = dir.path() + std::string(INDEX_NAME);
+      const std::string name(INDEX_NAME);
+      // A folder of that name from elsewhere is in the way as well.
+      if (IndexInTheWay(listing) || platform::KindIn(dir, name) == platform::EntryKind::DIRECTORY) {
+        report("javapage: '" + path + "' is in the way of an index page");
+        allWritten = false;
+      } else if (WriteIndexFile(dir, folder, folders, listing, options, totals,
+                                record ? record->Find(below) : nullptr, report, digests[i])) {
+        wrote[i] = 1;
+      } else {
+        allWritten = false;
+      }
+      stands[i] = wrote[i] || platform::KindIn(dir, name) == platform::EntryKind::FILE;
+    });
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      present[listed[i]->first] = stands[i] != 0;
+      if (written && wrote[i]) {
+        written->push_back({listed[i]->first.empty()
+                                ? std::string(INDEX_NAME)
+                                : listed[i]->first + "/" + std::string(INDEX_NAME),
+                            digests[i]});
+      }
+    }
+  }
   return allWritten;
 }
 

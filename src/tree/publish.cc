@@ -9,8 +9,11 @@
 #include "highlight/keywords.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/progress.h"
+#include "tree/types.h"
 #include "tree/walk.h"
 #include "tree/workers.h"
 
@@ -23,8 +26,9 @@ constexpr int REFUSED_STATUS = 2;
 // What a run holds open besides its workers' files: the standard streams,
 // the interrupt's pipe, a folder being listed, some to spare.
 constexpr unsigned DESCRIPTORS_BESIDE_WORKERS = 10;
-// A worker holds its source and its page open at once.
-constexpr unsigned DESCRIPTORS_PER_WORKER = 2;
+// A worker holds its source, its page's folder and its page open at once,
+// and one more while it opens a folder below another.
+constexpr unsigned DESCRIPTORS_PER_WORKER = 4;
 
 // No more workers than the descriptors they would hold allow.
 unsigned WorkersForDescriptors(unsigned jobs) {
@@ -54,26 +58,6 @@ std::string TreeName(const TreeOptions& options) {
   return FolderName(options.outDir);
 }
 
-// Puts `text` in place whole as `name` at the top of the output folder.
-bool WriteTopFile(const TreeOptions& options, std::string_view name, const std::string& text,
-                  const ReportFn& report) {
-  const std::string path = PathBelow(options.outDir, name);
-  platform::NewFile file;
-  if (!file.Create(path)) {
-    report(FailureLine(path, "cannot create", file.error()));
-    return false;
-  }
-  if (!file.Write(text)) {
-    report(FailureLine(path, "cannot write", file.error()));
-    return false;
-  }
-  if (!file.Commit()) {
-    report(FailureLine(path, "cannot rename", file.error()));
-    return false;
-  }
-  return true;
-}
-
 // Removes the temporary files of runs that ended without removing them
 // (killed, or the power cut) from every folder of the pages: the output
 // folder and each folder of a page's path.
@@ -89,6 +73,39 @@ void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<Inde
   }
   for (const std::string_view folder : folders)
     platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
+}
+
+// The folder part of a '/'-separated path below the output folder.
+std::string_view FolderPart(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == path.npos ? std::string_view{} : path.substr(0, slash);
+}
+
+// The entries of `record` whose file still stands below `outDir` as a file
+// (never reached through a link) and that `replaced` (sorted) does not hold.
+std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
+                                         const std::vector<ManifestEntry>& replaced) {
+  std::vector<ManifestEntry> kept;
+  platform::TreeFolder folder;
+  std::string_view open;
+  bool opened = false, usable = false;
+  for (const ManifestEntry& entry : record.entries()) {
+    if (std::binary_search(
+            replaced.begin(), replaced.end(), entry,
+            [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; }))
+      continue;
+    // Entries come sorted: most share the folder of the one before.
+    const std::string_view in = FolderPart(entry.path);
+    if (!opened || in != open) {
+      open = in;
+      opened = true;
+      usable = folder.Open(outDir, in, false);
+    }
+    if (!usable) continue;
+    const std::string name(entry.path.substr(in.empty() ? 0 : in.size() + 1));
+    if (platform::KindIn(folder, name) == platform::EntryKind::FILE) kept.push_back(entry);
+  }
+  return kept;
 }
 
 }  // namespace
@@ -111,11 +128,14 @@ int Publish(const TreeOptions& asked) {
       return FAILED_STATUS;
     }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    Manifest record;
+    const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
+    std::vector<WrittenFile> others;  // the files but pages and indexes
     const bool site = options.page.format == Format::SITE;
     if (site) {
       // A failure is reported and counted; the pages are still written.
-      WriteTopFile(options, "javapage.css", SiteStylesheet(), report);
-      WriteTopFile(options, "javapage.js", SiteScript(), report);
+      WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
+      WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
     }
     const std::string treeName = TreeName(options);
 
@@ -130,34 +150,73 @@ int Publish(const TreeOptions& asked) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs;
-    const PageJob job{sources,      options.outDir, options.background,
-                      options.page, keywords,       treeName};
+    // Before the pages, so that every page may come to know the tree's types.
+    DeclaredTypes declared;
+    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
+    EndIfInterrupted(progress);
+    const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
+                      treeName, &record};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
 
-    std::vector<IndexedPage> pages;
-    pages.reserve(
-        static_cast<std::size_t>(std::count_if(results.pages.begin(), results.pages.end(),
-                                               [](const PageResult& r) { return r.written; })));
+    // The pages of this run, then those of earlier runs that still stand:
+    // every index lists all of its folder's.
+    std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const PageResult& result = results.pages[i];
       if (!result.written) continue;
       const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
                                                      : LastComponent(sources.path(i));
-      pages.push_back({sources.pagePath(i), name, result.lines});
+      written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
+                         sources.path(i)});
       lines += result.lines;
       bytes += result.bytes;
     }
+    const std::size_t pagesWritten = written.size();
+    SortEntries(written);
+    const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
+    std::vector<IndexedPage> pages;
+    pages.reserve(written.size() + earlier.size());
+    for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
+      for (const ManifestEntry& entry : *from) {
+        if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
+      }
+    }
+    std::vector<WrittenFile> indexes;
     const bool indexed = WriteIndexes(
         options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
-        report, jobs);
+        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset,
+         site},
+        report, jobs, &record, &indexes);
+    bool listed = true;
+    if (site) {
+      std::vector<bool> kept(sources.size());
+      for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
+      declared.types.KeepSources(kept);
+      declared.types.Sort(sources);
+      listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, &record, report,
+                              &others);
+    }
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);
-    progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
-    return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+    pages = {};
+    // The record: this run's files, then the earlier ones that still stand.
+    // A record of another version is left as it is, for the javapage that
+    // wrote it.
+    if (recordStatus != Manifest::Status::OTHER_VERSION) {
+      for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
+        for (const WrittenFile& file : *files)
+          written.push_back({file.path, file.digest, false, 0, 0, {}, {}});
+      }
+      written.insert(written.end(), earlier.begin(), earlier.end());
+      SortEntries(written);
+      WriteManifest(options.outDir, written, report);
+    }
+    EndIfInterrupted(progress);
+    progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+    return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
     progress.Clear();

@@ -213,18 +213,74 @@ class Walker {
                                                                      : error));
       return;
     }
-    std::size_t below = lexical.parts.size() - 1;
-    if (!lexical.absolute) {
-      if (lexical.parts.front() != "..") below = 0;
-    } else {
-      const LexicalPath& cwd = CurrentDirectory();
-      if (cwd.absolute && SameName(cwd.root, lexical.root) &&
-          cwd.parts.size() < lexical.parts.size() &&
-          std::equal(cwd.parts.begin(), cwd.parts.end(), lexical.parts.begin(), SameName))
-        below = cwd.parts.size();
+    const LexicalPath& base = Base();
+    if (!lexical.absolute && options_.base.empty() && lexical.parts.front() != "..") {
+      sources_.Add(path, lexical.Joined() + std::string(HTML), true);
+      return;
     }
-    sources_.Add(path, lexical.Joined(below) + std::string(HTML), true);
+    const LexicalPath absolute = Absolute(lexical);
+    if (base.absolute && absolute.absolute && SameName(base.root, absolute.root) &&
+        base.parts.size() < absolute.parts.size() &&
+        std::equal(base.parts.begin(), base.parts.end(), absolute.parts.begin(), SameName)) {
+      sources_.Add(path, absolute.Joined(base.parts.size()) + std::string(HTML), true);
+      return;
+    }
+    // Outside the base it keeps its whole path, its root as a folder of
+    // its own ("/a/B.java": "a/B.java", "C:\a\B.java": "C/a/B.java"), as
+    // archivers store such paths; without an absolute form, its name.
+    if (!absolute.absolute) {
+      sources_.Add(path, std::string(absolute.parts.back()) + std::string(HTML), true);
+      return;
+    }
+    std::string page = RootFolders(absolute.root);
+    const std::string rest = absolute.Joined();
+    if (!page.empty()) page += '/';
+    page += rest;
+    sources_.Add(path, page + std::string(HTML), true);
   }
+
+  // The folders a root stands for below the output folder: "/" none,
+  // "C:/" "C", "//server/share/" "server/share".
+  static std::string RootFolders(std::string_view root) {
+    std::string folders;
+    for (const char c : root) {
+      if (c == '/') {
+        if (!folders.empty() && folders.back() != '/') folders += '/';
+      } else if (c != ':') {
+        folders += c;
+      }
+    }
+    while (!folders.empty() && folders.back() == '/') folders.pop_back();
+    return folders;
+  }
+
+  // The folder that named files keep their paths below: --base, made
+  // absolute, or the current directory.
+  const LexicalPath& Base() {
+    if (!baseRead_) {
+      baseText_ = options_.base.empty() ? std::string() : Absolute(options_.base);
+      base_ = options_.base.empty() ? CurrentDirectory() : Lexical(baseText_);
+      baseRead_ = true;
+    }
+    return base_;
+  }
+
+  // `lexical` made absolute from the current directory (as it is when that
+  // cannot be read).
+  LexicalPath Absolute(const LexicalPath& lexical) {
+    if (lexical.absolute) return lexical;
+    LexicalPath absolute = CurrentDirectory();
+    if (!absolute.absolute) return lexical;
+    for (const std::string_view part : lexical.parts) {
+      if (part == ".." && !absolute.parts.empty()) {
+        absolute.parts.pop_back();
+      } else if (part != "..") {
+        absolute.parts.push_back(part);
+      }
+    }
+    return absolute;
+  }
+
 
   // Walks `root` depth first, the entries of each folder in byte order:
   // the folders are listed by up to `jobs` threads at once, then their
@@ -475,6 +531,9 @@ class Walker {
   bool refused_ = false;
   std::string rootReal_;  // the walked root, resolved and Comparable; empty: unknown
   bool cwdRead_ = false;
+  bool baseRead_ = false;
+  std::string baseText_;
+  LexicalPath base_;
   std::string cwdText_;
   LexicalPath cwd_;
   std::string outDir_;

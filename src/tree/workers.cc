@@ -21,13 +21,20 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Opens `relative` below the output folder: from `top` when that is open,
+// else from `root` anew.
+bool OpenBelowTop(platform::TreeFolder& folder, const platform::TreeFolder& top,
+                  const std::string& root, std::string_view relative, bool make) {
+  return top.handle() != -1 ? folder.Open(top, relative, make) : folder.Open(root, relative, make);
+}
+
 // The folders of the pages below the output folder (the folder itself is
 // made already). Each is made once, by the first worker whose page needs
 // it, however many pages it holds; the others in it do not ask again.
 class PageFolders {
  public:
-  PageFolders(const SourceList& sources, std::string_view prefix)
-      : prefix_(prefix), folderOf_(sources.size(), TOP) {
+  PageFolders(const SourceList& sources, const std::string& root, const platform::TreeFolder& top)
+      : root_(root), top_(top), folderOf_(sources.size(), TOP) {
     std::unordered_map<std::string_view, std::size_t> byPath;
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const std::string_view page = sources.pagePath(i);
@@ -51,6 +58,24 @@ class PageFolders {
     return false;
   }
 
+  // The folder of source `i` below the output folder; empty at the top.
+  std::string_view PathOf(std::size_t i) const {
+    return folderOf_[i] == TOP ? std::string_view{} : folders_[folderOf_[i]].path;
+  }
+
+  // Removes each folder this run made that is empty now, those below first.
+  void RemoveEmptyMade() {
+    platform::TreeFolder parent;
+    for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
+      if (!folder->madeHere) continue;
+      const std::size_t slash = folder->path.rfind('/');
+      const std::string_view above =
+          slash == folder->path.npos ? std::string_view{} : folder->path.substr(0, slash);
+      if (OpenBelowTop(parent, top_, root_, above, false))
+        platform::RemoveEmptyFolderIn(parent, std::string(folder->path.substr(slash + 1)));
+    }
+  }
+
   // The order to take the sources in: see SpreadOverFolders.
   std::vector<std::size_t> SpreadOrder() const {
     const std::size_t top = folders_.size();  // a number of its own for the top
@@ -70,6 +95,7 @@ class PageFolders {
     std::atomic<bool> done{false};  // made, or failed: `error` is set
     int error = 0;                  // made: 0; else why this folder or one above could not be
     std::string failedPath;         // the folder that could not be made
+    bool madeHere = false;          // by this run
   };
 
   std::size_t Find(std::string_view path,
@@ -104,18 +130,20 @@ class PageFolders {
         folder.failedPath = parent.failedPath;
         folder.error = parent.error;
       } else {
-        std::string path = std::string(prefix_) + std::string(folder.path);
-        int error = 0;
-        if (!platform::MakeDirectory(path, error)) {
-          folder.failedPath = std::move(path);
-          folder.error = error;
+        platform::TreeFolder made;
+        if (OpenBelowTop(made, top_, root_, folder.path, true)) {
+          folder.madeHere = made.made();
+        } else {
+          folder.failedPath = made.failedPath();
+          folder.error = made.error();
         }
       }
       folder.done.store(true, std::memory_order_release);
     });
   }
 
-  std::string_view prefix_;  // the output folder and a separator
+  const std::string& root_;          // the output folder
+  const platform::TreeFolder& top_;  // the output folder, opened
   std::deque<Folder> folders_;
   std::vector<std::size_t> folderOf_;  // each source's folder, or TOP
 };
@@ -144,14 +172,19 @@ struct Shared {
         counts(counts),
         results{std::vector<PageResult>(job.sources.size()),
                 std::vector<std::string>(job.sources.anyNamed() ? job.sources.size() : 0)},
+        root(job.outDir),
         pagePrefix(WithSeparator(job.outDir)),
-        folders(job.sources, pagePrefix) {}
+        folders(job.sources, root, top) {
+    top.Open(root, {}, false);  // else each folder is opened from the root's name
+  }
 
   const PageJob& job;
   const ReportFn& report;
   WorkCounts& counts;
   Converted results;
-  std::string pagePrefix;  // the output folder and a separator
+  std::string root;          // the output folder
+  std::string pagePrefix;    // the output folder and a separator
+  platform::TreeFolder top;  // the output folder, opened once
   PageFolders folders;
   std::vector<std::size_t> order;        // the sources in the order taken; empty: as listed
   std::atomic<std::size_t> next{0};      // the next of `order` to take
@@ -209,11 +242,20 @@ class Worker {
              "': " + platform::ErrorText(failure.error));
       return true;
     }
-    const std::string pagePath = shared_.pagePrefix + std::string(job.sources.pagePath(i));
+    const std::string_view below = job.sources.pagePath(i);
+    const std::string pagePath = shared_.pagePrefix + std::string(below);
     if (!shared_.folders.Make(i, [this](const std::string& message) { Report(message); }))
       return true;
+    // Opened anew for each page: a link put in a folder's place since it
+    // was made is found and not written through.
+    platform::TreeFolder folder;
+    if (!OpenBelowTop(folder, shared_.top, shared_.root, shared_.folders.PathOf(i), false)) {
+      Report(FailureLine(folder.failedPath(), "cannot open the folder", folder.error()));
+      return true;
+    }
+    const std::string pageName(LastComponent(below));
     platform::NewFile file;
-    if (!file.Create(pagePath)) {
+    if (!file.Create(folder, pageName)) {
       Report(FailureLine(pagePath, "cannot create", file.error()));
       return true;
     }
@@ -236,11 +278,19 @@ class Worker {
       Report(FailureLine(pagePath, "cannot write", file.error()));
       return true;
     }
+    const ManifestEntry* recorded = job.record ? job.record->Find(below) : nullptr;
+    if (const Replace replace = MayReplace(folder, pageName, recorded, file.digest());
+        replace != Replace::YES) {
+      file.Discard();
+      Report(RefusalLine(pagePath, replace));
+      return true;
+    }
     if (!file.Commit()) {
       Report(FailureLine(pagePath, "cannot rename", file.error()));
       return true;
     }
     result.written = true;
+    result.digest = file.digest();
     result.lines = page.lines();
     result.bytes = page.bytes();
     if (named) shared_.results.storedNames[i] = std::move(name);
@@ -349,6 +399,7 @@ Converted ConvertAll(const PageJob& job, unsigned jobs, const std::function<void
   if (!threaded) worker.Run();
   std::sort(shared.held.begin(), shared.held.end());
   for (const std::size_t i : shared.held) worker.Take(i);
+  shared.folders.RemoveEmptyMade();
   return std::move(shared.results);
 }
 

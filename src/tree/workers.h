@@ -14,6 +14,7 @@
 #include "highlight/keywords.h"
 #include "page/page.h"
 #include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/walk.h"
 
 namespace javapage {
@@ -26,6 +27,8 @@ struct PageJob {
   const PageOptions& page;
   const KeywordTable& keywords;
   std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
+  /// What earlier runs wrote: a page replaces only a file javapage wrote.
+  const Manifest* record = nullptr;
 };
 
 /// What became of one source.
@@ -33,6 +36,7 @@ struct PageResult {
   bool written = false;  ///< its page is in place, whole
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;
+  std::uint64_t digest = 0;  ///< of the page written
 };
 
 /// What became of every source, indexed like the sources.
@@ -54,9 +58,12 @@ struct WorkCounts {
 /// Converts every source of `job` into its page, `jobs` at once, and
 /// returns what became of each. Each page is
 /// written in blocks to a temporary file in its folder (folders made as
-/// needed) and put in place whole; a source that cannot be opened or read
-/// leaves no page (an older one stays), and that and every page that
-/// cannot be created, written or put in place is reported. With `jobs` 1
+/// needed, never through a link: see TreeFolder) and put in place whole,
+/// unless what has its name is not javapage's to replace (MayReplace); a
+/// source that cannot be opened or read leaves no page (an older one
+/// stays), and that and every page that cannot be created, written or put
+/// in place is reported. A folder the run made stays only if it holds
+/// something at the end. With `jobs` 1
 /// the calling thread converts and calls `watch` between sources and
 /// between blocks; else `jobs` threads convert while the calling thread
 /// calls `watch` about every 50 ms. `watch` may end the process. Once an

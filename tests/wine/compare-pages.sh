@@ -4,8 +4,9 @@
 # sources, java.util's also with CR LF line ends, a file of every byte
 # value, and the EXAMPLE files; java.util's again with the page options;
 # then the trees of them all, every page and index, with and without the
-# page options and in the site format, the Windows program given its folders with `\` and eight
-# workers.
+# page options and in the site format, the Windows program given its
+# folders with `\` and eight workers; the records of what was written, but
+# the paths of the sources as each program was given them.
 # usage: compare-pages.sh LINUX_BINARY WINDOWS_EXE JDK_SRC_ZIP WORK_DIR EXAMPLE...
 set -eu
 linux=$1
@@ -58,6 +59,12 @@ for f in java.base/java/util/*.java; do
 done
 echo "$pages pages compared, $differ differ"
 
+# The record of a tree but the sources' paths, which each program was
+# given its own way.
+record() {
+  cut -f1-6 "$1/.javapage/manifest"
+}
+
 trees=0
 for options in "--format=classic" "--format=classic --line-numbers --syntax=modern --charset=utf-8" ""; do
   rm -rf ../linux ../windows
@@ -71,7 +78,9 @@ for options in "--format=classic" "--format=classic --line-numbers --syntax=mode
     >../windows.err 2>&1 || windowsStatus=$?
   trees=$((trees + 1))
   if [ $linuxStatus -ne 0 ] || [ $windowsStatus -ne 0 ] || [ -s ../linux.err ] ||
-    [ -s ../windows.err ] || ! diff -r ../linux/site ../windows/site >../trees.diff; then
+    [ -s ../windows.err ] || ! diff -r -x .javapage ../linux/site ../windows/site >../trees.diff ||
+    ! record ../linux/site >../linux.record || ! record ../windows/site >../windows.record ||
+    ! diff ../linux.record ../windows.record >>../trees.diff; then
     echo "trees differ (options: $options; status $linuxStatus on Linux, $windowsStatus on Windows):"
     cat ../linux.err ../windows.err
     head -20 ../trees.diff

@@ -71,10 +71,12 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 }
 
 // Every file below `root`, as '/'-separated paths below it, sorted.
+// The files below `root` but the record of what was written.
 std::vector<std::string> FilesBelow(const fs::path& root) {
   std::vector<std::string> files;
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(root).string());
+    const std::string path = entry.path().lexically_relative(root).string();
+    if (entry.is_regular_file() && !path.starts_with(".javapage/")) files.push_back(path);
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -234,19 +236,30 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
 }
 
 TEST_F(WindowsE2eTest, PagesThatDifferOnlyInLetterCaseClash) {
-  // Two files outside the current folder, each its own root: X.java.html
-  // and x.java.html are one file to Windows, so the second is reported,
-  // not written over the first.
+  // Two folders, each its own root: X.java.html and x.java.html are one
+  // file to Windows, so the second is reported, not written over the first.
   Write("a/X.java", "class X {}\n");
   Write("b/x.java", "class x {}\n");
-  fs::create_directories(dir / "w");
-  const std::string first = "..\\a\\X.java", second = "..\\b\\x.java";
-  const ChildResult r = RunJavapage({"--out-dir=..\\site", "--format=classic", first, second},
-                                    {.workDir = dir / "w"});
+  const ChildResult r =
+      RunJavapage({"--out-dir=site", "--format=classic", "a", "b"}, {.workDir = dir});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "javapage: '" + second + "' maps to the same page as '" + first + "'\n");
+  EXPECT_EQ(r.err, "javapage: 'b/x.java' maps to the same page as 'a/X.java'\n");
   EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"X.java.html", "index.html"}));
-  EXPECT_EQ(Contents(dir / "site/X.java.html"), RunJavapage({first}, {.workDir = dir / "w"}).out);
+  EXPECT_EQ(Contents(dir / "site/X.java.html"), RunJavapage({"a\\X.java"}, {.workDir = dir}).out);
+}
+
+TEST_F(WindowsE2eTest, FilesOutsideTheCurrentFolderKeepTheirDriveAndPath) {
+  Write("a/X.java", "class X {}\n");
+  fs::create_directories(dir / "w");
+  const ChildResult r =
+      RunJavapage({"--out-dir=site", "--format=classic", "..\\a\\X.java"}, {.workDir = dir / "w"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  // Wine's Z: drive is the root folder: Z:\...\a\X.java.
+  std::string page = WindowsPath(dir / "a" / "X.java") + ".html";
+  for (char& c : page) if (c == '\\') c = '/';
+  page.erase(1, 1);  // "Z:/tmp/..." gives "Z/tmp/..."
+  const std::vector<std::string> files = FilesBelow(dir / "w" / "site");
+  EXPECT_NE(std::find(files.begin(), files.end(), page), files.end()) << page;
 }
 
 TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {

@@ -1,0 +1,403 @@
+#include "tree/manifest.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "util/digest.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::string_view HEADER = "javapage-manifest ";
+constexpr std::string_view PAGE_KIND = "page";
+constexpr std::string_view FILE_KIND = "file";
+constexpr std::string_view HEX = "0123456789abcdef";
+
+// How much of a file's start the marks are looked for in.
+constexpr std::size_t MARK_WINDOW = 8192;
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out += "\\x";
+          out += HEX[byte >> 4];
+          out += HEX[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool UnescapeInto(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'x': {
+        if (i + 2 >= text.size()) return false;
+        const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+bool ParseNumber(std::string_view text, std::uint64_t& value, int base = 10) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+// A path the record may name: below the output folder, never above it.
+bool IsTreePath(std::string_view path) {
+  if (path.empty()) return false;
+  for (std::size_t start = 0;;) {
+    const std::size_t slash = path.find('/', start);
+    const std::string_view part = path.substr(start, slash - start);
+    if (part.empty() || part == "." || part == ".." || part.find('\0') != part.npos) return false;
+#ifdef _WIN32
+    if (part.find_first_of("\\:") != part.npos) return false;
+#endif
+    if (slash == path.npos) return true;
+    start = slash + 1;
+  }
+}
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab - start));
+    if (tab == line.npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// A field as it reads: itself when it holds no escape, else unescaped
+// into a text of `store`.
+bool Unescape(std::string_view field, std::deque<std::string>& store, std::string_view& text) {
+  if (field.find('\\') == field.npos) {
+    text = field;
+    return true;
+  }
+  std::string& unescaped = store.emplace_back();
+  if (!UnescapeInto(field, unescaped)) return false;
+  text = unescaped;
+  return true;
+}
+
+bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestEntry& entry) {
+  const std::vector<std::string_view> fields = Fields(line);
+  entry.page = fields[0] == PAGE_KIND;
+  if (fields.size() != (entry.page ? 7u : 3u) || (!entry.page && fields[0] != FILE_KIND))
+    return false;
+  if (!Unescape(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
+  if (fields[2].size() != 16 || fields[2].find_first_not_of(HEX) != fields[2].npos ||
+      !ParseNumber(fields[2], entry.digest, 16))
+    return false;
+  if (!entry.page) return true;
+  return ParseNumber(fields[3], entry.lines) && ParseNumber(fields[4], entry.bytes) &&
+         Unescape(fields[5], store, entry.name) && !entry.name.empty() &&
+         Unescape(fields[6], store, entry.source);
+}
+
+// Takes the line that begins `text` off it; false when no line end is left.
+bool TakeLine(std::string_view& text, std::string_view& line) {
+  const std::size_t end = text.find('\n');
+  if (end == text.npos) return false;
+  line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return true;
+}
+
+// The classic page's and index's fixed opening lines: the head, the BODY
+// line, then the page's centred heading or the index's heading.
+bool ClassicOpening(std::string_view bytes) {
+  const auto take = [&bytes](std::string_view start, std::string_view end) {
+    if (!bytes.starts_with(start)) return false;
+    const std::size_t stop = bytes.find("\r\n");
+    if (stop == bytes.npos || stop < start.size() + end.size() ||
+        bytes.substr(stop - end.size(), end.size()) != end ||
+        bytes.substr(0, stop).find('\n') != bytes.npos)
+      return false;
+    bytes.remove_prefix(stop + 2);
+    return true;
+  };
+  if (!take("<HTML>", "") || !take("<HEAD>", "")) return false;
+  if (bytes.starts_with("<META")) {
+    if (!take("<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=", "\">"))
+      return false;
+  }
+  return take("<TITLE>", "</TITLE>") && take("</HEAD>", "") && take("<BODY ", ">") &&
+         (bytes.starts_with("<CENTER><H1>") || bytes.starts_with("<H1>"));
+}
+
+std::string RecordPath(const std::string& outDir) {
+  std::string path = outDir;
+  if (!path.empty() && !platform::IsPathSeparator(path.back())) path += '/';
+  return path + std::string(MANIFEST_FOLDER) + "/" + std::string(MANIFEST_NAME);
+}
+
+}  // namespace
+
+Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
+  entries_.clear();
+  unescaped_.clear();
+  text_ = std::move(text);
+  std::string_view rest = text_;
+  std::string_view line;
+  const auto fail = [&](Status status, std::string what) {
+    entries_.clear();
+    unescaped_.clear();
+    text_.clear();
+    problem = std::move(what);
+    return status;
+  };
+  if (!TakeLine(rest, line) || !line.starts_with(HEADER))
+    return fail(Status::CORRUPT, "not a javapage record");
+  const std::string_view version = line.substr(HEADER.size());
+  if (version != std::to_string(VERSION)) {
+    return fail(Status::OTHER_VERSION, "a record of version " + std::string(version) +
+                                           ", this javapage reads version " +
+                                           std::to_string(VERSION));
+  }
+  for (std::size_t number = 2; !rest.empty(); ++number) {
+    ManifestEntry entry;
+    if (!TakeLine(rest, line) || !ParseEntry(line, unescaped_, entry))
+      return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    if (!entries_.empty() && !(entries_.back().path < entry.path))
+      return fail(Status::CORRUPT, "line " + std::to_string(number) + " is out of order");
+    entries_.push_back(entry);
+  }
+  return Status::READ;
+}
+
+const ManifestEntry* Manifest::Find(std::string_view path) const {
+  const auto found = std::lower_bound(
+      entries_.begin(), entries_.end(), path,
+      [](const ManifestEntry& entry, std::string_view p) { return entry.path < p; });
+  return found == entries_.end() || found->path != path ? nullptr : &*found;
+}
+
+void SortEntries(std::vector<ManifestEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; });
+  entries.erase(
+      std::unique(entries.begin(), entries.end(),
+                  [](const ManifestEntry& a, const ManifestEntry& b) { return a.path == b.path; }),
+      entries.end());
+}
+
+void AppendEntry(std::string& text, const ManifestEntry& entry) {
+  text += entry.page ? PAGE_KIND : FILE_KIND;
+  text += '\t';
+  AppendEscaped(text, entry.path);
+  text += '\t';
+  for (int shift = 60; shift >= 0; shift -= 4) text += HEX[(entry.digest >> shift) & 0xF];
+  if (entry.page) {
+    text += '\t' + std::to_string(entry.lines) + '\t' + std::to_string(entry.bytes) + '\t';
+    AppendEscaped(text, entry.name);
+    text += '\t';
+    AppendEscaped(text, entry.source);
+  }
+  text += '\n';
+}
+
+std::string RecordText(const std::vector<ManifestEntry>& entries) {
+  std::string text(HEADER);
+  text += std::to_string(Manifest::VERSION) + "\n";
+  for (const ManifestEntry& entry : entries) AppendEntry(text, entry);
+  return text;
+}
+
+Manifest::Status ReadManifest(const std::string& outDir, Manifest& into, const ReportFn& report) {
+  const std::string path = RecordPath(outDir);
+  platform::TreeFolder top;
+  if (!top.Open(outDir, {}, false)) return Manifest::Status::NONE;  // the run reports it
+  const platform::EntryKind folderKind = platform::KindIn(top, std::string(MANIFEST_FOLDER));
+  if (folderKind == platform::EntryKind::NONE) return Manifest::Status::NONE;
+  platform::TreeFolder folder;
+  std::string text;
+  int error = 0;
+  bool read = folder.Open(outDir, MANIFEST_FOLDER, false);
+  if (read && platform::KindIn(folder, std::string(MANIFEST_NAME)) == platform::EntryKind::NONE)
+    return Manifest::Status::NONE;
+  if (read) {
+    read = platform::ReadFileIn(
+        folder, std::string(MANIFEST_NAME), [&text](std::string_view data) { text += data; },
+        error);
+  } else {
+    error = folder.error();
+  }
+  if (!read) {
+    report(FailureLine(
+        error == platform::FAILED_LINK && !folder.failedPath().empty() ? folder.failedPath() : path,
+        "cannot read the record", error));
+    return Manifest::Status::CORRUPT;
+  }
+  std::string problem;
+  const Manifest::Status status = into.Parse(std::move(text), problem);
+  if (status != Manifest::Status::READ) {
+    report("javapage: '" + path + "': " + problem + ": not used");
+  }
+  return status;
+}
+
+bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& entries,
+                   const ReportFn& report) {
+  const std::string path = RecordPath(outDir);
+  platform::TreeFolder folder;
+  if (!folder.Open(outDir, MANIFEST_FOLDER, true)) {
+    report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
+    return false;
+  }
+  const std::string name(MANIFEST_NAME);
+  platform::NewFile file;
+  bool written = file.Create(folder, name);
+  // Written in blocks: the record of a large tree is never whole in memory.
+  constexpr std::size_t BLOCK = 64 * 1024;
+  std::string block(HEADER);
+  block += std::to_string(Manifest::VERSION) + "\n";
+  for (std::size_t i = 0; written && i <= entries.size(); ++i) {
+    if (i < entries.size()) AppendEntry(block, entries[i]);
+    if (block.size() >= BLOCK || i == entries.size()) {
+      written = file.Write(block);
+      block.clear();
+    }
+  }
+  if (written && platform::KindIn(folder, name) == platform::EntryKind::LINK) {
+    file.Discard();
+    report(RefusalLine(path, Replace::LINK));
+    return false;
+  }
+  written = written && file.Commit();
+  if (!written) report(FailureLine(path, "cannot write the record", file.error()));
+  return written;
+}
+
+bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
+                   const Manifest* record, const ReportFn& report,
+                   std::vector<WrittenFile>* written) {
+  const std::size_t slash = path.rfind('/');
+  const std::string_view in = slash == path.npos ? std::string_view{} : path.substr(0, slash);
+  const std::string name(path.substr(slash == path.npos ? 0 : slash + 1));
+  platform::TreeFolder folder;
+  if (!folder.Open(outDir, in, true)) {
+    report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
+    return false;
+  }
+  const std::string fullPath = folder.path() + name;
+  platform::NewFile file;
+  if (!file.Create(folder, name) || !file.Write(bytes)) {
+    report(FailureLine(fullPath, "cannot write", file.error()));
+    return false;
+  }
+  if (const Replace replace =
+          MayReplace(folder, name, record ? record->Find(path) : nullptr, file.digest());
+      replace != Replace::YES) {
+    file.Discard();
+    report(RefusalLine(fullPath, replace));
+    return false;
+  }
+  if (!file.Commit()) {
+    report(FailureLine(fullPath, "cannot rename", file.error()));
+    return false;
+  }
+  if (written) written->push_back({std::string(path), file.digest()});
+  return true;
+}
+
+bool CarriesMark(std::string_view bytes) {
+  bytes = bytes.substr(0, MARK_WINDOW);
+  return bytes.starts_with("/* javapage ") ||
+         bytes.find("<meta name=\"generator\" content=\"javapage ") != bytes.npos ||
+         ClassicOpening(bytes);
+}
+
+Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
+                   const ManifestEntry* recorded, std::uint64_t written) {
+  switch (platform::KindIn(folder, name)) {
+    case platform::EntryKind::NONE:
+    case platform::EntryKind::DIRECTORY:  // putting the file in place fails and says why
+      return Replace::YES;
+    case platform::EntryKind::LINK:
+      return Replace::LINK;
+    case platform::EntryKind::OTHER:
+      return Replace::NOT_OURS;
+    case platform::EntryKind::FILE:
+      break;
+  }
+  Digest digest;
+  std::string start;
+  int error = 0;
+  const bool read = platform::ReadFileIn(
+      folder, name,
+      [&](std::string_view data) {
+        digest.Add(data);
+        if (start.size() < MARK_WINDOW) start += data.substr(0, MARK_WINDOW - start.size());
+      },
+      error);
+  if (!read) return error == platform::FAILED_LINK ? Replace::LINK : Replace::NOT_OURS;
+  const std::uint64_t found = digest.Value();
+  if (found == written) return Replace::YES;
+  if (recorded) return found == recorded->digest ? Replace::YES : Replace::CHANGED;
+  return CarriesMark(start) ? Replace::YES : Replace::NOT_OURS;
+}
+
+std::string RefusalLine(std::string_view path, Replace refusal) {
+  switch (refusal) {
+    case Replace::LINK:
+      return FailureLine(path, {}, platform::FAILED_LINK);
+    case Replace::CHANGED:
+      return "javapage: '" + std::string(path) + "': changed since javapage wrote it: kept";
+    default:
+      return "javapage: '" + std::string(path) + "': not written by javapage: kept";
+  }
+}
+
+}  // namespace javapage

@@ -1,0 +1,148 @@
+// The record of what javapage wrote below a tree's output folder, and the
+// rule it follows before it replaces a file there.
+//
+// The record is OUT/.javapage/manifest, rewritten whole (to a temporary
+// file, then renamed) at the end of each run. Version 1 is text, LF line
+// ends, one entry a line after the first, sorted by output path in byte
+// order, so that the same tree gives the same record:
+//
+//   javapage-manifest 1
+//   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
+//   file<TAB>PATH<TAB>DIGEST
+//
+// PATH is the file's path below OUT, '/'-separated; DIGEST the XXH64
+// (seed 0) of its bytes as javapage wrote them, 16 lowercase hex digits;
+// a page also has its source's line count and size in bytes, the name its
+// index shows and the source's path as the run named it. In PATH, NAME
+// and SOURCE a backslash, a tab, LF and CR are written \\, \t, \n, \r and
+// every other byte below 0x20 and 0x7F as \xHH. A record whose first line
+// is not that of version 1, or whose lines do not parse, is not used.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tree/report.h"
+
+namespace javapage {
+
+/// One file of the record. The texts are views: into the record read
+/// (Manifest), or into the run's own texts while it writes the record.
+struct ManifestEntry {
+  std::string_view path;  ///< below the output folder, '/'-separated
+  std::uint64_t digest = 0;
+  bool page = false;  ///< a source's page; the fields below are a page's
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;  ///< the source's size
+  std::string_view name;    ///< shown in the index
+  std::string_view source;  ///< the source's path as the run named it
+};
+
+/// A record as read: its entries sorted by path, their texts kept here
+/// (not copyable or movable: the entries point into it).
+class Manifest {
+ public:
+  static constexpr int VERSION = 1;
+
+  /// What reading a record gave.
+  enum class Status {
+    NONE,           ///< there is no record
+    READ,           ///< read whole
+    OTHER_VERSION,  ///< written by a javapage of another record version
+    CORRUPT,        ///< not a record that parses, or it could not be read
+  };
+
+  Manifest() = default;
+  Manifest(const Manifest&) = delete;
+  Manifest& operator=(const Manifest&) = delete;
+
+  /// Reads the text of a record (left empty unless READ); for
+  /// OTHER_VERSION and CORRUPT, `problem` says what is wrong.
+  Status Parse(std::string text, std::string& problem);
+
+  /// The entry of `path`, or null.
+  const ManifestEntry* Find(std::string_view path) const;
+
+  /// Sorted by path, one per path.
+  const std::vector<ManifestEntry>& entries() const { return entries_; }
+
+ private:
+  std::string text_;
+  std::deque<std::string> unescaped_;  // the fields that held escapes
+  std::vector<ManifestEntry> entries_;
+};
+
+/// Sorts `entries` by path and keeps the first of each path, in place.
+void SortEntries(std::vector<ManifestEntry>& entries);
+
+/// Appends the record line of `entry` to `out`.
+void AppendEntry(std::string& out, const ManifestEntry& entry);
+
+/// The text of a record of `entries` (sorted by path, one per path).
+std::string RecordText(const std::vector<ManifestEntry>& entries);
+
+/// A file other than a page that a run wrote: its path below the output
+/// folder and its digest, for the record.
+struct WrittenFile {
+  std::string path;
+  std::uint64_t digest = 0;
+};
+
+/// The record's folder below the output folder, and its file there.
+inline constexpr std::string_view MANIFEST_FOLDER = ".javapage";
+inline constexpr std::string_view MANIFEST_NAME = "manifest";
+
+/// Reads the record of `outDir` into `into`. A record that cannot be used
+/// (another version, corrupt, unreadable, or a link) is reported, and the
+/// run then goes on as if there were none.
+Manifest::Status ReadManifest(const std::string& outDir, Manifest& into, const ReportFn& report);
+
+/// Writes the record of `entries` (sorted by path, one per path) as the
+/// record of `outDir`, atomically; a failure is reported and false.
+bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& entries,
+                   const ReportFn& report);
+
+/// What MayReplace answers.
+enum class Replace {
+  YES,
+  LINK,      ///< a link stands there
+  NOT_OURS,  ///< a file javapage did not write
+  CHANGED,   ///< a file javapage wrote, changed since
+};
+
+/// May the run put a new file at `name` in `folder`? Yes when nothing
+/// stands there or javapage wrote what does: its digest is the one
+/// `recorded` (null when the record has none) or `written` (the new file's,
+/// so an unchanged tree never conflicts), or, for a file the record does
+/// not name, it carries javapage's mark: the generator meta of a page, the
+/// first comment line of the stylesheet or script, or the fixed opening
+/// lines of a classic page or index (which have no mark, as pages of 1.1).
+/// A recorded file whose digest differs was changed by hand and is kept.
+/// (A run killed after putting pages in place but before writing the
+/// record leaves pages whose digest is not recorded; the next run writes
+/// the same bytes for an unchanged source, so only a source changed again
+/// meanwhile makes its page count as changed by hand.)
+Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
+                   const ManifestEntry* recorded, std::uint64_t written);
+
+/// Writes `bytes` as the file `path` ('/'-separated, below `outDir`; its
+/// folders made as needed) atomically, never through a link, and only over
+/// a file javapage wrote (MayReplace, by `record`): for the tree's files
+/// other than pages and indexes. A failure or a refusal is reported and
+/// false; a file written is added to `written` when given.
+bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
+                   const Manifest* record, const ReportFn& report,
+                   std::vector<WrittenFile>* written = nullptr);
+
+/// The line that reports a refused replacement of `path` (not for YES).
+std::string RefusalLine(std::string_view path, Replace refusal);
+
+/// True when `bytes`, the start of a file, carries javapage's mark (see
+/// MayReplace).
+bool CarriesMark(std::string_view bytes);
+
+}  // namespace javapage

@@ -1,0 +1,184 @@
+// The names of one source that refer to types of the tree, resolved by the
+// Java language's scopes against the types table.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "highlight/modern_scanner.h"
+#include "highlight/tokens.h"
+#include "xref/types_table.h"
+
+namespace javapage {
+
+/// A name token that refers to a type of the table.
+struct Link {
+  std::uint32_t line = 0;    ///< from 1
+  std::uint32_t column = 0;  ///< byte offset of the name in its line, from 0
+  std::uint32_t size = 0;    ///< bytes of the name
+  TypeId target = NO_ID;
+  /// The name in the type's own declaration (`class Foo`): the place its
+  /// uses are listed from, not a use.
+  bool declaration = false;
+};
+
+/// Resolves the names of one source at a time: Start, every line with
+/// AddLine (the resolver scans it with ScanTokensModern), then Resolve, then
+/// the links line by line. The links wait for the whole source because a
+/// name's meaning can hang on what follows it: a `(` on the next line, a
+/// field declared further down. One resolver serves many sources in turn
+/// (one a worker); it holds one source's bytes and tokens, and reads the
+/// table only.
+///
+/// The rules (the language's, as javac's Resolve.findType applies them): a
+/// name that starts a dotted name is looked up innermost first among type
+/// parameters of the methods and types around it (which shadow: no link),
+/// local types of the blocks around it from their declaration on, member
+/// types of each type around it and of its supertypes, then the source's
+/// single-type and static imports, its package, its on-demand imports and
+/// java.lang; failing those, as a package, whose parts never link. Each
+/// later part is a member type of the type before it, or a type or
+/// subpackage of the package before it. Where an expression may stand, a
+/// variable, parameter or field in scope of that name comes first, and the
+/// name is no type. A name followed by `(` is a method (after `new`, a
+/// type); declared names (variables, methods, type parameters, enum
+/// constants), labels and names after a `.` that follows anything but a
+/// resolved name never link.
+class LinkResolver final : private TokenSink {
+ public:
+  explicit LinkResolver(const TypesTable& table) : table_(table) {}
+
+  /// Starts source `source` of the table (its index from AddSource).
+  void Start(std::uint32_t source);
+
+  /// Adds the next line of the source, without its line end.
+  void AddLine(std::string_view line);
+
+  /// Resolves the source's names; the links are in order of line and
+  /// column and stay until the next Start.
+  const std::vector<Link>& Resolve();
+
+  /// The links of `line`, asked in increasing order of lines after Resolve:
+  /// a page writer's way through them while it writes the lines.
+  std::span<const Link> LinksOnLine(std::uint32_t line);
+
+ private:
+  /// The words the rules look at, classified once as the tokens come.
+  enum class Word : std::uint8_t {
+    OTHER,
+    PRIMITIVE,
+    VAR,
+    MODIFIER,
+    CONTEXTUAL,
+    PERMITS,
+    CLASS,
+    INTERFACE,
+    ENUM,
+    RECORD,
+    NEW,
+    THROWS,
+    IMPORT,
+    PACKAGE,
+    EXTENDS,
+    IMPLEMENTS,
+    INSTANCEOF,
+    SUPER,
+    BREAK,
+    THIS
+  };
+  static Word Classify(std::string_view word);
+  struct Tok {
+    std::uint32_t line;
+    std::uint32_t column;
+    std::uint32_t offset;  // in text_
+    std::uint32_t size;
+    char kind;  // 'w' name, 'a' annotation name, 'k' keyword, 'x' literal, else the punctuation
+    Word word;  // of a name or keyword
+  };
+  struct Frame {
+    bool typeBody;
+    bool enumConstants;     // an enum's body before its first ';'
+    TypeId type;            // the type whose body this is, or around it
+    TypeId anonymousSuper;  // an anonymous class's body: the type it extends
+    std::uint32_t vars, typeVars, locals;
+    int parenDepth;                        // of the frame around
+    std::uint32_t fieldsBegin, fieldsEnd;  // a type body's fields in fields_
+  };
+  enum class Found : std::uint8_t { TYPE, SHADOWED, NONE };
+
+  void Add(Token kind, std::string_view text) override;
+  void Push(char kind, std::size_t offset, std::size_t size);
+  void Walk();
+  void FindDeclarators();
+  std::size_t Name(std::size_t i);
+  std::size_t Chain(std::size_t i, bool typeContext, bool canonical, TypeId owner);
+  void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
+  void NoteAnonymousBody(std::size_t from, TypeId type);
+  bool InArguments(std::size_t from) const;
+  void Declare(std::size_t i);
+  void StartPending();
+  void DropPending();
+  void AddVariable(std::string_view name);
+  Found FindType(std::string_view name, TypeId& out) const;
+  bool IsVariable(std::string_view name) const;
+  TypeId FindMember(TypeId owner, std::string_view name, int depth = 0) const;
+  TypeId ResolveDotted(std::string_view dotted) const;
+  std::string_view Text(const Tok& t) const {
+    return std::string_view(text_).substr(t.offset, t.size);
+  }
+  char KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : '\0'; }
+
+  const TypesTable& table_;
+  std::uint32_t source_ = 0;
+  ModernScanState scanState_;
+  std::string text_;
+  std::vector<Tok> toks_;
+  std::uint32_t line_ = 0;
+  std::size_t lineStart_ = 0;
+  std::vector<Link> links_;
+  std::size_t cursor_ = 0;
+  mutable std::unordered_map<std::string_view, TypeId> sourceScope_;  // FindInSource's answers
+
+  // Names declared outside parentheses, in order, with their brace depth;
+  // the index of the '}' that closes each '{'.
+  struct Declarator {
+    std::uint32_t index, depth;
+  };
+  std::vector<Declarator> declarators_;
+  std::vector<std::uint32_t> braceEnd_;
+  std::vector<std::pair<std::uint32_t, int>> opened_;
+  // Gathered by the walk: fields (and record components, enum constants),
+  // and the members and supertypes of local types.
+  std::vector<std::string_view> fields_;  // of the type bodies open, each a range
+  std::vector<std::pair<TypeId, TypeId>> localMembers_;
+  std::vector<std::pair<TypeId, TypeId>> localSupers_;
+
+  // The walk's state.
+  std::vector<Frame> frames_;
+  std::vector<std::string_view> vars_, typeVars_;
+  std::vector<std::pair<std::string_view, TypeId>> locals_;
+  bool pending_ = false;
+  std::uint32_t pendingVars_ = 0, pendingTypeVars_ = 0, pendingLocals_ = 0;
+  TypeId headerType_ = NO_ID;  // declared, its body not yet open
+  bool inHeader_ = false;
+  int parenDepth_ = 0;
+  int typeParamDepth_ = 0;  // angle depth inside a type parameter list
+  bool typeParamOfMethod_ = false;
+  bool expectTypeParam_ = false;
+  bool classTypeParams_ = false;   // a declared type's '<' comes next
+  bool inThrows_ = false;          // between `throws` and the body or ';'
+  std::size_t qualifiedAt_ = 0;    // a name after `Type<...>.`, a member of
+  TypeId qualifiedOwner_ = NO_ID;  // this type
+  // Anonymous bodies to come, innermost last: the '{' and the type extended.
+  std::vector<std::pair<std::size_t, TypeId>> anonymousBodies_;
+  bool afterNew_ = false;
+  char statement_ = 0;        // 'i' import, 'p' package
+  std::size_t declared_ = 0;  // the next of the source's declarations to match
+};
+
+}  // namespace javapage

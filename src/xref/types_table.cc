@@ -1,0 +1,403 @@
+#include "xref/types_table.h"
+
+#include <algorithm>
+
+namespace javapage {
+
+namespace {
+
+// Owners in the one map of children: a type's members by its id, a
+// package's types and subpackages in two ranges above every id.
+constexpr std::int64_t TYPES_OF = std::int64_t{1} << 32;
+constexpr std::int64_t PACKAGES_OF = std::int64_t{2} << 32;
+
+// Member lookups follow supertypes at most this deep: a cycle in code
+// javac rejects ends here.
+constexpr int MAX_DEPTH = 64;
+
+std::string_view FirstPart(std::string_view dotted, std::string_view& rest) {
+  const std::size_t dot = dotted.find('.');
+  if (dot == std::string_view::npos) {
+    rest = {};
+    return dotted;
+  }
+  rest = dotted.substr(dot + 1);
+  return dotted.substr(0, dot);
+}
+
+}  // namespace
+
+std::uint32_t TypesTable::Store(std::string_view text) {
+  const auto start = static_cast<std::uint32_t>(pool_.size());
+  pool_ += text;
+  return start;
+}
+
+std::string_view TypesTable::Text(std::uint32_t start, std::uint32_t size) const {
+  return std::string_view(pool_).substr(start, size);
+}
+
+std::string_view TypesTable::Name(TypeId type) const {
+  return Text(types_[type].nameStart, types_[type].nameSize);
+}
+
+std::string_view TypesTable::Parameter(TypeId type, std::uint32_t k) const {
+  const std::uint32_t at = 2 * (types_[type].parameters + k);
+  return Text(names_[at], names_[at + 1]);
+}
+
+std::string_view TypesTable::SupertypeName(TypeId type, std::uint32_t k) const {
+  const std::uint32_t at = 2 * (types_[type].supers + k);
+  return Text(names_[at], names_[at + 1]);
+}
+
+std::string_view TypesTable::ImportName(const ResolvedImport& i) const {
+  return Text(i.nameStart, i.nameSize);
+}
+
+std::string_view TypesTable::LastPart(const ResolvedImport& i) const {
+  const std::string_view name = ImportName(i);
+  const std::size_t dot = name.rfind('.');
+  return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+const ResolvedImport* TypesTable::Imports(std::uint32_t source, std::size_t& count) const {
+  count = sources_[source].importCount;
+  return imports_.data() + sources_[source].imports;
+}
+
+std::string TypesTable::QualifiedName(TypeId type) const {
+  if (types_[type].local) return std::string(Name(type));
+  std::vector<std::string_view> parts;
+  for (TypeId k = type; k != NO_ID; k = types_[k].enclosing) parts.push_back(Name(k));
+  const std::string& package = packageNames_[types_[type].package];
+  if (!package.empty()) parts.push_back(package);
+  std::string out;
+  for (std::size_t k = parts.size(); k-- > 0;) {
+    out += parts[k];
+    if (k > 0) out += '.';
+  }
+  return out;
+}
+
+PackageId TypesTable::AddPackage(std::string_view dotted) {
+  const auto found = packageIds_.find(std::string(dotted));
+  if (found != packageIds_.end()) return found->second;
+  PackageId parent = 0;
+  const std::size_t dot = dotted.rfind('.');
+  if (dot != std::string_view::npos) parent = AddPackage(dotted.substr(0, dot));
+  const auto id = static_cast<PackageId>(packageNames_.size());
+  packageNames_.emplace_back(dotted);
+  packageParent_.push_back(parent);
+  packageIds_.emplace(std::string(dotted), id);
+  return id;
+}
+
+std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
+  if (packageNames_.empty()) {
+    packageNames_.emplace_back();
+    packageParent_.push_back(NO_ID);
+    packageIds_.emplace(std::string(), 0);
+  }
+  Source source;
+  source.firstType = static_cast<TypeId>(types_.size());
+  source.typeCount = static_cast<std::uint32_t>(declarations.types.size());
+  source.package = declarations.package.empty() ? 0 : AddPackage(declarations.package);
+  source.imports = static_cast<std::uint32_t>(imports_.size());
+  source.importCount = static_cast<std::uint32_t>(declarations.imports.size());
+  const auto index = static_cast<std::uint32_t>(sources_.size());
+  for (const ImportDeclaration& i : declarations.imports) {
+    ResolvedImport& r = imports_.emplace_back();
+    r.nameStart = Store(i.name);
+    r.nameSize = static_cast<std::uint32_t>(i.name.size());
+    r.isStatic = i.isStatic;
+    r.onDemand = i.onDemand;
+  }
+  auto storeNames = [&](const std::vector<std::string>& words) {
+    const auto first = static_cast<std::uint32_t>(names_.size() / 2);
+    for (const std::string& w : words) {
+      names_.push_back(Store(w));
+      names_.push_back(static_cast<std::uint32_t>(w.size()));
+    }
+    return first;
+  };
+  for (const TypeDeclaration& d : declarations.types) {
+    Type& t = types_.emplace_back();
+    t.nameStart = Store(d.name);
+    t.nameSize = static_cast<std::uint16_t>(d.name.size());
+    t.kind = d.kind;
+    t.local = d.local;
+    t.isPrivate = d.isPrivate;
+    t.isPublic = d.isPublic;
+    t.isProtected = d.isProtected;
+    if (d.enclosing != TypeDeclaration::NONE) {
+      const TypeKind around = declarations.types[d.enclosing].kind;
+      t.isPublic = t.isPublic || around == TypeKind::INTERFACE || around == TypeKind::ANNOTATION;
+    }
+    t.enclosing = d.enclosing == TypeDeclaration::NONE ? NO_ID : source.firstType + d.enclosing;
+    t.package = source.package;
+    t.source = index;
+    t.line = d.line;
+    t.parameters = storeNames(d.typeParameters);
+    t.parameterCount = static_cast<std::uint32_t>(d.typeParameters.size());
+    t.supers = storeNames(d.supertypes);
+    t.superCount = static_cast<std::uint32_t>(d.supertypes.size());
+  }
+  sources_.push_back(source);
+  return index;
+}
+
+void TypesTable::Finish() {
+  if (packageNames_.empty()) AddSource(Declarations());
+  children_.clear();
+  children_.reserve(types_.size() + packageNames_.size());
+  for (PackageId p = 1; p < static_cast<PackageId>(packageNames_.size()); ++p) {
+    std::string_view name = packageNames_[p];
+    name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
+    children_.emplace(Key{PACKAGES_OF + packageParent_[p], name}, p);
+  }
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) {
+    const Type& t = types_[k];
+    if (t.local) continue;
+    const std::int64_t owner = t.enclosing == NO_ID ? TYPES_OF + t.package : t.enclosing;
+    children_.emplace(Key{owner, Name(k)}, k);  // the first of two same names stays
+  }
+  nameFilter_.assign(NAME_FILTER_BITS / 64, 0);
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) AddToNameFilter(Name(k));
+  for (PackageId p = 1; p < static_cast<PackageId>(packageNames_.size()); ++p) {
+    if (packageParent_[p] == 0) AddToNameFilter(packageNames_[p]);
+  }
+  javaLang_ = FindPackage("java.lang");
+  javaLangEnum_ = TopLevel(javaLang_, "Enum");
+  javaLangRecord_ = TopLevel(javaLang_, "Record");
+
+  for (std::uint32_t s = 0; s < sources_.size(); ++s) {
+    for (std::uint32_t k = 0; k < sources_[s].importCount; ++k) {
+      ResolvedImport& r = imports_[sources_[s].imports + k];
+      std::string_view name = ImportName(r);
+      if (r.isStatic && !r.onDemand) {
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string_view::npos) name = name.substr(0, dot);
+      }
+      r.type = FindCanonical(name);
+      if (r.onDemand && r.type == NO_ID) r.package = FindPackage(name);
+    }
+    // Single imports by their last name, then the on-demand ones in order.
+    ResolvedImport* first = imports_.data() + sources_[s].imports;
+    ResolvedImport* end = first + sources_[s].importCount;
+    ResolvedImport* singles =
+        std::stable_partition(first, end, [](const ResolvedImport& i) { return !i.onDemand; });
+    std::stable_sort(first, singles, [this](const ResolvedImport& a, const ResolvedImport& b) {
+      return LastPart(a) < LastPart(b);
+    });
+    sources_[s].singleCount = static_cast<std::uint32_t>(singles - first);
+  }
+
+  supertypes_.clear();
+  superStart_.assign(types_.size(), 0);
+  superCount_.assign(types_.size(), 0);
+  state_.assign(types_.size(), 0);
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) Resolve(k);
+  memberNames_.assign(types_.size(), 0);
+  state_.assign(types_.size(), 0);
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) {
+    if (!types_[k].local && types_[k].enclosing != NO_ID) {
+      memberNames_[types_[k].enclosing] |= NameBit(Name(k));
+    }
+  }
+  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) MemberNames(k, 0);
+}
+
+std::uint64_t TypesTable::MemberNames(TypeId type, int depth) {
+  if (state_[type] != 0 || depth > MAX_DEPTH) return memberNames_[type];
+  state_[type] = 1;
+  std::uint64_t names = memberNames_[type];
+  for (std::uint32_t k = 0; k < superCount_[type]; ++k) {
+    names |= MemberNames(supertypes_[superStart_[type] + k], depth + 1);
+  }
+  memberNames_[type] = names;
+  state_[type] = 2;
+  return names;
+}
+
+void TypesTable::Resolve(TypeId type) {
+  if (state_[type] != 0) return;
+  state_[type] = 1;
+  const Type& t = types_[type];
+  std::vector<TypeId> found;
+  if (!t.local) {
+    for (std::uint32_t k = 0; k < t.superCount; ++k) {
+      const TypeId s = FindQualified(t.source, type, SupertypeName(type, k));
+      if (s != NO_ID && s != type) found.push_back(s);
+    }
+    if (t.kind == TypeKind::ENUM && javaLangEnum_ != NO_ID) found.push_back(javaLangEnum_);
+    if (t.kind == TypeKind::RECORD && javaLangRecord_ != NO_ID) found.push_back(javaLangRecord_);
+  }
+  superStart_[type] = static_cast<std::uint32_t>(supertypes_.size());
+  superCount_[type] = static_cast<std::uint32_t>(found.size());
+  supertypes_.insert(supertypes_.end(), found.begin(), found.end());
+  state_[type] = 2;
+}
+
+const TypeId* TypesTable::Supertypes(TypeId type, std::size_t& count) const {
+  count = superCount_[type];
+  return supertypes_.data() + superStart_[type];
+}
+
+TypeId TypesTable::FindQualified(std::uint32_t source, TypeId type, std::string_view dotted) {
+  std::string_view rest;
+  const std::string_view first = FirstPart(dotted, rest);
+  // The type's own parameters shadow; then the types around it, the source.
+  for (std::uint32_t k = 0; k < types_[type].parameterCount; ++k) {
+    if (Parameter(type, k) == first) return NO_ID;
+  }
+  TypeId current = FindSimple(source, types_[type].enclosing, first);
+  if (current == NO_ID) {
+    if (rest.empty()) return NO_ID;
+    return FindCanonical(dotted);
+  }
+  while (!rest.empty() && current != NO_ID) {
+    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0);
+  }
+  return current;
+}
+
+TypeId TypesTable::FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name) {
+  for (TypeId e = enclosing; e != NO_ID; e = types_[e].enclosing) {
+    for (std::uint32_t k = 0; k < types_[e].parameterCount; ++k) {
+      if (Parameter(e, k) == name) return NO_ID;
+    }
+    if (types_[e].local) continue;
+    const TypeId m = MemberResolving(e, name, NO_ID, 0);
+    if (m != NO_ID) return m;
+  }
+  return FindInSource(source, name);
+}
+
+TypeId TypesTable::Inherited(TypeId member, PackageId from, int depth) const {
+  if (depth == 0) return member;
+  const Type& m = types_[member];
+  if (m.isPrivate) return NO_ID;
+  return m.isPublic || m.isProtected || m.package == from ? member : NO_ID;
+}
+
+TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth) {
+  if (depth > MAX_DEPTH) return NO_ID;
+  if (from == NO_ID) from = types_[owner].package;
+  const TypeId declared = DeclaredMember(owner, name);
+  if (declared != NO_ID) return Inherited(declared, from, depth);
+  Resolve(owner);
+  for (std::uint32_t k = 0; k < superCount_[owner]; ++k) {
+    const TypeId m = MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1);
+    if (m != NO_ID) return m;
+  }
+  return NO_ID;
+}
+
+TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) const {
+  // Breadth by levels is not needed: javac takes the superclass's chain
+  // first, then the interfaces, each depth first, and so does this.
+  struct Walk {
+    const TypesTable& table;
+    PackageId from;
+    std::uint64_t bit;
+    TypeId Find(TypeId owner, std::string_view name, int depth) const {
+      if (depth > MAX_DEPTH) return NO_ID;
+      // Empty while Finish resolves the imports.
+      if (!table.memberNames_.empty() && (table.memberNames_[owner] & bit) == 0) return NO_ID;
+      const TypeId declared = table.DeclaredMember(owner, name);
+      if (declared != NO_ID) return table.Inherited(declared, from, depth);
+      std::size_t count = 0;
+      const TypeId* supers = table.Supertypes(owner, count);
+      for (std::size_t k = 0; k < count; ++k) {
+        const TypeId m = Find(supers[k], name, depth + 1);
+        if (m != NO_ID) return m;
+      }
+      return NO_ID;
+    }
+  };
+  return Walk{*this, from == NO_ID ? types_[owner].package : from, NameBit(name)}.Find(owner, name,
+                                                                                       0);
+}
+
+PackageId TypesTable::FindPackage(std::string_view dotted) const {
+  const auto found = packageIds_.find(std::string(dotted));
+  return found == packageIds_.end() || dotted.empty() ? NO_ID : found->second;
+}
+
+PackageId TypesTable::Subpackage(PackageId package, std::string_view name) const {
+  const auto found = children_.find(Key{PACKAGES_OF + package, name});
+  return found == children_.end() ? NO_ID : found->second;
+}
+
+TypeId TypesTable::TopLevel(PackageId package, std::string_view name) const {
+  if (package == NO_ID) return NO_ID;
+  const auto found = children_.find(Key{TYPES_OF + package, name});
+  return found == children_.end() ? NO_ID : found->second;
+}
+
+TypeId TypesTable::DeclaredMember(TypeId owner, std::string_view name) const {
+  const auto found = children_.find(Key{owner, name});
+  return found == children_.end() ? NO_ID : found->second;
+}
+
+TypeId TypesTable::FindCanonical(std::string_view dotted) const {
+  PackageId package = 0;
+  TypeId type = NO_ID;
+  std::string_view rest = dotted;
+  while (!rest.empty()) {
+    const std::string_view part = FirstPart(rest, rest);
+    if (type != NO_ID) {
+      type = Member(type, part);
+      if (type == NO_ID) return NO_ID;
+      continue;
+    }
+    type = TopLevel(package, part);
+    if (type != NO_ID) continue;
+    package = Subpackage(package, part);
+    if (package == NO_ID) return NO_ID;
+  }
+  return type;
+}
+
+TypeId TypesTable::FindInSource(std::uint32_t source, std::string_view name) const {
+  const Source& s = sources_[source];
+  const ResolvedImport* imports = imports_.data() + s.imports;
+  const ResolvedImport* singles = imports + s.singleCount;
+  for (const ResolvedImport *i = std::lower_bound(
+           imports, singles, name,
+           [this](const ResolvedImport&a, std::string_view n) { return LastPart(a) < n; });
+       i != singles && LastPart(*i) == name; ++i) {
+    if (!i->isStatic) return i->type;  // NO_ID: a type outside the tree shadows the rest
+    if (i->type == NO_ID) continue;
+    const TypeId m = Member(i->type, name, s.package);
+    if (m != NO_ID) return m;
+  }
+  TypeId found = TopLevel(s.package, name);
+  if (found != NO_ID) return found;
+  for (std::uint32_t k = s.singleCount; k < s.importCount; ++k) {
+    const ResolvedImport& i = imports[k];
+    found = i.type != NO_ID ? Member(i.type, name, s.package) : TopLevel(i.package, name);
+    if (found != NO_ID && Accessible(found, s.package)) return found;
+  }
+  found = TopLevel(javaLang_, name);
+  return found != NO_ID && Accessible(found, s.package) ? found : NO_ID;
+}
+
+bool TypesTable::Accessible(TypeId type, PackageId package) const {
+  const Type& t = types_[type];
+  return !t.isPrivate && (t.isPublic || t.package == package);
+}
+
+std::size_t TypesTable::MemoryBytes() const {
+  return pool_.capacity() + names_.capacity() * sizeof(std::uint32_t) +
+         types_.capacity() * sizeof(Type) + sources_.capacity() * sizeof(Source) +
+         imports_.capacity() * sizeof(ResolvedImport) +
+         children_.size() * (sizeof(Key) + sizeof(std::int32_t) + 2 * sizeof(void*)) +
+         children_.bucket_count() * sizeof(void*) +
+         (supertypes_.capacity() + 2 * superStart_.capacity()) * sizeof(std::uint32_t) +
+         state_.capacity() + memberNames_.capacity() * sizeof(std::uint64_t) +
+         nameFilter_.capacity() * sizeof(std::uint64_t) + packageNames_.size() * 64;
+}
+
+}  // namespace javapage

@@ -1,0 +1,197 @@
+// The types a tree declares, from every source's declarations: by package
+// and name, their member types and their supertypes resolved in the scope of
+// the file that declares them. Built once, then read by many workers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "highlight/declarations.h"
+
+namespace javapage {
+
+/// A type of the table: its index in the order the sources were added, each
+/// source's types in the order of its declarations.
+using TypeId = std::int32_t;
+/// A package of the table; 0 is the unnamed package, the root of the others.
+using PackageId = std::int32_t;
+inline constexpr std::int32_t NO_ID = -1;
+
+/// One import declaration of a source, resolved against the table.
+struct ResolvedImport {
+  std::uint32_t nameStart = 0;  ///< its dotted name in the table's pool
+  std::uint32_t nameSize = 0;
+  bool isStatic = false;
+  bool onDemand = false;
+  /// What the name names: a type (single-type, static, and on-demand
+  /// imports of a type's members) or a package (on-demand); for a static
+  /// single import, the type whose member it names. NO_ID when the tree
+  /// does not hold it.
+  TypeId type = NO_ID;
+  PackageId package = NO_ID;
+};
+
+/// The types table of a tree. AddSource for each source, then Finish once;
+/// after that every query is const and safe from many threads.
+class TypesTable {
+ public:
+  /// One declared type.
+  struct Type {
+    std::uint32_t nameStart = 0;  ///< simple name in the pool
+    std::uint16_t nameSize = 0;
+    TypeKind kind = TypeKind::CLASS;
+    bool local = false;        ///< in a body, or inside a local type
+    bool isPublic = false;     ///< declared public, or a member of an interface
+    bool isPrivate = false;    ///< declared private: not inherited, not imported on demand
+    bool isProtected = false;  ///< declared protected
+    TypeId enclosing = NO_ID;  ///< the innermost type around it
+    PackageId package = 0;     ///< its source's package
+    std::uint32_t source = 0;  ///< index of its source, in the order added
+    std::uint32_t line = 0;    ///< line of its name, from 1
+    std::uint32_t parameters = 0, parameterCount = 0;  ///< type parameter names (names_)
+    std::uint32_t supers = 0, superCount = 0;          ///< supertypes as written (names_)
+  };
+
+  /// Adds one source's declarations; returns the source's index. Its
+  /// types get consecutive ids, from FirstType(index), in their order.
+  std::uint32_t AddSource(const Declarations& declarations);
+
+  /// Indexes the names and resolves every non-local type's supertypes.
+  void Finish();
+
+  std::size_t TypeCount() const { return types_.size(); }
+  const Type& TypeOf(TypeId type) const { return types_[type]; }
+  std::string_view Name(TypeId type) const;
+  /// The dotted name after package and enclosing types; a local type's own name.
+  std::string QualifiedName(TypeId type) const;
+  /// The name of the `k`-th type parameter of `type`.
+  std::string_view Parameter(TypeId type, std::uint32_t k) const;
+  /// The `k`-th supertype of `type` as written.
+  std::string_view SupertypeName(TypeId type, std::uint32_t k) const;
+
+  TypeId FirstType(std::uint32_t source) const { return sources_[source].firstType; }
+  std::uint32_t TypeCountOf(std::uint32_t source) const { return sources_[source].typeCount; }
+  PackageId PackageOf(std::uint32_t source) const { return sources_[source].package; }
+  /// The source's imports, resolved by Finish: the single-type and static
+  /// single imports by their last name, then the on-demand ones in order.
+  const ResolvedImport* Imports(std::uint32_t source, std::size_t& count) const;
+  std::string_view ImportName(const ResolvedImport& i) const;
+
+  /// The package of that dotted name, when some source is in it or below it; else NO_ID.
+  PackageId FindPackage(std::string_view dotted) const;
+  /// The subpackage `name` of `package`, or NO_ID.
+  PackageId Subpackage(PackageId package, std::string_view name) const;
+  /// The top-level type `name` of `package`, or NO_ID.
+  TypeId TopLevel(PackageId package, std::string_view name) const;
+  /// The member type `name` declared in the non-local `owner`, or NO_ID.
+  TypeId DeclaredMember(TypeId owner, std::string_view name) const;
+  /// The member type `name` of a non-local `owner`, declared or inherited
+  /// from its supertypes in the table, the superclass's chain first; NO_ID
+  /// when none. Private members are not inherited, nor package-private ones
+  /// into code of another package than `from` (NO_ID: the owner's); either
+  /// hides the name from the supertypes beyond it, as in javac's lookup.
+  TypeId Member(TypeId owner, std::string_view name, PackageId from = NO_ID) const;
+  /// Whether a subclass in package `from` inherits the member type `member`.
+  bool Inheritable(TypeId member, PackageId from) const {
+    return Inherited(member, from, 1) != NO_ID;
+  }
+  /// Whether code in `package` may name `type` through an on-demand import
+  /// or java.lang: public, or not private and in that package.
+  bool Accessible(TypeId type, PackageId package) const;
+  /// The resolved supertypes of a non-local type: those the table holds,
+  /// then java.lang.Enum for an enum and java.lang.Record for a record when it holds them.
+  const TypeId* Supertypes(TypeId type, std::size_t& count) const;
+
+  /// Resolves a canonical dotted name, longest package first then member
+  /// types: the type it names, or NO_ID.
+  TypeId FindCanonical(std::string_view dotted) const;
+
+  /// The type `name` as a simple name in the scope of a source's top level:
+  /// single-type and static imports, its package, on-demand imports,
+  /// java.lang. NO_ID when none, or when a single-type import names a type
+  /// outside the tree.
+  TypeId FindInSource(std::uint32_t source, std::string_view name) const;
+
+  /// False when no type of the table (local ones included) and no
+  /// top-level package has the simple name `name`: most names of a source.
+  bool MayNameType(std::string_view name) const {
+    const std::uint32_t h = NameHash(name) & (NAME_FILTER_BITS - 1);
+    return (nameFilter_[h >> 6] >> (h & 63)) & 1;
+  }
+
+  /// The bit of `name` in the filter of member names.
+  static std::uint64_t NameBit(std::string_view name) {
+    const auto first = static_cast<unsigned char>(name.empty() ? 0 : name.front());
+    const auto last = static_cast<unsigned char>(name.empty() ? 0 : name.back());
+    return std::uint64_t{1} << ((first * 7u + last * 13u + name.size()) & 63u);
+  }
+
+  /// Bytes the table holds, roughly: for the README's memory bound.
+  std::size_t MemoryBytes() const;
+
+ private:
+  struct Source {
+    TypeId firstType = 0;
+    std::uint32_t typeCount = 0;
+    PackageId package = 0;
+    std::uint32_t imports = 0, importCount = 0;
+    std::uint32_t singleCount = 0;  // the single imports, first
+  };
+  struct Key {
+    std::int64_t owner;  // a type id, or a package id + PACKAGE_OWNER
+    std::string_view name;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const {
+      return std::hash<std::string_view>()(k.name) * 31 + static_cast<std::size_t>(k.owner);
+    }
+  };
+  static constexpr std::int64_t PACKAGE_OWNER = std::int64_t{1} << 32;
+  static constexpr std::uint32_t NAME_FILTER_BITS = 1u << 18;
+  static std::uint32_t NameHash(std::string_view name) {
+    std::uint32_t h = 2166136261u;
+    for (char c : name) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 15);
+  }
+  void AddToNameFilter(std::string_view name) {
+    const std::uint32_t h = NameHash(name) & (NAME_FILTER_BITS - 1);
+    nameFilter_[h >> 6] |= std::uint64_t{1} << (h & 63);
+  }
+  std::vector<std::uint64_t> nameFilter_;
+
+  std::uint32_t Store(std::string_view text);
+  std::string_view LastPart(const ResolvedImport& i) const;
+  std::string_view Text(std::uint32_t start, std::uint32_t size) const;
+  PackageId AddPackage(std::string_view dotted);
+  TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
+  TypeId FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name);
+  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth);
+  TypeId Inherited(TypeId member, PackageId from, int depth) const;
+  void Resolve(TypeId type);
+
+  std::string pool_;
+  std::vector<std::uint32_t> names_;  // (start, size) pairs: parameters and supertypes
+  std::vector<Type> types_;
+  std::vector<Source> sources_;
+  std::vector<ResolvedImport> imports_;
+  std::vector<std::string> packageNames_;  // by id, dotted
+  std::vector<PackageId> packageParent_;
+  std::unordered_map<std::string, PackageId> packageIds_;
+  std::unordered_map<Key, std::int32_t, KeyHash> children_;  // packages and types by owner
+  std::vector<TypeId> supertypes_;
+  std::vector<std::uint32_t> superStart_, superCount_;  // by type
+  std::vector<std::uint8_t> state_;                     // supertypes: 0 not yet, 1 busy, 2 done
+  // By type: one bit for each name of a member type it declares or any
+  // supertype does, so that most lookups of a name that is no member end
+  // at once.
+  std::vector<std::uint64_t> memberNames_;
+  std::uint64_t MemberNames(TypeId type, int depth);
+  PackageId javaLang_ = NO_ID;
+  TypeId javaLangEnum_ = NO_ID, javaLangRecord_ = NO_ID;
+};
+
+}  // namespace javapage

@@ -1,0 +1,120 @@
+// Prints the links the resolver finds in Java sources, in XrefDump.java's
+// format without its last field: per name that refers to a type of the
+// sources, in source order,
+//   <path> <line> <column> <name> <declaration path> <declaration line>
+// Usage: xref_dump LIST, LIST a file of paths, one a line, read from the
+// current folder as bytes and split into lines as the pages split them. On
+// standard error: the counts, the table's size and the time of each step
+// (declarations, table, resolution), reading the files left out.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/declarations.h"
+#include "page/text_reader.h"
+#include "xref/resolver.h"
+#include "xref/types_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long Milliseconds(Clock::duration d) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+// Calls `line` with each line of `bytes`, split as the pages split them.
+template <typename Line>
+void EachLine(const std::string& bytes, Line line) {
+  std::size_t at = 0;
+  javapage::TextReader text([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+    const std::size_t n = std::min(capacity, bytes.size() - at);
+    bytes.copy(buffer, n, at);
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  });
+  for (std::string_view l; text.NextLine(l);) line(l);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: xref_dump LIST\n";
+    return 2;
+  }
+  std::ifstream list(argv[1]);
+  if (!list) {
+    std::cerr << "xref_dump: cannot read " << argv[1] << "\n";
+    return 2;
+  }
+  std::vector<std::string> paths, sources;
+  for (std::string path; std::getline(list, path);) {
+    if (path.empty()) continue;
+    std::ifstream file(path, std::ios::binary);
+    std::string& bytes = sources.emplace_back();
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    if (!file && !file.eof()) {
+      std::cerr << "xref_dump: cannot read " << path << "\n";
+      return 1;
+    }
+    paths.push_back(path);
+  }
+
+  const auto start = Clock::now();
+  javapage::TypesTable table;
+  javapage::DeclarationReader reader;
+  javapage::Declarations declarations;
+  for (const std::string& bytes : sources) {
+    reader.Start(declarations);
+    EachLine(bytes, [&](std::string_view line) { reader.AddLine(line); });
+    table.AddSource(declarations);
+  }
+  const auto declared = Clock::now();
+  table.Finish();
+  const auto finished = Clock::now();
+
+  javapage::LinkResolver resolver(table);
+  std::string out;
+  std::size_t links = 0;
+  Clock::duration scanning{}, resolving{};
+  for (std::uint32_t s = 0; s < sources.size(); ++s) {
+    const auto begin = Clock::now();
+    resolver.Start(s);
+    EachLine(sources[s], [&](std::string_view line) { resolver.AddLine(line); });
+    const auto scanned = Clock::now();
+    const std::vector<javapage::Link>& found = resolver.Resolve();
+    scanning += scanned - begin;
+    resolving += Clock::now() - scanned;
+    for (const javapage::Link& link : found) {
+      if (link.declaration) continue;
+      ++links;
+      const javapage::TypesTable::Type& target = table.TypeOf(link.target);
+      out += paths[s];
+      out += ' ';
+      out += std::to_string(link.line);
+      out += ' ';
+      out += std::to_string(link.column);
+      out += ' ';
+      out += table.Name(link.target);
+      out += ' ';
+      out += paths[target.source];
+      out += ' ';
+      out += std::to_string(target.line);
+      out += '\n';
+    }
+  }
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::cerr << sources.size() << " files, " << table.TypeCount() << " types, " << links
+            << " links; table " << table.MemoryBytes() / 1024 << " KiB; declarations "
+            << Milliseconds(declared - start) << " ms, table " << Milliseconds(finished - declared)
+            << " ms, resolution " << Milliseconds(scanning + resolving) << " ms (lines and tokens "
+            << Milliseconds(scanning) << " ms, names " << Milliseconds(resolving) << " ms)\n";
+  return 0;
+}

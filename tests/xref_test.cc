@@ -1,0 +1,160 @@
+// The links of a source: the fixture's table of resolution cases (each case
+// line ends in "//=" and the links it must have, or "none"; the javac check
+// holds javac to the same table), a page writer's way through the links,
+// and sources javac would reject.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/declarations.h"
+#include "xref/resolver.h"
+#include "xref/types_table.h"
+
+namespace javapage {
+namespace {
+
+struct Source {
+  std::string path;
+  std::vector<std::string> lines;
+};
+
+std::vector<std::string> Lines(std::string_view text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(at, end - at));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
+}
+
+/// A tree of sources, its table built, and one resolver over it.
+class Tree {
+ public:
+  explicit Tree(std::vector<Source> sources) : sources_(std::move(sources)) {
+    DeclarationReader reader;
+    Declarations declarations;
+    for (const Source& s : sources_) {
+      reader.Start(declarations);
+      for (const std::string& line : s.lines) reader.AddLine(line);
+      table_.AddSource(declarations);
+    }
+    table_.Finish();
+  }
+
+  const std::vector<Link>& Resolve(std::uint32_t source) {
+    resolver_.Start(source);
+    for (const std::string& line : sources_[source].lines) resolver_.AddLine(line);
+    return resolver_.Resolve();
+  }
+
+  /// "Name:path:line" of the target of each link that is no declaration on `line`.
+  std::vector<std::string> Targets(const std::vector<Link>& links, std::uint32_t line) const {
+    std::vector<std::string> out;
+    for (const Link& link : links) {
+      if (link.line != line || link.declaration) continue;
+      const TypesTable::Type& t = table_.TypeOf(link.target);
+      out.push_back(std::string(table_.Name(link.target)) + ":" + sources_[t.source].path + ":" +
+                    std::to_string(t.line));
+    }
+    return out;
+  }
+
+  const std::vector<Source>& Sources() const { return sources_; }
+  const TypesTable& Table() const { return table_; }
+  LinkResolver& Resolver() { return resolver_; }
+
+ private:
+  std::vector<Source> sources_;
+  TypesTable table_;
+  LinkResolver resolver_{table_};
+};
+
+TEST(Links, FixtureCases) {
+  const std::filesystem::path root =
+      std::filesystem::path(JAVAPAGE_SOURCE_DIR) / "tests/fixtures/xref";
+  std::vector<Source> sources;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (entry.path().extension() != ".java") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    sources.push_back({entry.path().lexically_relative(root).generic_string(), Lines(text)});
+  }
+  std::sort(sources.begin(), sources.end(),
+            [](const Source& a, const Source& b) { return a.path < b.path; });
+  ASSERT_FALSE(sources.empty()) << root;
+  Tree tree(std::move(sources));
+  int cases = 0;
+  for (std::uint32_t s = 0; s < tree.Sources().size(); ++s) {
+    const std::vector<Link> links = tree.Resolve(s);
+    const std::vector<std::string>& lines = tree.Sources()[s].lines;
+    for (std::uint32_t n = 1; n <= lines.size(); ++n) {
+      const std::size_t mark = lines[n - 1].find("//=");
+      if (mark == std::string::npos) continue;
+      ++cases;
+      std::vector<std::string> expected;
+      std::istringstream words(lines[n - 1].substr(mark + 3));
+      for (std::string word; words >> word;) {
+        if (word != "none") expected.push_back(word);
+      }
+      EXPECT_EQ(tree.Targets(links, n), expected)
+          << tree.Sources()[s].path << ":" << n << ": " << lines[n - 1];
+    }
+  }
+  EXPECT_GT(cases, 0);
+}
+
+TEST(Links, LineByLineForAPageWriter) {
+  Tree tree({{"a/A.java",
+              Lines("package a;\nclass A {\n  A next; B other;\n\n  B[] more;\n}\nclass B {}")}});
+  LinkResolver& resolver = tree.Resolver();
+  resolver.Start(0);
+  for (const std::string& line : tree.Sources()[0].lines) resolver.AddLine(line);
+  resolver.Resolve();
+  EXPECT_TRUE(resolver.LinksOnLine(1).empty());
+  const std::span<const Link> declaration = resolver.LinksOnLine(2);
+  ASSERT_EQ(declaration.size(), 1u);
+  EXPECT_TRUE(declaration[0].declaration);
+  EXPECT_EQ(declaration[0].column, 6u);
+  const std::span<const Link> uses = resolver.LinksOnLine(3);
+  ASSERT_EQ(uses.size(), 2u);
+  EXPECT_EQ(uses[0].column, 2u);
+  EXPECT_EQ(uses[0].size, 1u);
+  EXPECT_EQ(tree.Table().Name(uses[0].target), "A");
+  EXPECT_EQ(uses[1].column, 10u);
+  EXPECT_EQ(tree.Table().Name(uses[1].target), "B");
+  EXPECT_FALSE(uses[0].declaration);
+  EXPECT_TRUE(resolver.LinksOnLine(4).empty());
+  ASSERT_EQ(resolver.LinksOnLine(5).size(), 1u);
+  EXPECT_EQ(resolver.LinksOnLine(7).size(), 1u);  // B's own declaration
+  EXPECT_TRUE(resolver.LinksOnLine(8).empty());
+}
+
+// Code javac rejects still gets an answer, and the lookups end. (Bxq has
+// the bit of Inner in the filter of member names, so the cycle is walked.)
+TEST(Links, CyclesAndBrokenSources) {
+  Tree tree({{"c/C.java", Lines("package c;\n"
+                                "class A extends B { Inner x; }\n"
+                                "class B extends A { class Bxq {} }\n"
+                                "class D extends D.E { static class E {} }\n"
+                                "class F { void m() { G g = new G(; } } }\n"
+                                "class Inner {}\n"
+                                "class G {")}});
+  const std::vector<Link> links = tree.Resolve(0);
+  EXPECT_EQ(tree.Targets(links, 2), (std::vector<std::string>{"B:c/C.java:3", "Inner:c/C.java:6"}));
+  EXPECT_EQ(tree.Targets(links, 5), (std::vector<std::string>{"G:c/C.java:7", "G:c/C.java:7"}));
+}
+
+}  // namespace
+}  // namespace javapage
