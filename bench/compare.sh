@@ -289,23 +289,48 @@ if "$JAVAPAGE" --syntax=modern "$WORK/src/java.base/java/lang/Object.java" \
     MODERN_NOTE="its pages equal the classic ones"
 fi
 
-# The site tree at all cores, right after the classic tree at all cores
-# (measured here too under --site-only), so that both meet the same machine.
+# The site tree and the classic tree at all cores, taken in turn run by run
+# (one warm-up each, left out), so that both meet the same machine even when
+# its load moves: the wall time of each run and the peak RSS over the runs
+# (GNU time).
 site_rows() {
-  if [ $SITE_ONLY = 1 ]; then
-    measure_tree javapage "$CORES" "$RUNS_TREE" "$TREE/out" - "" \
-      "$JAVAPAGE" --out-dir="$TREE/out" --format=classic --jobs="$CORES" "$WORK/src"
-  fi
-  measure_tree "javapage site" "$CORES" "$RUNS_TREE" "$TREE/site" - "" \
-    "$JAVAPAGE" --out-dir="$TREE/site" --jobs="$CORES" "$WORK/src"
-  SITE_FILES=$(find "$TREE/site" -type f | wc -l)
-  SITE_BYTES=$(du -sb "$TREE/site" | cut -f1)
-  if [ -f "$TREE/site/types.html" ]; then
+  local r format start end out
+  local -a args
+  say "tree: classic and site in turn, --jobs=$CORES ($RUNS_TREE runs each)"
+  : >"$WORK/turn-classic"
+  : >"$WORK/turn-site"
+  : >"$WORK/turn-rss-classic"
+  : >"$WORK/turn-rss-site"
+  for ((r = 0; r <= RUNS_TREE; r++)); do
+    for format in classic site; do
+      out=$TREE/turn-$format
+      rm -rf "$out"
+      args=(--out-dir="$out" --jobs="$CORES")
+      [ $format = site ] || args+=(--format=classic)
+      start=$(date +%s%N)
+      /usr/bin/time -f %M -o "$WORK/rss" "$JAVAPAGE" "${args[@]}" "$WORK/src" \
+        >"$WORK/out.txt" 2>"$WORK/err" ||
+        { say "javapage ${args[*]} failed:"; cat "$WORK/err" >&2; exit 1; }
+      end=$(date +%s%N)
+      [ "$r" = 0 ] && continue
+      awk -v ns=$((end - start)) 'BEGIN { printf "%.6f\n", ns / 1e9 }' >>"$WORK/turn-$format"
+      cat "$WORK/rss" >>"$WORK/turn-rss-$format"
+    done
+  done
+  SITE_FILES=$(find "$TREE/turn-site" -type f | wc -l)
+  SITE_BYTES=$(du -sb "$TREE/turn-site" | cut -f1)
+  if [ -f "$TREE/turn-site/types.html" ]; then
     SITE_TYPES="its declarations pass and types.html included"
   else
     SITE_TYPES="**no types.html: this build has no declarations pass to include**"
   fi
-  last_note "the default format: $SITE_FILES files, $SITE_BYTES bytes; $SITE_TYPES"
+  printf 'javapage, in turn\t%s\t%s\t%s\t%s\tthe classic tree, runs taken in turn with the site tree'"'"'s\n' \
+    "$CORES" "$RUNS_TREE" "$(median_of "$WORK/turn-classic")" \
+    "$(sort -n "$WORK/turn-rss-classic" | tail -n 1)" >>"$TREE_RESULTS"
+  printf 'javapage site, in turn\t%s\t%s\t%s\t%s\tthe default format: %s files, %s bytes; %s\n' \
+    "$CORES" "$RUNS_TREE" "$(median_of "$WORK/turn-site")" \
+    "$(sort -n "$WORK/turn-rss-site" | tail -n 1)" "$SITE_FILES" "$SITE_BYTES" "$SITE_TYPES" \
+    >>"$TREE_RESULTS"
 }
 
 tree_table() {
@@ -386,7 +411,10 @@ tree_report() {
   echo
   echo "| program | jobs | runs | best s | median s | MB/s | x javapage at $CORES jobs | peak RSS MB | notes |"
   echo "|---|---:|---:|---:|---:|---:|---:|---:|---|"
-  awk -F'\t' -v bytes="$TREE_BYTES" -v base="$(tree_value javapage "$CORES" 5)" '
+  local base
+  base=$(tree_value javapage "$CORES" 5)
+  [ -n "$base" ] || base=$(tree_value "javapage, in turn" "$CORES" 5)
+  awk -F'\t' -v bytes="$TREE_BYTES" -v base="$base" '
     {
       if ($3 == "-") { printf "| %s | %s | - | - | - | - | - | - | %s |\n", $1, $2, $7; next }
       rss = $6 == "-" ? "-" : sprintf("%.1f", $6 / 1024)
@@ -404,17 +432,17 @@ check() { awk "BEGIN { print ($1) ? 1 : 0 }"; }
 
 targets_report() {
   local jp jobs t t1 n bound fl rss hl xl one classic modern size site
-  jp=$(tree_value javapage "$CORES" 5)
+  jp=$(tree_value "javapage, in turn" "$CORES" 5)
   echo "Targets (ratios of medians from this run):"
   echo
-  site=$(tree_value "javapage site" "$CORES" 5)
+  site=$(tree_value "javapage site, in turn" "$CORES" 5)
   printf -- '- tree, --jobs=%s: the site tree %.3f times the classic tree (at most 1.2; %s): %s\n' \
     "$CORES" "$(check_value "$site / $jp")" "${SITE_TYPES//\*/}" \
     "$(mark "$(check "$site / $jp <= 1.2")")"
-  for name in javapage "javapage site"; do
+  for name in "javapage, in turn" "javapage site, in turn"; do
     rss=$(tree_value "$name" "$CORES" 6)
     printf -- '- peak RSS, %s tree, --jobs=%s: %.1f MB (at most %d MB): %s\n' \
-      "$([ "$name" = javapage ] && echo classic || echo site)" "$CORES" \
+      "$([ "$name" = "javapage, in turn" ] && echo classic || echo site)" "$CORES" \
       "$(check_value "$rss / 1024")" $((4 + 2 * CORES)) \
       "$(mark "$(check "$rss / 1024 <= 4 + 2 * $CORES")")"
   done
@@ -424,6 +452,7 @@ targets_report() {
     echo "- the other targets: not measured in this run (--site-only)"
     return
   fi
+  jp=$(tree_value javapage "$CORES" 5)
   hl=$(tree_value "highlight -B" 1 5)
   if [ -n "$hl" ]; then
     t=$(check "$hl / $jp >= 100")

@@ -3,7 +3,8 @@
 # small sources in one folder, and the same sources in 200 folders of 100,
 # each published in the site format and the classic one with one job and
 # with one per core (median of RUNS runs, each into a fresh folder, removed
-# outside the clock), with the mean system time of the runs; and the tree
+# outside the clock, the rows' runs taken in turn), with the mean system
+# time of the runs; and the tree
 # floor (javapage_tree_floor: the finished pages only created, written and
 # renamed into place; and, to compare, each made unnamed with O_TMPFILE and
 # linked under its name) on each layout, which is what the file system itself
@@ -32,7 +33,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 say() { echo "one_folder: $*" >&2; }
-command -v hyperfine >/dev/null || { say "hyperfine is needed (apt-get install hyperfine)"; exit 1; }
+[ -x /usr/bin/time ] || { say "GNU time is needed (apt-get install time)"; exit 1; }
 
 JAVAPAGE=$BUILD/javapage
 TREE_FLOOR=$BUILD/bench/javapage_tree_floor
@@ -77,26 +78,49 @@ awk -v files="$FILES" -v folders="$FOLDERS" -v w="$W" 'BEGIN {
 
 RESULTS=$W/results.tsv  # layout, program, jobs, median s, system s of the median run
 : >"$RESULTS"
-cat >"$W/fresh.sh" <<'SCRIPT'
-#!/bin/sh
-rm -rf "$1"
-SCRIPT
 
-# run LAYOUT NAME JOBS COMMAND...: RUNS runs into $W/LAYOUT/out.
-run() {
-  local layout=$1 name=$2 jobs=$3
-  shift 3
-  say "$layout: $name, --jobs=$jobs ($RUNS runs)"
-  "$@" >/dev/null 2>"$W/err" || { say "$name failed:"; cat "$W/err" >&2; exit 1; }
-  hyperfine -N --runs "$RUNS" --prepare "sh $W/fresh.sh $W/$layout/out" \
-    --export-json "$W/h.json" "$*" >"$W/hyperfine.log" 2>&1 ||
-    { cat "$W/hyperfine.log" >&2; exit 1; }
-  # The median time and the mean system time.
-  python3 - "$W/h.json" "$layout" "$name" "$jobs" >>"$RESULTS" <<'PY'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"][0]
-print(f"{sys.argv[2]}\t{sys.argv[3]}\t{sys.argv[4]}\t{r['median']:.4f}\t{r['system']:.3f}")
-PY
+# The runs of every row taken in turn (one warm-up round left out), both
+# layouts and both formats in each round, so that all meet the same machine
+# even when its load moves: wall time by the clock, system time by GNU time.
+rows() {
+  local round jobs layout format start end
+  local -a args
+  for ((round = 0; round <= RUNS; round++)); do
+    say "round $round of $RUNS (0: warm-up)"
+    for jobs in 1 "$CORES"; do
+      for format in site classic; do
+        for layout in one many; do
+          rm -rf "$W/$layout/out"
+          args=(--out-dir="$W/$layout/out" --jobs="$jobs" --quiet)
+          [ $format = site ] || args+=(--format=classic)
+          start=$(date +%s%N)
+          /usr/bin/time -f %S -o "$W/sys" "$JAVAPAGE" "${args[@]}" "$W/$layout/src" \
+            >/dev/null 2>"$W/err" || { say "javapage ${args[*]} failed:"; cat "$W/err" >&2; exit 1; }
+          end=$(date +%s%N)
+          [ "$round" = 0 ] ||
+            printf '%s\t%s\t%s\t%s\t%s\n' "$layout" "$format" "$jobs" \
+              "$(awk -v ns=$((end - start)) 'BEGIN { printf "%.6f", ns / 1e9 }')" \
+              "$(cat "$W/sys")" >>"$W/runs.tsv"
+        done
+      done
+    done
+  done
+  # Each row's median time and mean system time.
+  sort -t "$(printf '\t')" -k1,3 -k4,4g "$W/runs.tsv" | awk -F'\t' -v OFS='\t' '
+    {
+      key = $1 OFS $2 OFS $3
+      t[key, ++n[key]] = $4
+      sys[key] += $5
+      if (!(key in seen)) { seen[key]; keys[++k] = key }
+    }
+    END {
+      for (i = 1; i <= k; i++) {
+        key = keys[i]
+        c = n[key]
+        m = c % 2 ? t[key, (c + 1) / 2] : (t[key, c / 2] + t[key, c / 2 + 1]) / 2
+        printf "%s\t%.4f\t%.3f\n", key, m, sys[key] / c
+      }
+    }' >>"$RESULTS"
 }
 
 floor() {  # floor LAYOUT THREADS MODE: the median of RUNS runs after a warm-up
@@ -110,14 +134,12 @@ floor() {  # floor LAYOUT THREADS MODE: the median of RUNS runs after a warm-up
       printf "%s\t%s\t%s\t%.4f\t-\n", l, name, j, m }' >>"$RESULTS"
 }
 
+: >"$W/runs.tsv"
+rows
 for layout in one many; do
   # The finished classic pages: the floor's input.
   "$JAVAPAGE" --out-dir="$W/$layout/classic" --format=classic --quiet "$W/$layout/src"
   for jobs in 1 "$CORES"; do
-    run "$layout" site "$jobs" "$JAVAPAGE" --out-dir="$W/$layout/out" --jobs="$jobs" --quiet \
-      "$W/$layout/src"
-    run "$layout" classic "$jobs" "$JAVAPAGE" --out-dir="$W/$layout/out" --format=classic \
-      --jobs="$jobs" --quiet "$W/$layout/src"
     floor "$layout" "$jobs" rename
     floor "$layout" "$jobs" tmpfile
   done
@@ -130,7 +152,8 @@ report() {
   local name jobs one many sys1 sysm ratio
   echo "Sources: $FILES small classes (12 lines, $(stat -c %s "$W/one/src/C00000.java") bytes each)"
   echo "in one folder, and the same in $FOLDERS folders of $((FILES / FOLDERS)); $CORES cores,"
-  echo "$(df -T "$W" | awk 'NR == 2 { print $2 }'); median of $RUNS runs, each into a fresh folder;"
+  echo "$(df -T "$W" | awk 'NR == 2 { print $2 }'); median of $RUNS runs, each into a fresh folder, the rows"
+  echo "taken in turn run by run;"
   echo "system: the mean system time of the runs (all threads). The floor: the finished"
   echo "pages created, written and renamed into place (rename: javapage's way), or made"
   echo "unnamed in their folder and linked under their names (tmpfile); its own clock."
