@@ -6,8 +6,9 @@
 # outside the clock, the rows' runs taken in turn), with the mean system
 # time of the runs; and the tree
 # floor (javapage_tree_floor: the finished pages only created, written and
-# renamed into place; and, to compare, each made unnamed with O_TMPFILE and
-# linked under its name) on each layout, which is what the file system itself
+# renamed into place; and, to compare, the same with one thread at a time
+# in a folder, and each made unnamed with O_TMPFILE and linked under its
+# name) on each layout, which is what the file system itself
 # asks. Then the ratio one folder / 200 folders and the target.
 #
 # Usage: bench/one_folder.sh [--table FILE] [WORK]
@@ -141,6 +142,7 @@ for layout in one many; do
   "$JAVAPAGE" --out-dir="$W/$layout/classic" --format=classic --quiet "$W/$layout/src"
   for jobs in 1 "$CORES"; do
     floor "$layout" "$jobs" rename
+    floor "$layout" "$jobs" folder-lock
     floor "$layout" "$jobs" tmpfile
   done
 done
@@ -155,12 +157,13 @@ report() {
   echo "$(df -T "$W" | awk 'NR == 2 { print $2 }'); median of $RUNS runs, each into a fresh folder, the rows"
   echo "taken in turn run by run;"
   echo "system: the mean system time of the runs (all threads). The floor: the finished"
-  echo "pages created, written and renamed into place (rename: javapage's way), or made"
-  echo "unnamed in their folder and linked under their names (tmpfile); its own clock."
+  echo "pages created, written and renamed into place (rename: javapage's way; folder-lock:"
+  echo "the same, one thread at a time in a folder), or made unnamed in their folder and"
+  echo "linked under their names (tmpfile); its own clock."
   echo
   echo "| program | jobs | one folder s | system s | $FOLDERS folders s | system s | one / $FOLDERS |"
   echo "|---|---:|---:|---:|---:|---:|---:|"
-  for name in site classic "floor, rename" "floor, tmpfile"; do
+  for name in site classic "floor, rename" "floor, folder-lock" "floor, tmpfile"; do
     for jobs in 1 "$CORES"; do
       one=$(value one "$name" "$jobs" 4) many=$(value many "$name" "$jobs" 4)
       sys1=$(value one "$name" "$jobs" 5) sysm=$(value many "$name" "$jobs" 5)
@@ -176,7 +179,7 @@ report() {
       "$CORES" "$ratio" "$FOLDERS" \
       "$(awk "BEGIN { print ($ratio <= 2.5) ? \"reached\" : \"**not reached**\" }")"
   done
-  for name in rename tmpfile; do
+  for name in rename folder-lock tmpfile; do
     one=$(value one "floor, $name" "$CORES" 4) many=$(value many "floor, $name" "$CORES" 4)
     printf -- '- the floor (%s), %s threads: one folder %.2f times %s folders\n' "$name" \
       "$CORES" "$(awk "BEGIN { print $one / $many }")" "$FOLDERS"
