@@ -391,7 +391,7 @@ tree_table() {
   fi
 
   measure_tree "javapage, one file" 1 "$RUNS_TREE" "$TREE/one" - "the corpus concatenated" \
-    "$JAVAPAGE" --out-dir="$TREE/one" --jobs=1 "$WORK/whole.java"
+    "$JAVAPAGE" --out-dir="$TREE/one" --format=classic --jobs=1 "$WORK/whole.java"
 }
 
 # tree_value NAME JOBS COLUMN: a figure of the tree table (4 best, 5 median,
