@@ -10,6 +10,7 @@ namespace javapage {
 /// FONT tags: keywords and '#' BLUE, literals RED, comments GREEN, numbers
 /// PURPLE, operators MAROON, annotations OLIVE.
 struct ClassicFormat {
+  static constexpr Format ID = Format::CLASSIC;
   static constexpr OpenTags OPEN = {
       "",
       "",
