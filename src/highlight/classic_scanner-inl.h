@@ -55,27 +55,6 @@ constexpr std::array<bool, 256> MakeNumberContinues() {
 
 constexpr std::array<bool, 256> NUMBER_CONTINUES = MakeNumberContinues();
 
-/// The bytes that are coloured on their own outside comments and literals:
-/// the twenty operators, the hash and a slash that opens no comment.
-constexpr std::string_view CODE_PIECE_BYTES = "!%&()*+,-:;<=>[]^{|}#/";
-
-/// For every byte of CODE_PIECE_BYTES, its coloured output in `FORMAT`;
-/// for others, nothing. Indexed by the byte itself: one load from the
-/// byte to the piece, whose size the output cursor waits for.
-template <class FORMAT>
-constexpr std::array<Piece, 256> MakeCodePieces() {
-  std::array<Piece, 256> pieces{};
-  for (std::size_t k = 0; k < CODE_PIECE_BYTES.size(); ++k) {
-    const char c = CODE_PIECE_BYTES[k];
-    Piece& piece = pieces[static_cast<unsigned char>(c)];
-    piece.Add(OpenTag<FORMAT>(c == '#' ? Token::HASH : Token::OPERATOR));
-    const std::string_view entity = Entity(c);
-    piece.Add(entity.empty() ? CODE_PIECE_BYTES.substr(k, 1) : entity);
-    piece.Add(FORMAT::CLOSE);
-  }
-  return pieces;
-}
-
 /// What the scanner writes around its runs in `FORMAT`, each tag padded
 /// for one fixed-size copy.
 template <class FORMAT>
@@ -85,12 +64,11 @@ struct Marks {
   static constexpr Padded<32> COMMENT{OpenTag<FORMAT>(Token::COMMENT)};
   static constexpr Padded<32> LITERAL{OpenTag<FORMAT>(Token::STRING)};
   static constexpr Padded<8> CLOSE{FORMAT::CLOSE};
-  static constexpr std::array<Piece, 256> CODE_PIECES = MakeCodePieces<FORMAT>();
 
   /// The coloured output of an operator, '#' or '/' outside comments and
   /// literals.
   static constexpr const Piece& CodePiece(char c) {
-    return CODE_PIECES[static_cast<unsigned char>(c)];
+    return CODE_PIECES<FORMAT>[static_cast<unsigned char>(c)];
   }
 };
 
