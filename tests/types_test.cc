@@ -237,5 +237,21 @@ TEST_F(TypesPage, ASourceWithoutPageIsNotListed) {
   for (const std::string& row : Rows()) EXPECT_EQ(row.find("q/Entry"), std::string::npos) << row;
 }
 
+TEST_F(TypesPage, APageOrAFolderInTheWayOfTheListStays) {
+  // A source named on the command line as "types" has the page types.html.
+  scratch.Write("types", "class Named {}\n");
+  ChildResult r = Publish({"types"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
+  EXPECT_NE(ReadFile(scratch.path() / "site" / "types.html").find("<pre class=code>"),
+            std::string::npos);
+  fs::remove(scratch.path() / "types");
+  fs::remove(scratch.path() / "site" / "types.html");
+  fs::create_directories(scratch.path() / "site" / "types.html");
+  r = Publish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
+}
+
 }  // namespace
 }  // namespace javapage
