@@ -164,6 +164,11 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
       "ber class, latin",
   };
   EXPECT_EQ(Rows(), expected);
+  // The pages take the pass's reading of their bytes.
+  EXPECT_NE(ReadFile(scratch.path() / "site/latin/L.java.html").find("read as windows-1252"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(scratch.path() / "site/latin/U.java.html").find("read as UTF-8"),
+            std::string::npos);
   // Each link names a line of its page, and that line of the source
   // declares the type.
   for (const std::string& row : expected) {
