@@ -242,6 +242,16 @@ TEST_F(TypesPage, ASourceWithoutPageIsNotListed) {
   for (const std::string& row : Rows()) EXPECT_EQ(row.find("q/Entry"), std::string::npos) << row;
 }
 
+TEST_F(TypesPage, BytesAfterTheEndOfInputStillDecideTheCharset) {
+  // The lines end at 0x1A; the page's reading is of the whole file.
+  scratch.Write("src/z/Z.java", "package z;\nclass Z {}\n\x1A\xE9\n");
+  ASSERT_EQ(Publish().status, 0);
+  EXPECT_NE(ReadFile(scratch.path() / "site/z/Z.java.html").find("read as windows-1252"),
+            std::string::npos);
+  const std::vector<std::string> rows = Rows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "z/Z.java.html#L2 Z class, z"), rows.end());
+}
+
 TEST_F(TypesPage, APageOrAFolderInTheWayOfTheListStays) {
   // A source named on the command line as "types" has the page types.html.
   scratch.Write("types", "class Named {}\n");
