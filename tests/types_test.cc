@@ -243,8 +243,10 @@ TEST_F(TypesPage, ASourceWithoutPageIsNotListed) {
 }
 
 TEST_F(TypesPage, BytesAfterTheEndOfInputStillDecideTheCharset) {
-  // The lines end at 0x1A; the page's reading is of the whole file.
-  scratch.Write("src/z/Z.java", "package z;\nclass Z {}\n\x1A\xE9\n");
+  // The lines end at 0x1A; the page's reading is of the whole file, past
+  // the first read's bytes too.
+  scratch.Write("src/z/Z.java",
+                "package z;\nclass Z {}\n\x1A" + std::string(300 << 10, 'a') + "\xE9\n");
   ASSERT_EQ(Publish().status, 0);
   EXPECT_NE(ReadFile(scratch.path() / "site/z/Z.java.html").find("read as windows-1252"),
             std::string::npos);
