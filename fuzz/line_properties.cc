@@ -33,6 +33,26 @@ const KeywordTable& Keywords() {  // filled once
   return keywords;
 }
 
+/// `classicLine` with each classic tag written as the site's tag of its
+/// kind, in the order of OPEN_TAGS.
+std::string AsSpans(std::string_view classicLine) {
+  std::string site;
+  for (std::size_t i = 0; i < classicLine.size();) {
+    std::size_t t = 0;
+    while (t < OPEN_TAGS.size() && !StartsWith(classicLine, i, OPEN_TAGS[t].view())) ++t;
+    if (t < OPEN_TAGS.size()) {
+      site += std::string("<span class=") + "kscnoa"[t] + ">";
+      i += OPEN_TAGS[t].view().size();
+    } else if (StartsWith(classicLine, i, FontClose())) {
+      site += "</span>";
+      i += FontClose().size();
+    } else {
+      site += classicLine[i++];
+    }
+  }
+  return site;
+}
+
 }  // namespace
 
 void Require(bool ok, const char* what) {
@@ -149,9 +169,26 @@ void RunCheck::Line(std::string_view line) {
 
   Require(markup_.Strip(outLine) == line, "a source byte was lost or altered");
 
-  // The same line in the site format stands alone and keeps every byte.
+  // The same line in the site format: the same runs, each tag its span.
+  ScanState siteByteByByte = siteState_;
+  siteReference_.clear();
+  ScanLineByteByByte<SiteFormat>(siteByteByByte, line, keywords, siteReference_);
   siteLine_.clear();
-  fonts_.AppendAsSite(outLine, siteLine_);
+  fonts_.AppendOpens<SiteFormat>(siteLine_);
+  const std::size_t codeStart = siteLine_.size();
+  ScanLineIn<SiteFormat>(siteState_, line, keywords, siteLine_);
+  const std::string_view siteCode = siteLine_.view().substr(codeStart);
+  Require(siteCode == siteReference_.view(), "a site fast path differs from the per-byte scan");
+  Require(siteCode == AsSpans(outLine), "the site scan writes other runs than the classic one");
+  Require(siteState_.inComment == state_.inComment && siteState_.inLiteral == state_.inLiteral &&
+              siteState_.inNumber == state_.inNumber &&
+              siteByteByByte.inComment == state_.inComment &&
+              siteByteByByte.inLiteral == state_.inLiteral &&
+              siteByteByByte.inNumber == state_.inNumber,
+          "the site scan leaves another state than the classic one");
+  // With the runs open around it closed, it stands alone and keeps every byte.
+  fonts_.Follow<SiteFormat>(siteCode);
+  fonts_.AppendCloses<SiteFormat>(siteLine_);
   Require(SiteStrip(siteLine_.view()) == line, "a source byte was lost in the site format");
   Require(static_cast<int>(fonts_.depth()) == markup_.openFonts(),
           "the site format follows other fonts than are open");

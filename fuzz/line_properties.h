@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "format/site.h"
+#include "format/font_stack.h"
 #include "highlight/classic_scanner.h"
 #include "highlight/modern_scanner.h"
 #include "util/out_buffer.h"
@@ -49,9 +49,11 @@ std::string SiteStrip(std::string_view siteLine);
 /// Scans lines in order as a run does (one state, one buffer kept for all
 /// lines) and requires of each result: it is the per-byte scan's, in
 /// output and state; the source line comes back byte for byte from it; it
-/// holds one line; the fonts left open match the state's flags; its site
-/// form stands alone and keeps every byte; and every
-/// form of ScanLine gives the same, whatever its buffer held before.
+/// holds one line; the fonts left open match the state's flags; every
+/// form of ScanLine gives the same, whatever its buffer held before; and
+/// the same lines scanned in the site format, fast and per byte, are the
+/// same runs in spans, and with the runs open around them closed and
+/// reopened each stands alone and keeps every byte.
 class RunCheck {
  public:
   void Line(std::string_view line);
@@ -61,8 +63,10 @@ class RunCheck {
   OutBuffer outLine_;
   OutBuffer referenceLine_;
   MarkupCheck markup_;
-  FontStack fonts_;  // the classic lines again in the site format
+  ScanState siteState_;  // the lines again in the site format
+  FontStack fonts_;
   OutBuffer siteLine_;
+  OutBuffer siteReference_;
 };
 
 /// The same for the Java-rules scanner, whose lines each stand alone: no

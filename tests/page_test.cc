@@ -211,6 +211,13 @@ TEST(PageTest, LinesInEachFormatAndRules) {
         line(L2, "<span class=c>b */</span> <span class=n>1a<span class=c>/</span>/x</span>"),
         line(L3, "x <span class=n>1a</span>"),
         line(L4, "<span class=n>c<span class=o>;</span></span>")}},
+      // The number's close at the line end ends the literal's span: the
+      // number's is open at the next line.
+      {"site, classic rules, a close that ends another run",
+       Options(Format::SITE, Syntax::CLASSIC),
+       "1a\"b\nc\"\n",
+       {line(L1, "<span class=n>1a<span class=s>&quot;b</span></span>"),
+        line(L2, "<span class=n>c&quot;</span>")}},
       {"classic numbered, a comment across lines",
        Options(Format::CLASSIC, Syntax::CLASSIC, true),
        "/* a\nb */ 1a\nc\n",

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "font_marks.h"
+#include "format/classic.h"
+#include "format/site.h"
 #include "highlight/classic_scanner.h"
 #include "highlight/keywords.h"
 #include "util/out_buffer.h"
@@ -23,11 +25,15 @@ class ScanLineTest : public ::testing::TestWithParam<ScanCase> {};
 TEST_P(ScanLineTest, ProducesExactLines) {
   KeywordTable keywords;
   LoadKeywords(keywords);
-  ScanState state;
+  ScanState state, siteState;
   const ScanCase& c = GetParam();
   ASSERT_EQ(c.in.size(), c.out.size());
   for (std::size_t i = 0; i < c.in.size(); ++i) {
     EXPECT_EQ(ScanLine(state, c.in[i], keywords), Tags(c.out[i])) << "line " << i + 1;
+    // The site format: the same runs in spans.
+    OutBuffer siteLine;
+    ScanLineIn<SiteFormat>(siteState, c.in[i], keywords, siteLine);
+    EXPECT_EQ(siteLine.view(), Spans(c.out[i])) << "site, line " << i + 1;
   }
   // Whatever the lines did, no word is left open after a line.
   EXPECT_FALSE(state.inWord);
@@ -116,7 +122,8 @@ TEST(ScanLineTest, AppendsToExistingOutput) {
 
 // ScanLine takes sixteen bytes at a time where it can; ScanLineByteByByte is
 // the per-byte action alone. They must agree on every line, in output and
-// state, whatever byte sits at whatever offset and in whatever state.
+// state, whatever byte sits at whatever offset and in whatever state, in
+// either format.
 struct StartState {
   const char* name;
   ScanState state;
@@ -137,6 +144,22 @@ const StartState START_STATES[] = {
     {"number", StartingIn(false, false, true)},
 };
 
+template <class FORMAT>
+void ExpectSameAsByteByByteIn(const ScanState& start, const std::vector<std::string>& lines,
+                              const KeywordTable& keywords, const std::string& what) {
+  ScanState fast = start, slow = start;
+  for (const std::string& line : lines) {
+    OutBuffer fastOut, slowOut;
+    ScanLineIn<FORMAT>(fast, line, keywords, fastOut);
+    ScanLineByteByByte<FORMAT>(slow, line, keywords, slowOut);
+    ASSERT_EQ(fastOut.view(), slowOut.view()) << what << ", line " << line;
+    ASSERT_TRUE(fast.inComment == slow.inComment && fast.inLineComment == slow.inLineComment &&
+                fast.inLiteral == slow.inLiteral && fast.inNumber == slow.inNumber &&
+                fast.inWord == slow.inWord && fast.word == slow.word)
+        << what << ", line " << line;
+  }
+}
+
 void ExpectSameAsByteByByte(const ScanState& start, const std::vector<std::string>& lines,
                             const std::string& what) {
   static const KeywordTable keywords = [] {
@@ -144,17 +167,8 @@ void ExpectSameAsByteByByte(const ScanState& start, const std::vector<std::strin
     LoadKeywords(table);
     return table;
   }();
-  ScanState fast = start, slow = start;
-  for (const std::string& line : lines) {
-    OutBuffer fastOut, slowOut;
-    ScanLine(fast, line, keywords, fastOut);
-    ScanLineByteByByte(slow, line, keywords, slowOut);
-    ASSERT_EQ(fastOut.view(), slowOut.view()) << what << ", line " << line;
-    ASSERT_TRUE(fast.inComment == slow.inComment && fast.inLineComment == slow.inLineComment &&
-                fast.inLiteral == slow.inLiteral && fast.inNumber == slow.inNumber &&
-                fast.inWord == slow.inWord && fast.word == slow.word)
-        << what << ", line " << line;
-  }
+  ExpectSameAsByteByByteIn<ClassicFormat>(start, lines, keywords, what);
+  ExpectSameAsByteByByteIn<SiteFormat>(start, lines, keywords, "site, " + what);
 }
 
 TEST(ScanLineFastPathTest, EveryByteAtEveryOffsetInEveryState) {

@@ -14,37 +14,62 @@ namespace javapage {
 struct ScanState {
   bool inWord = false;          ///< letters (then digits) are collected into `word`
   std::string word;             ///< the identifier so far; empty unless `inWord`
-  bool inComment = false;       ///< inside a comment; a GREEN font is open
+  bool inComment = false;       ///< inside a comment; its tag is open
   bool inLineComment = false;   ///< the comment began with // and ends with the line
-  bool inLiteral = false;       ///< inside a string or character literal; RED is open
-  bool inNumber = false;        ///< a number is being written; PURPLE is open
+  bool inLiteral = false;       ///< inside a string or character literal; its tag is open
+  bool inNumber = false;        ///< a number is being written; its tag is open
   bool literalOpening = false;  ///< set by an opening quote, cleared by its own action
 };
 
+struct ClassicFormat;
+struct SiteFormat;
+
 /// Appends the output line for one source `line` (without its line end) to
-/// `outLine` and updates `state`. Every byte of `line` appears in the
-/// result in order, as itself or as its entity, with font tags between.
+/// `outLine` in `FORMAT` and updates `state`. Every byte of `line` appears
+/// in the result in order, as itself or as its entity, with FORMAT's tags
+/// between: ClassicFormat's FONT tags, or SiteFormat's spans, the same
+/// runs in its markup. Tags may stay open across lines and nest. The form
+/// for a run, whose one buffer then holds each line in turn without
+/// clearing or copying it.
+template <class FORMAT>
+void ScanLineIn(ScanState& state, std::string_view line, const KeywordTable& keywords,
+                OutBuffer& outLine);
+template <>
+void ScanLineIn<ClassicFormat>(ScanState& state, std::string_view line,
+                               const KeywordTable& keywords, OutBuffer& outLine);
+template <>
+void ScanLineIn<SiteFormat>(ScanState& state, std::string_view line, const KeywordTable& keywords,
+                            OutBuffer& outLine);
+
+/// The same in the classic format.
+inline void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
+                     OutBuffer& outLine) {
+  ScanLineIn<ClassicFormat>(state, line, keywords, outLine);
+}
+
+/// The same in the classic format, appending to a string.
 void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
               std::string& outLine);
 
-/// The same, appending to a buffer that is written in place: the form for
-/// a run, whose one buffer then holds each line in turn without clearing
-/// or copying it.
-void ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords,
-              OutBuffer& outLine);
-
 /// The same by the per-byte action alone, with none of the fast paths
-/// that ScanLine takes: the reference that those are checked against.
+/// that ScanLineIn takes: the reference that those are checked against.
+template <class FORMAT = ClassicFormat>
 void ScanLineByteByByte(ScanState& state, std::string_view line, const KeywordTable& keywords,
                         OutBuffer& outLine);
+template <>
+void ScanLineByteByByte<ClassicFormat>(ScanState& state, std::string_view line,
+                                       const KeywordTable& keywords, OutBuffer& outLine);
+template <>
+void ScanLineByteByByte<SiteFormat>(ScanState& state, std::string_view line,
+                                    const KeywordTable& keywords, OutBuffer& outLine);
 
-/// The number of fonts that ScanLine leaves open after a line in `state`:
-/// one each for a number, a comment and a literal that go on.
+/// The number of tags that ScanLineIn leaves open after a line in
+/// `state`: one each for a number, a comment and a literal that go on.
 inline int OpenFontCount(const ScanState& state) {
   return state.inNumber + state.inComment + state.inLiteral;
 }
 
-/// Returns the output line for one source `line` as a fresh string.
+/// Returns the classic output line for one source `line` as a fresh string.
 std::string ScanLine(ScanState& state, std::string_view line, const KeywordTable& keywords);
 
 }  // namespace javapage

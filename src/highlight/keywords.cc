@@ -1,12 +1,23 @@
 #include "highlight/keywords.h"
 
-#include "highlight/palette.h"
+#include "format/site.h"
 #include "util/ascii.h"
 
 namespace javapage {
 namespace {
 
-constexpr auto OPEN_KEYWORD = FontOpen(BLUE);
+/// Fills `flushed`'s form in FORMAT with `word`, a word of `table`, as
+/// FlushWord<FORMAT> writes it.
+template <class FORMAT>
+void Wrap(FlushedWord& flushed, std::string_view word, const KeywordTable& table) {
+  FlushedWord::Wrapped& wrapped = flushed.flushed[static_cast<std::size_t>(FORMAT::ID)];
+  static_assert(FORMAT::TAGS_ROOM + FlushedWord::MAX_SIZE <= sizeof wrapped.text);
+  std::string collected(word), text;
+  bool inWord = true;
+  FlushWord<FORMAT>(collected, inWord, table, text);
+  std::copy(text.begin(), text.end(), wrapped.text.begin());
+  wrapped.size = text.size();
+}
 
 }  // namespace
 
@@ -35,12 +46,9 @@ void KeywordTable::Add(std::string_view word) {
   FlushedWord& flushed = flushed_.emplace_back();
   std::copy(word.begin(), word.end(), flushed.placed.begin() + FlushedWord::PLACED_AT);
   flushed.size = word.size();
-  // As FlushWord writes it; the word is in the table now.
-  std::string collected(word), text;
-  bool inWord = true;
-  FlushWord(collected, inWord, *this, text);
-  std::copy(text.begin(), text.end(), flushed.flushed.begin());
-  flushed.flushedSize = text.size();
+  // The word is in the table now.
+  Wrap<ClassicFormat>(flushed, word, *this);
+  Wrap<SiteFormat>(flushed, word, *this);
   candidates_[t.size][t.first][t.last] = static_cast<std::uint16_t>(flushed_.size());
 }
 
@@ -62,18 +70,6 @@ bool KeywordTable::Lookup(std::string_view word) const {
 
 void LoadKeywords(KeywordTable& table) {
   for (std::string_view keyword : KEYWORDS) table.Add(keyword);
-}
-
-void FlushWord(std::string& word, bool& inWord, const KeywordTable& table, std::string& outLine) {
-  if (IsKeyword(table, word)) {
-    outLine += OPEN_KEYWORD.view();
-    outLine += word;
-    outLine += FontClose();
-  } else {
-    outLine += word;
-  }
-  word.clear();
-  inWord = false;
 }
 
 }  // namespace javapage

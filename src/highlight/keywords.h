@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "format/classic.h"
+
 namespace javapage {
 
 /// The fifty Java reserved words and literals of the keyword table, in its
@@ -22,19 +24,30 @@ inline constexpr std::array<std::string_view, 50> KEYWORDS = {
     "synchronized", "continue",  "goto",   "package",    "this",   "null",    "true",
     "false"};
 
-/// A table word of at most MAX_SIZE bytes in the two forms that the
-/// scanner writes it from: its text after PLACED_AT zero bytes, so that
+/// A table word of at most MAX_SIZE bytes in the forms that the scanner
+/// writes it from: its text after PLACED_AT zero bytes, so that
 /// thirty-two bytes from `placed + PLACED_AT - k` (k below PLACED_AT)
 /// hold it from the k-th on with zeros around it; and the word as
-/// FlushWord writes it, in BLUE font tags.
+/// FlushWord writes it in each format, inside the keyword's tags.
 struct FlushedWord {
   static constexpr std::size_t MAX_SIZE = 15;
   static constexpr std::size_t PLACED_AT = 32;
 
+  /// The word inside a format's tags.
+  struct Wrapped {
+    std::array<char, 48> text{};
+    std::size_t size = 0;
+  };
+
   std::array<char, PLACED_AT + 32> placed{};
-  std::array<char, 48> flushed{};
   std::size_t size = 0;
-  std::size_t flushedSize = 0;
+  std::array<Wrapped, 2> flushed{};  // by Format
+
+  /// The word as FlushWord<FORMAT> writes it.
+  template <class FORMAT>
+  const Wrapped& FlushedIn() const {
+    return flushed[static_cast<std::size_t>(FORMAT::ID)];
+  }
 };
 
 /// A growable table of words, filled once and then only read. Besides the
@@ -132,9 +145,20 @@ inline bool IsKeyword(const KeywordTable& table, std::string_view word) {
   return table.Contains(word);
 }
 
-/// Appends the finished `word` to `outLine`, inside BLUE font tags when it
-/// is a keyword, in its own letter case; then empties `word` and clears
-/// `inWord`.
-void FlushWord(std::string& word, bool& inWord, const KeywordTable& table, std::string& outLine);
+/// Appends the finished `word` to `outLine`, in its own letter case and
+/// inside FORMAT's keyword tags when it is a keyword; then empties `word`
+/// and clears `inWord`.
+template <class FORMAT = ClassicFormat>
+void FlushWord(std::string& word, bool& inWord, const KeywordTable& table, std::string& outLine) {
+  if (IsKeyword(table, word)) {
+    outLine += OpenTag<FORMAT>(Token::KEYWORD);
+    outLine += word;
+    outLine += FORMAT::CLOSE;
+  } else {
+    outLine += word;
+  }
+  word.clear();
+  inWord = false;
+}
 
 }  // namespace javapage

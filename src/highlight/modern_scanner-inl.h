@@ -78,25 +78,6 @@ constexpr bool IsWordByte(char c) { return WORD_BYTES[Byte(c)]; }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f'; }
 
-/// For each operator character, '/' and '#', its coloured output in
-/// `FORMAT`; the other bytes have none.
-template <class FORMAT>
-constexpr std::array<Piece, 256> MakePieces() {
-  std::array<Piece, 256> pieces{};
-  for (int c = 0; c < 256; ++c) {
-    if (STARTS[c] != Start::PIECE && c != '/') continue;
-    const char byte = static_cast<char>(c);
-    pieces[c].Add(OpenTag<FORMAT>(byte == '#' ? Token::HASH : Token::OPERATOR));
-    const std::string_view entity = Entity(byte);
-    pieces[c].Add(entity.empty() ? std::string_view(&byte, 1) : entity);
-    pieces[c].Add(FORMAT::CLOSE);
-  }
-  return pieces;
-}
-
-template <class FORMAT>
-constexpr std::array<Piece, 256> PIECES = MakePieces<FORMAT>();
-
 /// The format argument of a scan that writes no markup but hands its
 /// tokens to a TokenSink.
 struct TokenOutput {};
@@ -781,12 +762,12 @@ class LineScan {
       if constexpr (TOKENS) {
         Emit(c == '#' ? Token::HASH : Token::OPERATOR, k, k + 1);
       } else if constexpr (FAST) {
-        const Piece& piece = PIECES<FORMAT>[Byte(c)];
+        const Piece& piece = CODE_PIECES<FORMAT>[Byte(c)];
         room(Piece::ROOM);
         std::memcpy(at, piece.text.data(), Piece::ROOM);
         at += piece.size;
       } else {
-        const Piece& piece = PIECES<FORMAT>[Byte(c)];
+        const Piece& piece = CODE_PIECES<FORMAT>[Byte(c)];
         room(piece.size);
         put(piece.view());
       }

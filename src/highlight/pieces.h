@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "format/format.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -53,6 +55,33 @@ struct Padded {
 
 /// The padded piece that every operator's output fits in.
 using Piece = Padded<40>;
+
+/// The bytes that both rule sets colour on their own outside comments and
+/// literals: the twenty operators, the hash and a slash that opens no
+/// comment.
+inline constexpr std::string_view CODE_PIECE_BYTES = "!%&()*+,-:;<=>[]^{|}#/";
+
+/// For every byte of CODE_PIECE_BYTES, its coloured output in `FORMAT`
+/// ('#' in the hash's tags, the others in the operators'); for others,
+/// nothing.
+template <class FORMAT>
+constexpr std::array<Piece, 256> MakeCodePieces() {
+  std::array<Piece, 256> pieces{};
+  for (std::size_t k = 0; k < CODE_PIECE_BYTES.size(); ++k) {
+    const char c = CODE_PIECE_BYTES[k];
+    Piece& piece = pieces[static_cast<unsigned char>(c)];
+    piece.Add(OpenTag<FORMAT>(c == '#' ? Token::HASH : Token::OPERATOR));
+    const std::string_view entity = Entity(c);
+    piece.Add(entity.empty() ? CODE_PIECE_BYTES.substr(k, 1) : entity);
+    piece.Add(FORMAT::CLOSE);
+  }
+  return pieces;
+}
+
+/// The pieces of MakeCodePieces, indexed by the byte itself: one load from
+/// the byte to the piece, whose size the output cursor waits for.
+template <class FORMAT>
+inline constexpr std::array<Piece, 256> CODE_PIECES = MakeCodePieces<FORMAT>();
 
 /// Copies `size` bytes, at most sixteen, from `from` to `to` with a few
 /// fixed-size copies that read and write nothing beyond them.

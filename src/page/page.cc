@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/classic.h"
+#include "format/font_stack.h"
 #include "format/site.h"
 #include "highlight/classic_scanner.h"
 #include "highlight/modern_scanner.h"
@@ -70,6 +71,18 @@ auto ModernScan(ModernScanState& state, bool& firstLine) {
     }
     ScanLineModernIn<FORMAT>(state, line, outLine);
   };
+}
+
+// Follows the tags of `text`, a classic-rules line scanned in `FORMAT`
+// from `state`, but only after a line that leaves a run open: after the
+// others, none is.
+template <class FORMAT>
+void FollowLine(FontStack& fonts, const ScanState& state, std::string_view text) {
+  if (OpenFontCount(state) == 0) {
+    fonts.Clear();
+  } else {
+    fonts.Follow<FORMAT>(text);
+  }
 }
 
 // "00" to "99" in a row: a line number is written two digits at a time.
@@ -200,13 +213,16 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
       ModernScanState state;
       return WriteSiteLines(reader, out, charset, ModernScan<SiteFormat>(state, firstLine));
     }
+    // Each line stands alone: the runs open before it are opened again at
+    // its start, those open after it closed at its end.
     ScanState state;
     FontStack fonts;
-    OutBuffer classicLine;
     return WriteSiteLines(reader, out, charset, [&](std::string_view line, OutBuffer& outLine) {
-      classicLine.clear();
-      ScanLine(state, line, keywords, classicLine);
-      fonts.AppendAsSite(classicLine.view(), outLine);
+      fonts.AppendOpens<SiteFormat>(outLine);
+      const std::size_t textStart = outLine.size();
+      ScanLineIn<SiteFormat>(state, line, keywords, outLine);
+      FollowLine<SiteFormat>(fonts, state, outLine.view().substr(textStart));
+      fonts.AppendCloses<SiteFormat>(outLine);
     });
   }
   if (options.syntax == Syntax::MODERN) {
@@ -221,25 +237,18 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
     });
   }
   // Numbered classic lines: no font left open runs into a line's number.
-  // The fonts open are followed by their tags (a close ends the innermost,
-  // which is not always the one the scanner meant), but only after a line
-  // that leaves one open: after the others, none is.
   std::uint64_t count = 0;
   std::string_view line;
   FontStack fonts;
   while (reader.NextLine(line)) {
     OutBuffer& outLine = out.LineBuffer();
     ++count;
-    fonts.AppendClassicCloses(outLine);
+    fonts.AppendCloses<ClassicFormat>(outLine);
     AppendLineNumber(outLine, count);
-    fonts.AppendClassicOpens(outLine);
+    fonts.AppendOpens<ClassicFormat>(outLine);
     const std::size_t textStart = outLine.size();
     ScanLine(state, line, keywords, outLine);
-    if (OpenFontCount(state) == 0) {
-      fonts.Clear();
-    } else {
-      fonts.Follow(outLine.view().substr(textStart));
-    }
+    FollowLine<ClassicFormat>(fonts, state, outLine.view().substr(textStart));
     out.WriteLineBuffer();
   }
   return count;

@@ -69,9 +69,9 @@ bool IndexInTheWay(const Folder& folder) {
 // fails or what has its name is not javapage's to replace. `digest` is then
 // the new file's.
 bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
-                    const IndexFolders& folders, const Folder& listing,
-                    const IndexOptions& options, const TreeTotals& totals,
-                    const ManifestEntry* recorded, const ReportFn& report, std::uint64_t& digest) {
+                    const IndexFolders& folders, const Folder& listing, const IndexOptions& options,
+                    const TreeTotals& totals, const ManifestEntry* recorded, const ReportFn& report,
+                    std::uint64_t& digest) {
   const std::string path = dir.path() + std::string(INDEX_NAME);
   const std::string name(INDEX_NAME);
   platform::NewFile file;
@@ -194,7 +194,8 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
   std::map<std::string_view, bool> present;  // each folder's index stands
   std::vector<std::uint64_t> digests;
   std::atomic<bool> allWritten{true};
-  for (auto& [depth, listed] : byDepth) {
+  for (auto& level : byDepth) {
+    auto& listed = level.second;  // a plain name: lambdas below capture it
     digests.assign(listed.size(), 0);
     std::vector<char> stands(listed.size(), 0), wrote(listed.size(), 0);
     for (auto* folder : listed) {

@@ -154,8 +154,14 @@ int Publish(const TreeOptions& asked) {
     DeclaredTypes declared;
     if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
     EndIfInterrupted(progress);
-    const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
-                      treeName, &record};
+    const PageJob job{sources,
+                      options.outDir,
+                      options.background,
+                      options.page,
+                      keywords,
+                      treeName,
+                      &record,
+                      site ? &declared.bytes : nullptr};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
@@ -185,11 +191,10 @@ int Publish(const TreeOptions& asked) {
       }
     }
     std::vector<WrittenFile> indexes;
-    const bool indexed = WriteIndexes(
-        options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset,
-         site},
-        report, jobs, &record, &indexes);
+    const bool indexed = WriteIndexes(options.outDir, pages,
+                                      {site ? treeName : FolderName(options.outDir),
+                                       options.background, options.page.charset, site},
+                                      report, jobs, &record, &indexes);
     bool listed = true;
     if (site) {
       std::vector<bool> kept(sources.size());

@@ -13,6 +13,7 @@
 
 #include "highlight/keywords.h"
 #include "page/page.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/walk.h"
@@ -29,6 +30,9 @@ struct PageJob {
   std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
   /// What earlier runs wrote: a page replaces only a file javapage wrote.
   const Manifest* record = nullptr;
+  /// Site pages: how the declarations pass found each source, so that a
+  /// page need not read its source twice to tell its charset; null: unknown.
+  const std::vector<SourceBytes>* sourceBytes = nullptr;
 };
 
 /// What became of one source.
