@@ -36,7 +36,7 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
   out += text.view();
 }
 
-void TypeList::AddTypes(const Declarations& declarations, std::uint32_t source,
+void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
                         SourceCharset charset) {
   std::string qualified;
   for (std::size_t k = 0; k < declarations.types.size(); ++k) {
@@ -58,11 +58,35 @@ void TypeList::AddTypes(const Declarations& declarations, std::uint32_t source,
     AppendNameText(name, charset, text_);
     entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
     entry.nameSize = static_cast<std::uint32_t>(text_.size() - nameAt);
-    entry.source = source;
+    entry.page = page;
     entry.line = type.line;
     entry.kind = type.kind;
     entries_.push_back(entry);
   }
+}
+
+void TypeList::AddRecorded(std::span<const RecordedType> types, std::uint32_t page) {
+  for (const RecordedType& type : types) {
+    Entry entry;
+    entry.text = static_cast<std::uint32_t>(text_.size());
+    text_ += type.package;
+    entry.packageSize = static_cast<std::uint32_t>(type.package.size());
+    for (const std::string_view part : {type.enclosing, type.name}) {
+      if (part.empty()) continue;
+      if (text_.size() > entry.text) text_ += '.';
+      text_ += part;
+    }
+    entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
+    entry.nameSize = static_cast<std::uint32_t>(type.name.size());
+    entry.page = page;
+    entry.line = type.line;
+    entry.kind = type.kind;
+    entries_.push_back(entry);
+  }
+}
+
+RecordedType TypeList::Recorded(const Entry& e) const {
+  return {e.line, e.kind, package(e), enclosing(e), name(e)};
 }
 
 void TypeList::Append(const TypeList& other) {
@@ -75,16 +99,15 @@ void TypeList::Append(const TypeList& other) {
   }
 }
 
-void TypeList::KeepSources(const std::vector<bool>& keep) {
-  std::erase_if(entries_, [&keep](const Entry& e) { return !keep[e.source]; });
+void TypeList::KeepPages(const std::vector<bool>& keep) {
+  std::erase_if(entries_, [&keep](const Entry& e) { return !keep[e.page]; });
 }
 
-void TypeList::Sort(const SourceList& sources) {
+void TypeList::Sort(std::span<const std::string_view> pagePaths) {
   std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
     if (const int c = name(a).compare(name(b)); c != 0) return c < 0;
     if (const int c = qualified(a).compare(qualified(b)); c != 0) return c < 0;
-    if (const int c = sources.pagePath(a.source).compare(sources.pagePath(b.source)); c != 0)
-      return c < 0;
+    if (const int c = pagePaths[a.page].compare(pagePaths[b.page]); c != 0) return c < 0;
     return a.line < b.line;
   });
 }
@@ -95,8 +118,8 @@ std::string_view TypeList::enclosing(const Entry& e) const {
   return to > from ? qualified(e).substr(from, to - from - 1) : std::string_view{};
 }
 
-void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName) {
+void WriteTypesPage(LineSink& out, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName) {
   WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
@@ -112,7 +135,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
   std::string row;
   for (const TypeList::Entry& e : types.entries()) {
     row = "<li><a href=\"";
-    row += LinkTo(sources.pagePath(e.source));
+    row += LinkTo(pagePaths[e.page]);
     row += "#L";
     row += std::to_string(e.line);
     row += "\">";
@@ -135,8 +158,9 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
   out.WriteLine("</html>");
 }
 
-bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName, const Manifest* record, const ReportFn& report,
+bool WriteTypesFile(const std::string& outDir, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const Manifest* record, const ReportFn& report,
                     std::vector<WrittenFile>* written) {
   const std::string name(TYPES_NAME);
   platform::TreeFolder top;
@@ -149,7 +173,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types, const Sour
   bool done = file.Create(top, name);
   if (done) {
     BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteTypesPage(out, types, sources, treeName);
+    WriteTypesPage(out, types, pagePaths, treeName);
     done = out.Flush();
   }
   if (done) {
