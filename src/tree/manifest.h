@@ -55,9 +55,9 @@ struct ManifestEntry {
   std::uint64_t digest = 0;
   bool page = false;  ///< a source's page; the fields below are a page's
   std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;  ///< the source's size
-  std::string_view name;    ///< shown in the index
-  std::string_view source;  ///< the source's path as the run named it
+  std::uint64_t bytes = 0;                ///< the source's size
+  std::string_view name;                  ///< shown in the index
+  std::string_view source;                ///< the source's path as the run named it
   std::span<const RecordedType> types{};  ///< the page's, for the list of types
 };
 

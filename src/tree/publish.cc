@@ -213,11 +213,10 @@ int Publish(const TreeOptions& asked) {
       }
     }
     std::vector<WrittenFile> indexes;
-    const bool indexed = WriteIndexes(
-        options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset,
-         site},
-        report, jobs, &record, &indexes);
+    const bool indexed = WriteIndexes(options.outDir, pages,
+                                      {site ? treeName : FolderName(options.outDir),
+                                       options.background, options.page.charset, site},
+                                      report, jobs, &record, &indexes);
     bool listed = true;
     if (site) {
       // Earlier pages are numbered after this run's sources.

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "tree/manifest.h"
-
 #include "format/site_text.h"
 #include "highlight/declarations.h"
 #include "page/line_writer.h"
 #include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/walk.h"
 
 namespace javapage {
@@ -29,7 +28,7 @@ class TypeList {
     std::uint32_t packageSize = 0;
     std::uint32_t nameSize = 0;
     std::uint32_t page = 0;  ///< its page's index in the page paths it is sorted and written by
-    std::uint32_t line = 0;    ///< the line of its name, from 1
+    std::uint32_t line = 0;  ///< the line of its name, from 1
     TypeKind kind = TypeKind::CLASS;
   };
 
