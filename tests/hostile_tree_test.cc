@@ -127,13 +127,16 @@ struct ProcessIds {
   }
 };
 
-// The system's text for a file that is not there.
+// The system's texts for a file that is not there, and for a folder
+// where a file must be read or written.
 const std::string NOT_FOUND = UNDER_WINE ? "File not found." : "No such file or directory";
+const std::string FOLDER = UNDER_WINE ? "Access denied." : "Is a directory";
 
 std::string WithIds(std::string text) {
   static const ProcessIds ids;
-  for (const auto& [key, id] : {std::pair{"{dead}"s, ids.dead}, std::pair{"{live}"s, ids.live},
-                                std::pair{"{not found}"s, NOT_FOUND}}) {
+  for (const auto& [key, id] :
+       {std::pair{"{dead}"s, ids.dead}, std::pair{"{live}"s, ids.live},
+        std::pair{"{not found}"s, NOT_FOUND}, std::pair{"{folder}"s, FOLDER}}) {
     for (std::size_t at; (at = text.find(key)) != text.npos;) text.replace(at, key.size(), id);
   }
   return text;
@@ -408,6 +411,36 @@ const Case CASES[] = {
                {"site/types.html", "<a href=\"A.java.html#L1\">In</a> class in A"},
                {"site/types.html", "<a href=\"sub/B.java.html#L2\">B</a> class, sub"}},
      .lacks = {{"site/sub/index.html", "C.java.html"}, {"site/types.html", "C.java.html"}}},
+    {.name = "a folder where the record goes",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FOLDER, "site/.javapage/manifest"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/.javapage/manifest': cannot read the record: {folder}\n"
+            "javapage: 'site/.javapage/manifest': cannot write the record: {folder}\n",
+     .present = {"site/A.java.html", "site/index.html", "site/types.html"}},
+    {.name = "a folder where the list of types goes",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FOLDER, "site/types.html"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/types.html': cannot write the list of types: {folder}\n",
+     .present = {"site/A.java.html", "site/index.html", "site/.javapage/manifest"}},
+    {.name = "the output folder a link",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A},
+                {Entry::FOLDER, "real"},
+                {Entry::LINK, "site", "real"}},
+     .args = {"--out-dir=site", "src"},
+     .present = {"real/A.java.html", "real/index.html", "real/.javapage/manifest"},
+     .notUnderWine = NO_LINKS},
+    {.name = "no source but a link out of the folder",
+     .before = {{Entry::FILE, "secret/S.java", CLASS_A},
+                {Entry::LINK, "src/L.java", "../secret/S.java"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'src/L.java': a link to a file outside 'src', passed over "
+            "(--follow-links follows it)\n"
+            "javapage: no sources to publish\n",
+     .absent = {"site"},
+     .notUnderWine = NO_LINKS},
     {.name = "a folder with no sources",
      .before = {{Entry::FOLDER, "src/empty", ""}, {Entry::FILE, "src/README", "no Java\n"}},
      .args = {"--out-dir=site", "src"},
