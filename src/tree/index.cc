@@ -194,7 +194,8 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
   std::map<std::string_view, bool> present;  // each folder's index stands
   std::vector<std::uint64_t> digests;
   std::atomic<bool> allWritten{true};
-  for (auto& [depth, listed] : byDepth) {
+  for (auto& level : byDepth) {
+    auto& listed = level.second;  // not a binding: clang 14 cannot capture one in a lambda
     digests.assign(listed.size(), 0);
     std::vector<char> stands(listed.size(), 0), wrote(listed.size(), 0);
     for (auto* folder : listed) {
