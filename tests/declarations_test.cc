@@ -127,6 +127,12 @@ const TypesCase HEADERS[] = {
 INSTANTIATE_TEST_SUITE_P(Headers, DeclaredTypesTest, ::testing::ValuesIn(HEADERS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Sources pasted one after another repeat the package: the last one
+// counts, and the names do not pile up (they once grew with every one).
+TEST(DeclarationsTest, ARepeatedPackageIsTheLastOne) {
+  EXPECT_EQ(Read("package a.b;\nclass A {}\npackage c;\nclass C {}\n").package, "c");
+}
+
 TEST(DeclarationsTest, PackageAndImportsAsWritten) {
   const Declarations d = Read(
       "/* header */ @Deprecated package a.b /* x */ . c;\n"

@@ -4,7 +4,13 @@
 // output folder, every file of the case unchanged unless the case says
 // otherwise, and the temporary files left. Among them: links below the
 // output folder (made before the run and while it goes), files javapage did
-// not write, and records of what was written that it cannot use.
+// not write, records of what was written that it cannot use, and a run over
+// part of a tree an earlier run wrote.
+//
+// Built with JAVAPAGE_UNDER_WINE the same table runs against the Windows
+// program under Wine (JAVAPAGE_RUNNER), but for the cases Wine cannot
+// make, which are skipped with the reason; JAVAPAGE_WINE_HELPER then names
+// the Windows program that gives a live and an ended process's id.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,51 +33,110 @@ namespace {
 
 namespace fs = std::filesystem;
 using javapage::testing::Child;
+using javapage::testing::ChildOptions;
 using javapage::testing::ChildResult;
 using javapage::testing::Holds;
+using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
 // One thing in the file system before the run.
 struct Entry {
-  enum Kind { FILE, LINK, FIFO, FOLDER };
+  enum Kind { FILE, LINK, FIFO, FOLDER, GONE };
   Kind kind;
-  std::string path;     // below the case's folder; {dead} and {live} are process ids
-  std::string content;  // FILE: the bytes; LINK: the target
+  std::string path;       // below the case's folder; {dead} and {live} are process ids
+  std::string content{};  // FILE: the bytes; LINK: the target
 };
+
+#ifdef JAVAPAGE_UNDER_WINE
+constexpr bool UNDER_WINE = true;
+#else
+constexpr bool UNDER_WINE = false;
+#endif
+
+// Why Wine cannot make a case.
+const std::string NO_LINKS = "a link is no link to a Windows program under Wine";
+const std::string NO_FIFOS = "Windows has no FIFOs";
+const std::string WINDOWS_1252 =
+    "Wine gives a Windows program its arguments and names in windows-1252, which has no C1 "
+    "control character nor every byte";
 
 struct Case {
   std::string name;
   std::vector<Entry> before;
-  std::vector<std::string> args;  // after the program's name, run in the case's folder
-  std::string input{};            // standard input; empty: /dev/null
+  std::vector<std::string> earlier{};  // a run made first, which must succeed, if not empty
+  std::vector<Entry> edits{};          // made after that run
+  std::vector<std::string> args;       // after the program's name, run in the case's folder
+  std::string input{};                 // standard input; empty: /dev/null
   int status = 0;
   std::string err{};                   // standard error (or the terminal, with `terminal`), exactly
   std::vector<std::string> present{};  // paths that must be there after the run
   std::vector<std::string> absent{};   // paths that must not
-  std::vector<std::string> changed{};  // FILEs of `before` that may change
+  std::vector<std::pair<std::string, std::string>> holds{};  // a file and a text it must hold
+  std::vector<std::pair<std::string, std::string>> lacks{};  // and one it must not
+  std::vector<std::string> changed{};                        // FILEs of `before` that may change
   std::vector<std::string> temporaries{};  // the temporary files left, in byte order
   // Standard error on a terminal of 80 columns; then `err` is a text the
   // terminal must hold, and the run is interrupted once it does (after a
   // stall, see JAVAPAGE_STALL of the fault-injecting program).
   bool terminal = false;
-  std::string stall{};  // JAVAPAGE_STALL for the fault-injecting program
-  std::string swap{};   // JAVAPAGE_SWAP for the fault-injecting program
+  std::string stall{};         // JAVAPAGE_STALL for the fault-injecting program
+  std::string swap{};          // JAVAPAGE_SWAP for the fault-injecting program
+  std::string notUnderWine{};  // why Wine cannot make the case; empty: it can
+  bool wineForm = false;       // the form Wine can make of a case before it: only under Wine
 };
 
-// A process id that names no live process: a child that has ended.
-pid_t DeadProcessId() {
-  const pid_t child = fork();
-  if (child == 0) _exit(0);
-  waitpid(child, nullptr, 0);
-  return child;
-}
+// A process id that names no live process, and one that names a live one:
+// natively a child that has ended and this process; under Wine the ids of
+// two Windows processes, the live one started first so that the ended one
+// cannot take its id.
+struct ProcessIds {
+  std::string dead, live;
+  std::unique_ptr<Child> liveProcess;  // under Wine; killed when the tests end
+
+  ProcessIds() {
+    if (UNDER_WINE) {
+      liveProcess =
+          std::make_unique<Child>(WineHelper({"pid", "hold"}), ChildOptions{.runner = true});
+      liveProcess->WaitUntil(
+          [this](const ChildResult& soFar) {
+            live = FirstLine(soFar.out);
+            return soFar.out.find('\n') != std::string::npos;
+          },
+          60s);
+      dead = FirstLine(RunChild(WineHelper({"pid"}), {.runner = true}).out);
+      return;
+    }
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    dead = std::to_string(child);
+    live = std::to_string(getpid());
+  }
+
+  static std::vector<std::string> WineHelper(std::vector<std::string> args) {
+#ifdef JAVAPAGE_WINE_HELPER
+    args.insert(args.begin(), JAVAPAGE_WINE_HELPER);
+#endif
+    return args;
+  }
+
+  static std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find_first_of("\r\n"));
+  }
+};
+
+// The system's texts for a file that is not there, and for a folder
+// where a file must be read or written.
+const std::string NOT_FOUND = UNDER_WINE ? "File not found." : "No such file or directory";
+const std::string FOLDER = UNDER_WINE ? "Access denied." : "Is a directory";
 
 std::string WithIds(std::string text) {
-  static const std::string dead = std::to_string(DeadProcessId());
-  static const std::string live = std::to_string(getpid());
-  for (const auto& [key, id] : {std::pair{"{dead}"s, dead}, std::pair{"{live}"s, live}}) {
+  static const ProcessIds ids;
+  for (const auto& [key, id] :
+       {std::pair{"{dead}"s, ids.dead}, std::pair{"{live}"s, ids.live},
+        std::pair{"{not found}"s, NOT_FOUND}, std::pair{"{folder}"s, FOLDER}}) {
     for (std::size_t at; (at = text.find(key)) != text.npos;) text.replace(at, key.size(), id);
   }
   return text;
@@ -110,6 +176,9 @@ void Make(const fs::path& dir, const Entry& entry) {
     case Entry::FOLDER:
       fs::create_directories(path);
       break;
+    case Entry::GONE:
+      fs::remove_all(path);
+      break;
   }
 }
 
@@ -117,6 +186,11 @@ const std::string CLASS_A = "class A {}\n";
 // Two sources whose paths end alike, for a status line of 80 columns: either
 // may be the one shown.
 const std::string LONG_END = "/e\xc2\x9b" + std::string(30, 'e') + "/x/VeryLong\x9b.java";
+// Under Wine: U+203A, which a Windows program reads as the byte 0x9B; a
+// console's code page may lack the ellipsis.
+const std::string LONG_WINDOWS_END =
+    "/e\xe2\x80\xba" + std::string(30, 'e') + "/x/VeryLong\xe2\x80\xba.java";
+const std::string LONG_WINDOWS_SHOWN = ".../e?" + std::string(30, 'e') + "/x/VeryLong?.java";
 const std::string LONG_SHOWN = "\xe2\x80\xa6/e?" + std::string(30, 'e') + "/x/VeryLong?.java";
 
 // A classic (1.1) index and page, as a tree written before the record
@@ -162,19 +236,22 @@ const Case CASES[] = {
             "javapage: 'src/p/Abs.java': a link to a file outside 'src', passed over "
             "(--follow-links follows it)\n",
      .present = {"site/A.java.html", "site/p/In.java.html"},
-     .absent = {"site/Leak.java.html", "site/p/Abs.java.html"}},
+     .absent = {"site/Leak.java.html", "site/p/Abs.java.html"},
+     .notUnderWine = NO_LINKS},
     {.name = "a walked link to a file outside, with --follow-links",
      .before = {{Entry::FILE, "secret/id.java", "class Secret {}\n"},
                 {Entry::LINK, "src/Leak.java", "../secret/id.java"}},
      .args = {"--out-dir=site", "--follow-links", "src"},
-     .present = {"site/Leak.java.html"}},
+     .present = {"site/Leak.java.html"},
+     .notUnderWine = NO_LINKS},
     {.name = "a link named or listed is followed",
      .before = {{Entry::FILE, "secret/id.java", "class Secret {}\n"},
                 {Entry::LINK, "src/Leak.java", "../secret/id.java"},
                 {Entry::LINK, "src/Listed.java", "../secret/id.java"},
                 {Entry::FILE, "list", "src/Listed.java\n"}},
      .args = {"--out-dir=site", "--files-from=list", "src/Leak.java"},
-     .present = {"site/src/Leak.java.html", "site/src/Listed.java.html"}},
+     .present = {"site/src/Leak.java.html", "site/src/Listed.java.html"},
+     .notUnderWine = NO_LINKS},
     {.name = "a FIFO named or listed in a tree is passed over without waiting",
      .before = {{Entry::FILE, "src/A.java", CLASS_A},
                 {Entry::FIFO, "src/F.java", ""},
@@ -185,14 +262,16 @@ const Case CASES[] = {
      .err = "javapage: Unable to open input file 'src/F.java': not a regular file\n"
             "javapage: Unable to open input file 'src/G.java': not a regular file\n",
      .present = {"site/index.html", "site/src/A.java.html"},
-     .absent = {"site/src/F.java.html", "site/src/G.java.html"}},
+     .absent = {"site/src/F.java.html", "site/src/G.java.html"},
+     .notUnderWine = NO_FIFOS},
     {.name = "a FIFO walked in a tree is passed over",
      .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FIFO, "src/p/F.java", ""}},
      .args = {"--out-dir=site", "src"},
      .status = 1,
      .err = "javapage: Unable to open input file 'src/p/F.java': not a regular file\n",
      .present = {"site/index.html", "site/A.java.html"},
-     .absent = {"site/p"}},
+     .absent = {"site/p"},
+     .notUnderWine = NO_FIFOS},
     {.name = "temporary files of dead runs go, of live ones stay",
      .before = {{Entry::FILE, "src/A.java", CLASS_A},
                 {Entry::FILE, "src/a/B.java", CLASS_A},
@@ -212,19 +291,39 @@ const Case CASES[] = {
               "1m.java",
               "Utf8\xc2\x9b.java", "Nel\xc2\x85.java", "Mis\xc4\x9bsing.java"},
      .status = 1,
-     .err = "javapage: Unable to open input file 'Csi?1m.java': No such file or directory\n"
-            "javapage: Unable to open input file 'Utf8?.java': No such file or directory\n"
-            "javapage: Unable to open input file 'Nel?.java': No such file or directory\n"
-            "javapage: Unable to open input file 'Mis\xc4\x9bsing.java': No such file or "
-            "directory\n",
-     .absent = {"site"}},
+     .err = "javapage: Unable to open input file 'Csi?1m.java': {not found}\n"
+            "javapage: Unable to open input file 'Utf8?.java': {not found}\n"
+            "javapage: Unable to open input file 'Nel?.java': {not found}\n"
+            "javapage: Unable to open input file 'Mis\xc4\x9bsing.java': {not found}\n",
+     .absent = {"site"},
+     .notUnderWine = WINDOWS_1252},
+    // Under Wine a Windows program is given its arguments in windows-1252,
+    // where U+203A is the byte 0x9B: CSI, were it shown as it is.
+    {.name = "the C1 byte 0x9B of a Windows name in error lines",
+     .before = {},
+     .args = {"--out-dir=site",
+              "Csi\xe2\x80\xba"
+              "1m.java"},
+     .status = 1,
+     .err = "javapage: Unable to open input file 'Csi?1m.java': {not found}\n",
+     .absent = {"site"},
+     .wineForm = true},
     {.name = "C1 characters and a long path in the status line",
      .before = {{Entry::FILE, "src/" + std::string(40, 'd') + LONG_END, CLASS_A},
                 {Entry::FILE, "src/" + std::string(40, 'f') + LONG_END, CLASS_A}},
      .args = {"--out-dir=site", "--jobs=2", "src"},
      .err = LONG_SHOWN + "\x1b[K",
      .terminal = true,
-     .stall = "VeryLong\x9b.java:0"},
+     .stall = "VeryLong\x9b.java:0",
+     .notUnderWine = WINDOWS_1252},
+    {.name = "the C1 byte 0x9B of Windows names and a long path in the status line",
+     .before = {{Entry::FILE, "src/" + std::string(40, 'd') + LONG_WINDOWS_END, CLASS_A},
+                {Entry::FILE, "src/" + std::string(40, 'f') + LONG_WINDOWS_END, CLASS_A}},
+     .args = {"--out-dir=site", "--jobs=2", "src"},
+     .err = LONG_WINDOWS_SHOWN + "\x1b[K",
+     .terminal = true,
+     .stall = "VeryLong\xe2\x80\xba.java:0",
+     .wineForm = true},
     {.name = "a folder link inside the output folder",
      .before = {{Entry::FILE, "src/a/A.java", CLASS_A},
                 {Entry::FILE, "src/B.java", CLASS_A},
@@ -234,7 +333,8 @@ const Case CASES[] = {
      .status = 1,
      .err = "javapage: 'site/a': is a symbolic link: not written through\n",
      .present = {"site/index.html", "site/B.java.html", "site/a"},
-     .absent = {"victim/A.java.html", "victim/index.html"}},
+     .absent = {"victim/A.java.html", "victim/index.html"},
+     .notUnderWine = NO_LINKS},
     {.name = "a file link where a page goes",
      .before = {{Entry::FILE, "src/B.java", CLASS_A},
                 {Entry::FILE, "victim/B.java.html", "mine"},
@@ -242,7 +342,8 @@ const Case CASES[] = {
      .args = {"--out-dir=site", "src"},
      .status = 1,
      .err = "javapage: 'site/B.java.html': is a symbolic link: not written through\n",
-     .present = {"site/index.html"}},
+     .present = {"site/index.html"},
+     .notUnderWine = NO_LINKS},
     // Just before the first page is put in place (after the stylesheet and
     // the script), site/a becomes a link: that page lands in the folder it
     // was made in; the next page and the folder's index are refused.
@@ -257,7 +358,8 @@ const Case CASES[] = {
      .present = {"site/index.html", "site/a.moved/A1.java.html"},
      .absent = {"site/a.moved/A2.java.html", "victim/A1.java.html", "victim/A2.java.html",
                 "victim/index.html"},
-     .swap = "rename:3:site/a:../victim"},
+     .swap = "rename:3:site/a:../victim",
+     .notUnderWine = NO_LINKS},
     {.name = "a hand-written index.html in a tree published into itself",
      .before = {{Entry::FILE, "index.html", "<html>my own</html>\n"},
                 {Entry::FILE, "A.java", CLASS_A},
@@ -294,6 +396,51 @@ const Case CASES[] = {
             "javapage: 'site/A.java.html': not written by javapage: kept\n",
      .present = {"site/B.java.html", "site/index.html"},
      .changed = {"site/.javapage/manifest"}},
+    {.name = "the indexes and the list of types after a one-file run, a page gone since",
+     .before = {{Entry::FILE, "A.java", CLASS_A},
+                {Entry::FILE, "sub/B.java", "package sub;\nclass B {}\n"},
+                {Entry::FILE, "sub/C.java", "package sub;\nclass C {}\n"},
+                {Entry::FILE, "list", "A.java\n"}},
+     .earlier = {"--out-dir=site", "."},
+     .edits = {{Entry::FILE, "A.java", "class A { class In {} }\n"},
+               {Entry::GONE, "site/sub/C.java.html"}},
+     .args = {"--out-dir=site", "--files-from=list"},
+     .holds = {{"site/index.html", "href=\"sub/index.html\""},
+               {"site/index.html", "href=\"A.java.html\""},
+               {"site/sub/index.html", "href=\"B.java.html\""},
+               {"site/types.html", "<a href=\"A.java.html#L1\">In</a> class in A"},
+               {"site/types.html", "<a href=\"sub/B.java.html#L2\">B</a> class, sub"}},
+     .lacks = {{"site/sub/index.html", "C.java.html"}, {"site/types.html", "C.java.html"}}},
+    {.name = "a folder where the record goes",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FOLDER, "site/.javapage/manifest"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/.javapage/manifest': cannot read the record: {folder}\n"
+            "javapage: 'site/.javapage/manifest': cannot write the record: {folder}\n",
+     .present = {"site/A.java.html", "site/index.html", "site/types.html"}},
+    {.name = "a folder where the list of types goes",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FOLDER, "site/types.html"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/types.html' is in the way of the list of types\n",
+     .present = {"site/A.java.html", "site/index.html", "site/.javapage/manifest"}},
+    {.name = "the output folder a link",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A},
+                {Entry::FOLDER, "real"},
+                {Entry::LINK, "site", "real"}},
+     .args = {"--out-dir=site", "src"},
+     .present = {"real/A.java.html", "real/index.html", "real/.javapage/manifest"},
+     .notUnderWine = NO_LINKS},
+    {.name = "no source but a link out of the folder",
+     .before = {{Entry::FILE, "secret/S.java", CLASS_A},
+                {Entry::LINK, "src/L.java", "../secret/S.java"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'src/L.java': a link to a file outside 'src', passed over "
+            "(--follow-links follows it)\n"
+            "javapage: no sources to publish\n",
+     .absent = {"site"},
+     .notUnderWine = NO_LINKS},
     {.name = "a folder with no sources",
      .before = {{Entry::FOLDER, "src/empty", ""}, {Entry::FILE, "src/README", "no Java\n"}},
      .args = {"--out-dir=site", "src"},
@@ -304,7 +451,7 @@ const Case CASES[] = {
      .before = {},
      .args = {"--out-dir=site", "nowhere"},
      .status = 1,
-     .err = "javapage: Unable to open input file 'nowhere': No such file or directory\n",
+     .err = "javapage: Unable to open input file 'nowhere': {not found}\n",
      .absent = {"site"}},
     {.name = "an empty list",
      .before = {},
@@ -328,18 +475,29 @@ class HostileTree : public ::testing::TestWithParam<Case> {};
 
 TEST_P(HostileTree, HoldsAfterTheRun) {
   const Case& c = GetParam();
+  if (UNDER_WINE && !c.notUnderWine.empty()) GTEST_SKIP() << c.notUnderWine;
   ScratchDir scratch("javapage-hostile");
   const fs::path& dir = scratch.path();
   for (const Entry& entry : c.before) Make(dir, entry);
+  if (HasFatalFailure()) return;
+  std::vector<std::string> env{"TERM=xterm"};
+  if (!c.earlier.empty()) {
+    std::vector<std::string> argv{JAVAPAGE_BINARY};
+    argv.insert(argv.end(), c.earlier.begin(), c.earlier.end());
+    const ChildResult first = RunChild(argv, {.runner = true, .workDir = dir, .env = env});
+    ASSERT_EQ(first.status, 0) << first.err;
+  }
+  for (const Entry& entry : c.edits) Make(dir, entry);
   if (HasFatalFailure()) return;
 
   std::vector<std::string> argv{c.stall.empty() && c.swap.empty() ? JAVAPAGE_BINARY
                                                                   : JAVAPAGE_FAULTS_BINARY};
   argv.insert(argv.end(), c.args.begin(), c.args.end());
-  std::vector<std::string> env{"TERM=xterm"};
   if (!c.stall.empty()) env.push_back("JAVAPAGE_STALL=" + c.stall);
   if (!c.swap.empty()) env.push_back("JAVAPAGE_SWAP=" + c.swap);
-  Child run(argv, {.workDir = dir, .env = env, .input = c.input, .errOnTerminal = c.terminal});
+  Child run(
+      argv,
+      {.runner = true, .workDir = dir, .env = env, .input = c.input, .errOnTerminal = c.terminal});
   if (c.terminal) {
     EXPECT_TRUE(run.WaitUntil(Holds(&ChildResult::terminal, c.err), 20s));
     run.Signal(SIGINT);
@@ -347,13 +505,17 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
   const ChildResult r = run.Finish(20s);
   ASSERT_FALSE(r.timedOut);
   if (c.terminal) {
-    EXPECT_EQ(r.signal, SIGINT);
+    if (UNDER_WINE) {  // STATUS_CONTROL_C_EXIT, as Wine passes it on
+      EXPECT_EQ(r.status, 0xC000013A & 0xFF) << "signal " << r.signal;
+    } else {
+      EXPECT_EQ(r.signal, SIGINT);
+    }
     // No C1 control character reaches the terminal, in bytes or UTF-8.
     EXPECT_EQ(r.terminal.find('\x9b'), std::string::npos) << r.terminal;
     EXPECT_EQ(r.terminal.find("\xc2\x9b"), std::string::npos) << r.terminal;
-    // The status line fits in 80 columns, short of the last.
+    // The status line ("[1/2] ...") fits in 80 columns, short of the last.
     const std::size_t end = r.terminal.find(c.err);
-    const std::size_t start = r.terminal.rfind("\r[", end) + 1;
+    const std::size_t start = r.terminal.rfind('[', end);
     ASSERT_LT(start, end) << r.terminal;
     const std::string shown = r.terminal.substr(start, end + c.err.size() - 3 - start);
     EXPECT_LE(
@@ -363,18 +525,26 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
         << shown;
   } else {
     EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.err, WithIds(c.err));
   }
   for (const std::string& path : c.present) EXPECT_TRUE(fs::exists(dir / path)) << path;
   for (const std::string& path : c.absent)
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / path))) << path;
-  for (const Entry& entry : c.before) {
-    const std::string path = WithIds(entry.path);
+  for (const auto& [path, text] : c.holds)
+    EXPECT_NE(Read(dir / path).find(text), std::string::npos) << path << " lacks " << text;
+  for (const auto& [path, text] : c.lacks)
+    EXPECT_EQ(Read(dir / path).find(text), std::string::npos) << path << " holds " << text;
+  // Each file of the case as last made, unless it may change.
+  std::map<std::string, const Entry*> made;
+  for (const std::vector<Entry>* entries : {&c.before, &c.edits}) {
+    for (const Entry& entry : *entries) made[WithIds(entry.path)] = &entry;
+  }
+  for (const auto& [path, entry] : made) {
     const bool temporary = fs::path(path).filename().string().starts_with(".javapage-");
-    if (entry.kind != Entry::FILE || temporary ||
+    if (entry->kind != Entry::FILE || temporary ||
         std::find(c.changed.begin(), c.changed.end(), path) != c.changed.end())
       continue;
-    EXPECT_EQ(Read(dir / path), entry.content) << path << " changed";
+    EXPECT_EQ(Read(dir / path), entry->content) << path << " changed";
   }
   std::vector<std::string> temporaries;
   for (const std::string& path : c.temporaries) temporaries.push_back(WithIds(path));
@@ -382,7 +552,16 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
   EXPECT_EQ(Temporaries(dir), temporaries);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileTree, ::testing::ValuesIn(CASES),
+// The cases of this system.
+std::vector<Case> SystemCases() {
+  std::vector<Case> cases;
+  for (const Case& c : CASES) {
+    if (UNDER_WINE || !c.wineForm) cases.push_back(c);
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileTree, ::testing::ValuesIn(SystemCases()),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            std::string name;
                            for (const char ch : info.param.name)

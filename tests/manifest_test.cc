@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,21 +43,32 @@ TEST(DigestTest, KnownValuesWhateverThePieces) {
 }
 
 TEST(ManifestTest, ATextReadBackGivesTheSameText) {
+  const RecordedType types[] = {
+      {2, TypeKind::CLASS, "p", "", "A"},
+      {3, TypeKind::ANNOTATION, "p", "A.B", "In\tx\\y"},
+      {9, TypeKind::RECORD, "", "", "R"},
+  };
   const std::vector<ManifestEntry> entries = {
-      {"A.java.html", 0x0123456789abcdefULL, true, 12, 345, "A.java", "src/A.java"},
+      {"A.java.html", 0x0123456789abcdefULL, true, 12, 345, "A.java", "src/A.java",
+       std::span(types).first(2)},
       {"index.html", 0xfedcba9876543210ULL, false, 0, 0, {}, {}},
       {"names/a\tb\\c\nd\re\x01\x7f.java.html", 1, true, 1, 2, "a\tb\\c\nd\re\x01\x7f.java",
        "src/names/a\tb\\c\nd\re\x01\x7f.java"},
       {"names/\xC3\xA9t\xC3\xA9 x.java.html", 0, true, 0, 0, "\xC3\xA9t\xC3\xA9 x.java",
-       "/abs/\xC3\xA9t\xC3\xA9 x.java"},
+       "/abs/\xC3\xA9t\xC3\xA9 x.java", std::span(types).last(1)},
   };
   const std::string text = RecordText(entries);
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
             "javapage-manifest 1\n"
             "page\tA.java.html\t0123456789abcdef\t12\t345\tA.java\tsrc/A.java\n");
+  // A page's types follow it.
+  EXPECT_NE(text.find("src/A.java\ntype\t2\tclass\tp\t\tA\n"
+                      "type\t3\tannotation\tp\tA.B\tIn\\tx\\\\y\nfile\tindex.html\t"),
+            std::string::npos);
+  EXPECT_NE(text.find(" x.java\ntype\t9\trecord\t\t\tR\n"), std::string::npos);
   // Control bytes are escaped: one entry a line.
   EXPECT_NE(text.find("names/a\\tb\\\\c\\nd\\re\\x01\\x7f.java.html"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 5);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 
   Manifest read;
   std::string problem;
@@ -71,6 +83,14 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
     EXPECT_EQ(got.bytes, entries[i].bytes);
     EXPECT_EQ(got.name, entries[i].name);
     EXPECT_EQ(got.source, entries[i].source);
+    ASSERT_EQ(got.types.size(), entries[i].types.size());
+    for (std::size_t k = 0; k < got.types.size(); ++k) {
+      EXPECT_EQ(got.types[k].line, entries[i].types[k].line);
+      EXPECT_EQ(got.types[k].kind, entries[i].types[k].kind);
+      EXPECT_EQ(got.types[k].package, entries[i].types[k].package);
+      EXPECT_EQ(got.types[k].enclosing, entries[i].types[k].enclosing);
+      EXPECT_EQ(got.types[k].name, entries[i].types[k].name);
+    }
   }
   EXPECT_EQ(RecordText(read.entries()), text);
   ASSERT_NE(read.Find("index.html"), nullptr);
@@ -123,6 +143,19 @@ TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
        "line 2 is not an entry"},
       {"javapage-manifest 1\nfile\t\t0123456789abcdef\n", Manifest::Status::CORRUPT,
        "line 2 is not an entry"},
+      // Types of no page, or that do not parse.
+      {"javapage-manifest 1\ntype\t1\tclass\tp\t\tA\n", Manifest::Status::CORRUPT,
+       "line 2 is not an entry"},
+      {"javapage-manifest 1\nfile\tindex.html\t0123456789abcdef\ntype\t1\tclass\tp\t\tA\n",
+       Manifest::Status::CORRUPT, "line 3 is not an entry"},
+      {"javapage-manifest 1\n" + entry + "type\t0\tclass\tp\t\tA\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
+      {"javapage-manifest 1\n" + entry + "type\t1\tstruct\tp\t\tA\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
+      {"javapage-manifest 1\n" + entry + "type\t1\tclass\tp\t\t\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
+      {"javapage-manifest 1\n" + entry + "type\t1\tclass\tp\tA\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
       // Out of order, or twice.
       {"javapage-manifest 1\n" + entry + "file\t0.html\t0123456789abcdef\n",
        Manifest::Status::CORRUPT, "line 3 is out of order"},

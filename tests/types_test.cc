@@ -88,7 +88,7 @@ TEST(TypeListTest, QualifiedNamesCompareAsTheStringsTheyJoinInto) {
     }
     return d;
   };
-  SourceList sources;
+  std::vector<std::string_view> pages;
   TypeList types;
   const std::pair<Declarations, std::string> cases[] = {
       {declared("p.q", {"X"}), "y/X.java.html"},      // p.q.X
@@ -97,14 +97,14 @@ TEST(TypeListTest, QualifiedNamesCompareAsTheStringsTheyJoinInto) {
       {declared("p.q", {"X"}), "w/X.java.html"},      // p.q.X again: the path decides
   };
   for (const auto& [declarations, page] : cases) {
-    sources.Add(page, page, false);
-    types.AddTypes(declarations, static_cast<std::uint32_t>(sources.size() - 1));
+    pages.push_back(page);
+    types.AddTypes(declarations, static_cast<std::uint32_t>(pages.size() - 1));
   }
-  types.Sort(sources);
+  types.Sort(pages);
   std::vector<std::string> order;
   for (const TypeList::Entry& e : types.entries()) {
     order.push_back(std::string(types.package(e)) + "|" + std::string(types.enclosing(e)) + "|" +
-                    std::string(types.name(e)) + "|" + std::string(sources.pagePath(e.source)));
+                    std::string(types.name(e)) + "|" + std::string(pages[e.page]));
   }
   // The enclosing types are listed too: p and q_ sort after X.
   const std::vector<std::string> expected = {

@@ -163,7 +163,10 @@ void DeclarationReader::Word(std::string_view word) {
   } else if (word == "record") {
     recordStage_ = 1;
   } else if (frames_.empty() && word == "package") {
+    // One package a source; in a source that repeats the declaration (no
+    // compiler takes it) the last one counts, so names never pile up.
     statement_ = Statement::PACKAGE;
+    out_->package.clear();
   } else if (frames_.empty() && word == "import") {
     statement_ = Statement::IMPORT;
     out_->imports.push_back(ImportDeclaration{{}, line_, false, false});

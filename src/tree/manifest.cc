@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <iterator>
 #include <vector>
 
 #include "util/digest.h"
@@ -12,6 +14,9 @@ namespace {
 constexpr std::string_view HEADER = "javapage-manifest ";
 constexpr std::string_view PAGE_KIND = "page";
 constexpr std::string_view FILE_KIND = "file";
+constexpr std::string_view TYPE_KIND = "type";
+constexpr TypeKind TYPE_KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ENUM,
+                                   TypeKind::RECORD, TypeKind::ANNOTATION};
 constexpr std::string_view HEX = "0123456789abcdef";
 
 // How much of a file's start the marks are looked for in.
@@ -146,6 +151,20 @@ bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestE
          Unescape(fields[6], store, entry.source);
 }
 
+bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedType& type) {
+  const std::vector<std::string_view> fields = Fields(line);
+  if (fields.size() != 6 || fields[0] != TYPE_KIND) return false;
+  std::uint64_t number = 0;
+  if (!ParseNumber(fields[1], number) || number == 0 || number > UINT32_MAX) return false;
+  type.line = static_cast<std::uint32_t>(number);
+  const auto kind = std::find_if(std::begin(TYPE_KINDS), std::end(TYPE_KINDS),
+                                 [&](TypeKind k) { return TypeKindName(k) == fields[2]; });
+  if (kind == std::end(TYPE_KINDS)) return false;
+  type.kind = *kind;
+  return Unescape(fields[3], store, type.package) && Unescape(fields[4], store, type.enclosing) &&
+         Unescape(fields[5], store, type.name) && !type.name.empty();
+}
+
 // Takes the line that begins `text` off it; false when no line end is left.
 bool TakeLine(std::string_view& text, std::string_view& line) {
   const std::size_t end = text.find('\n');
@@ -191,9 +210,11 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   text_ = std::move(text);
   std::string_view rest = text_;
   std::string_view line;
+  types_.clear();
   const auto fail = [&](Status status, std::string what) {
     entries_.clear();
     unescaped_.clear();
+    types_.clear();
     text_.clear();
     problem = std::move(what);
     return status;
@@ -206,13 +227,31 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
                                            ", this javapage reads version " +
                                            std::to_string(VERSION));
   }
+  // Each page's types are counted as they come and spanned once all are read.
+  std::vector<std::size_t> typeCounts;
   for (std::size_t number = 2; !rest.empty(); ++number) {
     ManifestEntry entry;
-    if (!TakeLine(rest, line) || !ParseEntry(line, unescaped_, entry))
+    if (!TakeLine(rest, line))
+      return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    if (line.starts_with(TYPE_KIND) && line.substr(TYPE_KIND.size()).starts_with('\t')) {
+      RecordedType type;
+      if (entries_.empty() || !entries_.back().page || !ParseType(line, unescaped_, type))
+        return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+      types_.push_back(type);
+      ++typeCounts.back();
+      continue;
+    }
+    if (!ParseEntry(line, unescaped_, entry))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
     if (!entries_.empty() && !(entries_.back().path < entry.path))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is out of order");
     entries_.push_back(entry);
+    typeCounts.push_back(0);
+  }
+  std::span<const RecordedType> types = types_;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    entries_[i].types = types.first(typeCounts[i]);
+    types = types.subspan(typeCounts[i]);
   }
   return Status::READ;
 }
@@ -246,6 +285,18 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
     AppendEscaped(text, entry.source);
   }
   text += '\n';
+  for (const RecordedType& type : entry.types) {
+    text += TYPE_KIND;
+    text += '\t' + std::to_string(type.line) + '\t';
+    text += TypeKindName(type.kind);
+    text += '\t';
+    AppendEscaped(text, type.package);
+    text += '\t';
+    AppendEscaped(text, type.enclosing);
+    text += '\t';
+    AppendEscaped(text, type.name);
+    text += '\n';
+  }
 }
 
 std::string RecordText(const std::vector<ManifestEntry>& entries) {

@@ -8,27 +8,45 @@
 //
 //   javapage-manifest 1
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
+//   type<TAB>LINE<TAB>KIND<TAB>PACKAGE<TAB>ENCLOSING<TAB>TYPE
 //   file<TAB>PATH<TAB>DIGEST
 //
 // PATH is the file's path below OUT, '/'-separated; DIGEST the XXH64
 // (seed 0) of its bytes as javapage wrote them, 16 lowercase hex digits;
 // a page also has its source's line count and size in bytes, the name its
-// index shows and the source's path as the run named it. In PATH, NAME
-// and SOURCE a backslash, a tab, LF and CR are written \\, \t, \n, \r and
-// every other byte below 0x20 and 0x7F as \xHH. A record whose first line
-// is not that of version 1, or whose lines do not parse, is not used.
+// index shows and the source's path as the run named it. The type lines
+// after a page line are the types that page lists in the site format's
+// list of types, in the source's order: the line of the name, the kind
+// (class, interface, enum, record, annotation), the package and the
+// enclosing types ('.'-separated, either may be empty) and the simple
+// name, as the list shows them. In the texts a backslash, a tab, LF and CR
+// are written \\, \t, \n, \r and every other byte below 0x20 and 0x7F as
+// \xHH. A record whose first line is not that of version 1, or whose
+// lines do not parse, is not used.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "highlight/declarations.h"
 #include "platform/platform.h"
 #include "tree/report.h"
 
 namespace javapage {
+
+/// A type that a page of the record lists, its texts as the list of types
+/// shows them (views, as those of ManifestEntry).
+struct RecordedType {
+  std::uint32_t line = 0;  ///< the line of its name, from 1
+  TypeKind kind = TypeKind::CLASS;
+  std::string_view package;    ///< empty in the unnamed package
+  std::string_view enclosing;  ///< the enclosing types joined by '.', empty for a top-level type
+  std::string_view name;       ///< the simple name
+};
 
 /// One file of the record. The texts are views: into the record read
 /// (Manifest), or into the run's own texts while it writes the record.
@@ -37,9 +55,10 @@ struct ManifestEntry {
   std::uint64_t digest = 0;
   bool page = false;  ///< a source's page; the fields below are a page's
   std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;  ///< the source's size
-  std::string_view name;    ///< shown in the index
-  std::string_view source;  ///< the source's path as the run named it
+  std::uint64_t bytes = 0;                ///< the source's size
+  std::string_view name;                  ///< shown in the index
+  std::string_view source;                ///< the source's path as the run named it
+  std::span<const RecordedType> types{};  ///< the page's, for the list of types
 };
 
 /// A record as read: its entries sorted by path, their texts kept here
@@ -74,6 +93,7 @@ class Manifest {
   std::string text_;
   std::deque<std::string> unescaped_;  // the fields that held escapes
   std::vector<ManifestEntry> entries_;
+  std::vector<RecordedType> types_;  // the pages' types, in the record's order
 };
 
 /// Sorts `entries` by path and keeps the first of each path, in place.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <set>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -108,6 +109,28 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
   return kept;
 }
 
+// This run's types page by page, each page's in its source's order, for
+// the record (views into the list, which must not change meanwhile).
+class PageTypes {
+ public:
+  PageTypes(const TypeList& list, std::size_t pages) : first_(pages + 1, 0) {
+    for (const TypeList::Entry& e : list.entries()) ++first_[e.page + 1];
+    for (std::size_t i = 0; i < pages; ++i) first_[i + 1] += first_[i];
+    std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
+    types_.resize(list.entries().size());
+    for (const TypeList::Entry& e : list.entries()) types_[next[e.page]++] = list.Recorded(e);
+  }
+
+  /// The types of page `i`.
+  std::span<const RecordedType> Of(std::size_t i) const {
+    return std::span<const RecordedType>(types_).subspan(first_[i], first_[i + 1] - first_[i]);
+  }
+
+ private:
+  std::vector<std::size_t> first_;
+  std::vector<RecordedType> types_;
+};
+
 }  // namespace
 
 int Publish(const TreeOptions& asked) {
@@ -167,7 +190,12 @@ int Publish(const TreeOptions& asked) {
                    report, counts);
 
     // The pages of this run, then those of earlier runs that still stand:
-    // every index lists all of its folder's.
+    // every index lists all of its folder's, and the list of types all of
+    // their types.
+    std::vector<bool> kept(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
+    declared.types.KeepPages(kept);
+    const PageTypes runTypes(declared.types, sources.size());
     std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -176,7 +204,7 @@ int Publish(const TreeOptions& asked) {
       const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
                                                      : LastComponent(sources.path(i));
       written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
-                         sources.path(i)});
+                         sources.path(i), runTypes.Of(i)});
       lines += result.lines;
       bytes += result.bytes;
     }
@@ -197,12 +225,18 @@ int Publish(const TreeOptions& asked) {
                                       report, jobs, &record, &indexes);
     bool listed = true;
     if (site) {
-      std::vector<bool> kept(sources.size());
-      for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
-      declared.types.KeepSources(kept);
-      declared.types.Sort(sources);
-      listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, &record, report,
-                              &others);
+      // Earlier pages are numbered after this run's sources.
+      std::vector<std::string_view> pagePaths(sources.size() + earlier.size());
+      for (std::size_t i = 0; i < sources.size(); ++i) pagePaths[i] = sources.pagePath(i);
+      TypeList types;
+      for (std::size_t j = 0; j < earlier.size(); ++j) {
+        // Files that are no page (indexes, the list itself) name no page.
+        if (earlier[j].page) pagePaths[sources.size() + j] = earlier[j].path;
+        types.AddRecorded(earlier[j].types, static_cast<std::uint32_t>(sources.size() + j));
+      }
+      types.Append(declared.types);
+      types.Sort(pagePaths);
+      listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others);
     }
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);

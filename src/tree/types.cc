@@ -1,7 +1,6 @@
 #include "tree/types.h"
 
 #include <algorithm>
-#include <array>
 
 #include "page/page.h"
 #include "page/site_page.h"
@@ -37,40 +36,57 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
   out += text.view();
 }
 
-void TypeList::AddTypes(const Declarations& declarations, std::uint32_t source,
+void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
                         SourceCharset charset) {
-  const auto package = static_cast<std::uint32_t>(text_.size());
-  std::uint32_t packageSize = 0;
-  bool packageStored = false;
   std::string qualified;
   for (std::size_t k = 0; k < declarations.types.size(); ++k) {
     const TypeDeclaration& type = declarations.types[k];
     if (type.local) continue;
-    if (!packageStored) {
-      // Once for the source, however many types it holds.
-      AppendNameText(declarations.package, charset, text_);
-      packageSize = static_cast<std::uint32_t>(text_.size()) - package;
-      packageStored = true;
-    }
-    Entry entry;
-    entry.package = package;
-    entry.packageSize = packageSize;
-    // The chain of names without the package: the qualified name's end.
     declarations.QualifiedName(k, qualified);
-    std::string_view chain = qualified;
-    if (!declarations.package.empty()) chain.remove_prefix(declarations.package.size() + 1);
-    const std::string_view name = chain.substr(chain.size() - type.name.size());
+    const std::string_view whole = qualified;
+    const std::string_view package = whole.substr(0, declarations.package.size());
+    const std::string_view name = whole.substr(whole.size() - type.name.size());
+    const std::string_view middle =
+        whole.substr(package.size(), whole.size() - package.size() - name.size());
+    // The three parts apart, so that each length is that of its text.
+    Entry entry;
     entry.text = static_cast<std::uint32_t>(text_.size());
-    AppendNameText(chain.substr(0, chain.size() - name.size()), charset, text_);
+    AppendNameText(package, charset, text_);
+    entry.packageSize = static_cast<std::uint32_t>(text_.size() - entry.text);
+    AppendNameText(middle, charset, text_);
     const std::size_t nameAt = text_.size();
     AppendNameText(name, charset, text_);
     entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
     entry.nameSize = static_cast<std::uint32_t>(text_.size() - nameAt);
-    entry.source = source;
+    entry.page = page;
     entry.line = type.line;
     entry.kind = type.kind;
     entries_.push_back(entry);
   }
+}
+
+void TypeList::AddRecorded(std::span<const RecordedType> types, std::uint32_t page) {
+  for (const RecordedType& type : types) {
+    Entry entry;
+    entry.text = static_cast<std::uint32_t>(text_.size());
+    text_ += type.package;
+    entry.packageSize = static_cast<std::uint32_t>(type.package.size());
+    for (const std::string_view part : {type.enclosing, type.name}) {
+      if (part.empty()) continue;
+      if (text_.size() > entry.text) text_ += '.';
+      text_ += part;
+    }
+    entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
+    entry.nameSize = static_cast<std::uint32_t>(type.name.size());
+    entry.page = page;
+    entry.line = type.line;
+    entry.kind = type.kind;
+    entries_.push_back(entry);
+  }
+}
+
+RecordedType TypeList::Recorded(const Entry& e) const {
+  return {e.line, e.kind, package(e), enclosing(e), name(e)};
 }
 
 void TypeList::Append(const TypeList& other) {
@@ -79,46 +95,31 @@ void TypeList::Append(const TypeList& other) {
   entries_.reserve(entries_.size() + other.entries_.size());
   for (Entry entry : other.entries_) {
     entry.text += shift;
-    entry.package += shift;
     entries_.push_back(entry);
   }
 }
 
-void TypeList::KeepSources(const std::vector<bool>& keep) {
-  std::erase_if(entries_, [&keep](const Entry& e) { return !keep[e.source]; });
+void TypeList::KeepPages(const std::vector<bool>& keep) {
+  std::erase_if(entries_, [&keep](const Entry& e) { return !keep[e.page]; });
 }
 
-void TypeList::Sort(const SourceList& sources) {
-  // The qualified name's pieces, compared as the one string they join into.
-  const auto compareQualified = [this](const Entry& a, const Entry& b) {
-    const auto pieces = [this](const Entry& e) {
-      const std::string_view chain(text_.data() + e.text, e.size);
-      return e.packageSize == 0 ? std::array<std::string_view, 3>{chain, {}, {}}
-                                : std::array<std::string_view, 3>{package(e), ".", chain};
-    };
-    auto x = pieces(a), y = pieces(b);
-    std::size_t i = 0, j = 0;
-    for (;;) {
-      while (i < 3 && x[i].empty()) ++i;
-      while (j < 3 && y[j].empty()) ++j;
-      if (i == 3 || j == 3) return (i == 3 ? 0 : 1) - (j == 3 ? 0 : 1);
-      const std::size_t n = std::min(x[i].size(), y[j].size());
-      if (const int c = x[i].substr(0, n).compare(y[j].substr(0, n)); c != 0) return c;
-      x[i].remove_prefix(n);
-      y[j].remove_prefix(n);
-    }
-  };
+void TypeList::Sort(std::span<const std::string_view> pagePaths) {
   std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
     if (const int c = name(a).compare(name(b)); c != 0) return c < 0;
-    if (const int c = compareQualified(a, b); c != 0) return c < 0;
-    if (const int c = sources.pagePath(a.source).compare(sources.pagePath(b.source)); c != 0)
-      return c < 0;
+    if (const int c = qualified(a).compare(qualified(b)); c != 0) return c < 0;
+    if (const int c = pagePaths[a.page].compare(pagePaths[b.page]); c != 0) return c < 0;
     return a.line < b.line;
   });
 }
 
-void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName) {
+std::string_view TypeList::enclosing(const Entry& e) const {
+  const std::size_t from = e.packageSize == 0 ? 0 : e.packageSize + 1;
+  const std::size_t to = e.size - e.nameSize;
+  return to > from ? qualified(e).substr(from, to - from - 1) : std::string_view{};
+}
+
+void WriteTypesPage(LineSink& out, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName) {
   WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
@@ -134,7 +135,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
   std::string row;
   for (const TypeList::Entry& e : types.entries()) {
     row = "<li><a href=\"";
-    row += LinkTo(sources.pagePath(e.source));
+    row += LinkTo(pagePaths[e.page]);
     row += "#L";
     row += std::to_string(e.line);
     row += "\">";
@@ -157,17 +158,15 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
   out.WriteLine("</html>");
 }
 
-bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName, const Manifest* record, const ReportFn& report,
+bool WriteTypesFile(const std::string& outDir, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const Manifest* record, const ReportFn& report,
                     std::vector<WrittenFile>* written) {
   const std::string name(TYPES_NAME);
-  // A page of this run (a source named "types") stays: the list is left out.
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    if (sources.pagePath(i) == TYPES_NAME) {
-      report("javapage: '" + PathBelow(outDir, TYPES_NAME) +
-             "' is in the way of the list of types");
-      return false;
-    }
+  // A page of the tree (a source named "types") stays: the list is left out.
+  if (std::find(pagePaths.begin(), pagePaths.end(), TYPES_NAME) != pagePaths.end()) {
+    report("javapage: '" + PathBelow(outDir, TYPES_NAME) + "' is in the way of the list of types");
+    return false;
   }
   platform::TreeFolder top;
   if (!top.Open(outDir, {}, false)) {
@@ -184,7 +183,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types, const Sour
   bool done = file.Create(top, name);
   if (done) {
     BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteTypesPage(out, types, sources, treeName);
+    WriteTypesPage(out, types, pagePaths, treeName);
     done = out.Flush();
   }
   if (done) {

@@ -3,66 +3,66 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "tree/manifest.h"
 
 #include "format/site_text.h"
 #include "highlight/declarations.h"
 #include "page/line_writer.h"
 #include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/walk.h"
 
 namespace javapage {
 
-/// The types that the list shows, each its names' worth of text: the
-/// source's package once for all its types, then per type its enclosing
-/// types and simple name joined by '.' (`Map.Entry`). All the text lies in
-/// one block.
+/// The types that the list shows, each one name's worth of text: its
+/// qualified name (`java.util.Map.Entry`), with the lengths of its package
+/// and simple name at either end. All the text lies in one block.
 class TypeList {
  public:
   struct Entry {
-    std::uint32_t text = 0;  ///< where `Map.Entry` starts in the block
-    std::uint32_t size = 0;  ///< its length
-    std::uint32_t nameSize = 0;
-    std::uint32_t package = 0;  ///< where its package starts in the block
+    std::uint32_t text = 0;  ///< where its qualified name starts in the block
+    std::uint32_t size = 0;  ///< the qualified name's length
     std::uint32_t packageSize = 0;
-    std::uint32_t source = 0;  ///< its source's index in the tree's SourceList
-    std::uint32_t line = 0;    ///< the line of its name, from 1
+    std::uint32_t nameSize = 0;
+    std::uint32_t page = 0;  ///< its page's index in the page paths it is sorted and written by
+    std::uint32_t line = 0;  ///< the line of its name, from 1
     TypeKind kind = TypeKind::CLASS;
   };
 
   /// Adds every top-level and member type of `declarations` (not local
-  /// ones nor those inside them), of source `source`, their names read as
-  /// `charset` says (see AppendNameText).
-  void AddTypes(const Declarations& declarations, std::uint32_t source,
+  /// ones nor those inside them), of page `page` (a tree's pages are
+  /// numbered as its SourceList), their names read as `charset` says (see
+  /// AppendNameText).
+  void AddTypes(const Declarations& declarations, std::uint32_t page,
                 SourceCharset charset = SourceCharset::UTF8);
+
+  /// Adds `types`, as a record keeps them (its texts as the list shows
+  /// them), of page `page`.
+  void AddRecorded(std::span<const RecordedType> types, std::uint32_t page);
 
   /// Adds every entry of `other` after its own.
   void Append(const TypeList& other);
 
-  /// Keeps the entries whose source's `keep` is true.
-  void KeepSources(const std::vector<bool>& keep);
+  /// Keeps the entries whose page's `keep` is true.
+  void KeepPages(const std::vector<bool>& keep);
 
-  /// Sorts by simple name, then qualified name (package, enclosing types and
-  /// name joined by '.'), then page path, then line: bytes compared as
-  /// unsigned, so the order is the same on every run.
-  void Sort(const SourceList& sources);
+  /// Sorts by simple name, then qualified name, then page path (of
+  /// `pagePaths`, by page), then line: bytes compared as unsigned, so the
+  /// order is the same on every run.
+  void Sort(std::span<const std::string_view> pagePaths);
+
+  /// The entry as a record keeps it (views into this list).
+  RecordedType Recorded(const Entry& e) const;
 
   const std::vector<Entry>& entries() const { return entries_; }
-  std::string_view name(const Entry& e) const {
-    return {text_.data() + e.text + e.size - e.nameSize, e.nameSize};
-  }
-  std::string_view package(const Entry& e) const {
-    return {text_.data() + e.package, e.packageSize};
-  }
+  std::string_view qualified(const Entry& e) const { return {text_.data() + e.text, e.size}; }
+  std::string_view name(const Entry& e) const { return qualified(e).substr(e.size - e.nameSize); }
+  std::string_view package(const Entry& e) const { return qualified(e).substr(0, e.packageSize); }
   /// The enclosing types joined by '.', empty for a top-level type.
-  std::string_view enclosing(const Entry& e) const {
-    return e.size > e.nameSize ? std::string_view(text_.data() + e.text, e.size - e.nameSize - 1)
-                               : std::string_view{};
-  }
+  std::string_view enclosing(const Entry& e) const;
 
  private:
   std::string text_;
@@ -79,19 +79,19 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
 /// list item per type in the list's order: a link named after the type to
 /// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
 /// enclosing types when it has some, and its package after a comma.
-void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName);
+void WriteTypesPage(LineSink& out, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName);
 
 /// The list's file at the top of the output folder.
 inline constexpr std::string_view TYPES_NAME = "types.html";
 
 /// Writes `outDir`/types.html atomically, never through a link and only
 /// over a file javapage wrote (MayReplace, by `record`); a failure or a
-/// refusal is reported, and so is a page of `sources` or a folder that
-/// stands there, which then stays. True when the list is in place; then
-/// added to `written` when given.
-bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName, const Manifest* record, const ReportFn& report,
+/// refusal is reported. True when it is in place; then added to `written`
+/// when given.
+bool WriteTypesFile(const std::string& outDir, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const Manifest* record, const ReportFn& report,
                     std::vector<WrittenFile>* written);
 
 }  // namespace javapage

@@ -16,25 +16,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 zip=$1 work=$2 dump=$3 fixture=$4
 
-skip() {
-  echo "SKIPPED: $1"
-  [[ ${JAVAPAGE_NO_SKIP:-} == 1 ]] && exit 1
-  exit 77
-}
-java=
-for candidate in /usr/lib/jvm/java-17-openjdk-*/bin/java "$(command -v java || true)"; do
-  [[ -x $candidate ]] || continue
-  if "$candidate" -XshowSettings:properties -version 2>&1 |
-    grep -q 'java\.specification\.version = 17$'; then
-    java=$candidate
-    break
-  fi
-done
-[[ -n $java ]] || skip "no Java 17 found (Debian package openjdk-17-jdk-headless)"
-"$java" --list-modules 2>/dev/null | grep -q '^jdk\.compiler@' ||
-  skip "$java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
-[[ -f $zip ]] || skip "$zip not found (Debian package openjdk-17-source)"
-command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
+source "$here/jdk17.sh"
+RequireJdk17 "$zip"
 
 rm -rf "$work"
 mkdir -p "$work"

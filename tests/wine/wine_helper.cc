@@ -15,6 +15,8 @@
 //   wine_helper stall EXE PATH    runs EXE PATH with its output unread, tries
 //                                 to open PATH while EXE is still writing and
 //                                 again after it ended; writes what happened
+//   wine_helper pid [hold]        writes its own process id; with "hold",
+//                                 stays until it is killed
 //
 // Exit status 0 when the step itself worked, 2 otherwise.
 #ifndef WIN32_LEAN_AND_MEAN
@@ -127,8 +129,15 @@ int main(int argc, char** argv) {
   if (step == "pipe" && (argc == 4 || argc == 5))
     return ServePipe(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (step == "stall" && argc == 4) return Stall(argv[2], argv[3]);
+  if (step == "pid" && (argc == 2 || (argc == 3 && std::strcmp(argv[2], "hold") == 0))) {
+    std::printf("%lu\n", GetCurrentProcessId());
+    std::fflush(stdout);
+    if (argc == 3) Sleep(INFINITE);
+    return 0;
+  }
   std::fputs(
-      "usage: wine_helper hold none|all PATH UNTIL | pipe NAME BYTES [UNTIL] | stall EXE PATH\n",
+      "usage: wine_helper hold none|all PATH UNTIL | pipe NAME BYTES [UNTIL] | stall EXE PATH"
+      " | pid [hold]\n",
       stderr);
   return 2;
 }

@@ -1,0 +1,29 @@
+# Sourced by the javac tests: `skip REASON` ends a test as skipped (status
+# 77; JAVAPAGE_NO_SKIP=1 fails instead), and `RequireJdk17 SRC_ZIP` sets
+# `java` to a Java 17 with javac's own modules (the release of the sources:
+# the oracles read its internals, which change between releases), or
+# skips when that Java, the JDK's source archive or unzip is missing.
+
+skip() {
+  echo "SKIPPED: $1"
+  [[ ${JAVAPAGE_NO_SKIP:-} == 1 ]] && exit 1
+  exit 77
+}
+
+RequireJdk17() {
+  java=
+  local candidate
+  for candidate in /usr/lib/jvm/java-17-openjdk-*/bin/java "$(command -v java || true)"; do
+    [[ -x $candidate ]] || continue
+    if "$candidate" -XshowSettings:properties -version 2>&1 |
+      grep -q 'java\.specification\.version = 17$'; then
+      java=$candidate
+      break
+    fi
+  done
+  [[ -n $java ]] || skip "no Java 17 found (Debian package openjdk-17-jdk-headless)"
+  "$java" --list-modules 2>/dev/null | grep -q '^jdk\.compiler@' ||
+    skip "$java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
+  [[ -f $1 ]] || skip "$1 not found (Debian package openjdk-17-source)"
+  command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
+}
