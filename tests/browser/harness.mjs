@@ -113,3 +113,34 @@ export function SourceLines(bytes, encoding) {
   if (text.endsWith('\n')) lines.pop();
   return lines;
 }
+
+// The Nu Html Checker (npm vnu-jar) on the JDK's java: the error lines it
+// reports for `files` (HTML pages), none for valid pages; a skip when java
+// or the checker is missing.
+export function RunVnu(here, files) {
+  const jar = path.join(here, 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar');
+  if (!fs.existsSync(jar)) Skip(`the Nu Html Checker is not installed: run "npm ci" in ${here}`);
+  const errors = [];
+  // In batches: one JVM start for many pages, argument lists kept short.
+  for (let i = 0; i < files.length; i += 500) {
+    const run = spawnSync('java', ['-jar', jar, '--errors-only', '--format', 'gnu', ...files.slice(i, i + 500)],
+      { maxBuffer: 256 << 20, encoding: 'utf8' });
+    if (run.error) Skip(`java not found (Debian package openjdk-17-jre-headless): ${run.error.message}`);
+    for (const line of `${run.stdout}${run.stderr}`.split('\n')) if (line.trim()) errors.push(line);
+    if (run.status !== 0 && !errors.length) errors.push(`vnu ended with status ${run.status}`);
+  }
+  return errors;
+}
+
+// axe-core's rules run in `page` (loaded already): the violations, each as
+// "rule: target (summary)".
+export async function RunAxe(here, page) {
+  const source = fs.readFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+  await page.evaluate(source);
+  const result = await page.evaluate(async () => await window.axe.run(document, { resultTypes: ['violations'] }));
+  const found = [];
+  for (const violation of result.violations) {
+    for (const node of violation.nodes) found.push(`${violation.id}: ${node.target.join(' ')} (${node.failureSummary?.split('\n')[1]?.trim() ?? violation.help})`);
+  }
+  return found;
+}
