@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -212,9 +213,10 @@ TEST_F(E2eTest, FailedWritesStillEndNormally) {
 }
 
 TEST_F(E2eTest, OptionsReachTheirStreamsAndStatuses) {
-  const std::string usage = "Usage: " + InvokedName() +
-                            " [--line-numbers] [--syntax=RULES] [--charset=NAME] sourceFile "
-                            "[background]\n";
+  const std::string usage =
+      "Usage: " + InvokedName() +
+      " [--format=FORMAT] [--line-numbers] [--syntax=RULES] [--charset=NAME] sourceFile "
+      "[background]\n";
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -232,6 +234,11 @@ TEST_F(E2eTest, OptionsReachTheirStreamsAndStatuses) {
        "",
        "javapage: --charset takes letters, digits and - _ . : only, not 'a b'\n"},
       {{"--line-numbers"}, 2, "", "javapage: no source file given\n"},
+      {{"--format=site", "--charset=koi8-r", "A.java"},
+       2,
+       "",
+       "javapage: --charset with the site format must be utf-8, windows-1252 or iso-8859-1, "
+       "not 'koi8-r'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -294,6 +301,93 @@ TEST_F(E2eTest, PageOptions) {
     EXPECT_EQ(r.out, c.page);
     EXPECT_EQ(r.err, "");
   }
+}
+
+// The standalone site page: its frame, stylesheet and script inline, no
+// link out of the page; the foot tells the source's size, lines, time and
+// the encoding it was read in.
+TEST_F(E2eTest, SitePageStandsAlone) {
+  const std::string path = Write("Site & <1>.java", "class A {}\r\n// caf\xC3\xA9\n");
+  fs::last_write_time(path, fs::file_time_type::clock::from_sys(
+                                std::chrono::sys_seconds{std::chrono::seconds{981173106}}));
+  const ChildResult r = RunJavapage({"--format=site", path});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string& page = r.out;
+  EXPECT_EQ(
+      page.rfind("<!DOCTYPE html>\r\n<html lang=\"en\">\r\n<head>\r\n<meta charset=\"utf-8\">\r\n"
+                 "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\r\n"
+                 "<meta name=\"generator\" content=\"javapage 1.",
+                 0),
+      0u)
+      << page;
+  for (const std::string part :
+       {"<title>Site &amp; &lt;1&gt;.java</title>", "<style>\r\n:root {",
+        "<script>\r\n'use strict';", "<h1>Site &amp; &lt;1&gt;.java</h1>",
+        "<pre class=code>\r\n<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>",
+        "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>",
+        "</pre>\r\n</main>\r\n<footer>\r\n<p>21 bytes, 2 lines, modified 2001-02-03 04:05:06 UTC, "
+        "read as UTF-8</p>\r\n</footer>\r\n</body>\r\n</html>\r\n",
+        "caf\xC3\xA9"})
+    EXPECT_NE(page.find(part), std::string::npos) << part;
+  // Nothing from elsewhere: no stylesheet, script or image by address, no
+  // link but to its own lines.
+  for (const std::string outside : {"<link", " src=", "url(", "@import", "href=\"", "types.html"})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+  EXPECT_NE(page.find("href=#L2 "), std::string::npos);
+}
+
+// How a source is read: as UTF-8 when all of it is valid UTF-8, else as
+// windows-1252, unless --charset says; the pre-pass sees the whole source.
+TEST_F(E2eTest, SitePageTellsTheEncodingRead) {
+  const std::string block(64 << 10, 'x');  // the pre-pass reads blocks of this size
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::vector<std::string> options;
+    std::string readAs;
+  };
+  const Case cases[] = {
+      {"Ascii.java", "class A {}\n", {}, "UTF-8"},
+      {"Empty.java", "", {}, "UTF-8"},
+      {"Latin.java", "// caf\xE9\n", {}, "windows-1252"},
+      {"Latin1.java", "// caf\xE9\n", {"--charset=iso-8859-1"}, "ISO-8859-1"},
+      {"Forced.java", "// caf\xE9\n", {"--charset=UTF-8"}, "UTF-8"},
+      {"Cp.java", "// caf\xC3\xA9\n", {"--charset=windows-1252"}, "windows-1252"},
+      // Past the first block, and a sequence cut by the blocks' edge.
+      {"Late.java", block + "\xE9\n", {}, "windows-1252"},
+      {"Split.java", block.substr(1) + "\xE2\x80\x94\n", {}, "UTF-8"},
+      {"Cut.java", "// \xE2\x80", {}, "windows-1252"},
+      {"Overlong.java", "// \xC0\xAF\n", {}, "windows-1252"},
+      {"Surrogate.java", "// \xED\xA0\x80\n", {}, "windows-1252"},
+      {"Beyond.java", "// \xF4\x90\x80\x80\n", {}, "windows-1252"},
+      {"Astral.java", "// \xF0\x9F\x98\x80\n", {}, "UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--format=site"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(Write(c.name, c.bytes));
+    const ChildResult r = RunJavapage(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string size = "<p>" + std::to_string(c.bytes.size()) + " byte";
+    EXPECT_NE(r.out.find(size), std::string::npos);
+    EXPECT_NE(r.out.find(", read as " + c.readAs + "</p>"), std::string::npos)
+        << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+  }
+}
+
+// A pipe cannot be read twice: its bytes are held for the pre-pass, and the
+// page still has every line.
+TEST_F(E2eTest, SitePageOfAPipe) {
+  if (UnderRunner()) GTEST_SKIP() << "no /dev/stdin for the Windows program";
+  const std::string bytes = std::string(100000, 'y') + "\n// caf\xE9\nlast";
+  const ChildResult r = RunJavapage({"--format=site", "/dev/stdin"}, {.input = bytes});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("<span id=L3><a href=#L3 aria-label=\"line 3\" tabindex=-1></a>last</span>"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("<p>100013 bytes, 3 lines"), std::string::npos);
+  EXPECT_NE(r.out.find("read as windows-1252</p>"), std::string::npos);
 }
 
 }  // namespace

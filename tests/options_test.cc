@@ -108,6 +108,21 @@ TEST(OptionsTest, Grammar) {
        {},
        "",
        "--charset takes letters, digits and - _ . : only, not ''"},
+      {{"--format=html", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--format must be classic or site, not 'html'"},
+      {{"--format=site", "--charset=koi8-r", "A.java"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not 'koi8-r'"},
+      {{"--out-dir=s", "--charset=utf 8", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not 'utf 8'"},
       {{"--charset=x\">", "A.java"},
        Mode::USAGE_ERROR,
        {},
@@ -129,9 +144,9 @@ TEST(OptionsTest, Grammar) {
 }
 
 TEST(OptionsTest, ValuesReachTheRun) {
-  const Options o =
-      Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--jobs", "8",
-             "--line-numbers", "--syntax=modern", "--charset=utf-8", "--progress", "src"});
+  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--jobs", "8",
+                           "--line-numbers", "--syntax=modern", "--format=classic",
+                           "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
@@ -147,6 +162,57 @@ TEST(OptionsTest, ValuesReachTheRun) {
   EXPECT_EQ(Parse({"A.java"}).jobs, 0u);
 }
 
+// The format sets the defaults of the others; an explicit --syntax wins,
+// and under the site format --charset names how sources are read.
+TEST(OptionsTest, FormatSetsTheDefaults) {
+  struct FormatCase {
+    std::vector<const char*> args;
+    Format format;
+    Syntax syntax;
+    std::string charset;        // declared by a classic page
+    std::string sourceCharset;  // how a site page reads its source
+  };
+  const FormatCase cases[] = {
+      {{}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+      {{"A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+      {{"--line-numbers", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+      {{"--charset=koi8-r", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "koi8-r", ""},
+      {{"--format=site", "A.java"}, Format::SITE, Syntax::MODERN, "", ""},
+      {{"--format=site", "--syntax=classic", "A.java"}, Format::SITE, Syntax::CLASSIC, "", ""},
+      {{"--syntax=classic", "--format=site", "A.java"}, Format::SITE, Syntax::CLASSIC, "", ""},
+      {{"--format=site", "--charset=ISO-8859-1", "A.java"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       "iso-8859-1"},
+      {{"--charset=windows-1252", "--format=site", "A.java"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       "windows-1252"},
+      {{"--out-dir=s", "src"}, Format::SITE, Syntax::MODERN, "", ""},
+      {{"--out-dir=s", "--charset=utf-8", "src"}, Format::SITE, Syntax::MODERN, "", "utf-8"},
+      {{"--out-dir=s", "--format=classic", "src"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+      {{"--out-dir=s", "--format=classic", "--charset=koi8-r", "src"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "koi8-r",
+       ""},
+      {{"--format=site", "--format=classic", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+  };
+  for (const FormatCase& c : cases) {
+    std::string line;
+    for (const char* arg : c.args) line += std::string(" [") + arg + "]";
+    SCOPED_TRACE(line);
+    const Options o = Parse(c.args);
+    ASSERT_NE(o.mode, Mode::USAGE_ERROR) << o.error;
+    EXPECT_EQ(o.page.format, c.format);
+    EXPECT_EQ(o.page.syntax, c.syntax);
+    EXPECT_EQ(o.page.charset, c.charset);
+    EXPECT_EQ(o.page.sourceCharset, c.sourceCharset);
+  }
+}
+
 TEST(OptionsTest, NoArgumentVectorAtAll) {
   const Options o = ParseOptions(0, nullptr);
   EXPECT_EQ(o.mode, Mode::SINGLE);
@@ -157,8 +223,8 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
   for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--jobs=N",
-                           "--background=IMG", "--line-numbers", "--syntax=", "--charset=NAME",
-                           "--progress", "--quiet", "--help", "--version"})
+                           "--background=IMG", "--line-numbers", "--format=", "--syntax=",
+                           "--charset=NAME", "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

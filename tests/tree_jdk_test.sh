@@ -31,7 +31,7 @@ failed=0
 while IFS='|' read -r tree single background; do
   rm -rf site
   # shellcheck disable=SC2086  # the options are words
-  "$bin" --out-dir=site $tree java/util || { echo "FAILED: status $? with '$tree'"; failed=1; }
+  "$bin" --out-dir=site --format=classic $tree java/util || { echo "FAILED: status $? with '$tree'"; failed=1; }
   pages=$(find site -type f -name '*.java.html' | wc -l)
   [[ "$pages" == "$total" ]] || { echo "FAILED: $pages pages of $total with '$tree'"; failed=1; }
   differ=0

@@ -194,7 +194,7 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.treeOptions.empty() ? "no option" : c.treeOptions.front());
     fs::remove_all(dir / "site");
-    std::vector<std::string> args{"--out-dir=site"};
+    std::vector<std::string> args{"--out-dir=site", "--format=classic"};
     args.insert(args.end(), c.treeOptions.begin(), c.treeOptions.end());
     args.push_back("src");
     const ChildResult r = Run(args);
@@ -241,7 +241,7 @@ TEST_F(Tree, PagePathsFollowTheRootRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paths.front());
     fs::remove_all(dir / "cwd" / "site");
-    std::vector<std::string> args{"--out-dir=site"};
+    std::vector<std::string> args{"--out-dir=site", "--format=classic"};
     args.insert(args.end(), c.paths.begin(), c.paths.end());
     const ChildResult r = Run(args, {.workDir = dir / "cwd"});
     EXPECT_EQ(r.status, 0);
@@ -262,7 +262,7 @@ TEST_F(Tree, TheOutputFolderIsNotWalked) {
        std::vector<std::string>{"src/site", "./src//site/", (dir / "src" / "site").string()}) {
     SCOPED_TRACE(out);
     fs::remove(dir / "src" / "site" / "A.java.html");
-    const ChildResult r = Run({"--out-dir=" + out, "src"});
+    const ChildResult r = Run({"--out-dir=" + out, "--format=classic", "src"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(Pages(Files(dir / "src" / "site")),
               (std::set<std::string>{"A.java.html", "Stray.java"}));
@@ -296,7 +296,7 @@ TEST_F(Tree, FilesFromListsTheSources) {
     SCOPED_TRACE(c.list);
     fs::remove_all(dir / "site");
     Write("list", c.list);
-    std::vector<std::string> args{"--out-dir=site",
+    std::vector<std::string> args{"--out-dir=site", "--format=classic",
                                   c.fromInput ? "--files-from=-" : "--files-from=list"};
     args.insert(args.end(), c.options.begin(), c.options.end());
     const ChildResult r = Run(args, {.input = c.fromInput ? c.list : ""});
@@ -323,7 +323,8 @@ TEST_F(Tree, SourcesThatGiveNoPageAreReportedAndTheRestIsWritten) {
   for (const std::string jobs : {"--jobs=1", "--jobs=4"}) {
     SCOPED_TRACE(jobs);
     fs::remove_all(dir / "site");
-    const ChildResult r = Run({"--out-dir=site", jobs, "src", "a", "b", "Missing.java"});
+    const ChildResult r =
+        Run({"--out-dir=site", "--format=classic", jobs, "src", "a", "b", "Missing.java"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(SortedLines(r.err),
               (std::vector<std::string>{
@@ -350,7 +351,7 @@ TEST_F(Tree, PagesThatCannotBeWrittenAreReported) {
   Write("site/blocked", "a file where a folder must go\n");
   Write("site/ro/R.java.html", "old");
   ASSERT_EQ(chmod((dir / "site" / "ro").c_str(), 0555), 0);
-  const ChildResult r = Run({"--out-dir=site", "src"});
+  const ChildResult r = Run({"--out-dir=site", "--format=classic", "src"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(SortedLines(r.err), (std::vector<std::string>{
                                     "javapage: 'site/blocked': cannot make the folder: "
@@ -399,8 +400,8 @@ class TreeFaults : public Tree {
     fs::remove(report);
     std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
-    const ChildResult r =
-        RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", jobs, "src"}, {.env = env});
+    const ChildResult r = RunIn(JAVAPAGE_FAULTS_BINARY,
+                                {"--out-dir=site", "--format=classic", jobs, "src"}, {.env = env});
     if (counts) {
       std::FILE* file = std::fopen(report.c_str(), "r");
       EXPECT_NE(file, nullptr);
@@ -511,7 +512,7 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     Write("site/src/Slow.java.html", "old");
     // The FIFO comes last, so with one job the others are done before it.
     Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
-    Child run({JAVAPAGE_BINARY, "--out-dir=site", c.jobs, "--files-from=list"},
+    Child run({JAVAPAGE_BINARY, "--out-dir=site", "--format=classic", c.jobs, "--files-from=list"},
               {.workDir = dir, .dropPrivileges = true});
     int feed = -1;
     if (c.feed) {
@@ -553,7 +554,7 @@ TEST_F(Tree, OneJobAndEightJobsGiveTheSameTree) {
   for (int i = 0; i < 2; ++i) {
     // The same folder name: it is the top index's title.
     const std::string out = jobs[i].substr(2) + "/site";
-    const ChildResult r = Run({"--out-dir=" + out, jobs[i], "src"});
+    const ChildResult r = Run({"--out-dir=" + out, "--format=classic", jobs[i], "src"});
     EXPECT_EQ(r.status, 0) << r.err;
     trees[i] = Files(dir / out);
   }
@@ -597,7 +598,7 @@ TEST_F(Tree, ProgressShowsOnATerminalOnly) {
                  (c.options.empty() ? "" : c.options.front()));
     for (const bool withError : {false, true}) {
       fs::remove_all(dir / "site");
-      std::vector<std::string> args{"--out-dir=site", "--jobs=1"};
+      std::vector<std::string> args{"--out-dir=site", "--format=classic", "--jobs=1"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back("src");
       if (withError) args.push_back("Missing.java");

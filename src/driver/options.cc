@@ -15,6 +15,7 @@ enum class Id {
   JOBS,
   BACKGROUND,
   LINE_NUMBERS,
+  FORMAT,
   SYNTAX,
   CHARSET,
   PROGRESS,
@@ -44,10 +45,16 @@ constexpr OptionSpec OPTIONS[] = {
      "  --background=IMG    every page's background image"},
     {"line-numbers", Id::LINE_NUMBERS, false, false,
      "  --line-numbers      number each line, with an anchor #L<n> to link to"},
+    {"format", Id::FORMAT, true, false,
+     "  --format=FORMAT     classic (one page's default): HTML 3.2, --syntax=classic;\n"
+     "                      site (a tree's default): HTML5 in UTF-8 with a stylesheet,\n"
+     "                      linkable lines and ranges, --syntax=modern"},
     {"syntax", Id::SYNTAX, true, false,
-     "  --syntax=RULES      classic (default) or modern: colour by today's Java tokens"},
+     "  --syntax=RULES      classic or modern: colour by today's Java tokens"},
     {"charset", Id::CHARSET, true, false,
-     "  --charset=NAME      declare the pages' character set, e.g. utf-8"},
+     "  --charset=NAME      classic: declare the pages' character set, e.g. utf-8;\n"
+     "                      site: read sources as utf-8, windows-1252 or iso-8859-1\n"
+     "                      (default: UTF-8 where a source is valid UTF-8, else windows-1252)"},
     {"progress", Id::PROGRESS, false, true,
      "  --progress          show progress, also when standard error is no terminal"},
     {"quiet", Id::QUIET, false, true, "  --quiet             show only the error lines"},
@@ -70,6 +77,17 @@ bool ValidCharset(std::string_view name) {
     if (!ok) return false;
   }
   return true;
+}
+
+// The names --charset takes with the site format, as written in pages.
+constexpr std::string_view SITE_CHARSETS[] = {"utf-8", "windows-1252", "iso-8859-1"};
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
 }
 
 Options Error(std::string message) {
@@ -119,6 +137,15 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
     case Id::LINE_NUMBERS:
       o.page.lineNumbers = true;
       break;
+    case Id::FORMAT:
+      if (value == "classic") {
+        o.page.format = Format::CLASSIC;
+      } else if (value == "site") {
+        o.page.format = Format::SITE;
+      } else {
+        return name + " must be classic or site, not " + Quoted(value);
+      }
+      break;
     case Id::SYNTAX:
       if (value == "classic") {
         o.page.syntax = Syntax::CLASSIC;
@@ -129,9 +156,7 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
       }
       break;
     case Id::CHARSET:
-      if (!ValidCharset(value))
-        return name + " takes letters, digits and - _ . : only, not " + Quoted(value);
-      o.page.charset = value;
+      o.page.charset = value;  // its meaning waits for the format: see Resolve
       break;
     case Id::PROGRESS:
       o.progress = Options::Progress::ON;
@@ -149,12 +174,36 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
   return {};
 }
 
+// The format's defaults and the meaning of --charset under it, once every
+// option is read: an error message, or empty.
+std::string Resolve(Options& o, bool formatGiven, bool syntaxGiven, bool charsetGiven) {
+  if (!formatGiven) o.page.format = o.mode == Options::Mode::TREE ? Format::SITE : Format::CLASSIC;
+  if (o.page.format == Format::CLASSIC) {
+    if (charsetGiven && !ValidCharset(o.page.charset))
+      return "--charset takes letters, digits and - _ . : only, not " + Quoted(o.page.charset);
+    return {};
+  }
+  if (!syntaxGiven) o.page.syntax = Syntax::MODERN;
+  if (charsetGiven) {
+    const std::string name = Lowered(o.page.charset);
+    bool known = false;
+    for (const std::string_view charset : SITE_CHARSETS) known = known || name == charset;
+    if (!known)
+      return "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not " +
+             Quoted(o.page.charset);
+    o.page.sourceCharset = name;
+  }
+  o.page.charset.clear();  // a site page declares UTF-8 itself
+  return {};
+}
+
 }  // namespace
 
 Options ParseOptions(int argc, const char* const* argv) {
   Options o;
   int i = 1;
   bool sawBackgroundOption = false;
+  bool formatGiven = false, syntaxGiven = false, charsetGiven = false;
   const OptionSpec* needingOutDir = nullptr;
   for (; i < argc && argv[i]; ++i) {
     const std::string_view word = argv[i];
@@ -184,6 +233,9 @@ Options ParseOptions(int argc, const char* const* argv) {
       return Error(std::move(message));
     if (o.mode == Options::Mode::HELP || o.mode == Options::Mode::VERSION) return o;
     if (spec->id == Id::BACKGROUND) sawBackgroundOption = true;
+    if (spec->id == Id::FORMAT) formatGiven = true;
+    if (spec->id == Id::SYNTAX) syntaxGiven = true;
+    if (spec->id == Id::CHARSET) charsetGiven = true;
     if (spec->needsOutDir && !needingOutDir) needingOutDir = spec;
   }
   for (; i < argc && argv[i]; ++i) o.sources.emplace_back(argv[i]);
@@ -202,17 +254,20 @@ Options ParseOptions(int argc, const char* const* argv) {
       o.background = o.sources[1];
     }
     o.sources.resize(1);
-    return o;
+  } else {
+    o.mode = Options::Mode::TREE;
+    if (o.nullSeparated && o.filesFrom.empty()) return Error("--null needs --files-from");
+    if (o.sources.empty() && o.filesFrom.empty())
+      return Error("--out-dir needs a PATH to publish, or --files-from");
   }
-  o.mode = Options::Mode::TREE;
-  if (o.nullSeparated && o.filesFrom.empty()) return Error("--null needs --files-from");
-  if (o.sources.empty() && o.filesFrom.empty())
-    return Error("--out-dir needs a PATH to publish, or --files-from");
+  if (std::string message = Resolve(o, formatGiven, syntaxGiven, charsetGiven); !message.empty())
+    return Error(std::move(message));
   return o;
 }
 
 std::string UsageText(const std::string& program) {
-  return "Usage: " + program + " [--line-numbers] [--syntax=RULES] [--charset=NAME] " +
+  return "Usage: " + program +
+         " [--format=FORMAT] [--line-numbers] [--syntax=RULES] [--charset=NAME] " +
          "sourceFile [background]\n" + "       " + program +
          " --out-dir=DIR [OPTION]... PATH...\n" + "       " + program + " --help | --version\n";
 }

@@ -36,7 +36,11 @@ int RunSingle(const Options& options, const std::string& program, LineWriter& ou
 
   KeywordTable keywords;
   LoadKeywords(keywords);
-  if (source.Write(out, title, options.background, options.page, keywords)) throw ReadError();
+  const SourceFailure failure =
+      options.page.format == Format::SITE
+          ? source.WriteSite(out, {title, {}}, options.page, keywords)
+          : source.Write(out, title, options.background, options.page, keywords);
+  if (failure) throw ReadError();
   return 0;
 }
 

@@ -15,11 +15,19 @@ namespace javapage {
 /// The rules a page's lines are coloured by.
 enum class Syntax { CLASSIC, MODERN };
 
+/// The markup a page is written in: HTML 3.2 font tags as ever, or the
+/// site's HTML5 page with classes, line elements and a stylesheet.
+enum class Format { CLASSIC, SITE };
+
 /// How a page is made, beyond its source, title and background.
 struct PageOptions {
   bool lineNumbers = false;  ///< each line opens with its anchor and number
   Syntax syntax = Syntax::CLASSIC;
-  std::string charset;  ///< declared in a META line when not empty
+  std::string charset;  ///< CLASSIC: declared in a META line when not empty
+  Format format = Format::CLASSIC;
+  /// SITE: how sources are read ("utf-8", "windows-1252" or "iso-8859-1");
+  /// empty: each source as UTF-8 when it is valid UTF-8, else windows-1252.
+  std::string sourceCharset;
 };
 
 /// Returns `text` with & < > " written as &amp; &lt; &gt; &quot;, so a file

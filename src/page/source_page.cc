@@ -1,6 +1,27 @@
 #include "page/source_page.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace javapage {
+namespace {
+
+constexpr std::size_t PASS_BLOCK = 64 << 10;  // bytes read at a time by the pre-pass
+
+// Stand-in lines until the site format writes them: each line its element
+// with its number's link, the text escaped, no colours.
+std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out) {
+  std::uint64_t count = 0;
+  std::string_view line;
+  while (reader.NextLine(line)) {
+    const std::string n = std::to_string(++count);
+    out.WriteLine("<span id=L" + n + "><a href=#L" + n + " aria-label=\"line " + n +
+                  "\" tabindex=-1></a>" + EscapeMarkup(line) + "</span>");
+  }
+  return count;
+}
+
+}  // namespace
 
 SourceFailure SourcePage::Open(const std::string& path) {
   path_ = path;
@@ -22,6 +43,72 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
   } catch (const ReadError&) {
     return {SourceFailure::What::READ, path_, source_.error()};
   }
+  return {};
+}
+
+SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
+                                    const PageOptions& options, const KeywordTable& keywords) {
+  (void)keywords;
+  lines_ = 0;
+  bytes_ = 0;
+  SiteFacts facts;
+  facts.timeKnown = source_.ModifiedTime(facts.modified);
+
+  // A source that cannot be read twice is held here whole and read from here.
+  std::string held;
+  bool fromHeld = false;
+  std::string_view charset = options.sourceCharset;
+  if (charset.empty()) {
+    Utf8Check check;
+    fromHeld = !source_.Rewind();
+    if (fromHeld) {
+      for (;;) {
+        const std::size_t size = held.size();
+        held.resize(size + PASS_BLOCK);
+        const std::ptrdiff_t got = source_.Read(held.data() + size, PASS_BLOCK);
+        held.resize(size + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
+        if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
+        if (got == 0) break;
+      }
+      check.Feed(held);
+    } else {
+      std::string block(PASS_BLOCK, '\0');
+      // Once invalid, the rest cannot make the source valid.
+      while (!check.failed()) {
+        const std::ptrdiff_t got = source_.Read(block.data(), block.size());
+        if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
+        if (got == 0) break;
+        check.Feed({block.data(), static_cast<std::size_t>(got)});
+      }
+      if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
+    }
+    charset = check.valid() ? "utf-8" : "windows-1252";
+  }
+
+  std::size_t heldAt = 0;
+  TextReader reader([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+    std::ptrdiff_t got = 0;
+    if (fromHeld) {
+      const std::size_t n = std::min(capacity, held.size() - heldAt);
+      std::memcpy(buffer, held.data() + heldAt, n);
+      heldAt += n;
+      got = static_cast<std::ptrdiff_t>(n);
+    } else {
+      got = source_.Read(buffer, capacity);
+    }
+    if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
+    return got;
+  });
+  try {
+    WriteSiteHead(out, place);
+    lines_ = WriteSiteLines(reader, out);
+  } catch (const ReadError&) {
+    return {SourceFailure::What::READ, path_, source_.error()};
+  }
+  facts.bytes = bytes_;
+  facts.lines = lines_;
+  facts.charset = charset;
+  WriteSiteFoot(out, facts);
   return {};
 }
 

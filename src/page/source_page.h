@@ -7,6 +7,7 @@
 #include "highlight/keywords.h"
 #include "page/line_writer.h"
 #include "page/page.h"
+#include "page/site_page.h"
 #include "platform/platform.h"
 
 namespace javapage {
@@ -34,6 +35,14 @@ class SourcePage {
   /// memory throws bad_alloc.
   SourceFailure Write(LineSink& out, std::string_view title, std::string_view background,
                       const PageOptions& options, const KeywordTable& keywords);
+
+  /// Writes the whole site page of the open source into `out`, as Write
+  /// does. Unless `options.sourceCharset` names how to read it, a pass over
+  /// the source first tells whether it is valid UTF-8 (else it is read as
+  /// windows-1252): a file on disk is read twice, a pipe or a device is held
+  /// in memory whole and read from there.
+  SourceFailure WriteSite(LineSink& out, const SitePlace& place, const PageOptions& options,
+                          const KeywordTable& keywords);
 
   /// The source lines and bytes the last Write read.
   std::uint64_t lines() const { return lines_; }

@@ -322,6 +322,15 @@ std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
   }
 }
 
+bool Source::ModifiedTime(std::int64_t& seconds) const {
+  struct stat info;
+  if (fstat(static_cast<int>(handle_), &info) != 0) return false;
+  seconds = static_cast<std::int64_t>(info.st_mtime);
+  return true;
+}
+
+bool Source::Rewind() { return !mayWait_ && lseek(static_cast<int>(handle_), 0, SEEK_SET) == 0; }
+
 void Source::Close() {
   if (handle_ >= 0) close(static_cast<int>(handle_));
   handle_ = -1;

@@ -308,6 +308,26 @@ std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
   return ReadSome(AsHandle(handle_), buffer, capacity, error_);
 }
 
+bool Source::ModifiedTime(std::int64_t& seconds) const {
+  FILETIME written;
+  if (!GetFileTime(AsHandle(handle_), nullptr, nullptr, &written)) return false;
+  // 100-ns ticks since 1601-01-01; 11,644,473,600 s before 1970-01-01.
+  const auto ticks = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+  constexpr std::int64_t TICKS_PER_SECOND = 10000000;
+  constexpr std::int64_t EPOCH_GAP = 11644473600;
+  seconds = ticks / TICKS_PER_SECOND - EPOCH_GAP;
+  return true;
+}
+
+bool Source::Rewind() {
+  const HANDLE file = AsHandle(handle_);
+  if (GetFileType(file) != FILE_TYPE_DISK) return false;
+  LARGE_INTEGER start;
+  start.QuadPart = 0;
+  return SetFilePointerEx(file, start, nullptr, FILE_BEGIN) != 0;
+}
+
 void Source::Close() {
   if (handle_ != system_calls::NO_HANDLE) CloseHandle(AsHandle(handle_));
   handle_ = system_calls::NO_HANDLE;

@@ -58,6 +58,14 @@ class Source {
   /// interrupt (see WatchInterrupts) cuts a wait for data short.
   std::ptrdiff_t Read(char* buffer, std::size_t capacity);
 
+  /// The open file's last modification in seconds since 1970-01-01 00:00
+  /// UTC (rounded down); false when the system cannot tell.
+  bool ModifiedTime(std::int64_t& seconds) const;
+
+  /// Goes back to the first byte of a file on disk, for a second pass
+  /// over it; false for a pipe or a device, which can be read once only.
+  bool Rewind();
+
   void Close();
 
   /// The reason of the last failed Open or Read, as ErrorText takes it.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "highlight/keywords.h"
+#include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/progress.h"
@@ -28,6 +29,34 @@ void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
 }
 
+// The tree's name: that of the one folder published, else of the output folder.
+std::string TreeName(const Options& options) {
+  if (options.sources.size() == 1 && options.filesFrom.empty() &&
+      platform::IsDirectory(options.sources.front()))
+    return FolderName(options.sources.front());
+  return FolderName(options.outDir);
+}
+
+// Puts `text` in place whole as `name` at the top of the output folder.
+bool WriteTopFile(const Options& options, std::string_view name, const std::string& text,
+                  const ReportFn& report) {
+  const std::string path = PathBelow(options.outDir, name);
+  platform::NewFile file;
+  if (!file.Create(path)) {
+    report(FailureLine(path, "cannot create", file.error()));
+    return false;
+  }
+  if (!file.Write(text)) {
+    report(FailureLine(path, "cannot write", file.error()));
+    return false;
+  }
+  if (!file.Commit()) {
+    report(FailureLine(path, "cannot rename", file.error()));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int Publish(const Options& options) {
@@ -39,6 +68,13 @@ int Publish(const Options& options) {
     const SourceList sources = FindSources(options, report);
     EndIfInterrupted(progress);
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    const bool site = options.page.format == Format::SITE;
+    if (site) {
+      // A failure is reported and counted; the pages are still written.
+      WriteTopFile(options, "javapage.css", SiteStylesheet(), report);
+      WriteTopFile(options, "javapage.js", SiteScript(), report);
+    }
+    const std::string treeName = TreeName(options);
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -51,7 +87,8 @@ int Publish(const Options& options) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
-    const PageJob job{sources, options.outDir, options.background, options.page, keywords};
+    const PageJob job{sources,      options.outDir, options.background,
+                      options.page, keywords,       treeName};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);

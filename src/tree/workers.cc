@@ -114,6 +114,15 @@ std::string WithSeparator(std::string_view dir) {
   return with;
 }
 
+// The source's path below the tree's root: its page path without ".html".
+std::string_view SourcePathOf(std::string_view pagePath) {
+  constexpr std::string_view SUFFIX = ".html";
+  if (pagePath.size() >= SUFFIX.size() &&
+      pagePath.substr(pagePath.size() - SUFFIX.size()) == SUFFIX)
+    pagePath.remove_suffix(SUFFIX.size());
+  return pagePath;
+}
+
 // What the workers share while they run.
 struct Shared {
   Shared(const PageJob& job, const ReportFn& report, WorkCounts& counts)
@@ -195,7 +204,11 @@ class Worker {
     }
     file_ = &file;
     writer_.Reset();
-    const SourceFailure failure = page.Write(writer_, name, job.background, job.page, job.keywords);
+    const SourceFailure failure =
+        job.page.format == Format::SITE
+            ? page.WriteSite(writer_, {SourcePathOf(job.sources.pagePath(i)), job.treeName},
+                             job.page, job.keywords)
+            : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();
     file_ = nullptr;
     if (failure) {

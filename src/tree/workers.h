@@ -25,6 +25,7 @@ struct PageJob {
   std::string_view background;
   const PageOptions& page;
   const KeywordTable& keywords;
+  std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
 };
 
 /// What became of one source.

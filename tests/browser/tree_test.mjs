@@ -280,7 +280,7 @@ async function Main() {
   MakeFixture(src);
   const expected = ExpectedTree(src);
 
-  const command = [`--out-dir=${dir}`, '--line-numbers', src];
+  const command = [`--out-dir=${dir}`, '--format=classic', '--line-numbers', src];
   const run = spawnSync(javapage, command, { encoding: 'utf8' });
   if (run.error) throw run.error;
   console.log(`javapage ${command.join(' ')}: status ${run.status}`);

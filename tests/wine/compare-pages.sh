@@ -4,7 +4,7 @@
 # sources, java.util's also with CR LF line ends, a file of every byte
 # value, and the EXAMPLE files; java.util's again with the page options;
 # then the trees of them all, every page and index, with and without the
-# page options, the Windows program given its folders with `\` and eight
+# page options and in the site format, the Windows program given its folders with `\` and eight
 # workers.
 # usage: compare-pages.sh LINUX_BINARY WINDOWS_EXE JDK_SRC_ZIP WORK_DIR EXAMPLE...
 set -eu
@@ -59,7 +59,7 @@ done
 echo "$pages pages compared, $differ differ"
 
 trees=0
-for options in "" "--line-numbers --syntax=modern --charset=utf-8"; do
+for options in "--format=classic" "--format=classic --line-numbers --syntax=modern --charset=utf-8" ""; do
   rm -rf ../linux ../windows
   mkdir ../linux ../windows
   linuxStatus=0

@@ -214,7 +214,8 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
   std::string capitals = WindowsPath(dir);
   for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string named = capitals + "\\other\\Named.java";
-  const ChildResult r = RunJavapage({"--out-dir=site", "SRC", "src\\SUB", named}, {.workDir = dir});
+  const ChildResult r = RunJavapage(
+      {"--out-dir=site", "--format=classic", "SRC", "src\\SUB", named}, {.workDir = dir});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> pages = {
@@ -239,7 +240,8 @@ TEST_F(WindowsE2eTest, PagesThatDifferOnlyInLetterCaseClash) {
   Write("b/x.java", "class x {}\n");
   fs::create_directories(dir / "w");
   const std::string first = "..\\a\\X.java", second = "..\\b\\x.java";
-  const ChildResult r = RunJavapage({"--out-dir=..\\site", first, second}, {.workDir = dir / "w"});
+  const ChildResult r = RunJavapage({"--out-dir=..\\site", "--format=classic", first, second},
+                                    {.workDir = dir / "w"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "javapage: '" + second + "' maps to the same page as '" + first + "'\n");
   EXPECT_EQ(FilesBelow(dir / "site"), (std::vector<std::string>{"X.java.html", "index.html"}));
@@ -252,7 +254,8 @@ TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
   const std::string release = (dir / "release").string();
   Child holder(Helper({"hold", "none", held, release}), {.runner = true});
   ASSERT_TRUE(holder.WaitUntil(Holds(&ChildResult::out, "held"), 60s));
-  const ChildResult r = RunJavapage({"--out-dir=site", "src"}, {.workDir = dir});
+  const ChildResult r =
+      RunJavapage({"--out-dir=site", "--format=classic", "src"}, {.workDir = dir});
   std::ofstream(release).close();
   EXPECT_EQ(holder.Finish(60s).status, 0);
   EXPECT_EQ(r.status, 1);
@@ -273,7 +276,8 @@ TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
     Child server(Helper({"pipe", name, "class P {}\n", release}), {.runner = true});
     ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "ready"), 60s));
     Write("list", "A.java\n\\\\.\\pipe\\" + name + "\n");
-    Child run({Binary(), "--out-dir=" + site.string(), "--jobs=" + jobs, "--files-from=list"},
+    Child run({Binary(), "--out-dir=" + site.string(), "--format=classic", "--jobs=" + jobs,
+               "--files-from=list"},
               {.runner = true, .workDir = dir});
     ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "sent"), 60s)) << jobs;
     const Condition pending = [&site](const ChildResult&) {

@@ -1,0 +1,56 @@
+// The site's stylesheet, javapage.css, as a constant. The classes of a
+// page's tokens are the interface for custom stylesheets: k keyword, s
+// string, character literal and text block, c comment, n number, o
+// operator, a annotation.
+#pragma once
+
+#include <string_view>
+
+namespace javapage {
+
+/// The stylesheet's rules, after its first line (the mark that names it as
+/// javapage's, written with the version by SiteStylesheet). Every colour is
+/// a custom property of `:root` with a 6-digit value, once for the light
+/// theme and once inside the dark scheme's media rule: the contrast test
+/// reads them from here. Foreground properties: --fg, --num, --link, --k,
+/// --s, --c, --n, --o, --a; backgrounds: --bg, --mark.
+inline constexpr std::string_view STYLESHEET = R"(:root {
+  color-scheme: light dark;
+  --bg: #FFFFFF; --fg: #000000; --mark: #FFF3B0; --num: #5F5F5F; --link: #0000EE;
+  --k: #0000FF; --s: #CC0000; --c: #007000; --n: #800080; --o: #800000; --a: #6B6B00;
+}
+@media (prefers-color-scheme: dark) {
+  :root {
+    --bg: #1E1E1E; --fg: #D4D4D4; --mark: #3A3318; --num: #A8A8A8; --link: #8AB4F8;
+    --k: #82AAFF; --s: #FF8A80; --c: #7CCB7C; --n: #E0A0E0; --o: #F0A8A8; --a: #D0D070;
+  }
+}
+html { background: var(--bg); color: var(--fg); }
+body { margin: 0; font-family: system-ui, sans-serif; }
+a { color: var(--link); text-decoration: underline; }
+header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 0 2em; padding: 0 1em; }
+h1 { font-size: 1.25em; margin: 0.5em 0; overflow-wrap: anywhere; }
+footer { padding: 0 1em; font-size: 0.875em; }
+pre.code {
+  counter-reset: line; margin: 0; padding: 0.5em 0;
+  width: max-content; min-width: 100%; box-sizing: border-box;
+  font-family: ui-monospace, monospace; font-size: 0.875rem; line-height: 1.4;
+  tab-size: 8; white-space: pre;
+}
+pre.code > span { counter-increment: line; display: inline-block; min-width: 100%; padding-right: 1em; box-sizing: border-box; }
+pre.code > span > a {
+  display: inline-block; min-width: 6ch; padding-right: 1.5ch; text-align: right;
+  color: var(--num); text-decoration: none; user-select: none; -webkit-user-select: none;
+}
+pre.code > span > a::before { content: counter(line); }
+pre.code > span > a:hover { text-decoration: underline; }
+html:not(.js) pre.code > span:target, pre.code > span.marked { background: var(--mark); }
+.k { color: var(--k); }
+.s { color: var(--s); }
+.c { color: var(--c); }
+.n { color: var(--n); }
+.o { color: var(--o); }
+.a { color: var(--a); }
+)";
+
+}  // namespace javapage

@@ -1,0 +1,202 @@
+#include "page/site_page.h"
+
+#include <cstring>
+
+#include "format/script.h"
+#include "format/stylesheet.h"
+#include "page/page.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::string_view TITLE_SEPARATOR = " \u2014 ";  // an em dash between spaces
+
+// "../" once for each folder above a page at `sourcePath`.
+std::string UpToTop(std::string_view sourcePath) {
+  std::string up;
+  for (const char c : sourcePath) {
+    if (c == '/') up += "../";
+  }
+  return up;
+}
+
+// "1 line", "2 lines".
+std::string Counted(std::uint64_t count, std::string_view noun) {
+  std::string text = std::to_string(count);
+  text += ' ';
+  text += noun;
+  if (count != 1) text += 's';
+  return text;
+}
+
+// Two digits of a date or time.
+void AppendTwo(std::string& text, unsigned value) {
+  text += static_cast<char>('0' + value / 10 % 10);
+  text += static_cast<char>('0' + value % 10);
+}
+
+}  // namespace
+
+void WriteSiteHead(LineSink& out, const SitePlace& place) {
+  const bool standalone = place.treeName.empty();
+  const std::string up = UpToTop(place.sourcePath);
+  out.WriteLine("<!DOCTYPE html>");
+  out.WriteLine("<html lang=\"en\">");
+  out.WriteLine("<head>");
+  out.WriteLine("<meta charset=\"utf-8\">");
+  out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
+  out.WriteLine("<meta name=\"generator\" content=\"javapage " JAVAPAGE_VERSION "\">");
+  std::string title = EscapeMarkup(place.sourcePath);
+  if (!standalone) {
+    title += TITLE_SEPARATOR;
+    title += EscapeMarkup(place.treeName);
+  }
+  out.WriteLine("<title>" + title + "</title>");
+  if (standalone) {
+    out.WriteLine("<style>");
+    out.WriteLine(STYLESHEET.substr(0, STYLESHEET.size() - 1));  // its last line end is CR LF here
+    out.WriteLine("</style>");
+    out.WriteLine("<script>");
+    out.WriteLine(SCRIPT.substr(0, SCRIPT.size() - 1));
+    out.WriteLine("</script>");
+  } else {
+    out.WriteLine("<link rel=\"stylesheet\" href=\"" + up + "javapage.css\">");
+    out.WriteLine("<script src=\"" + up + "javapage.js\" defer></script>");
+  }
+  out.WriteLine("</head>");
+  out.WriteLine("<body>");
+  out.WriteLine("<header>");
+  const std::size_t lastSlash = place.sourcePath.rfind('/');
+  const std::string_view name = lastSlash == std::string_view::npos
+                                    ? place.sourcePath
+                                    : place.sourcePath.substr(lastSlash + 1);
+  if (standalone) {
+    out.WriteLine("<h1>" + EscapeMarkup(name) + "</h1>");
+  } else {
+    // The top, then each folder down to the page's own: its index is one
+    // "../" less up for each step down.
+    std::string crumbs =
+        "<h1><a href=\"" + up + "index.html\">" + EscapeMarkup(place.treeName) + "</a> / ";
+    std::size_t from = 0;
+    std::string_view upLeft = up;
+    for (std::size_t slash = place.sourcePath.find('/'); slash != std::string_view::npos;
+         from = slash + 1, slash = place.sourcePath.find('/', from)) {
+      upLeft.remove_prefix(3);
+      crumbs += "<a href=\"" + std::string(upLeft) + "index.html\">" +
+                EscapeMarkup(place.sourcePath.substr(from, slash - from)) + "</a> / ";
+    }
+    crumbs += EscapeMarkup(name);
+    crumbs += "</h1>";
+    out.WriteLine(crumbs);
+    out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
+  }
+  out.WriteLine("</header>");
+  out.WriteLine("<main>");
+  out.WriteLine("<pre class=code>");
+}
+
+void WriteSiteFoot(LineSink& out, const SiteFacts& facts) {
+  out.WriteLine("</pre>");
+  out.WriteLine("</main>");
+  out.WriteLine("<footer>");
+  std::string foot = "<p>" + Counted(facts.bytes, "byte") + ", " + Counted(facts.lines, "line");
+  if (facts.timeKnown) foot += ", modified " + UtcTime(facts.modified);
+  foot += ", read as ";
+  foot += CharsetLabel(facts.charset);
+  foot += "</p>";
+  out.WriteLine(foot);
+  out.WriteLine("</footer>");
+  out.WriteLine("</body>");
+  out.WriteLine("</html>");
+}
+
+std::string UtcTime(std::int64_t seconds) {
+  constexpr std::int64_t DAY = 86400;
+  std::int64_t days = seconds / DAY;
+  std::int64_t inDay = seconds % DAY;
+  if (inDay < 0) {
+    inDay += DAY;
+    --days;
+  }
+  // The civil date of a day count (proleptic Gregorian, eras of 400 years).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t dayOfEra = z - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shifted = (5 * dayOfYear + 2) / 153;  // months from March
+  const auto day = static_cast<unsigned>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(shifted < 10 ? shifted + 3 : shifted - 9);
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+
+  std::string text = std::to_string(year);
+  text += '-';
+  AppendTwo(text, month);
+  text += '-';
+  AppendTwo(text, day);
+  text += ' ';
+  AppendTwo(text, static_cast<unsigned>(inDay / 3600));
+  text += ':';
+  AppendTwo(text, static_cast<unsigned>(inDay / 60 % 60));
+  text += ':';
+  AppendTwo(text, static_cast<unsigned>(inDay % 60));
+  text += " UTC";
+  return text;
+}
+
+std::string SiteStylesheet() {
+  return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET);
+}
+
+std::string SiteScript() {
+  return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT);
+}
+
+std::string_view CharsetLabel(std::string_view charset) {
+  if (charset == "windows-1252") return "windows-1252";
+  if (charset == "iso-8859-1") return "ISO-8859-1";
+  return "UTF-8";
+}
+
+void Utf8Check::Feed(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at < end && !failed_) {
+    if (need_ == 0) {
+      // Runs of ASCII, eight bytes at a time.
+      while (end - at >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, at, 8);
+        if (chunk & 0x8080808080808080u) break;
+        at += 8;
+      }
+      if (at == end) break;
+    }
+    const auto b = static_cast<unsigned char>(*at++);
+    if (need_ > 0) {
+      if (b < low_ || b > high_) {
+        failed_ = true;
+        break;
+      }
+      low_ = 0x80;
+      high_ = 0xBF;
+      --need_;
+    } else if (b < 0x80) {
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      need_ = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      need_ = 2;
+      if (b == 0xE0) low_ = 0xA0;   // no overlong form
+      if (b == 0xED) high_ = 0x9F;  // no surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need_ = 3;
+      if (b == 0xF0) low_ = 0x90;   // no overlong form
+      if (b == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
+    } else {
+      failed_ = true;
+    }
+  }
+}
+
+}  // namespace javapage

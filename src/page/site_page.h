@@ -1,0 +1,76 @@
+// The frame of a site page (HTML5, UTF-8): head with title and breadcrumbs,
+// the code block's opening and closing, the foot; the stylesheet and
+// script files; the pre-pass that tells how a source is read.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "page/line_writer.h"
+#include "page/text_reader.h"
+
+namespace javapage {
+
+/// Where a site page stands. A tree's page links its stylesheet, script,
+/// folders and list of types relatively; a standalone page (no tree name)
+/// holds its stylesheet and script and has no links.
+struct SitePlace {
+  /// The source's path below the tree's root, '/'-separated
+  /// (`main/java/org/x/A.java`); for a standalone page its file's name.
+  std::string_view sourcePath;
+  std::string_view treeName;  ///< the tree's name; empty: a standalone page
+};
+
+/// What the foot of a site page says about its source.
+struct SiteFacts {
+  std::uint64_t bytes = 0;
+  std::uint64_t lines = 0;
+  bool timeKnown = false;
+  std::int64_t modified = 0;  ///< seconds since 1970-01-01 00:00 UTC
+  std::string_view charset;   ///< as read: "utf-8", "windows-1252" or "iso-8859-1"
+};
+
+/// Writes the page's start up to and with the line that opens the code
+/// block (`<pre class=code>`): doctype, the head (UTF-8, viewport, the
+/// generator mark `javapage X.Y.Z`, the title `PATH — TREE`, stylesheet and
+/// script), and the heading: breadcrumbs, each ancestor folder a link to
+/// its index.html, then the file's name, and beside it the list of types.
+void WriteSiteHead(LineSink& out, const SitePlace& place);
+
+/// Writes the page's end after its last line: the code block's close and
+/// the foot (size, line count, modification time in UTC, encoding read).
+void WriteSiteFoot(LineSink& out, const SiteFacts& facts);
+
+/// `2001-02-03 04:05:06 UTC` for `seconds` since 1970-01-01 00:00 UTC.
+std::string UtcTime(std::int64_t seconds);
+
+/// The files DIR/javapage.css and DIR/javapage.js of a tree, each with its
+/// first line marking it as javapage's.
+std::string SiteStylesheet();
+std::string SiteScript();
+
+/// The name by which a site page's foot names `charset`.
+std::string_view CharsetLabel(std::string_view charset);
+
+/// Tells whether a stream of bytes, given in pieces cut anywhere, is valid
+/// UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+class Utf8Check {
+ public:
+  /// Reads the next piece; stops looking once the bytes are invalid.
+  void Feed(std::string_view bytes);
+
+  /// True once the bytes so far cannot be valid UTF-8, whatever follows.
+  bool failed() const { return failed_; }
+
+  /// True when the bytes fed are valid UTF-8, as a whole.
+  bool valid() const { return !failed_ && need_ == 0; }
+
+ private:
+  bool failed_ = false;
+  int need_ = 0;              // continuation bytes still to come
+  unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
+  unsigned char high_ = 0xBF;
+};
+
+}  // namespace javapage
