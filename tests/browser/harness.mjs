@@ -114,17 +114,23 @@ export function SourceLines(bytes, encoding) {
   return lines;
 }
 
-// The Nu Html Checker (npm vnu-jar) on the JDK's java: the error lines it
-// reports for `files` (HTML pages), none for valid pages; a skip when java
-// or the checker is missing.
-export function RunVnu(here, files) {
+// The Nu Html Checker's jar (npm vnu-jar), or a skip.
+export function VnuJar(here) {
   const jar = path.join(here, 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar');
   if (!fs.existsSync(jar)) Skip(`the Nu Html Checker is not installed: run "npm ci" in ${here}`);
+  return jar;
+}
+
+// The Nu Html Checker on the JDK's java: the error lines it reports for
+// `files` (HTML pages, and stylesheets named *.css), none for valid ones; a
+// skip when java or the checker is missing.
+export function RunVnu(here, files) {
+  const jar = VnuJar(here);
   const errors = [];
   // In batches: one JVM start for many pages, argument lists kept short.
   for (let i = 0; i < files.length; i += 500) {
-    const run = spawnSync('java', ['-jar', jar, '--errors-only', '--format', 'gnu', ...files.slice(i, i + 500)],
-      { maxBuffer: 256 << 20, encoding: 'utf8' });
+    const run = spawnSync('java', ['-jar', jar, '--errors-only', '--also-check-css', '--no-langdetect', '--format', 'gnu',
+      ...files.slice(i, i + 500)], { maxBuffer: 256 << 20, encoding: 'utf8' });
     if (run.error) Skip(`java not found (Debian package openjdk-17-jre-headless): ${run.error.message}`);
     for (const line of `${run.stdout}${run.stderr}`.split('\n')) if (line.trim()) errors.push(line);
     if (run.status !== 0 && !errors.length) errors.push(`vnu ended with status ${run.status}`);
