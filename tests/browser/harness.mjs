@@ -55,18 +55,29 @@ export async function FindChromium(here) {
   }
 }
 
-// Headless Chromium with its own profile folder, no network of its own.
-export async function LaunchChromium({ chromium, executablePath }, profile) {
+function ChromiumFlags(executablePath) {
   const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-quic'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
   console.log(`chromium: ${executablePath} ${flags.join(' ')}`);
+  return flags;
+}
+
+// Headless Chromium with its own profile folder, no network of its own.
+export async function LaunchChromium({ chromium, executablePath }, profile) {
+  const flags = ChromiumFlags(executablePath);
   return chromium.launchPersistentContext(profile, {
     executablePath,
     headless: true,
     args: flags,
     viewport: { width: 960, height: 720 },
   });
+}
+
+// Headless Chromium without a profile, for contexts of their own
+// (browser.newContext: script off, a colour scheme, permissions).
+export async function LaunchBrowser({ chromium, executablePath }) {
+  return chromium.launch({ executablePath, headless: true, args: ChromiumFlags(executablePath) });
 }
 
 // Writes the JDK source `entry` of src.zip to `file`; null when it is not there.

@@ -59,7 +59,14 @@ function NumberedText() {
   let text = 'package org.example.app;\n\npublic class Numbered {\n  interface Shape { double area(); }\n' +
     '  record Circle(double r) implements Shape { public double area() { return Math.PI * r * r; } }\n' +
     '  enum Colour { RED, GREEN }\n';
-  for (let i = 7; i < NUMBERED_LINES; i++) text += `  int line${i} = ${i}; // line ${i}\n`;
+  // Every kind of token, on lines that say their number.
+  const kinds = [
+    (i) => `  int line${i} = ${i} + 0x1F; // line ${i}`,
+    (i) => `  @Deprecated String s${i} = "line ${i}";`,
+    (i) => `  /* line ${i} */ char c${i} = 'x';`,
+    (i) => `  boolean b${i} = ${i} > 0 && true; // line ${i}`,
+  ];
+  for (let i = 7; i < NUMBERED_LINES; i++) text += `${kinds[i % kinds.length](i)}\n`;
   return text + '}\n';
 }
 
