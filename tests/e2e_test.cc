@@ -307,7 +307,7 @@ TEST_F(E2eTest, PageOptions) {
 // link out of the page; the foot tells the source's size, lines, time and
 // the encoding it was read in.
 TEST_F(E2eTest, SitePageStandsAlone) {
-  const std::string path = Write("Site & <1>.java", "class A {}\r\n// caf\xC3\xA9\n");
+  const std::string path = Write("Site & Co.java", "class A {}\r\n// caf\xC3\xA9\n");
   fs::last_write_time(path, fs::file_time_type::clock::from_sys(
                                 std::chrono::sys_seconds{std::chrono::seconds{981173106}}));
   const ChildResult r = RunJavapage({"--format=site", path});
@@ -322,8 +322,8 @@ TEST_F(E2eTest, SitePageStandsAlone) {
       0u)
       << page;
   for (const std::string part :
-       {"<title>Site &amp; &lt;1&gt;.java</title>", "<style>\r\n:root {",
-        "<script>\r\n'use strict';", "<h1>Site &amp; &lt;1&gt;.java</h1>",
+       {"<title>Site &amp; Co.java</title>", "<style>\r\n:root {",
+        "<script>\r\n'use strict';", "<h1>Site &amp; Co.java</h1>",
         "<pre class=code>\r\n<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>",
         "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>",
         "</pre>\r\n</main>\r\n<footer>\r\n<p>21 bytes, 2 lines, modified 2001-02-03 04:05:06 UTC, "

@@ -136,6 +136,7 @@ class Tree : public ::testing::Test {
       read = dir / "single" / stand;
       fs::create_directories(read.parent_path());
       fs::copy_file(source, read, fs::copy_options::overwrite_existing);
+      fs::last_write_time(read, fs::last_write_time(source));  // a site page's foot shows it
     }
     std::vector<std::string> argv{JAVAPAGE_BINARY};
     argv.insert(argv.end(), options.begin(), options.end());
@@ -210,6 +211,54 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
       EXPECT_EQ(found->second, SinglePage(source, c.singleOptions, c.background)) << page;
     }
   }
+}
+
+// The site format, a tree's default: every page's code block and foot are
+// those of its single-file site page; the title and heading place it in
+// the tree, every link of its frame resolves, and the stylesheet and
+// script stand once at the top, each marked as javapage's.
+TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
+  const std::map<std::string, fs::path> expected = WriteFixture();
+  const ChildResult r = Run({"--out-dir=site", "src"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  const std::map<std::string, std::string> files = Files(dir / "site");
+  ASSERT_TRUE(files.count("javapage.css") && files.count("javapage.js"));
+  EXPECT_EQ(files.at("javapage.css").rfind("/* javapage ", 0), 0u);
+  EXPECT_NE(files.at("javapage.css").find(" stylesheet */\n"), std::string::npos);
+  EXPECT_EQ(files.at("javapage.js").rfind("/* javapage ", 0), 0u);
+  const auto block = [](const std::string& page) {
+    const std::size_t from = page.find("<pre class=code>");
+    return from == std::string::npos ? std::string() : page.substr(from);
+  };
+  for (const auto& [page, source] : expected) {
+    SCOPED_TRACE(page);
+    const auto found = files.find(page);
+    ASSERT_NE(found, files.end());
+    const std::string single = SinglePage(source, {"--format=site"});
+    EXPECT_NE(block(single), "");
+    EXPECT_EQ(block(found->second), block(single));
+    // Each link of the frame names a file of the tree (the list of types
+    // is not written yet).
+    const fs::path folder = (dir / "site" / page).parent_path();
+    const std::string head = found->second.substr(0, found->second.find("<pre class=code>"));
+    for (std::size_t at = head.find("href=\""); at != std::string::npos;
+         at = head.find("href=\"", at + 1)) {
+      const std::size_t from = at + 6;
+      const std::string target = head.substr(from, head.find('"', from) - from);
+      if (fs::path(target).filename() == "types.html") continue;
+      EXPECT_TRUE(fs::exists(folder / target)) << target;
+    }
+  }
+  const std::string& deep = files.at("com/x/deep/er/Deep.java.html");
+  EXPECT_NE(deep.find("<title>com/x/deep/er/Deep.java \u2014 src</title>"), std::string::npos);
+  EXPECT_NE(
+      deep.find("<h1><a href=\"../../../../index.html\">src</a> / "
+                "<a href=\"../../../index.html\">com</a> / <a href=\"../../index.html\">x</a> / "
+                "<a href=\"../index.html\">deep</a> / <a href=\"index.html\">er</a> / "
+                "Deep.java</h1>"),
+      std::string::npos);
+  EXPECT_NE(deep.find("<a href=\"../../../../types.html\">"), std::string::npos);
 }
 
 // Where the page of a source goes: below its walked root, below the

@@ -109,7 +109,8 @@ int Publish(const Options& options) {
     }
     const bool indexed = WriteIndexes(
         options.outDir, pages,
-        {FolderName(options.outDir), options.background, options.page.charset}, report, jobs);
+        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
+        report, jobs);
     EndIfInterrupted(progress);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
     return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
