@@ -305,15 +305,15 @@ async function CheckCopy(browser, site, src, problems) {
     });
     await page.keyboard.press('Control+C');
     const clipboard = await page.evaluate(() => navigator.clipboard.readText());
-    for (const [how, got] of [['selection', selection], ['clipboard', clipboard]]) {
+    // Chromium's copy writes a no-break space as a space, whatever the page.
+    for (const [how, got, wanted] of [['selection', selection, want], ['clipboard', clipboard, want.replace(/\u00a0/g, ' ')]]) {
       // A block's last line break is no text of its own when the browser
       // writes a selection out.
-      if (got !== want && `${got}\n` !== want) {
-        console.log(how, JSON.stringify([...got].slice(20,40).map(c=>c.codePointAt(0))), JSON.stringify([...want].slice(20,40).map(c=>c.codePointAt(0))));
+      if (got !== wanted && `${got}\n` !== wanted) {
         let at = 0;
-        while (at < want.length && got[at] === want[at]) at++;
+        while (at < wanted.length && got[at] === wanted[at]) at++;
         problems.push(`copy of ${source} (${how}): differs at ${at}: ${JSON.stringify(got.slice(Math.max(0, at - 10), at + 30))}, ` +
-          `want ${JSON.stringify(want.slice(Math.max(0, at - 10), at + 30))}`);
+          `want ${JSON.stringify(wanted.slice(Math.max(0, at - 10), at + 30))}`);
       }
     }
   }
