@@ -80,7 +80,14 @@ export const HOSTILE_NAMES = [
   'lt</<img src=x onerror=alert(1)>.java',
   'amp&/A&amp;B.java', // "&amp;" must not be unescaped twice
   'utf8-\u00e9/\u00dcn\u00efc\u00f6de \u65e5\u672c.java',
+  'ctl\u0001/Bell\u0007 Tab\t.java', // control bytes, which HTML text forbids
 ];
+
+// A name as a site page shows it: forbidden control characters as their
+// control pictures.
+export function ShownName(name) {
+  return name.replace(/[\u0000-\u0008\u000b\u000e-\u001f\u007f]/g, (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+}
 
 // Writes the fixture tree below `src`; returns what a test needs to know.
 export function MakeFixtureTree(repo, src) {

@@ -33,7 +33,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
 import {
-  ExtractJdk, FilesBelow, MakeFixtureTree, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
+  ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
 } from './site_fixture.mjs';
 
@@ -171,8 +171,9 @@ async function Crawl(context, site, problems, label) {
       Expect(JSON.stringify(crumbs) === JSON.stringify(want), `breadcrumbs lead to ${JSON.stringify(crumbs)}, want ${JSON.stringify(want)}`);
     }
     if (relative.endsWith('.java.html')) {
-      // The title starts with the source's path below the top (names as UTF-8).
-      const source = Buffer.from(relative.slice(0, -'.html'.length), 'latin1').toString('utf8');
+      // The title starts with the source's path below the top (names as
+      // UTF-8, blanks collapsed as document.title does).
+      const source = ShownName(Buffer.from(relative.slice(0, -'.html'.length), 'latin1').toString('utf8')).replace(/[\t\n\f\r ]+/g, ' ');
       Expect(read.title.startsWith(source) || source.includes('\ufffd'), `title ${JSON.stringify(read.title)}`);
     }
     for (const link of read.links) {
