@@ -150,14 +150,18 @@ export function RunVnu(here, files) {
 }
 
 // axe-core's rules run in `page` (loaded already): the violations, each as
-// "rule: target (summary)".
+// "rule: target (summary)", and the text whose contrast axe could not tell
+// (it then passes nothing), as "color-contrast undecided: ...".
 export async function RunAxe(here, page) {
   const source = fs.readFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
   await page.evaluate(source);
-  const result = await page.evaluate(async () => await window.axe.run(document, { resultTypes: ['violations'] }));
+  const result = await page.evaluate(async () => await window.axe.run(document, { resultTypes: ['violations', 'incomplete'] }));
   const found = [];
   for (const violation of result.violations) {
     for (const node of violation.nodes) found.push(`${violation.id}: ${node.target.join(' ')} (${node.failureSummary?.split('\n')[1]?.trim() ?? violation.help})`);
+  }
+  for (const undecided of result.incomplete.filter((rule) => rule.id === 'color-contrast')) {
+    for (const node of undecided.nodes) found.push(`color-contrast undecided: ${node.target.join(' ')} (${node.any[0]?.message ?? undecided.help})`);
   }
   return found;
 }
