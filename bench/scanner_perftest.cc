@@ -19,7 +19,7 @@
 
 #include "highlight/keywords.h"
 #include "highlight/modern_scanner.h"
-#include "highlight/scanner.h"
+#include "highlight/classic_scanner.h"
 #include "page/line_writer.h"
 #include "page/page.h"
 #include "page/text_reader.h"

@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "format/classic.h"
+#include "format/emit.h"
+#include "format/site.h"
 #include "highlight/palette.h"
+#include "highlight/tokens.h"
 
 namespace javapage::fuzz {
 namespace {
@@ -120,6 +124,7 @@ void RunCheck::Line(std::string_view line) {
 namespace javapage::fuzz {
 
 void ModernRunCheck::Line(std::string_view line) {
+  fresh_ = state_;
   ModernScanState fresh = state_, plain = state_;
   const std::string outLine = ScanLineModern(fresh, line);
   OutBuffer plainLine;
@@ -132,6 +137,35 @@ void ModernRunCheck::Line(std::string_view line) {
 
   Require(markup_.Strip(outLine) == line, "a source byte was lost or altered");
   Require(markup_.openFonts() == 0, "a font is left open at the line end");
+
+  // The tokens, formatted, are the scan's output in either format, and
+  // every token is whole text of the line.
+  ModernScanState tokenState = fresh_;
+  OutBuffer formatted;
+  RunWriter<ClassicFormat> writer(formatted);
+  struct Checked final : TokenSink {
+    TokenSink& next;
+    std::string joined;
+    explicit Checked(TokenSink& to) : next(to) {}
+    void Add(Token kind, std::string_view text) override {
+      Require(!text.empty(), "an empty token");
+      joined += text;
+      next.Add(kind, text);
+    }
+  } checked(writer);
+  ScanTokensModern(tokenState, line, checked);
+  Require(checked.joined == line, "the tokens are not the line");
+  Require(formatted.view() == outLine, "the tokens, formatted, differ from the scan");
+  Require(tokenState.inBlockComment == state_.inBlockComment &&
+              tokenState.inTextBlock == state_.inTextBlock,
+          "the tokens' state differs from the scan's");
+  ModernScanState siteState = fresh_, siteTokenState = fresh_;
+  OutBuffer siteLine, siteFormatted;
+  ScanLineModernIn<SiteFormat>(siteState, line, siteLine);
+  RunWriter<SiteFormat> siteWriter(siteFormatted);
+  ScanTokensModern(siteTokenState, line, siteWriter);
+  Require(siteLine.view() == siteFormatted.view(), "the site scan differs from its tokens");
+  fresh_ = state_;
   Require(!(state_.inBlockComment && state_.inTextBlock), "a comment and a text block at once");
   for (const ModernScanState* other : {&fresh, &plain}) {
     Require(

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "highlight/modern_scanner.h"
-#include "highlight/scanner.h"
+#include "highlight/classic_scanner.h"
 #include "util/out_buffer.h"
 
 namespace javapage::fuzz {
@@ -64,6 +64,7 @@ class ModernRunCheck {
 
  private:
   ModernScanState state_;
+  ModernScanState fresh_;  // the state before the line being checked
   OutBuffer outLine_;
   MarkupCheck markup_{Rules::MODERN};
 };

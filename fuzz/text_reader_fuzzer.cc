@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "page/text_reader.h"
-#include "highlight/scanner.h"
+#include "highlight/classic_scanner.h"
 #include "line_properties.h"
 
 namespace {

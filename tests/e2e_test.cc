@@ -322,8 +322,8 @@ TEST_F(E2eTest, SitePageStandsAlone) {
       0u)
       << page;
   for (const std::string part :
-       {"<title>Site &amp; Co.java</title>", "<style>\r\n:root {",
-        "<script>\r\n'use strict';", "<h1>Site &amp; Co.java</h1>",
+       {"<title>Site &amp; Co.java</title>", "<style>\r\n:root {", "<script>\r\n'use strict';",
+        "<h1>Site &amp; Co.java</h1>",
         "<pre class=code>\r\n<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>",
         "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>",
         "</pre>\r\n</main>\r\n<footer>\r\n<p>21 bytes, 2 lines, modified 2001-02-03 04:05:06 UTC, "
@@ -346,14 +346,19 @@ TEST_F(E2eTest, SitePageTellsTheEncodingRead) {
     std::string bytes;
     std::vector<std::string> options;
     std::string readAs;
+    std::string text = "";  // in the page, as UTF-8
   };
   const Case cases[] = {
       {"Ascii.java", "class A {}\n", {}, "UTF-8"},
       {"Empty.java", "", {}, "UTF-8"},
-      {"Latin.java", "// caf\xE9\n", {}, "windows-1252"},
-      {"Latin1.java", "// caf\xE9\n", {"--charset=iso-8859-1"}, "ISO-8859-1"},
+      {"Latin.java", "// caf\xE9 \x80\n", {}, "windows-1252", "caf\xC3\xA9 \xE2\x82\xAC"},
+      {"Latin1.java", "// caf\xE9\n", {"--charset=iso-8859-1"}, "ISO-8859-1", "caf\xC3\xA9"},
       {"Forced.java", "// caf\xE9\n", {"--charset=UTF-8"}, "UTF-8"},
-      {"Cp.java", "// caf\xC3\xA9\n", {"--charset=windows-1252"}, "windows-1252"},
+      {"Cp.java",
+       "// caf\xC3\xA9\n",
+       {"--charset=windows-1252"},
+       "windows-1252",
+       "caf\xC3\x83\xC2\xA9"},
       // Past the first block, and a sequence cut by the blocks' edge.
       {"Late.java", block + "\xE9\n", {}, "windows-1252"},
       {"Split.java", block.substr(1) + "\xE2\x80\x94\n", {}, "UTF-8"},
@@ -374,6 +379,7 @@ TEST_F(E2eTest, SitePageTellsTheEncodingRead) {
     EXPECT_NE(r.out.find(size), std::string::npos);
     EXPECT_NE(r.out.find(", read as " + c.readAs + "</p>"), std::string::npos)
         << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.text;
   }
 }
 

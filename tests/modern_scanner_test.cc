@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "font_marks.h"
+#include "highlight/tokens.h"
 
 namespace javapage {
 namespace {
@@ -163,6 +164,52 @@ TEST(ScanLineModernTest, AppendsToItsBuffer) {
   outLine.Append("kept:");
   ScanLineModern(state, "int", outLine);
   EXPECT_EQ(outLine.view(), Tags("kept:{B}int{/}"));
+}
+
+}  // namespace
+}  // namespace javapage
+
+namespace javapage {
+namespace {
+
+/// Tokens written as kind letters and texts: "K[package]P[ ]N[a]".
+struct TokenText final : TokenSink {
+  std::string text;
+  void Add(Token kind, std::string_view part) override {
+    constexpr std::string_view LETTERS = "PNKSCNOAH";
+    text += kind == Token::NUMBER ? '#' : LETTERS[static_cast<std::size_t>(kind)];
+    text += '[';
+    text += part;
+    text += ']';
+  }
+};
+
+TEST(ScanTokensModernTest, GivesTheScannersRunsAsTokens) {
+  struct Case {
+    std::vector<std::string_view> lines;
+    std::string tokens;  // of the last line
+  };
+  const Case cases[] = {
+      {{"package a.b;"}, "K[package]P[ ]N[a]P[.]N[b]O[;]"},
+      {{"var x = 0x1F; // c"}, "K[var]P[ ]N[x]P[ ]O[=]P[ ]#[0x1F]O[;]P[ ]C[// c]"},
+      {{"int var;"}, "K[int]P[ ]N[var]O[;]"},
+      {{"@interface A {}"}, "A[@interface]P[ ]N[A]P[ ]O[{]O[}]"},
+      {{"@a.b.C(\"x\") #"}, "A[@a.b.C]O[(]S[\"x\"]O[)]P[ ]H[#]"},
+      {{"/* a", "b */ c"}, "C[b */]P[ ]N[c]"},
+      {{"s = \"\"\"", "  x\"\"\";"}, "S[  x\"\"\"]O[;]"},
+      {{"a ? ~b . c"}, "N[a]P[ ? ~]N[b]P[ . ]N[c]"},
+      {{"non-sealed class"}, "K[non-sealed]P[ ]K[class]"},
+      {{"'\\'' x"}, "S['\\'']P[ ]N[x]"},
+  };
+  for (const Case& c : cases) {
+    ModernScanState state;
+    TokenText tokens;
+    for (std::string_view line : c.lines) {
+      tokens.text.clear();
+      ScanTokensModern(state, line, tokens);
+    }
+    EXPECT_EQ(tokens.text, c.tokens) << c.lines.back();
+  }
 }
 
 }  // namespace

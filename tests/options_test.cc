@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,36 +170,56 @@ TEST(OptionsTest, FormatSetsTheDefaults) {
     std::vector<const char*> args;
     Format format;
     Syntax syntax;
-    std::string charset;        // declared by a classic page
-    std::string sourceCharset;  // how a site page reads its source
+    std::string charset;                         // declared by a classic page
+    std::optional<SourceCharset> sourceCharset;  // how a site page reads its source
   };
   const FormatCase cases[] = {
-      {{}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
-      {{"A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
-      {{"--line-numbers", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
-      {{"--charset=koi8-r", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "koi8-r", ""},
-      {{"--format=site", "A.java"}, Format::SITE, Syntax::MODERN, "", ""},
-      {{"--format=site", "--syntax=classic", "A.java"}, Format::SITE, Syntax::CLASSIC, "", ""},
-      {{"--syntax=classic", "--format=site", "A.java"}, Format::SITE, Syntax::CLASSIC, "", ""},
+      {{}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"--line-numbers", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", std::nullopt},
+      {{"--charset=koi8-r", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "koi8-r", std::nullopt},
+      {{"--format=site", "A.java"}, Format::SITE, Syntax::MODERN, "", std::nullopt},
+      {{"--format=site", "--syntax=classic", "A.java"},
+       Format::SITE,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
+      {{"--syntax=classic", "--format=site", "A.java"},
+       Format::SITE,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
       {{"--format=site", "--charset=ISO-8859-1", "A.java"},
        Format::SITE,
        Syntax::MODERN,
        "",
-       "iso-8859-1"},
+       SourceCharset::ISO_8859_1},
       {{"--charset=windows-1252", "--format=site", "A.java"},
        Format::SITE,
        Syntax::MODERN,
        "",
-       "windows-1252"},
-      {{"--out-dir=s", "src"}, Format::SITE, Syntax::MODERN, "", ""},
-      {{"--out-dir=s", "--charset=utf-8", "src"}, Format::SITE, Syntax::MODERN, "", "utf-8"},
-      {{"--out-dir=s", "--format=classic", "src"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+       SourceCharset::WINDOWS_1252},
+      {{"--out-dir=s", "src"}, Format::SITE, Syntax::MODERN, "", std::nullopt},
+      {{"--out-dir=s", "--charset=utf-8", "src"},
+       Format::SITE,
+       Syntax::MODERN,
+       "",
+       SourceCharset::UTF8},
+      {{"--out-dir=s", "--format=classic", "src"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
       {{"--out-dir=s", "--format=classic", "--charset=koi8-r", "src"},
        Format::CLASSIC,
        Syntax::CLASSIC,
        "koi8-r",
-       ""},
-      {{"--format=site", "--format=classic", "A.java"}, Format::CLASSIC, Syntax::CLASSIC, "", ""},
+       std::nullopt},
+      {{"--format=site", "--format=classic", "A.java"},
+       Format::CLASSIC,
+       Syntax::CLASSIC,
+       "",
+       std::nullopt},
   };
   for (const FormatCase& c : cases) {
     std::string line;

@@ -1,5 +1,5 @@
 // The line scanner, line by line with its state carried, against exact output.
-#include "highlight/scanner.h"
+#include "highlight/classic_scanner.h"
 
 #include <gtest/gtest.h>
 

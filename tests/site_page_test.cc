@@ -115,6 +115,10 @@ TEST(SitePageTest, TreeHeadLinksUpward) {
         "<h1><a href=\"../../index.html\">src</a> / <a href=\"../index.html\">main</a> / "
         "<a href=\"index.html\">j&amp;v</a> / A&lt;1&gt;.java</h1>",
         "<p><a href=\"../../types.html\">Types</a></p>"}},
+      // Names that are not UTF-8 are read as windows-1252; control bytes shown.
+      {"\xE9t\xE9/\x80\x01.java",
+       {"<title>\xC3\xA9t\xC3\xA9/\xE2\x82\xAC\xE2\x90\x81.java \u2014 src</title>",
+        "<a href=\"index.html\">\xC3\xA9t\xC3\xA9</a> / \xE2\x82\xAC\xE2\x90\x81.java</h1>"}},
   };
   for (const Case& c : cases) {
     std::string page;

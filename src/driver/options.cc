@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 namespace javapage {
 namespace {
@@ -79,8 +80,12 @@ bool ValidCharset(std::string_view name) {
   return true;
 }
 
-// The names --charset takes with the site format, as written in pages.
-constexpr std::string_view SITE_CHARSETS[] = {"utf-8", "windows-1252", "iso-8859-1"};
+// The names --charset takes with the site format.
+constexpr std::pair<std::string_view, SourceCharset> SITE_CHARSETS[] = {
+    {"utf-8", SourceCharset::UTF8},
+    {"windows-1252", SourceCharset::WINDOWS_1252},
+    {"iso-8859-1", SourceCharset::ISO_8859_1},
+};
 
 std::string Lowered(std::string_view text) {
   std::string lowered(text);
@@ -186,12 +191,12 @@ std::string Resolve(Options& o, bool formatGiven, bool syntaxGiven, bool charset
   if (!syntaxGiven) o.page.syntax = Syntax::MODERN;
   if (charsetGiven) {
     const std::string name = Lowered(o.page.charset);
-    bool known = false;
-    for (const std::string_view charset : SITE_CHARSETS) known = known || name == charset;
-    if (!known)
+    for (const auto& [label, charset] : SITE_CHARSETS) {
+      if (name == label) o.page.sourceCharset = charset;
+    }
+    if (!o.page.sourceCharset)
       return "--charset with the site format must be utf-8, windows-1252 or iso-8859-1, not " +
              Quoted(o.page.charset);
-    o.page.sourceCharset = name;
   }
   o.page.charset.clear();  // a site page declares UTF-8 itself
   return {};

@@ -69,6 +69,20 @@ struct ModernScanState {
 ///   `transitive`, `to` and `with` are BLUE where no '.' touches them.
 void ScanLineModern(ModernScanState& state, std::string_view line, OutBuffer& outLine);
 
+struct ClassicFormat;
+struct SiteFormat;
+
+/// The same scan written in `FORMAT`: ClassicFormat, whose output is the
+/// above, or SiteFormat (format/), whose runs are the same in its markup.
+template <class FORMAT>
+void ScanLineModernIn(ModernScanState& state, std::string_view line, OutBuffer& outLine);
+template <>
+void ScanLineModernIn<ClassicFormat>(ModernScanState& state, std::string_view line,
+                                     OutBuffer& outLine);
+template <>
+void ScanLineModernIn<SiteFormat>(ModernScanState& state, std::string_view line,
+                                  OutBuffer& outLine);
+
 /// Returns the output line for one source `line` as a fresh string.
 std::string ScanLineModern(ModernScanState& state, std::string_view line);
 

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstring>
 
+#include "format/site.h"
+#include "highlight/classic_scanner.h"
 #include "highlight/modern_scanner.h"
-#include "highlight/scanner.h"
 
 namespace javapage {
 namespace {
@@ -22,6 +23,51 @@ std::uint64_t WriteLines(TextReader& reader, LineSink& out, bool lineNumbers, Sc
     out.WriteLineBuffer();
   }
   return count;
+}
+
+// The line loop of the site format: each line its element, its text made
+// valid UTF-8 in place when it needs it.
+template <typename ScanFn>
+std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out, SourceCharset charset,
+                             ScanFn scan) {
+  std::uint64_t count = 0;
+  std::string_view line;
+  OutBuffer text;  // a line's code, while it is rewritten
+  while (reader.NextLine(line)) {
+    OutBuffer& outLine = out.LineBuffer();
+    ++count;
+    AppendSiteLineStart(outLine, count);
+    const std::size_t codeStart = outLine.size();
+    scan(line, outLine);
+    const std::string_view code = outLine.view().substr(codeStart);
+    if (NeedsSiteText(code, charset)) {
+      text.clear();
+      text.Append(code);
+      outLine.Commit(outLine.view().data() + codeStart);
+      AppendSiteText(text.view(), charset, outLine);
+    }
+    outLine.Append(SITE_LINE_END);
+    out.WriteLineBuffer();
+  }
+  return count;
+}
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// The modern scan of one line in `FORMAT`; on the first line, a byte-order
+// mark is plain text before it.
+template <class FORMAT>
+auto ModernScan(ModernScanState& state, bool& firstLine) {
+  return [&state, &firstLine](std::string_view line, OutBuffer& outLine) {
+    if (firstLine) {
+      firstLine = false;
+      if (line.starts_with(BYTE_ORDER_MARK)) {
+        outLine.Append(BYTE_ORDER_MARK);
+        line.remove_prefix(BYTE_ORDER_MARK.size());
+      }
+    }
+    ScanLineModernIn<FORMAT>(state, line, outLine);
+  };
 }
 
 // "00" to "99" in a row: a line number is written two digits at a time.
@@ -144,23 +190,57 @@ void AppendLineNumber(OutBuffer& out, std::uint64_t number) {
   out.Commit(to + ANCHOR_END.size());
 }
 
-std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view title,
-                        std::string_view background, const PageOptions& options,
-                        const KeywordTable& keywords) {
-  WritePageHead(out, title, background, options.charset);
-  std::uint64_t lines = 0;
+std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOptions& options,
+                             const KeywordTable& keywords, SourceCharset charset) {
+  bool firstLine = true;
+  if (options.format == Format::SITE) {
+    if (options.syntax == Syntax::MODERN) {
+      ModernScanState state;
+      return WriteSiteLines(reader, out, charset, ModernScan<SiteFormat>(state, firstLine));
+    }
+    ScanState state;
+    FontStack fonts;
+    OutBuffer classicLine;
+    return WriteSiteLines(reader, out, charset, [&](std::string_view line, OutBuffer& outLine) {
+      classicLine.clear();
+      ScanLine(state, line, keywords, classicLine);
+      fonts.AppendAsSite(classicLine.view(), outLine);
+    });
+  }
   if (options.syntax == Syntax::MODERN) {
     ModernScanState state;
-    lines = WriteLines(
-        reader, out, options.lineNumbers,
-        [&](std::string_view line, OutBuffer& outLine) { ScanLineModern(state, line, outLine); });
-  } else {
-    ScanState state;
-    lines = WriteLines(reader, out, options.lineNumbers,
-                       [&](std::string_view line, OutBuffer& outLine) {
-                         ScanLine(state, line, keywords, outLine);
-                       });
+    return WriteLines(reader, out, options.lineNumbers,
+                      ModernScan<ClassicFormat>(state, firstLine));
   }
+  ScanState state;
+  if (!options.lineNumbers) {
+    return WriteLines(reader, out, false, [&](std::string_view line, OutBuffer& outLine) {
+      ScanLine(state, line, keywords, outLine);
+    });
+  }
+  // Numbered classic lines: no font left open runs into a line's number.
+  std::uint64_t count = 0;
+  std::string_view line;
+  FontStack fonts;
+  while (reader.NextLine(line)) {
+    OutBuffer& outLine = out.LineBuffer();
+    ++count;
+    fonts.AppendClassicCloses(outLine);
+    AppendLineNumber(outLine, count);
+    fonts.AppendClassicOpens(outLine);
+    const std::size_t textStart = outLine.size();
+    ScanLine(state, line, keywords, outLine);
+    fonts.Follow(outLine.view().substr(textStart));
+    out.WriteLineBuffer();
+  }
+  return count;
+}
+
+std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view title,
+                        std::string_view background, const PageOptions& options,
+                        const KeywordTable& keywords, SourceCharset charset) {
+  WritePageHead(out, title, background, options.charset);
+  const std::uint64_t lines = WritePageLines(reader, out, options, keywords, charset);
   WritePageFoot(out);
   return lines;
 }

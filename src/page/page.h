@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "format/format.h"
+#include "format/site_text.h"
 #include "highlight/keywords.h"
 #include "page/line_writer.h"
 #include "page/text_reader.h"
@@ -15,19 +18,15 @@ namespace javapage {
 /// The rules a page's lines are coloured by.
 enum class Syntax { CLASSIC, MODERN };
 
-/// The markup a page is written in: HTML 3.2 font tags as ever, or the
-/// site's HTML5 page with classes, line elements and a stylesheet.
-enum class Format { CLASSIC, SITE };
-
 /// How a page is made, beyond its source, title and background.
 struct PageOptions {
-  bool lineNumbers = false;  ///< each line opens with its anchor and number
+  bool lineNumbers = false;  ///< each line opens with its anchor and number (classic format)
   Syntax syntax = Syntax::CLASSIC;
-  std::string charset;  ///< CLASSIC: declared in a META line when not empty
-  Format format = Format::CLASSIC;
-  /// SITE: how sources are read ("utf-8", "windows-1252" or "iso-8859-1");
-  /// empty: each source as UTF-8 when it is valid UTF-8, else windows-1252.
-  std::string sourceCharset;
+  std::string charset;              ///< classic format: declared in a META line when not empty
+  Format format = Format::CLASSIC;  ///< the markup of the lines (the frame is the caller's)
+  /// Site format: how every source is read; none: each source as UTF-8
+  /// when it is valid UTF-8, else as windows-1252.
+  std::optional<SourceCharset> sourceCharset;
 };
 
 /// Returns `text` with & < > " written as &amp; &lt; &gt; &quot;, so a file
@@ -58,12 +57,28 @@ void WritePageFoot(LineSink& out);
 /// in five columns or as wide as it is.
 void AppendLineNumber(OutBuffer& out, std::uint64_t number);
 
-/// Writes the whole page of `reader`'s lines into `out`: head, every line
-/// scanned by the chosen rules (state carried from line to line), foot.
-/// Returns the number of source lines. Throws ReadError and bad_alloc as
-/// TextReader does; what was written by then stays written.
+/// Writes every line of `reader` into `out`, scanned by the chosen rules
+/// (state carried from line to line) in the chosen format, and returns the
+/// number of source lines.
+/// - Classic format: today's lines; with line numbers and the classic
+///   rules, the fonts open at a line's start are closed before its anchor
+///   and opened again after it, the line's own text unchanged.
+/// - Site format: each line `<span id=L42><a href=#L42 aria-label="line 42"
+///   tabindex=-1></a>` + code + `</span>`, every span closed within its
+///   line whichever rules coloured it, its text made valid UTF-8 from
+///   `charset` (see AppendSiteText).
+/// Under the modern rules a UTF-8 byte-order mark that starts the source
+/// is copied as plain text and the scan starts after it.
+/// Throws ReadError and bad_alloc as TextReader does; what was written by
+/// then stays written.
+std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOptions& options,
+                             const KeywordTable& keywords,
+                             SourceCharset charset = SourceCharset::UTF8);
+
+/// Writes the whole page of `reader`'s lines into `out`: head, the lines
+/// as WritePageLines writes them, foot. Returns the number of source lines.
 std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view title,
                         std::string_view background, const PageOptions& options,
-                        const KeywordTable& keywords);
+                        const KeywordTable& keywords, SourceCharset charset = SourceCharset::UTF8);
 
 }  // namespace javapage

@@ -11,6 +11,19 @@ namespace {
 
 constexpr std::string_view TITLE_SEPARATOR = " \u2014 ";  // an em dash between spaces
 
+// A file or folder name as the text of a site page: escaped, and valid
+// UTF-8 whatever bytes the name holds (read as windows-1252 when it is not
+// UTF-8, as a source would be).
+std::string NameText(std::string_view name) {
+  std::string escaped = EscapeMarkup(name);
+  const SourceCharset charset =
+      IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+  if (!NeedsSiteText(escaped, charset)) return escaped;
+  OutBuffer text;
+  AppendSiteText(escaped, charset, text);
+  return std::string(text.view());
+}
+
 // "../" once for each folder above a page at `sourcePath`.
 std::string UpToTop(std::string_view sourcePath) {
   std::string up;
@@ -18,6 +31,14 @@ std::string UpToTop(std::string_view sourcePath) {
     if (c == '/') up += "../";
   }
   return up;
+}
+
+// Writes each LF-ended line of `text` as a page line (CR LF).
+void WriteEachLine(LineSink& out, std::string_view text) {
+  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
+    out.WriteLine(text.substr(0, end));
+    text.remove_prefix(end + 1);
+  }
 }
 
 // "1 line", "2 lines".
@@ -46,18 +67,18 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
   out.WriteLine("<meta charset=\"utf-8\">");
   out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
   out.WriteLine("<meta name=\"generator\" content=\"javapage " JAVAPAGE_VERSION "\">");
-  std::string title = EscapeMarkup(place.sourcePath);
+  std::string title = NameText(place.sourcePath);
   if (!standalone) {
     title += TITLE_SEPARATOR;
-    title += EscapeMarkup(place.treeName);
+    title += NameText(place.treeName);
   }
   out.WriteLine("<title>" + title + "</title>");
   if (standalone) {
     out.WriteLine("<style>");
-    out.WriteLine(STYLESHEET.substr(0, STYLESHEET.size() - 1));  // its last line end is CR LF here
+    WriteEachLine(out, STYLESHEET);
     out.WriteLine("</style>");
     out.WriteLine("<script>");
-    out.WriteLine(SCRIPT.substr(0, SCRIPT.size() - 1));
+    WriteEachLine(out, SCRIPT);
     out.WriteLine("</script>");
   } else {
     out.WriteLine("<link rel=\"stylesheet\" href=\"" + up + "javapage.css\">");
@@ -71,21 +92,21 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
                                     ? place.sourcePath
                                     : place.sourcePath.substr(lastSlash + 1);
   if (standalone) {
-    out.WriteLine("<h1>" + EscapeMarkup(name) + "</h1>");
+    out.WriteLine("<h1>" + NameText(name) + "</h1>");
   } else {
     // The top, then each folder down to the page's own: its index is one
     // "../" less up for each step down.
     std::string crumbs =
-        "<h1><a href=\"" + up + "index.html\">" + EscapeMarkup(place.treeName) + "</a> / ";
+        "<h1><a href=\"" + up + "index.html\">" + NameText(place.treeName) + "</a> / ";
     std::size_t from = 0;
     std::string_view upLeft = up;
     for (std::size_t slash = place.sourcePath.find('/'); slash != std::string_view::npos;
          from = slash + 1, slash = place.sourcePath.find('/', from)) {
       upLeft.remove_prefix(3);
       crumbs += "<a href=\"" + std::string(upLeft) + "index.html\">" +
-                EscapeMarkup(place.sourcePath.substr(from, slash - from)) + "</a> / ";
+                NameText(place.sourcePath.substr(from, slash - from)) + "</a> / ";
     }
-    crumbs += EscapeMarkup(name);
+    crumbs += NameText(name);
     crumbs += "</h1>";
     out.WriteLine(crumbs);
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
@@ -153,9 +174,15 @@ std::string SiteScript() {
   return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT);
 }
 
-std::string_view CharsetLabel(std::string_view charset) {
-  if (charset == "windows-1252") return "windows-1252";
-  if (charset == "iso-8859-1") return "ISO-8859-1";
+std::string_view CharsetLabel(SourceCharset charset) {
+  switch (charset) {
+    case SourceCharset::WINDOWS_1252:
+      return "windows-1252";
+    case SourceCharset::ISO_8859_1:
+      return "ISO-8859-1";
+    case SourceCharset::UTF8:
+      break;
+  }
   return "UTF-8";
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/site_text.h"
 #include "page/line_writer.h"
 #include "page/text_reader.h"
 
@@ -27,8 +28,8 @@ struct SiteFacts {
   std::uint64_t bytes = 0;
   std::uint64_t lines = 0;
   bool timeKnown = false;
-  std::int64_t modified = 0;  ///< seconds since 1970-01-01 00:00 UTC
-  std::string_view charset;   ///< as read: "utf-8", "windows-1252" or "iso-8859-1"
+  std::int64_t modified = 0;                    ///< seconds since 1970-01-01 00:00 UTC
+  SourceCharset charset = SourceCharset::UTF8;  ///< as the source was read
 };
 
 /// Writes the page's start up to and with the line that opens the code
@@ -50,8 +51,9 @@ std::string UtcTime(std::int64_t seconds);
 std::string SiteStylesheet();
 std::string SiteScript();
 
-/// The name by which a site page's foot names `charset`.
-std::string_view CharsetLabel(std::string_view charset);
+/// The name by which a site page's foot names `charset`: "UTF-8",
+/// "windows-1252" or "ISO-8859-1".
+std::string_view CharsetLabel(SourceCharset charset);
 
 /// Tells whether a stream of bytes, given in pieces cut anywhere, is valid
 /// UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).

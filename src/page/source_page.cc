@@ -8,19 +8,6 @@ namespace {
 
 constexpr std::size_t PASS_BLOCK = 64 << 10;  // bytes read at a time by the pre-pass
 
-// Stand-in lines until the site format writes them: each line its element
-// with its number's link, the text escaped, no colours.
-std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out) {
-  std::uint64_t count = 0;
-  std::string_view line;
-  while (reader.NextLine(line)) {
-    const std::string n = std::to_string(++count);
-    out.WriteLine("<span id=L" + n + "><a href=#L" + n + " aria-label=\"line " + n +
-                  "\" tabindex=-1></a>" + EscapeMarkup(line) + "</span>");
-  }
-  return count;
-}
-
 }  // namespace
 
 SourceFailure SourcePage::Open(const std::string& path) {
@@ -48,7 +35,6 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
 
 SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
                                     const PageOptions& options, const KeywordTable& keywords) {
-  (void)keywords;
   lines_ = 0;
   bytes_ = 0;
   SiteFacts facts;
@@ -57,8 +43,8 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
   // A source that cannot be read twice is held here whole and read from here.
   std::string held;
   bool fromHeld = false;
-  std::string_view charset = options.sourceCharset;
-  if (charset.empty()) {
+  SourceCharset charset = options.sourceCharset.value_or(SourceCharset::UTF8);
+  if (!options.sourceCharset) {
     Utf8Check check;
     fromHeld = !source_.Rewind();
     if (fromHeld) {
@@ -82,7 +68,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       }
       if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
     }
-    charset = check.valid() ? "utf-8" : "windows-1252";
+    charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
   }
 
   std::size_t heldAt = 0;
@@ -101,7 +87,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
   });
   try {
     WriteSiteHead(out, place);
-    lines_ = WriteSiteLines(reader, out);
+    lines_ = WritePageLines(reader, out, options, keywords, charset);
   } catch (const ReadError&) {
     return {SourceFailure::What::READ, path_, source_.error()};
   }

@@ -1,4 +1,4 @@
-// The line scanner: one source line in, one coloured and escaped line out.
+// The classic line scanner: one source line in, one coloured and escaped line out.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "highlight/scanner.h"
+#include "highlight/classic_scanner.h"
 
 #include <algorithm>
 #include <array>

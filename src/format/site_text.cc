@@ -1,0 +1,158 @@
+#include "format/site_text.h"
+
+#include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace javapage {
+namespace {
+
+constexpr unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+
+/// True for the control bytes HTML text forbids.
+constexpr bool IsForbiddenControl(unsigned char c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
+}
+
+/// What a byte does to the check: 1 forbidden control, 2 0xC2 (a C1
+/// control's lead byte in UTF-8), 4 any byte 0x80 and above.
+constexpr std::array<std::uint8_t, 256> MakeMarks() {
+  std::array<std::uint8_t, 256> marks{};
+  for (int c = 0; c < 256; ++c) {
+    if (IsForbiddenControl(static_cast<unsigned char>(c))) marks[c] |= 1;
+    if (c == 0xC2) marks[c] |= 2;
+    if (c >= 0x80) marks[c] |= 4;
+  }
+  return marks;
+}
+
+constexpr std::array<std::uint8_t, 256> MARKS = MakeMarks();
+
+/// The windows-1252 characters of 0x80 to 0x9F; 0 for the five undefined.
+constexpr std::array<char16_t, 32> WINDOWS_1252_HIGH = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+constexpr char32_t REPLACEMENT = 0xFFFD;
+
+void AppendCodePoint(OutBuffer& out, char32_t c) {
+  char bytes[4];
+  std::size_t size;
+  if (c < 0x80) {
+    bytes[0] = static_cast<char>(c);
+    size = 1;
+  } else if (c < 0x800) {
+    bytes[0] = static_cast<char>(0xC0 | c >> 6);
+    bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
+    size = 2;
+  } else {
+    bytes[0] = static_cast<char>(0xE0 | c >> 12);
+    bytes[1] = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
+    size = 3;
+  }
+  out.Append(std::string_view(bytes, size));
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+#if defined(__SSE2__)
+    // ASCII sixteen bytes at a time.
+    while (n - i >= 16 &&
+           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0)
+      i += 16;
+    if (i == n) break;
+#endif
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t size;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+      size = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      size = 3;
+      if (c == 0xE0) low = 0xA0;   // no overlong form
+      if (c == 0xED) high = 0x9F;  // no surrogate
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      size = 4;
+      if (c == 0xF0) low = 0x90;   // no overlong form
+      if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+    } else {
+      return false;
+    }
+    if (n - i < size || p[i + 1] < low || p[i + 1] > high) return false;
+    for (std::size_t k = 2; k < size; ++k)
+      if ((p[i + k] & 0xC0) != 0x80) return false;
+    i += size;
+  }
+  return true;
+}
+
+bool NeedsSiteText(std::string_view markup, SourceCharset charset) {
+  const char* const text = markup.data();
+  const std::size_t n = markup.size();
+  const std::uint8_t wanted = charset == SourceCharset::UTF8 ? 1 | 2 : 1 | 4;
+  std::size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i below = _mm_set1_epi8(0x1F);
+  for (; n - i >= 16; i += 16) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    // Bytes up to 0x1F but the four allowed, and DEL.
+    __m128i bad = _mm_cmpeq_epi8(_mm_min_epu8(x, below), x);
+    __m128i allowed = _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8('\t')),
+                                   _mm_cmpeq_epi8(x, _mm_set1_epi8('\n')));
+    allowed = _mm_or_si128(allowed, _mm_cmpeq_epi8(x, _mm_set1_epi8('\f')));
+    allowed = _mm_or_si128(allowed, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
+    bad = _mm_or_si128(_mm_andnot_si128(allowed, bad), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
+    const __m128i high = charset == SourceCharset::UTF8
+                             ? _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2)))
+                             : x;  // its high bit is its mark
+    if (_mm_movemask_epi8(_mm_or_si128(bad, high)) != 0) return true;
+  }
+#endif
+  for (; i < n; ++i)
+    if (MARKS[Byte(text[i])] & wanted) return true;
+  return false;
+}
+
+void AppendSiteText(std::string_view markup, SourceCharset charset, OutBuffer& out) {
+  const std::size_t n = markup.size();
+  std::size_t done = 0;  // the bytes before it are written
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char c = Byte(markup[i]);
+    if (IsForbiddenControl(c)) {
+      out.Append(markup.substr(done, i - done));
+      AppendCodePoint(out, c == 0x7F ? 0x2421 : 0x2400 + c);
+      done = ++i;
+    } else if (c >= 0x80 && charset != SourceCharset::UTF8) {
+      out.Append(markup.substr(done, i - done));
+      char32_t code = c;
+      if (c < 0xA0) code = WINDOWS_1252_HIGH[c - 0x80] ? WINDOWS_1252_HIGH[c - 0x80] : REPLACEMENT;
+      AppendCodePoint(out, code);
+      done = ++i;
+    } else if (c == 0xC2 && charset == SourceCharset::UTF8 && i + 1 < n &&
+               Byte(markup[i + 1]) >= 0x80 && Byte(markup[i + 1]) <= 0x9F) {
+      out.Append(markup.substr(done, i - done));
+      AppendCodePoint(out, REPLACEMENT);
+      i += 2;
+      done = i;
+    } else {
+      ++i;
+    }
+  }
+  out.Append(markup.substr(done));
+}
+
+}  // namespace javapage
