@@ -1,7 +1,8 @@
 // Micro-benchmarks of the hot path over real Java held in memory: the
 // scanner alone, the keyword lookup, the text reader, the whole line loop
 // without the system calls, and a whole page as a tree job writes it; the
-// scanner and the loop again with the Java-rules scanner, side by side.
+// scanner and the loop again with the Java-rules scanner, side by side, and
+// the declarations pass beside them.
 // The source is the file named by the environment variable JAVAPAGE_CORPUS
 // (bench/compare.sh builds one from the JDK sources); without it a small
 // built-in sample is repeated.
@@ -17,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "highlight/declarations.h"
 #include "highlight/keywords.h"
 #include "highlight/modern_scanner.h"
 #include "highlight/classic_scanner.h"
@@ -158,6 +160,24 @@ void BM_ScanLineModern(benchmark::State& st) {
                                      OutBuffer& outLine) { ScanLineModern(state, line, outLine); });
 }
 BENCHMARK(BM_ScanLineModern)->Unit(benchmark::kMillisecond);
+
+/// The declarations pass over the same lines (its tokens come from the
+/// Java-rules scanner's per-byte path), to set beside BM_ScanLineModern.
+void BM_Declarations(benchmark::State& st) {
+  const auto& lines = CorpusLines();
+  DeclarationReader reader;
+  Declarations declarations;
+  std::size_t bytesIn = 0;
+  for (auto _ : st) {
+    reader.Start(declarations);
+    for (std::string_view line : lines) reader.AddLine(line);
+    benchmark::DoNotOptimize(declarations.types.data());
+    for (std::string_view line : lines) bytesIn += line.size();
+  }
+  st.SetBytesProcessed(static_cast<std::int64_t>(bytesIn));
+  st.counters["types"] = static_cast<double>(declarations.types.size());
+}
+BENCHMARK(BM_Declarations)->Unit(benchmark::kMillisecond);
 
 void BM_IsKeyword(benchmark::State& st) {
   const auto& words = CorpusWords();

@@ -68,7 +68,7 @@ TEST(TreeLoad, AHundredThousandSourcesInAThousandFoldersWithBoundedMemory) {
   long pages = 0;
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path() / "site")) {
     if (entry.is_regular_file() && entry.path().extension() == ".html" &&
-        entry.path().filename() != "index.html")
+        entry.path().filename() != "index.html" && entry.path().filename() != "types.html")
       ++pages;
   }
   EXPECT_EQ(pages, FOLDERS * FILES_PER_FOLDER);

@@ -1,7 +1,9 @@
 #include "page/site_page.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "format/lists.h"
 #include "format/script.h"
 #include "format/stylesheet.h"
 #include "page/page.h"
@@ -10,19 +12,6 @@ namespace javapage {
 namespace {
 
 constexpr std::string_view TITLE_SEPARATOR = " \u2014 ";  // an em dash between spaces
-
-// A file or folder name as the text of a site page: escaped, and valid
-// UTF-8 whatever bytes the name holds (read as windows-1252 when it is not
-// UTF-8, as a source would be).
-std::string NameText(std::string_view name) {
-  std::string escaped = EscapeMarkup(name);
-  const SourceCharset charset =
-      IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
-  if (!NeedsSiteText(escaped, charset)) return escaped;
-  OutBuffer text;
-  AppendSiteText(escaped, charset, text);
-  return std::string(text.view());
-}
 
 // "../" once for each folder above a page at `sourcePath`.
 std::string UpToTop(std::string_view sourcePath) {
@@ -58,21 +47,36 @@ void AppendTwo(std::string& text, unsigned value) {
 
 }  // namespace
 
-void WriteSiteHead(LineSink& out, const SitePlace& place) {
-  const bool standalone = place.treeName.empty();
-  const std::string up = UpToTop(place.sourcePath);
+std::string SiteNameText(std::string_view path) {
+  std::string text;
+  for (std::size_t from = 0;;) {
+    const std::size_t slash = path.find('/', from);
+    const std::string escaped = EscapeMarkup(path.substr(from, slash - from));
+    // Each name read on its own: one that is not UTF-8 leaves the others be.
+    const SourceCharset charset =
+        IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+    if (NeedsSiteText(escaped, charset)) {
+      OutBuffer converted;
+      AppendSiteText(escaped, charset, converted);
+      text += converted.view();
+    } else {
+      text += escaped;
+    }
+    if (slash == std::string_view::npos) return text;
+    text += '/';
+    from = slash + 1;
+  }
+}
+
+void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
+                            bool standalone) {
   out.WriteLine("<!DOCTYPE html>");
   out.WriteLine("<html lang=\"en\">");
   out.WriteLine("<head>");
   out.WriteLine("<meta charset=\"utf-8\">");
   out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
   out.WriteLine("<meta name=\"generator\" content=\"javapage " JAVAPAGE_VERSION "\">");
-  std::string title = NameText(place.sourcePath);
-  if (!standalone) {
-    title += TITLE_SEPARATOR;
-    title += NameText(place.treeName);
-  }
-  out.WriteLine("<title>" + title + "</title>");
+  out.WriteLine("<title>" + std::string(title) + "</title>");
   if (standalone) {
     out.WriteLine("<style>");
     WriteEachLine(out, STYLESHEET);
@@ -81,34 +85,54 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     WriteEachLine(out, SCRIPT);
     out.WriteLine("</script>");
   } else {
-    out.WriteLine("<link rel=\"stylesheet\" href=\"" + up + "javapage.css\">");
-    out.WriteLine("<script src=\"" + up + "javapage.js\" defer></script>");
+    out.WriteLine("<link rel=\"stylesheet\" href=\"" + std::string(up) + "javapage.css\">");
+    out.WriteLine("<script src=\"" + std::string(up) + "javapage.js\" defer></script>");
   }
   out.WriteLine("</head>");
   out.WriteLine("<body>");
+}
+
+std::string SiteTitle(std::string_view what, std::string_view treeName) {
+  std::string title = SiteNameText(what);
+  title += TITLE_SEPARATOR;
+  title += SiteNameText(treeName);
+  return title;
+}
+
+std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up) {
+  if (path.empty()) return "<h1>" + SiteNameText(treeName) + "</h1>";
+  // The top, then each folder down to the last component's own: its index
+  // is one "../" less up for each step down.
+  std::string crumbs =
+      "<h1><a href=\"" + std::string(up) + "index.html\">" + SiteNameText(treeName) + "</a> / ";
+  std::size_t from = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
+       from = slash + 1, slash = path.find('/', from)) {
+    up.remove_prefix(std::min<std::size_t>(3, up.size()));
+    crumbs += "<a href=\"" + std::string(up) + "index.html\">" +
+              SiteNameText(path.substr(from, slash - from)) + "</a> / ";
+  }
+  crumbs += SiteNameText(path.substr(from));
+  crumbs += "</h1>";
+  return crumbs;
+}
+
+void WriteSiteHead(LineSink& out, const SitePlace& place) {
+  const bool standalone = place.treeName.empty();
+  const std::string up = UpToTop(place.sourcePath);
+  WriteSiteDocumentStart(
+      out,
+      standalone ? SiteNameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName), up,
+      standalone);
   out.WriteLine("<header>");
-  const std::size_t lastSlash = place.sourcePath.rfind('/');
-  const std::string_view name = lastSlash == std::string_view::npos
-                                    ? place.sourcePath
-                                    : place.sourcePath.substr(lastSlash + 1);
   if (standalone) {
-    out.WriteLine("<h1>" + NameText(name) + "</h1>");
+    const std::size_t lastSlash = place.sourcePath.rfind('/');
+    const std::string_view name = lastSlash == std::string_view::npos
+                                      ? place.sourcePath
+                                      : place.sourcePath.substr(lastSlash + 1);
+    out.WriteLine("<h1>" + SiteNameText(name) + "</h1>");
   } else {
-    // The top, then each folder down to the page's own: its index is one
-    // "../" less up for each step down.
-    std::string crumbs =
-        "<h1><a href=\"" + up + "index.html\">" + NameText(place.treeName) + "</a> / ";
-    std::size_t from = 0;
-    std::string_view upLeft = up;
-    for (std::size_t slash = place.sourcePath.find('/'); slash != std::string_view::npos;
-         from = slash + 1, slash = place.sourcePath.find('/', from)) {
-      upLeft.remove_prefix(3);
-      crumbs += "<a href=\"" + std::string(upLeft) + "index.html\">" +
-                NameText(place.sourcePath.substr(from, slash - from)) + "</a> / ";
-    }
-    crumbs += NameText(name);
-    crumbs += "</h1>";
-    out.WriteLine(crumbs);
+    out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
   }
   out.WriteLine("</header>");
@@ -167,11 +191,13 @@ std::string UtcTime(std::int64_t seconds) {
 }
 
 std::string SiteStylesheet() {
-  return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET);
+  return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET) +
+         std::string(LISTS_STYLESHEET);
 }
 
 std::string SiteScript() {
-  return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT);
+  return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT) +
+         std::string(LISTS_SCRIPT);
 }
 
 std::string_view CharsetLabel(SourceCharset charset) {

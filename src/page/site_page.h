@@ -32,6 +32,31 @@ struct SiteFacts {
   SourceCharset charset = SourceCharset::UTF8;  ///< as the source was read
 };
 
+/// A file's or folder's name, or a '/'-separated path of names, as the text
+/// of a site page: escaped, and valid UTF-8 HTML text whatever bytes a name
+/// holds (each name that is not UTF-8 read as windows-1252, as a source
+/// would be; control bytes as their pictures).
+std::string SiteNameText(std::string_view path);
+
+/// Writes the start of a site file, from the doctype to `<body>`: UTF-8,
+/// viewport, the generator mark `javapage X.Y.Z`, `title` (markup, as
+/// SiteTitle or SiteNameText makes it), and the
+/// stylesheet and script: inline when `standalone`, else linked through
+/// `up` ("../" once for each folder between the file and the tree's top).
+void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
+                            bool standalone = false);
+
+/// The title of a tree's file as markup: `what — TREE`, names as
+/// SiteNameText writes them.
+std::string SiteTitle(std::string_view what, std::string_view treeName);
+
+/// The heading `<h1>` of a file at `path` below the tree's top ('/'-separated,
+/// its last component the file's or folder's own name; empty: the top):
+/// the tree's name, then each folder of `path` before the last component, each
+/// a link to its index.html through `up` as WriteSiteDocumentStart takes it,
+/// then the last component as text. At the top, the tree's name alone.
+std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up);
+
 /// Writes the page's start up to and with the line that opens the code
 /// block (`<pre class=code>`): doctype, the head (UTF-8, viewport, the
 /// generator mark `javapage X.Y.Z`, the title `PATH — TREE`, stylesheet and

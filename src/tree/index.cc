@@ -7,6 +7,7 @@
 
 #include "page/page.h"
 #include "platform/platform.h"
+#include "tree/site_index.h"
 #include "tree/threads.h"
 
 namespace javapage {
@@ -14,11 +15,7 @@ namespace {
 
 constexpr std::string_view INDEX_NAME = "index.html";
 
-// What one folder's index lists.
-struct Folder {
-  std::vector<std::string> subfolders;
-  std::vector<const IndexedPage*> pages;
-};
+using Folder = IndexFolder;
 
 // The folder part of a '/'-separated path below the output folder ("" at
 // the top) and its last component.
@@ -34,8 +31,8 @@ std::string_view LastOf(std::string_view path) {
 
 // Every folder that holds a page, and every folder above it, with what
 // each one lists. The top ("") is always there.
-std::map<std::string, Folder, std::less<>> FoldersOf(const std::vector<IndexedPage>& pages) {
-  std::map<std::string, Folder, std::less<>> folders;
+IndexFolders FoldersOf(const std::vector<IndexedPage>& pages) {
+  IndexFolders folders;
   auto last = folders.try_emplace(std::string{}).first;
   for (const IndexedPage& page : pages) {
     std::string_view folder = FolderOf(page.pagePath);
@@ -69,13 +66,18 @@ bool IndexInTheWay(const Folder& folder) {
 }
 
 // Writes one index file atomically; false, reported, when that fails.
-bool WriteIndexFile(const std::string& path, std::string_view folder, const Folder& listing,
-                    const IndexOptions& options, const ReportFn& report) {
+bool WriteIndexFile(const std::string& path, std::string_view folder, const IndexFolders& folders,
+                    const Folder& listing, const IndexOptions& options, const TreeTotals& totals,
+                    const ReportFn& report) {
   platform::NewFile file;
   bool written = file.Create(path);
   if (written) {
     BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+    if (options.site) {
+      WriteSiteIndexPage(out, folder, folders, options.topTitle, totals);
+    } else {
+      WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+    }
     written = out.Flush() && file.Commit();
   }
   if (!written) {
@@ -164,6 +166,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
                   const IndexOptions& options, const ReportFn& report, unsigned jobs) {
   const std::string top = outDir.empty() || outDir.back() == '/' ? outDir : outDir + "/";
   const auto folders = FoldersOf(pages);
+  const TreeTotals totals = options.site ? TotalsOf(pages) : TreeTotals{};
   std::vector<const std::pair<const std::string, Folder>*> listed;
   listed.reserve(folders.size());
   for (const auto& folder : folders) listed.push_back(&folder);
@@ -175,7 +178,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
     if (IndexInTheWay(listing) || platform::IsDirectory(path)) {
       report("javapage: '" + path + "' is in the way of an index page");
       allWritten = false;
-    } else if (!WriteIndexFile(path, folder, listing, options, report)) {
+    } else if (!WriteIndexFile(path, folder, folders, listing, options, totals, report)) {
       allWritten = false;
     }
   });

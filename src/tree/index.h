@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +20,25 @@ struct IndexedPage {
   std::string_view pagePath;  ///< below the output folder, '/'-separated: "com/x/A.java.html"
   std::string_view name;      ///< the name shown: the source's stored name, "A.java"
   std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;  ///< the source's size
 };
+
+/// What one folder's index lists: its subfolders' names and its pages.
+struct IndexFolder {
+  std::vector<std::string> subfolders;
+  std::vector<const IndexedPage*> pages;
+};
+
+/// Every folder that holds a page, and every folder above it, by its path
+/// below the output folder ("" the top).
+using IndexFolders = std::map<std::string, IndexFolder, std::less<>>;
 
 /// What the indexes are made with.
 struct IndexOptions {
   std::string topTitle;    ///< the title of the top index: the output folder's name
   std::string background;  ///< every index's background, as the pages'
   std::string charset;     ///< declared in a META line when not empty
+  bool site = false;       ///< the site format: `topTitle` is the tree's name
 };
 
 /// Writes the index page of one folder into `out`: the head with its path

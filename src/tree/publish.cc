@@ -7,6 +7,7 @@
 #include "highlight/keywords.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/progress.h"
 #include "tree/walk.h"
@@ -87,6 +88,17 @@ int Publish(const Options& options) {
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
+    // Before the pages, so that every page may come to know the tree's types.
+    DeclaredTypes declared;
+    if (site) {
+      // The pass names the charset as --charset spells it; empty: as the page decides.
+      std::string_view readAs;
+      if (options.page.sourceCharset == SourceCharset::UTF8) readAs = "utf-8";
+      if (options.page.sourceCharset == SourceCharset::WINDOWS_1252) readAs = "windows-1252";
+      if (options.page.sourceCharset == SourceCharset::ISO_8859_1) readAs = "iso-8859-1";
+      declared = ReadDeclaredTypes(sources, readAs, jobs);
+    }
+    EndIfInterrupted(progress);
     const PageJob job{sources,      options.outDir, options.background,
                       options.page, keywords,       treeName};
     const Converted results =
@@ -103,17 +115,25 @@ int Publish(const Options& options) {
       if (!result.written) continue;
       const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
                                                      : LastComponent(sources.path(i));
-      pages.push_back({sources.pagePath(i), name, result.lines});
+      pages.push_back({sources.pagePath(i), name, result.lines, result.bytes});
       lines += result.lines;
       bytes += result.bytes;
     }
-    const bool indexed = WriteIndexes(
-        options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset},
-        report, jobs);
+    const bool indexed = WriteIndexes(options.outDir, pages,
+                                      {site ? treeName : FolderName(options.outDir),
+                                       options.background, options.page.charset, site},
+                                      report, jobs);
+    bool listed = true;
+    if (site) {
+      std::vector<bool> written(sources.size());
+      for (std::size_t i = 0; i < sources.size(); ++i) written[i] = results.pages[i].written;
+      declared.types.KeepSources(written);
+      declared.types.Sort(sources);
+      listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, report);
+    }
     EndIfInterrupted(progress);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
-    return indexed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+    return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
     progress.Clear();

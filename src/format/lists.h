@@ -1,0 +1,56 @@
+// The parts of the site's stylesheet and script that only a tree's indexes
+// and its list of types use; they follow the pages' own in javapage.css and
+// javapage.js.
+#pragma once
+
+#include <string_view>
+
+namespace javapage {
+
+/// Rules for the index tables (name, lines, bytes) and the list of types;
+/// no colour of their own, so the pages' palette holds.
+inline constexpr std::string_view LISTS_STYLESHEET = R"(main > p { margin: 0.5em 1em; }
+table.index { border-collapse: collapse; margin: 0.5em 1em; }
+table.index th, table.index td { padding: 0.15em 1.5em 0.15em 0; text-align: left; }
+table.index th + th, table.index td + td { text-align: right; font-variant-numeric: tabular-nums; }
+ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; }
+#type-filter { font: inherit; }
+)";
+
+/// The filter of types.html: the list narrows, as one types, to the types
+/// whose simple name holds the text typed (letter case ignored). The box
+/// is hidden in the page and shown by the script, so without script the
+/// whole list shows and no box does nothing.
+inline constexpr std::string_view LISTS_SCRIPT = R"((function () {
+  var box = document.getElementById('type-filter');
+  var list = document.getElementById('types');
+  if (!box || !list) return;
+  var rows = list.children, total = rows.length, names = [], shown = [], pending = 0;
+  for (var i = 0; i < total; ++i) {
+    names.push(rows[i].firstChild.textContent.toLowerCase());
+    shown.push(true);
+  }
+  var count = document.getElementById('type-count');
+  function apply() {
+    pending = 0;
+    var text = box.value.trim().toLowerCase(), n = 0;
+    for (var i = 0; i < total; ++i) {
+      var show = names[i].indexOf(text) >= 0;
+      // Only the rows that change are touched: one layout per keystroke.
+      if (show !== shown[i]) {
+        rows[i].hidden = !show;
+        shown[i] = show;
+      }
+      if (show) ++n;
+    }
+    count.textContent = (text ? n + ' of ' : '') + total + (total === 1 ? ' type' : ' types');
+  }
+  box.addEventListener('input', function () {
+    if (!pending) pending = requestAnimationFrame(apply);
+  });
+  document.getElementById('type-filter-box').hidden = false;
+  apply();
+})();
+)";
+
+}  // namespace javapage

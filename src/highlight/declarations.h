@@ -1,0 +1,127 @@
+// What a Java source declares: its package, its imports and its types, read
+// from the modern scanner's tokens by brace depth, one line at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/modern_scanner.h"
+#include "highlight/tokens.h"
+
+namespace javapage {
+
+/// The five kinds of type declaration.
+enum class TypeKind : std::uint8_t { CLASS, INTERFACE, ENUM, RECORD, ANNOTATION };
+
+/// The word for `kind`: class, interface, enum, record, annotation.
+std::string_view TypeKindName(TypeKind kind);
+
+/// One import declaration, as written.
+struct ImportDeclaration {
+  std::string name;        ///< dotted name without a trailing `.*`: `java.util.Map`, `java.util`
+  std::uint32_t line = 0;  ///< line of the `import` word, from 1
+  bool isStatic = false;   ///< `import static`
+  bool onDemand = false;   ///< ends in `.*`
+};
+
+/// One declared type. Indexes refer to Declarations::types.
+struct TypeDeclaration {
+  static constexpr std::int32_t NONE = -1;
+
+  std::string name;                         ///< simple name
+  TypeKind kind = TypeKind::CLASS;          ///< what its keyword declares
+  std::uint32_t line = 0;                   ///< line of its name, from 1
+  std::uint32_t endLine = 0;                ///< line of its body's closing '}', 0 when
+                                            ///< the source ends first
+  std::int32_t enclosing = NONE;            ///< the innermost declared type around it, or NONE
+  bool local = false;                       ///< in a body (method, initializer, lambda,
+                                            ///< anonymous class) or inside a local type
+  std::vector<std::string> typeParameters;  ///< names only, in order
+  std::vector<std::string> supertypes;      ///< extends then implements, dotted names as
+                                            ///< written, type arguments and annotations left out
+  std::vector<std::string> permitted;       ///< the permits list, the same way
+};
+
+/// A source's declarations. Types are in the order of their names in the
+/// source, so an enclosing type always comes before the types in it.
+struct Declarations {
+  std::string package;  ///< dotted, empty when the source declares none
+  std::vector<ImportDeclaration> imports;
+  std::vector<TypeDeclaration> types;
+
+  /// Empties every list, keeping their capacity.
+  void Clear();
+
+  /// The name of `types[index]` after its package and enclosing types,
+  /// joined by '.' (`java.util.Map.Entry`), written to `out`. For a local
+  /// type that is the chain of declared types around it, no name of Java's.
+  void QualifiedName(std::size_t index, std::string& out) const;
+};
+
+/// Reads one source's declarations from its lines in order. One reader
+/// serves many sources in turn; its buffers are kept between them, so a
+/// line allocates nothing but the names it stores.
+///
+/// The rules, on tokens outside comments and literals: `package` and
+/// `import` at brace depth 0 up to `;`; `class`, `interface`, `enum` (not
+/// after '.', so `Foo.class` is no declaration), `@interface` and `@
+/// interface`, and `record` followed by a name and `(` or `<`, each
+/// declare the name after them. Its header (type parameters at angle depth
+/// one, then extends, implements and permits at depth zero, parentheses and
+/// what is in them skipped) runs to the first `{` outside parentheses,
+/// which opens its body. Any other `{` opens a block (a method or lambda
+/// body, an initializer, an anonymous class or enum constant body, an array
+/// or annotation value): a type declared inside one is local.
+class DeclarationReader final : private TokenSink {
+ public:
+  /// Starts a source: empties `out`, which the following lines fill and
+  /// which must outlive them.
+  void Start(Declarations& out);
+
+  /// Reads the next line of the source (without its line end); Start comes first.
+  void AddLine(std::string_view line);
+
+ private:
+  enum class Clause : std::uint8_t { NONE, TYPE_PARAMETERS, EXTENDS, PERMITS };
+  enum class Statement : std::uint8_t { NONE, PACKAGE, IMPORT };
+  struct Frame {
+    std::int32_t type;  ///< the innermost declared type, or NONE
+    bool local;         ///< a block is open here or around it
+    bool body;          ///< this brace opened the body of `type`
+  };
+
+  void Add(Token kind, std::string_view text) override;
+  void Word(std::string_view word);
+  void Punctuation(char c);
+  void HeaderWord(std::string_view word);
+  void HeaderPunctuation(char c);
+  void Declare(TypeKind kind, std::string_view name, std::uint32_t line);
+  void FinishSupertype();
+  Frame Top() const;
+
+  Declarations* out_ = nullptr;
+  ModernScanState scanState_;
+  std::vector<Frame> frames_;
+  std::uint32_t line_ = 0;
+
+  bool afterDot_ = false;  // the last token was '.'
+  bool afterAt_ = false;   // the last token was a lone '@'
+  Statement statement_ = Statement::NONE;
+
+  bool awaitingName_ = false;  // a type keyword was read, its name comes next
+  TypeKind awaitingKind_ = TypeKind::CLASS;
+  int recordStage_ = 0;  // 1: `record` read; 2: and a name after it
+  std::string recordName_;
+  std::uint32_t recordLine_ = 0;
+
+  bool inHeader_ = false;  // between a type's name and its body
+  Clause clause_ = Clause::NONE;
+  int parenDepth_ = 0;
+  int angleDepth_ = 0;
+  bool expectParameter_ = false;  // a type parameter's name comes next
+  std::string supertype_;         // the supertype being read
+};
+
+}  // namespace javapage

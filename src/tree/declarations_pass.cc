@@ -1,0 +1,85 @@
+#include "tree/declarations_pass.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <string>
+
+#include "highlight/declarations.h"
+#include "page/site_page.h"
+#include "page/text_reader.h"
+#include "platform/platform.h"
+#include "tree/threads.h"
+
+namespace javapage {
+namespace {
+
+// One worker's reader and what it has found so far.
+struct PassWorker {
+  DeclarationReader reader;
+  Declarations declarations;
+  TypeList types;
+  std::string rest;  // the bytes after a 0x1A, read only for the UTF-8 check
+
+  // Reads source `i`; what it finds goes to `types` and `bytes`.
+  void Read(const SourceList& sources, std::size_t i, std::string_view sourceCharset,
+            SourceBytes& bytes) {
+    platform::Source source;
+    // A source that cannot be read twice is its page's to read.
+    if (!source.Open(std::string(sources.path(i))) || !source.Rewind()) return;
+    const bool check = sourceCharset.empty();
+    Utf8Check utf8;
+    TextReader lines([&](char* buffer, std::size_t capacity) {
+      const std::ptrdiff_t got = source.Read(buffer, capacity);
+      if (check && got > 0) utf8.Feed({buffer, static_cast<std::size_t>(got)});
+      return got;
+    });
+    reader.Start(declarations);
+    try {
+      for (std::string_view line; lines.NextLine(line);) reader.AddLine(line);
+    } catch (const ReadError&) {
+      return;
+    }
+    if (check) {
+      // The page's check reads the bytes that 0x1A ends the lines before.
+      rest.resize(64 << 10);
+      for (std::ptrdiff_t got; !utf8.failed() && (got = source.Read(rest.data(), rest.size())) > 0;)
+        utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
+    }
+    bytes = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
+    const std::string_view charset = !check         ? sourceCharset
+                                     : utf8.valid() ? std::string_view("utf-8")
+                                                    : std::string_view("windows-1252");
+    types.AddTypes(declarations, static_cast<std::uint32_t>(i), charset);
+  }
+};
+
+}  // namespace
+
+DeclaredTypes ReadDeclaredTypes(const SourceList& sources, std::string_view sourceCharset,
+                                unsigned jobs) {
+  DeclaredTypes found;
+  found.bytes.assign(sources.size(), SourceBytes::UNREAD);
+  const unsigned threads =
+      std::max(1u, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())));
+  std::vector<PassWorker> workers(threads);
+  std::atomic<unsigned> nextWorker{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  const auto loop = [&] {
+    PassWorker& worker = workers[nextWorker.fetch_add(1)];
+    try {
+      for (std::size_t i;
+           !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < sources.size();)
+        worker.Read(sources, i, sourceCharset, found.bytes[i]);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+  if (outOfMemory) throw std::bad_alloc();
+  for (const PassWorker& worker : workers) found.types.Append(worker.types);
+  return found;
+}
+
+}  // namespace javapage

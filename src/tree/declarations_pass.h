@@ -1,0 +1,39 @@
+// The tree's declarations pass: every source's declared types, read on the
+// pool before the pages are written, kept as the list of types needs them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "tree/types.h"
+#include "tree/walk.h"
+
+namespace javapage {
+
+/// How the pass found a source's bytes.
+enum class SourceBytes : std::uint8_t {
+  UNREAD,    ///< not read: it could not be opened or read, or it can be read once only
+  UTF8,      ///< valid UTF-8 throughout
+  NOT_UTF8,  ///< not valid UTF-8: a site page reads it as windows-1252
+};
+
+/// What the pass found in the tree.
+struct DeclaredTypes {
+  TypeList types;                  ///< unsorted; names in UTF-8
+  std::vector<SourceBytes> bytes;  ///< for each source
+};
+
+/// Reads the declarations of every source of `sources`, up to `jobs` at
+/// once, split into lines as the pages split them, and keeps the top-level
+/// and member types. Names are read as `sourceCharset` says, or, when it is
+/// empty, as UTF-8 where the whole source is valid UTF-8 and else as
+/// windows-1252: the site page's own decision. A source that cannot be
+/// opened or read, or that can be read once only (a pipe, a device), is
+/// left out quietly: its page reports it, or reads it. Once an interrupt
+/// has arrived no more sources are taken. Memory running out throws
+/// bad_alloc once every thread has ended.
+DeclaredTypes ReadDeclaredTypes(const SourceList& sources, std::string_view sourceCharset,
+                                unsigned jobs);
+
+}  // namespace javapage

@@ -1,0 +1,78 @@
+// The list of types of a tree: every top-level and member type its sources
+// declare, kept compact, and DIR/types.html made from it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "highlight/declarations.h"
+#include "page/line_writer.h"
+#include "tree/index.h"
+#include "tree/walk.h"
+
+namespace javapage {
+
+/// The types that the list shows, each one name's worth of text: its
+/// qualified name (`java.util.Map.Entry`), with the lengths of its package
+/// and simple name at either end. All the text lies in one block.
+class TypeList {
+ public:
+  struct Entry {
+    std::uint32_t text = 0;  ///< where its qualified name starts in the block
+    std::uint32_t size = 0;  ///< the qualified name's length
+    std::uint32_t packageSize = 0;
+    std::uint32_t nameSize = 0;
+    std::uint32_t source = 0;  ///< its source's index in the tree's SourceList
+    std::uint32_t line = 0;    ///< the line of its name, from 1
+    TypeKind kind = TypeKind::CLASS;
+  };
+
+  /// Adds every top-level and member type of `declarations` (not local
+  /// ones nor those inside them), of source `source`, their names read as
+  /// `charset` says (see AppendAsUtf8).
+  void AddTypes(const Declarations& declarations, std::uint32_t source,
+                std::string_view charset = {});
+
+  /// Adds every entry of `other` after its own.
+  void Append(const TypeList& other);
+
+  /// Keeps the entries whose source's `keep` is true.
+  void KeepSources(const std::vector<bool>& keep);
+
+  /// Sorts by simple name, then qualified name, then page path, then line:
+  /// bytes compared as unsigned, so the order is the same on every run.
+  void Sort(const SourceList& sources);
+
+  const std::vector<Entry>& entries() const { return entries_; }
+  std::string_view qualified(const Entry& e) const { return {text_.data() + e.text, e.size}; }
+  std::string_view name(const Entry& e) const { return qualified(e).substr(e.size - e.nameSize); }
+  std::string_view package(const Entry& e) const { return qualified(e).substr(0, e.packageSize); }
+  /// The enclosing types joined by '.', empty for a top-level type.
+  std::string_view enclosing(const Entry& e) const;
+
+ private:
+  std::string text_;
+  std::vector<Entry> entries_;
+};
+
+/// Appends `bytes` as UTF-8 to `out`: as they are when `charset` is empty or
+/// "utf-8" and they are valid UTF-8; else each byte as the character it
+/// stands for in windows-1252 (or in ISO-8859-1 when `charset` says so).
+void AppendAsUtf8(std::string_view bytes, std::string_view charset, std::string& out);
+
+/// Writes types.html into `out`: the site frame titled `Types — TREE`, the
+/// breadcrumbs, a filter box (hidden until the script shows it), then one
+/// list item per type in the list's order: a link named after the type to
+/// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
+/// enclosing types when it has some, and its package after a comma.
+void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
+                    std::string_view treeName);
+
+/// Writes `outDir`/types.html atomically; a failure is reported. True when
+/// it is in place.
+bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
+                    std::string_view treeName, const ReportFn& report);
+
+}  // namespace javapage

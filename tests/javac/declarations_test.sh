@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The declarations pass over every source of the JDK's java.base module,
+# against the types javac's parse declares in them: the lists of top-level
+# and member types (path, line of the name, name, kind, qualified name) must
+# be equal, line for line; with --all, also each file's package and imports
+# and every type's nesting, type parameters and supertypes, local types
+# included.
+# Usage: declarations_test.sh SRC_ZIP WORK_DIR DECL_DUMP
+# Exit status: 0 passed, 1 failed, 77 skipped (no JDK or no JDK sources;
+# JAVAPAGE_NO_SKIP=1 fails instead).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+zip=$1 work=$2 dump=$3
+
+skip() {
+  echo "SKIPPED: $1"
+  [[ ${JAVAPAGE_NO_SKIP:-} == 1 ]] && exit 1
+  exit 77
+}
+java=
+for candidate in /usr/lib/jvm/java-17-openjdk-*/bin/java "$(command -v java || true)"; do
+  [[ -x $candidate ]] || continue
+  if "$candidate" -XshowSettings:properties -version 2>&1 |
+    grep -q 'java\.specification\.version = 17$'; then
+    java=$candidate
+    break
+  fi
+done
+[[ -n $java ]] || skip "no Java 17 found (Debian package openjdk-17-jdk-headless)"
+"$java" --list-modules 2>/dev/null | grep -q '^jdk\.compiler@' ||
+  skip "$java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
+[[ -f $zip ]] || skip "$zip not found (Debian package openjdk-17-source)"
+command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
+
+rm -rf "$work"
+mkdir -p "$work"
+unzip -q "$zip" 'java.base/*' -d "$work/src"
+(cd "$work/src" && find java.base -name '*.java' | LC_ALL=C sort) >"$work/files"
+count=$(wc -l <"$work/files")
+((count > 0)) || { echo "FAILED: no java.base sources in $zip"; exit 1; }
+
+# Both lists, then both full dumps, each from one JVM and one run of ours.
+status=0
+for mode in types all; do
+  option=()
+  [[ $mode == all ]] && option=(--all)
+  (cd "$work/src" && "$java" --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
+    "$here/DeclDump.java" "${option[@]}" "@$work/files") >"$work/javac.$mode" ||
+    { echo "FAILED: DeclDump did not run"; exit 1; }
+  if grep -E '^[^ ]+ ERROR ' "$work/javac.$mode"; then
+    echo "FAILED: javac reports errors in the sources"
+    exit 1
+  fi
+  (cd "$work/src" && "$dump" "${option[@]}" "$work/files") >"$work/ours.$mode" ||
+    { echo "FAILED: decl_dump did not run"; exit 1; }
+  if [[ $mode == types ]]; then
+    echo "$count files; javac declares $(wc -l <"$work/javac.$mode") top-level and member types," \
+      "the pass finds $(wc -l <"$work/ours.$mode")"
+  else
+    echo "full dump: javac $(wc -l <"$work/javac.$mode") lines, the pass $(wc -l <"$work/ours.$mode")" \
+      "($(grep -c ' import ' "$work/ours.$mode") imports, $(grep -c ' local ' "$work/ours.$mode") local types)"
+  fi
+  if ! diff "$work/javac.$mode" "$work/ours.$mode" >"$work/diff.$mode"; then
+    echo "FAILED: the $mode lists differ (< javac, > the pass); the first differences:"
+    head -40 "$work/diff.$mode"
+    status=1
+  fi
+done
+((status == 0)) || exit 1
+rm -rf "$work"  # kept only for a failure, to look at
+echo PASSED
