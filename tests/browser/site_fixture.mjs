@@ -25,7 +25,8 @@ const UTF8_TEXT = '\ufeffpackage enc;\n\n' +
 // euro sign, and 0x81, which windows-1252 leaves undefined.
 const LATIN1_BYTES = Buffer.concat([
   Buffer.from('package enc;\n\n// Caf'), Buffer.from([0xe9]), Buffer.from(' cr'), Buffer.from([0xe8]), Buffer.from('me\n'),
-  Buffer.from('class Latin1 {\n  String s = "'), Buffer.from([0x93, 0x80, 0x94, 0x81, 0x8d, 0x9d, 0xa0, 0xff]), Buffer.from('";\n}\n'),
+  Buffer.from('class Latin1 {\n  String s = "'), Buffer.from([0x93, 0x80, 0x94, 0x81, 0x8d, 0x9d, 0xa0, 0xff]), Buffer.from('";\n'),
+  Buffer.from('  class Caf'), Buffer.from([0xe9]), Buffer.from(' {}\n}\n'), // a type's name, for types.html
 ]);
 
 // Every control byte HTML forbids in text (C0 but tab, LF, CR and form
@@ -83,10 +84,11 @@ export const HOSTILE_NAMES = [
   'ctl\u0001/Bell\u0007 Tab\t.java', // control bytes, which HTML text forbids
 ];
 
-// A name as a site page shows it: forbidden control characters as their
-// control pictures.
+// Text as a site page shows it: forbidden control characters as their
+// control pictures, C1 controls as U+FFFD.
 export function ShownName(name) {
-  return name.replace(/[\u0000-\u0008\u000b\u000e-\u001f\u007f]/g, (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0)));
+  return name.replace(/[\u0000-\u0008\u000b\u000e-\u001f\u007f]/g, (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0)))
+    .replace(/[\u0080-\u009f]/g, '\ufffd');
 }
 
 // Writes the fixture tree below `src`; returns what a test needs to know.

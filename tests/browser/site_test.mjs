@@ -31,7 +31,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
+import { Decode, FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
 import {
   ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
@@ -42,8 +42,15 @@ const REPO = path.resolve(HERE, '../..');
 const USAGE = 'site_test.mjs --javapage PATH [--work DIR] [--screenshot-dir DIR]';
 const FIRST = 42;
 const LAST = 60;
-// Sources whose code block is copied: UTF-8 with a BOM, CR LF line ends.
-const COPIED = [UTF8_SOURCE, 'enc/CrLf.java', 'Hello.java'];
+// Sources whose code block is copied, and how each is read: UTF-8 with a
+// BOM, CR LF line ends, Latin-1 and control bytes.
+const COPIED = [
+  [UTF8_SOURCE, 'utf-8'],
+  ['enc/CrLf.java', 'utf-8'],
+  ['Hello.java', 'utf-8'],
+  ['enc/Latin1.java', 'windows-1252'],
+  ['enc/Controls.java', 'utf-8'],
+];
 // A name the filter of types.html must narrow the list to.
 const FILTERED = 'Circle';
 
@@ -293,9 +300,12 @@ async function CheckCopy(browser, site, src, problems) {
   const context = await browser.newContext();
   await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(site.base).origin });
   const page = await context.newPage();
-  for (const source of COPIED) {
+  for (const [source, encoding] of COPIED) {
     const bytes = fs.readFileSync(path.join(src, source));
-    const want = new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes).replace(/\r\n?/g, '\n');
+    // Line ends aside, the text shown is the source's, what HTML forbids as
+    // the pictures; NUL bytes are left out as the reader of lines leaves them.
+    const text = encoding === 'utf-8' ? new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes) : Decode(bytes, encoding);
+    const want = ShownName(text.replace(/\r\n?/g, '\n').replace(/\0/g, ''));
     await page.goto(site.Url(`${source}.html`));
     const selection = await page.evaluate(() => {
       const range = document.createRange();
@@ -321,9 +331,10 @@ async function CheckCopy(browser, site, src, problems) {
   await context.close();
 }
 
-// Runs in types.html: the rows that show (each row holds a line link) and
-// the filter box.
-function ReadTypes() {
+// Runs in types.html, with script once the frame the filter waits for has
+// passed: the rows that show (each row holds a line link) and the filter box.
+async function ReadTypes(script) {
+  if (script) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
   const rows = new Set();
   for (const a of document.querySelectorAll('a[href*="#L"]')) rows.add(a.closest('li, tr') ?? a);
   const shown = [...rows].filter((row) => row.getClientRects().length > 0).map((row) => row.textContent.replace(/\s+/g, ' ').trim());
@@ -336,21 +347,22 @@ async function CheckFilter(browser, site, problems) {
     const context = await browser.newContext({ javaScriptEnabled });
     const page = await context.newPage();
     await page.goto(site.Url('types.html'));
-    const all = await page.evaluate(ReadTypes);
+    const all = await page.evaluate(ReadTypes, javaScriptEnabled);
     const label = `types.html ${javaScriptEnabled ? 'with' : 'without'} script`;
     if (all.rows < 5 || all.shown.length !== all.rows) problems.push(`${label}: ${all.shown.length} of ${all.rows} rows show`);
+    if (!javaScriptEnabled && all.box) problems.push(`${label}: a filter box shows that cannot filter`);
     if (javaScriptEnabled) {
       if (!all.box) {
         problems.push(`${label}: no filter box`);
       } else {
         await page.locator('input').first().pressSequentially(FILTERED.toLowerCase());
-        const narrowed = await page.evaluate(ReadTypes);
+        const narrowed = await page.evaluate(ReadTypes, true);
         if (!narrowed.shown.length || narrowed.shown.length >= all.rows ||
           !narrowed.shown.every((row) => row.toLowerCase().includes(FILTERED.toLowerCase()))) {
           problems.push(`${label}: "${FILTERED.toLowerCase()}" shows ${JSON.stringify(narrowed.shown)}`);
         }
         await page.locator('input').first().fill('');
-        const cleared = await page.evaluate(ReadTypes);
+        const cleared = await page.evaluate(ReadTypes, true);
         if (cleared.shown.length !== all.rows) problems.push(`${label}: cleared, ${cleared.shown.length} of ${all.rows} rows show`);
       }
     }
