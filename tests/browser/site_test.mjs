@@ -421,9 +421,10 @@ async function Screenshots(browser, site, src, dir) {
   const jdk = fs.existsSync(path.join(src, optional));
   const source = jdk ? optional : NUMBERED_SOURCE;
   const lines = fs.readFileSync(path.join(src, source), 'utf8').split('\n');
-  // The range: a method, from its heading to its closing brace.
-  const start = jdk ? lines.findIndex((line) => line.startsWith('    public <U> Optional<U> map(')) + 1 : FIRST;
-  const end = jdk ? lines.findIndex((line, i) => i >= start && line === '    }') + 1 : LAST;
+  // The range: a method, from its comment to its closing brace.
+  const heading = lines.findIndex((line) => line.startsWith('    public void ifPresentOrElse('));
+  const start = jdk ? lines.lastIndexOf('    /**', heading) + 1 : FIRST;
+  const end = jdk ? lines.findIndex((line, i) => i > heading && line === '    }') + 1 : LAST;
   const Shoot = async (colorScheme, viewport, target, name, prepare) => {
     const context = await browser.newContext({ colorScheme, viewport });
     const page = await context.newPage();
@@ -437,11 +438,11 @@ async function Screenshots(browser, site, src, dir) {
   // A few lines of context above the range.
   const ScrollUp = (page) => page.evaluate(() => window.scrollBy(0, -60));
   await Shoot('light', { width: 900, height: 520 }, `${source}.html#L${start}-L${end}`, 'site-range.png', ScrollUp);
-  await Shoot('light', { width: 900, height: 300 }, 'index.html', 'site-index.png');
+  await Shoot('light', { width: 900, height: 170 }, 'index.html', 'site-index.png');
   await Shoot('light', { width: 900, height: 420 }, 'types.html', 'site-types.png', async (page) => {
     await page.locator('input').first().pressSequentially(jdk ? 'Entry' : FILTERED);
   });
-  await Shoot('dark', { width: 900, height: 520 }, `${source}.html#L${start}`, 'site-dark.png', ScrollUp);
+  await Shoot('dark', { width: 900, height: 520 }, `${source}.html#L${heading + 1}`, 'site-dark.png', ScrollUp);
 }
 
 async function Main() {
