@@ -147,7 +147,7 @@ function Ancestors(relative) {
 
 // Runs in a page: its links (but those within the page), breadcrumbs first.
 function ReadLinks() {
-  const crumbs = new Set(document.querySelectorAll('header h1 a, header nav a, nav.crumbs a'));
+  const crumbs = new Set(document.querySelectorAll('header h1 a'));
   return {
     title: document.title,
     links: [...document.querySelectorAll('a[href]')]
@@ -174,9 +174,7 @@ async function Crawl(context, site, problems, label) {
     const read = await page.evaluate(ReadLinks);
     const crumbs = read.links.filter((link) => link.crumb).map((link) => site.Relative(link.href));
     const want = Ancestors(relative).map((folder) => (folder ? `${folder}/index.html` : 'index.html'));
-    if (relative !== 'types.html') {
-      Expect(JSON.stringify(crumbs) === JSON.stringify(want), `breadcrumbs lead to ${JSON.stringify(crumbs)}, want ${JSON.stringify(want)}`);
-    }
+    Expect(JSON.stringify(crumbs) === JSON.stringify(want), `breadcrumbs lead to ${JSON.stringify(crumbs)}, want ${JSON.stringify(want)}`);
     if (relative.endsWith('.java.html')) {
       // The title starts with the source's path below the top (names as
       // UTF-8, blanks collapsed as document.title does).
