@@ -5,11 +5,17 @@
 // output or a page file), allocation or rename of a page fail; unset, the
 // run only counts. After the run, the file named by JAVAPAGE_FAULT_REPORT
 // (when set) receives the counts of the run as
-// "reads=R writes=W allocations=A renames=N".
+// "reads=R writes=W allocations=A renames=N". JAVAPAGE_STALL="END:BYTES"
+// makes the reads of a source whose path ends in END stall, once BYTES of
+// it are read, until an interrupt comes.
 #include <cstdio>
 #include <cstdlib>
+#ifdef _WIN32
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "driver/run.h"
 #include "platform/fault_injection.h"
@@ -28,7 +34,19 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   if (FaultInjector::Hit(FaultPoint::ALLOCATION)) return nullptr;
   const auto align = static_cast<std::size_t>(alignment);
   const std::size_t rounded = (size == 0 ? 1 : size) + align - 1;
+#ifdef _WIN32
+  return _aligned_malloc(rounded - rounded % align, align);  // the runtime has no aligned_alloc
+#else
   return std::aligned_alloc(align, rounded - rounded % align);
+#endif
+}
+
+void FreeAligned(void* p) {
+#ifdef _WIN32
+  _aligned_free(p);
+#else
+  std::free(p);
+#endif
 }
 
 template <typename... Args>
@@ -82,12 +100,14 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { FreeAligned(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { FreeAligned(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  FreeAligned(p);
+}
 
 int main(int argc, char** argv) {
   FaultPoint point = FaultPoint::READ;
@@ -98,6 +118,15 @@ int main(int argc, char** argv) {
     return 64;
   }
 
+  if (const char* stall = std::getenv("JAVAPAGE_STALL")) {
+    const char* colon = std::strrchr(stall, ':');
+    if (!colon || colon == stall) {
+      std::fprintf(stderr, "JAVAPAGE_STALL: expected END:BYTES\n");
+      return 64;
+    }
+    static std::string pathEnd(stall, colon);
+    FaultInjector::StallReads(pathEnd.c_str(), std::strtoull(colon + 1, nullptr, 10));
+  }
   FaultInjector::Arm(point, failAt);
   const int status = javapage::Run(argc, argv);
   FaultInjector::Disarm();

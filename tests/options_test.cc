@@ -66,6 +66,7 @@ TEST(OptionsTest, Grammar) {
       {{"--jobs=2", "A.java"}, Mode::USAGE_ERROR, {}, "", "--jobs needs --out-dir"},
       {{"--files-from=-"}, Mode::USAGE_ERROR, {}, "", "--files-from needs --out-dir"},
       {{"--quiet", "A.java"}, Mode::USAGE_ERROR, {}, "", "--quiet needs --out-dir"},
+      {{"--follow-links", "A.java"}, Mode::USAGE_ERROR, {}, "", "--follow-links needs --out-dir"},
       {{"--out-dir=s", "--null", "src"}, Mode::USAGE_ERROR, {}, "", "--null needs --files-from"},
       {{"--out-dir=s", "--jobs=0", "src"},
        Mode::USAGE_ERROR,
@@ -145,13 +146,14 @@ TEST(OptionsTest, Grammar) {
 }
 
 TEST(OptionsTest, ValuesReachTheRun) {
-  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--jobs", "8",
-                           "--line-numbers", "--syntax=modern", "--format=classic",
+  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
+                           "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
                            "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
   EXPECT_TRUE(o.nullSeparated);
+  EXPECT_TRUE(o.followLinks);
   EXPECT_EQ(o.jobs, 8u);
   EXPECT_TRUE(o.page.lineNumbers);
   EXPECT_EQ(o.page.syntax, Syntax::MODERN);
@@ -243,9 +245,10 @@ TEST(OptionsTest, NoArgumentVectorAtAll) {
 TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
-  for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--jobs=N",
-                           "--background=IMG", "--line-numbers", "--format=", "--syntax=",
-                           "--charset=NAME", "--progress", "--quiet", "--help", "--version"})
+  for (const char* name :
+       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--jobs=N",
+        "--background=IMG", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
+        "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

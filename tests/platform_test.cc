@@ -191,5 +191,38 @@ TEST_F(PlatformTest, RemoveTemporaryFilesEndsEveryFileNotCommitted) {
               ::testing::ExitedWithCode(0), "");
 }
 
+// What a path names, and where it leads with its "." and ".." resolved:
+// the walk's rule for links rests on these.
+TEST_F(PlatformTest, KindOfAndRealPath) {
+  Write("A.java", "class A {}\n");
+  fs::create_directories(dir / "sub");
+  int error = 0;
+  EXPECT_EQ(KindOf(Path("A.java"), error), PathKind::FILE);
+  EXPECT_EQ(KindOf(Path("sub"), error), PathKind::DIRECTORY);
+  EXPECT_EQ(KindOf(Path("missing"), error), PathKind::MISSING);
+  EXPECT_NE(error, 0);
+
+  std::string direct, roundabout, folder;
+  ASSERT_TRUE(RealPath(Path("A.java"), direct));
+  ASSERT_TRUE(RealPath(Path("sub/../A.java"), roundabout));
+  ASSERT_TRUE(RealPath(Path("sub"), folder));
+  EXPECT_EQ(direct, roundabout);
+  EXPECT_GT(RootLength(direct), 0u) << direct;
+  EXPECT_EQ(direct.substr(direct.find_last_of("/\\") + 1), "A.java");
+  EXPECT_EQ(folder.substr(0, direct.find_last_of("/\\")),
+            direct.substr(0, direct.find_last_of("/\\")));
+  EXPECT_FALSE(RealPath(Path("missing"), direct));
+}
+
+// Temporary files of runs that no longer run go; other files stay.
+TEST_F(PlatformTest, StaleTemporaryFilesGo) {
+  Write(".javapage-0-1.tmp", "of no process");
+  Write(".javapage-4294967295-2.tmp", "of no process");
+  Write(".javapage-0-x.tmp", "not a name a run gives");
+  Write("A.java.html", "a page");
+  RemoveStaleTemporaryFiles(dir.string());
+  EXPECT_EQ(Names(), (std::vector<std::string>{".javapage-0-x.tmp", "A.java.html"}));
+}
+
 }  // namespace
 }  // namespace javapage::platform

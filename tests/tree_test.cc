@@ -539,40 +539,35 @@ TEST_F(TreeFaults, ARunOutOfMemoryEndsAbnormallyWithNoTemporaryFileLeft) {
 }
 
 // An interrupt ends the run: every temporary file removed, every page old
-// or new and whole, the status that of the signal.
+// or new and whole, the status that of the signal. The fault-injecting
+// program stalls the reads of one source, as a stalled disk would.
 TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
   Write("src/A.java", "class A {}\n");
   Write("src/B.java", "class B {}\n");
-  ASSERT_EQ(mkfifo((dir / "src" / "Slow.java").c_str(), 0666), 0);
   std::string slow = "class Slow {\n";
   while (slow.size() < (3 << 20)) slow += "  int a = 1; // more\n";
+  Write("src/Slow.java", slow);
   struct Case {
     std::string jobs;
     int signal;
-    bool feed;  // the FIFO gets a writer that sends part of a page, else none
+    bool partWritten;  // the stall comes once part of the page is written, else at once
   };
   const Case cases[] = {
       {"--jobs=1", SIGINT, false}, {"--jobs=4", SIGINT, false}, {"--jobs=1", SIGINT, true},
       {"--jobs=4", SIGINT, true},  {"--jobs=4", SIGTERM, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.jobs + (c.feed ? " while a page is written" : " while a source blocks"));
+    SCOPED_TRACE(c.jobs + (c.partWritten ? " while a page is written" : " while a source blocks"));
     fs::remove_all(dir / "site");
     Write("site/src/Slow.java.html", "old");
-    // The FIFO comes last, so with one job the others are done before it.
+    // The slow source comes last, so with one job the others are done before it.
     Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
-    Child run({JAVAPAGE_BINARY, "--out-dir=site", "--format=classic", c.jobs, "--files-from=list"},
-              {.workDir = dir, .dropPrivileges = true});
-    int feed = -1;
-    if (c.feed) {
-      // Opens once the run has the FIFO open for reading (ENXIO before).
-      for (int tries = 0; feed < 0 && tries < 2000; ++tries) {
-        feed = open((dir / "src" / "Slow.java").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (feed < 0) usleep(10000);
-      }
-      ASSERT_GE(feed, 0) << "the run never opened the FIFO";
-      fcntl(feed, F_SETFL, fcntl(feed, F_GETFL) & ~O_NONBLOCK);
-      ASSERT_EQ(write(feed, slow.data(), slow.size()), static_cast<ssize_t>(slow.size()));
+    Child run(
+        {JAVAPAGE_FAULTS_BINARY, "--out-dir=site", "--format=classic", c.jobs, "--files-from=list"},
+        {.workDir = dir,
+         .env = {std::string("JAVAPAGE_STALL=src/Slow.java:") + (c.partWritten ? "1048576" : "0")},
+         .dropPrivileges = true});
+    if (c.partWritten) {
       // A block of the page is out in its temporary file.
       ASSERT_TRUE(
           run.WaitUntil([&](const ChildResult&) { return TemporaryWithData(dir / "site"); }, 20s));
@@ -580,7 +575,6 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     ASSERT_TRUE(run.WaitUntil(Exists(dir / "site" / "src" / "B.java.html"), 20s));
     run.Signal(c.signal);
     const ChildResult r = run.Finish(20s);
-    if (feed >= 0) close(feed);
     EXPECT_FALSE(r.timedOut);
     EXPECT_EQ(r.signal, c.signal);
     EXPECT_EQ(r.err, "");
@@ -625,10 +619,12 @@ bool IsSummary(std::string_view line) {
 }
 
 // The status line shows on a terminal only (or when asked for), and an
-// error line first clears it; --quiet leaves the error lines alone.
+// error line first clears it; --quiet leaves the error lines alone. The
+// error comes while the pages are written: a folder holds the page's name.
 TEST_F(Tree, ProgressShowsOnATerminalOnly) {
   Write("src/A.java", "class A {}\n");
   Write("src/B.java", "class B {}\n");
+  Write("Clash.java", "class Clash {}\n");
   struct Case {
     bool terminal;
     std::vector<std::string> options;
@@ -650,12 +646,15 @@ TEST_F(Tree, ProgressShowsOnATerminalOnly) {
       std::vector<std::string> args{"--out-dir=site", "--format=classic", "--jobs=1"};
       args.insert(args.end(), c.options.begin(), c.options.end());
       args.push_back("src");
-      if (withError) args.push_back("Missing.java");
+      if (withError) {
+        fs::create_directories(dir / "site" / "Clash.java.html");
+        fs::permissions(dir / "site", fs::perms::all);  // the run may drop privileges
+        args.push_back("Clash.java");
+      }
       const ChildResult r = Run(args, {.env = {"TERM=xterm"}, .errOnTerminal = c.terminal});
       EXPECT_EQ(r.status, withError ? 1 : 0);
       const std::string& shown = c.terminal ? r.terminal : r.err;
-      const std::string error =
-          "javapage: Unable to open input file 'Missing.java': No such file or directory\n";
+      const std::string error = "javapage: 'site/Clash.java.html': cannot rename: Is a directory\n";
       if (c.statusLine) {
         EXPECT_EQ(shown.rfind("\r[0/", 0), 0u) << shown;
         EXPECT_EQ(shown.find("] 0 bytes \x1b[K"), 5u) << shown;

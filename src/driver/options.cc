@@ -13,6 +13,7 @@ enum class Id {
   OUT_DIR,
   FILES_FROM,
   NUL,
+  FOLLOW_LINKS,
   JOBS,
   BACKGROUND,
   LINE_NUMBERS,
@@ -40,6 +41,8 @@ constexpr OptionSpec OPTIONS[] = {
      "  --files-from=FILE   read source paths from FILE, one a line (- is standard input)"},
     {"null", Id::NUL, false, true,
      "  --null              paths in --files-from are separated by NUL bytes"},
+    {"follow-links", Id::FOLLOW_LINKS, false, true,
+     "  --follow-links      follow links to files that lead out of a walked folder"},
     {"jobs", Id::JOBS, true, true,
      "  --jobs=N            convert N sources at once (default: the usable cores)"},
     {"background", Id::BACKGROUND, true, false,
@@ -126,6 +129,9 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
       break;
     case Id::NUL:
       o.nullSeparated = true;
+      break;
+    case Id::FOLLOW_LINKS:
+      o.followLinks = true;
       break;
     case Id::JOBS: {
       unsigned jobs = 0;

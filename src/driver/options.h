@@ -32,7 +32,8 @@ struct Options {
   std::string outDir;
   std::string filesFrom;  ///< "-" is standard input; empty: none
   bool nullSeparated = false;
-  unsigned jobs = 0;  ///< 0: the cores this process may use
+  bool followLinks = false;  ///< walked links to files are followed wherever they lead
+  unsigned jobs = 0;         ///< 0: the cores this process may use
   Progress progress = Progress::AUTO;
 };
 

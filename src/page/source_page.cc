@@ -1,7 +1,11 @@
 #include "page/source_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include "platform/fault_injection.h"
 
 namespace javapage {
 namespace {
@@ -10,9 +14,9 @@ constexpr std::size_t PASS_BLOCK = 64 << 10;  // bytes read at a time by the pre
 
 }  // namespace
 
-SourceFailure SourcePage::Open(const std::string& path) {
+SourceFailure SourcePage::Open(const std::string& path, bool regularOnly) {
   path_ = path;
-  if (source_.Open(path)) return {};
+  if (source_.Open(path, regularOnly)) return {};
   return {SourceFailure::What::OPEN, path, source_.error()};
 }
 
@@ -21,7 +25,7 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
   lines_ = 0;
   bytes_ = 0;
   TextReader reader([this](char* buffer, std::size_t capacity) {
-    const std::ptrdiff_t got = source_.Read(buffer, capacity);
+    const std::ptrdiff_t got = Read(buffer, capacity, bytes_);
     if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
     return got;
   });
@@ -31,6 +35,14 @@ SourceFailure SourcePage::Write(LineSink& out, std::string_view title, std::stri
     return {SourceFailure::What::READ, path_, source_.error()};
   }
   return {};
+}
+
+std::ptrdiff_t SourcePage::Read(char* buffer, std::size_t capacity, std::uint64_t done) {
+  if (platform::FaultInjector::Stalls(path_, done)) {
+    while (!platform::Interrupted()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return -1;
+  }
+  return source_.Read(buffer, capacity);
 }
 
 SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
@@ -51,7 +63,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       for (;;) {
         const std::size_t size = held.size();
         held.resize(size + PASS_BLOCK);
-        const std::ptrdiff_t got = source_.Read(held.data() + size, PASS_BLOCK);
+        const std::ptrdiff_t got = Read(held.data() + size, PASS_BLOCK, size);
         held.resize(size + static_cast<std::size_t>(std::max<std::ptrdiff_t>(got, 0)));
         if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
         if (got == 0) break;
@@ -59,11 +71,13 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       check.Feed(held);
     } else {
       std::string block(PASS_BLOCK, '\0');
+      std::uint64_t done = 0;
       // Once invalid, the rest cannot make the source valid.
       while (!check.failed()) {
-        const std::ptrdiff_t got = source_.Read(block.data(), block.size());
+        const std::ptrdiff_t got = Read(block.data(), block.size(), done);
         if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
         if (got == 0) break;
+        done += static_cast<std::uint64_t>(got);
         check.Feed({block.data(), static_cast<std::size_t>(got)});
       }
       if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
@@ -80,7 +94,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       heldAt += n;
       got = static_cast<std::ptrdiff_t>(n);
     } else {
-      got = source_.Read(buffer, capacity);
+      got = Read(buffer, capacity, bytes_);
     }
     if (got > 0) bytes_ += static_cast<std::uint64_t>(got);
     return got;

@@ -27,8 +27,9 @@ struct SourceFailure {
 /// written as a page.
 class SourcePage {
  public:
-  /// Opens the source at `path`.
-  SourceFailure Open(const std::string& path);
+  /// Opens the source at `path`; with `regularOnly`, only a regular file
+  /// (see platform::Source::Open).
+  SourceFailure Open(const std::string& path, bool regularOnly = false);
 
   /// Writes the whole page of the open source into `out`. A read error
   /// comes back as a failure, the lines before it written; running out of
@@ -49,6 +50,10 @@ class SourcePage {
   std::uint64_t bytes() const { return bytes_; }
 
  private:
+  // Reads from the source, `done` bytes of it read so far; where a fault
+  // is injected, the read stalls until an interrupt.
+  std::ptrdiff_t Read(char* buffer, std::size_t capacity, std::uint64_t done);
+
   platform::Source source_;
   std::string path_;
   std::uint64_t lines_ = 0;

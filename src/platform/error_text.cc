@@ -11,6 +11,8 @@ std::string ErrorText(int code) {
       return "Is a directory";
     case FAILED_HELD:
       return "held by another process";
+    case FAILED_NOT_REGULAR:
+      return "not a regular file";
     default:
       return system_calls::ErrorText(code);
   }

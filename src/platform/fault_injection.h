@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string_view>
 
 namespace javapage::platform {
 
@@ -33,10 +34,26 @@ class FaultInjector {
   /// The events counted at `point` since the last Arm.
   static std::uint64_t Events(FaultPoint point);
 
+  /// From now on a read of a source whose path ends in `pathEnd` (text
+  /// that lives as long as the process), once `after` of its bytes are
+  /// read, waits until an interrupt arrives and then fails: a source on a
+  /// stalled disk. Called before any thread starts.
+  static void StallReads(const char* pathEnd, std::uint64_t after) {
+    stallPath_ = pathEnd;
+    stallAfter_ = after;
+  }
+
+  /// True when the read of source `path`, `done` bytes of it read, stalls.
+  static bool Stalls(std::string_view path, std::uint64_t done) {
+    return stallPath_ && done >= stallAfter_ && path.ends_with(stallPath_);
+  }
+
  private:
   static bool Count(FaultPoint point);
 
   static inline std::atomic<bool> armed_{false};
+  static inline const char* stallPath_ = nullptr;
+  static inline std::uint64_t stallAfter_ = 0;
 };
 
 }  // namespace javapage::platform

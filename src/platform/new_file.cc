@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/fault_injection.h"
 #include "platform/platform.h"
@@ -25,6 +28,20 @@ std::atomic<unsigned long> tempCounter{0};
 const std::string& TempPrefix() {
   static const std::string prefix = ".javapage-" + std::to_string(calls::ProcessId()) + "-";
   return prefix;
+}
+
+// True when `name` is one Create gives, ".javapage-<id>-<n>.tmp"; `id`
+// is then the process id in it.
+bool TempFileOf(std::string_view name, unsigned long& id) {
+  constexpr std::string_view START = ".javapage-", END = ".tmp";
+  if (!name.starts_with(START) || !name.ends_with(END)) return false;
+  name = name.substr(START.size(), name.size() - START.size() - END.size());
+  const std::size_t dash = name.find('-');
+  if (dash == name.npos || dash + 1 == name.size()) return false;
+  const auto [end, ec] = std::from_chars(name.data(), name.data() + dash, id);
+  return ec == std::errc() && end == name.data() + dash &&
+         std::all_of(name.begin() + dash + 1, name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The temporary files not yet committed or discarded, for a run that must
@@ -48,6 +65,12 @@ struct TempFiles {
     Shard& shard = ShardOf(path);
     const std::lock_guard<std::mutex> hold(shard.lock);
     shard.paths.insert(path);
+  }
+
+  bool Holds(const std::string& path) {
+    Shard& shard = ShardOf(path);
+    const std::lock_guard<std::mutex> hold(shard.lock);
+    return shard.paths.count(path) > 0;
   }
 
   // False when `path` was not there.
@@ -157,6 +180,31 @@ void NewFile::Discard() {
   const std::shared_lock<std::shared_mutex> pass(temps.gate);
   if (temps.Forget(tempPath_)) calls::Remove(tempPath_);
   tempPath_.clear();
+}
+
+void RemoveStaleTemporaryFiles(const std::string& folder) {
+  std::vector<std::string> stale;
+  const unsigned long self = calls::ProcessId();
+  const std::string prefix =
+      folder.empty() || IsPathSeparator(folder.back()) ? folder : folder + '/';
+  int error = 0;
+  VisitDirectory(
+      folder,
+      [&](const DirEntry& entry) {
+        unsigned long id = 0;
+        if (entry.kind == DirEntry::Kind::FILE && !entry.link && TempFileOf(entry.name, id) &&
+            (id == self || !calls::ProcessRunning(id)))
+          stale.push_back(prefix + std::string(entry.name));
+        return true;
+      },
+      error);
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  if (temps.closed) return;
+  for (const std::string& path : stale) {
+    // Of this process's own id, only what no NewFile of this run holds.
+    if (!temps.Holds(path)) calls::Remove(path);
+  }
 }
 
 void RemoveTemporaryFiles() {

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 #include "platform/fault_injection.h"
@@ -29,8 +30,9 @@ bool ListEntries(const std::string& dir, const VisitEntry& visit) {
       dir, [&visit](const DirEntry& entry) { return visit(entry.name); }, error);
 }
 
-// The kind of an entry whose type the listing did not tell, or a link.
-DirEntry::Kind KindByStat(int dirFd, const char* name, bool isLink) {
+// The kind of an entry whose type the listing did not tell, or a link;
+// `link` tells which it is.
+DirEntry::Kind KindByStat(int dirFd, const char* name, bool isLink, bool& link) {
   struct stat info;
   if (!isLink) {
     if (fstatat(dirFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return DirEntry::Kind::OTHER;
@@ -38,6 +40,7 @@ DirEntry::Kind KindByStat(int dirFd, const char* name, bool isLink) {
     if (S_ISREG(info.st_mode)) return DirEntry::Kind::FILE;
     if (!S_ISLNK(info.st_mode)) return DirEntry::Kind::OTHER;
   }
+  link = true;
   // A link counts as a file when it leads to one; never as a directory.
   return fstatat(dirFd, name, &info, 0) == 0 && S_ISREG(info.st_mode) ? DirEntry::Kind::FILE
                                                                       : DirEntry::Kind::OTHER;
@@ -143,6 +146,12 @@ std::string ErrorText(int code) {
 
 unsigned long ProcessId() { return static_cast<unsigned long>(getpid()); }
 
+bool ProcessRunning(unsigned long id) {
+  // 0 and ids beyond pid_t would name a group or wrap: no run has them.
+  if (id == 0 || id > static_cast<unsigned long>(std::numeric_limits<pid_t>::max())) return false;
+  return kill(static_cast<pid_t>(id), 0) == 0 || errno != ESRCH;
+}
+
 }  // namespace system_calls
 
 void InitProcess() { signal(SIGPIPE, SIG_IGN); }
@@ -193,10 +202,10 @@ bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEn
         entry.kind = DirEntry::Kind::DIRECTORY;
         break;
       case DT_LNK:
-        entry.kind = KindByStat(dirFd, name, true);
+        entry.kind = KindByStat(dirFd, name, true, entry.link);
         break;
       case DT_UNKNOWN:
-        entry.kind = KindByStat(dirFd, name, false);
+        entry.kind = KindByStat(dirFd, name, false, entry.link);
         break;
       default:
         break;
@@ -222,6 +231,24 @@ bool MakeDirectory(const std::string& path, int& error) {
 bool IsDirectory(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+PathKind KindOf(const std::string& path, int& error) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    error = errno;
+    return PathKind::MISSING;
+  }
+  return S_ISREG(info.st_mode)   ? PathKind::FILE
+         : S_ISDIR(info.st_mode) ? PathKind::DIRECTORY
+                                 : PathKind::OTHER;
+}
+
+bool RealPath(const std::string& path, std::string& resolved) {
+  const std::unique_ptr<char, void (*)(void*)> real(realpath(path.c_str(), nullptr), std::free);
+  if (!real) return false;
+  resolved = real.get();
+  return true;
 }
 
 void WatchInterrupts() {
@@ -275,9 +302,12 @@ std::string StoredName(const std::string& path) { return StoredNameFrom(path, Li
 
 Source::~Source() { Close(); }
 
-bool Source::Open(const std::string& path) {
+bool Source::Open(const std::string& path, bool regularOnly) {
   Close();
-  const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  // Non-blocking, a FIFO put in a regular file's place opens at once, to
+  // be refused below.
+  const int fd =
+      open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -286,6 +316,11 @@ bool Source::Open(const std::string& path) {
   const bool statted = fstat(fd, &info) == 0;
   if (!statted || S_ISDIR(info.st_mode)) {
     error_ = statted ? FAILED_DIRECTORY : errno;
+    close(fd);
+    return false;
+  }
+  if (regularOnly && !S_ISREG(info.st_mode)) {
+    error_ = FAILED_NOT_REGULAR;
     close(fd);
     return false;
   }

@@ -141,6 +141,18 @@ std::string ErrorText(int code) {
 
 unsigned long ProcessId() { return GetCurrentProcessId(); }
 
+bool ProcessRunning(unsigned long id) {
+  if (id == 0 || id > MAXDWORD) return false;
+  const HANDLE process =
+      OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  // No such process; any other refusal (one of another user) is a live one.
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  const bool running = !GetExitCodeProcess(process, &code) || code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 }  // namespace system_calls
 
 void InitProcess() {
@@ -208,6 +220,7 @@ bool VisitDirectory(const std::string& dir, const std::function<bool(const DirEn
     if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       entry.kind = IsLink(found) ? DirEntry::Kind::OTHER : DirEntry::Kind::DIRECTORY;
     } else if (IsLink(found)) {
+      entry.link = true;
       // A link counts as a file when it leads to one.
       const std::string path = pattern.substr(0, pattern.size() - 1) + name;
       const DWORD target = GetFileAttributesA(path.c_str());
@@ -233,6 +246,44 @@ bool MakeDirectory(const std::string& path, int& error) {
 bool IsDirectory(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+PathKind KindOf(const std::string& path, int& error) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    error = static_cast<int>(GetLastError());
+    return PathKind::MISSING;
+  }
+  // A device (NUL, COM1) is told by Source::Open, which asks the handle.
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::DIRECTORY : PathKind::FILE;
+}
+
+bool RealPath(const std::string& path, std::string& resolved) {
+  // Opened with every link and junction on the way followed; the handle
+  // knows the final name.
+  const HANDLE file =
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  std::string buffer(MAX_PATH, '\0');
+  DWORD size = 0;
+  for (;;) {
+    size = GetFinalPathNameByHandleA(file, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (size < buffer.size()) break;
+    buffer.resize(size + 1);
+  }
+  CloseHandle(file);
+  if (size == 0) return false;
+  buffer.resize(size);
+  // "\\?\C:\x" is "C:\x"; "\\?\UNC\server\share" is "\\server\share".
+  if (buffer.starts_with("\\\\?\\UNC\\")) {
+    buffer.erase(2, 6);
+  } else if (buffer.starts_with("\\\\?\\")) {
+    buffer.erase(0, 4);
+  }
+  resolved = std::move(buffer);
+  return true;
 }
 
 void WatchInterrupts() { SetConsoleCtrlHandler(OnConsoleControl, TRUE); }
@@ -275,7 +326,7 @@ std::string StoredName(const std::string& path) {
 
 Source::~Source() { Close(); }
 
-bool Source::Open(const std::string& path) {
+bool Source::Open(const std::string& path, bool regularOnly) {
   Close();
   // Share mode 0: the open fails while another process holds the file, and
   // no other process can open it while the run holds it.
@@ -294,6 +345,11 @@ bool Source::Open(const std::string& path) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(file);
     error_ = FAILED_DIRECTORY;
+    return false;
+  }
+  if (regularOnly && GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    error_ = FAILED_NOT_REGULAR;
     return false;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);

@@ -50,8 +50,10 @@ class Source {
 
   /// Opens an existing file read-only, never creating one. Fails for a
   /// path that does not exist, is a directory, is held by another process
-  /// or may not be read; error() then tells why.
-  bool Open(const std::string& path);
+  /// or may not be read; error() then tells why. With `regularOnly` it
+  /// also fails, without waiting, for anything but a regular file (a FIFO,
+  /// a device, a socket): FAILED_NOT_REGULAR.
+  bool Open(const std::string& path, bool regularOnly = false);
 
   /// Reads up to `capacity` bytes into `buffer`: the count read, 0 at the
   /// end of the file, -1 on a read error (error() tells why), also when an
@@ -78,8 +80,9 @@ class Source {
 };
 
 /// Codes of the failures the system has no code of its own for.
-inline constexpr int FAILED_DIRECTORY = -2;  ///< a directory where a file is needed
-inline constexpr int FAILED_HELD = -3;       ///< the file is held by another process
+inline constexpr int FAILED_DIRECTORY = -2;    ///< a directory where a file is needed
+inline constexpr int FAILED_HELD = -3;         ///< the file is held by another process
+inline constexpr int FAILED_NOT_REGULAR = -4;  ///< a FIFO, device or socket where a file is needed
 
 /// The system's text for a failure code (errno or GetLastError, or one of
 /// the codes above), without a line end.
@@ -108,6 +111,7 @@ struct DirEntry {
   };
   std::string_view name;  ///< as the directory stores it
   Kind kind;
+  bool link = false;  ///< a symbolic link (or a Windows reparse point that stands for a name)
 };
 
 /// Calls `visit` with each entry of directory `dir` ("." and ".." left
@@ -123,6 +127,22 @@ bool MakeDirectory(const std::string& path, int& error);
 
 /// True when `path` names a directory (following links).
 bool IsDirectory(const std::string& path);
+
+/// What a path names, following links.
+enum class PathKind {
+  MISSING,    ///< nothing, or it cannot be looked at: the error tells why
+  FILE,       ///< a regular file
+  DIRECTORY,  ///< a directory
+  OTHER,      ///< a FIFO, a device, a socket
+};
+
+/// What `path` names; for MISSING, `error` tells why.
+PathKind KindOf(const std::string& path, int& error);
+
+/// The absolute path of what `path` names, with every link on the way
+/// resolved and no "." or ".." left, in the system's own spelling; false
+/// when it cannot be resolved (nothing there, a broken link).
+bool RealPath(const std::string& path, std::string& resolved);
 
 /// A file written under a temporary name in the folder of its final name
 /// and put in place whole by Commit, replacing what had that name: a reader
@@ -163,6 +183,12 @@ class NewFile {
 /// now. Safe from any thread while others write; a Commit in progress
 /// completes first, so each final name holds an old or a new file, whole.
 void RemoveTemporaryFiles();
+
+/// Removes from folder `folder` the temporary files that NewFile made in
+/// runs that are no longer running (their process id names no live
+/// process), and those this process left from an earlier life of its id.
+/// Files of live runs and of this run's NewFiles in progress stay.
+void RemoveStaleTemporaryFiles(const std::string& folder);
 
 /// From now on an interrupt (SIGINT, SIGTERM; Ctrl-C, Ctrl-Break or a
 /// console close on Windows) only sets a flag that Interrupted() reads, so

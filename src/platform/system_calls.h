@@ -40,6 +40,10 @@ void Remove(const std::string& path);
 /// This process's id, which keeps temporary names of processes apart.
 unsigned long ProcessId();
 
+/// False only when no process of id `id` runs now (one of another user
+/// counts as running).
+bool ProcessRunning(unsigned long id);
+
 /// The system's own text for its failure code `code` (errno or
 /// GetLastError), without a line end.
 std::string ErrorText(int code);

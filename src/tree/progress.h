@@ -39,6 +39,10 @@ class Progress {
   /// next Tick.
   void Report(std::string_view line);
 
+  /// Writes the line `line` as Report does, but as a notice: it is not
+  /// counted among the error lines.
+  void Notice(std::string_view line);
+
   /// The error lines reported so far.
   std::size_t reported() const;
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <new>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "highlight/keywords.h"
@@ -17,6 +19,7 @@ namespace javapage {
 namespace {
 
 constexpr int FAILED_STATUS = 1;
+constexpr int REFUSED_STATUS = 2;
 
 // An interrupted run ends now: no temporary file stays, whatever a worker
 // is blocked in.
@@ -58,6 +61,23 @@ bool WriteTopFile(const Options& options, std::string_view name, const std::stri
   return true;
 }
 
+// Removes the temporary files of runs that ended without removing them
+// (killed, or the power cut) from every folder of the pages: the output
+// folder and each folder of a page's path.
+void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages) {
+  std::set<std::string_view> folders{""};
+  std::string_view last;
+  for (const IndexedPage& page : pages) {
+    const std::string_view folder = page.pagePath.substr(0, page.pagePath.rfind('/') + 1);
+    if (folder == last) continue;  // pages come folder by folder
+    last = folder;
+    for (std::size_t slash = 0; (slash = folder.find('/', slash)) != folder.npos; ++slash)
+      folders.insert(folder.substr(0, slash));
+  }
+  for (const std::string_view folder : folders)
+    platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
+}
+
 }  // namespace
 
 int Publish(const Options& options) {
@@ -65,9 +85,17 @@ int Publish(const Options& options) {
   Progress progress(ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal()),
                     platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
-    const SourceList sources = FindSources(options, report);
+    const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    if (sources.empty()) {
+      // Nothing to publish: no folder made, no empty index.
+      if (progress.reported() == 0) report("javapage: no sources to publish");
+      return FAILED_STATUS;
+    }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
     const bool site = options.page.format == Format::SITE;
     if (site) {
@@ -132,6 +160,7 @@ int Publish(const Options& options) {
       listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, report);
     }
     EndIfInterrupted(progress);
+    RemoveStaleTemporaryFiles(options.outDir, pages);
     progress.Summary(pages.size(), lines, bytes, PathBelow(options.outDir, "index.html"));
     return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {

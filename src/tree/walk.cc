@@ -94,8 +94,11 @@ LexicalPath Lexical(std::string_view path) {
 
 class Walker {
  public:
-  Walker(const Options& options, const ReportFn& report)
-      : options_(options), report_(report), outDir_(Absolute(options.outDir)) {}
+  Walker(const Options& options, const ReportFn& report, const ReportFn& notice)
+      : options_(options), report_(report), notice_(notice), outDir_(Absolute(options.outDir)) {}
+
+  // The list held a NUL byte though not NUL-separated.
+  bool refused() const { return refused_; }
 
   void Add(const std::string& path) {
     if (platform::IsDirectory(path)) {
@@ -111,9 +114,10 @@ class Walker {
     platform::Source file;
     const bool fromInput = list == "-";
     if (!fromInput && !file.Open(list)) {
-      report_(FailureLine(list, "cannot open", file.error()));
+      Report(FailureLine(list, "cannot open", file.error()));
       return;
     }
+    const std::size_t before = sources_.size(), reportedBefore = reported_;
     const auto chunk = std::make_unique_for_overwrite<char[]>(LIST_CHUNK);
     std::string entry;
     int inError = 0;
@@ -123,7 +127,7 @@ class Walker {
       if (got < 0) {
         if (!platform::Interrupted()) {
           const int error = fromInput ? inError : file.error();
-          report_(FailureLine(list, "cannot read", error));
+          Report(FailureLine(list, "cannot read", error));
         }
         return;
       }
@@ -132,12 +136,14 @@ class Walker {
       for (std::size_t end; (end = rest.find(separator)) != rest.npos;
            rest.remove_prefix(end + 1)) {
         entry += rest.substr(0, end);
-        AddEntry(entry);
+        if (!AddEntry(list, entry)) return;
         entry.clear();
       }
       entry += rest;
     }
-    AddEntry(entry);
+    if (!AddEntry(list, entry)) return;
+    if (sources_.size() == before && reported_ == reportedBefore && !platform::Interrupted())
+      Report("javapage: '" + list + "' lists no files");
   }
 
   // The sources, each page path taken by the first source that maps to it.
@@ -156,17 +162,34 @@ class Walker {
       }
       dropped[other] = true;
       if (Absolute(sources_.path(other)) != Absolute(sources_.path(kept)))
-        report_("javapage: '" + std::string(sources_.path(other)) + "' maps to the same page as '" +
-                std::string(sources_.path(kept)) + "'");
+        Report("javapage: '" + std::string(sources_.path(other)) + "' maps to the same page as '" +
+               std::string(sources_.path(kept)) + "'");
     }
     sources_.Drop(dropped);
     return std::move(sources_);
   }
 
  private:
-  void AddEntry(std::string& entry) {
-    if (!options_.nullSeparated && !entry.empty() && entry.back() == '\r') entry.pop_back();
+  void Report(const std::string& line) {
+    ++reported_;
+    report_(line);
+  }
+
+  // Adds the list's next entry; false, the list refused, when it holds a
+  // NUL byte though the list is not NUL-separated (its paths are cut).
+  bool AddEntry(const std::string& list, std::string& entry) {
+    ++listLine_;
+    if (!options_.nullSeparated) {
+      if (entry.find('\0') != entry.npos) {
+        Report("javapage: '" + list + "' line " + std::to_string(listLine_) +
+               " holds a NUL byte (use --null for NUL-separated lists)");
+        refused_ = true;
+        return false;
+      }
+      if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+    }
     if (!entry.empty()) AddNamed(entry);
+    return true;
   }
 
   // A file named directly: below the current directory it keeps its path
@@ -175,7 +198,18 @@ class Walker {
     const LexicalPath lexical = Lexical(path);
     if (lexical.parts.empty() || lexical.parts.back() == "..") {
       // Names no file: "", "a/.." and the like are folders or nothing.
-      report_("javapage: Unable to open input file '" + path + "': " + platform::ErrorText(ENOENT));
+      Report("javapage: Unable to open input file '" + path + "': " + platform::ErrorText(ENOENT));
+      return;
+    }
+    // Missing, a folder or no regular file (a FIFO would block the run):
+    // told now, before anything is written.
+    int error = 0;
+    const platform::PathKind kind = platform::KindOf(path, error);
+    if (kind != platform::PathKind::FILE) {
+      Report("javapage: Unable to open input file '" + path + "': " +
+             platform::ErrorText(kind == platform::PathKind::DIRECTORY ? platform::FAILED_DIRECTORY
+                                 : kind == platform::PathKind::OTHER ? platform::FAILED_NOT_REGULAR
+                                                                     : error));
       return;
     }
     std::size_t below = lexical.parts.size() - 1;
@@ -197,8 +231,13 @@ class Walker {
   void Walk(const std::string& rootPath) {
     const std::string_view root = TrimSeparators(rootPath);
     CurrentDirectory();  // read before the threads share it
+    rootReal_.clear();
+    if (!options_.followLinks && platform::RealPath(std::string(root), rootReal_))
+      rootReal_ = Comparable(rootReal_);
     std::deque<Listing> listings(1);
     ListAll(root, listings);
+    const std::size_t before = sources_.size(), reportedBefore = reported_;
+    bool anyOutside = false;
 
     std::vector<const Listing*> pending{&listings.front()};  // the next on top
     while (!pending.empty() && !platform::Interrupted()) {
@@ -206,9 +245,25 @@ class Walker {
       pending.pop_back();
       if (folder.skipped) continue;
       if (!folder.listed) {
-        report_(FailureLine(FolderPath(root, folder.rel), "cannot list", folder.error));
+        Report(FailureLine(FolderPath(root, folder.rel), "cannot list", folder.error));
         continue;
       }
+      const auto each = [&](const std::string& names, const auto& take) {
+        for (std::size_t at = 0; at < names.size();) {
+          const std::size_t end = names.find('\0', at);
+          take(PathBelow(root, Below(folder.rel, std::string_view(names).substr(at, end - at))));
+          at = end + 1;
+        }
+      };
+      each(folder.outside, [&](const std::string& path) {
+        notice_("javapage: '" + path + "': a link to a file outside '" + std::string(root) +
+                "', passed over (--follow-links follows it)");
+        anyOutside = true;
+      });
+      each(folder.notRegular, [&](const std::string& path) {
+        Report("javapage: Unable to open input file '" + path +
+               "': " + platform::ErrorText(platform::FAILED_NOT_REGULAR));
+      });
       for (std::size_t at = 0; at < folder.files.size();) {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
@@ -219,6 +274,9 @@ class Walker {
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
         pending.push_back(&listings[*sub]);
     }
+    if (sources_.size() == before && !anyOutside && reported_ == reportedBefore &&
+        !platform::Interrupted())
+      Report("javapage: '" + std::string(root) + "' holds no .java files");
   }
 
   // `name` in the folder `rel` below a root ("" for the root itself).
@@ -241,6 +299,8 @@ class Walker {
     bool listed = false;
     int error = 0;                        // why it could not be listed
     std::string files;                    // the .java names, in byte order, each ended by NUL
+    std::string outside;                  // the same for links to files outside the root
+    std::string notRegular;               // and for FIFOs, devices and sockets
     std::vector<std::size_t> subfolders;  // in byte order of their names
   };
 
@@ -276,9 +336,12 @@ class Walker {
           std::sort(entries.begin(), entries.end(),
                     [&](const Found& a, const Found& b) { return name(a) < name(b); });
           for (const Found& entry : entries) {
-            if (entry.isDirectory) continue;
-            folder.files.append(name(entry));
-            folder.files += '\0';
+            if (entry.kind == Found::FOLDER) continue;
+            std::string& files = entry.kind == Found::SOURCE    ? folder.files
+                                 : entry.kind == Found::OUTSIDE ? folder.outside
+                                                                : folder.notRegular;
+            files.append(name(entry));
+            files += '\0';
           }
         } catch (const std::bad_alloc&) {
           ok = false;
@@ -288,7 +351,7 @@ class Walker {
         try {
           if (!ok) throw std::bad_alloc();
           for (const Found& entry : entries) {
-            if (!entry.isDirectory) continue;
+            if (entry.kind != Found::FOLDER) continue;
             const std::string_view name(names.data() + entry.at);
             folder.subfolders.push_back(listings.size());
             listings.emplace_back().rel = Below(folder.rel, name);
@@ -312,8 +375,14 @@ class Walker {
   // An entry of a folder being listed: its name at `at` in the names
   // kept for the listing, each ended by NUL.
   struct Found {
+    enum Kind {
+      SOURCE,
+      FOLDER,
+      OUTSIDE,      // a link to a file outside the root
+      NOT_REGULAR,  // a FIFO, device or socket with a source's name
+    };
     std::size_t at;
-    bool isDirectory;
+    Kind kind;
   };
 
   // Lists one folder into `entries` and `names`: its subfolders and .java
@@ -328,16 +397,40 @@ class Walker {
     folder.listed = platform::VisitDirectory(
         dir,
         [&](const platform::DirEntry& entry) {
-          const bool isDirectory = entry.kind == platform::DirEntry::Kind::DIRECTORY;
-          if (isDirectory ||
-              (entry.kind == platform::DirEntry::Kind::FILE && IsJavaName(entry.name))) {
-            entries.push_back({names.size(), isDirectory});
-            names.append(entry.name);
-            names += '\0';
+          using Kind = platform::DirEntry::Kind;
+          Found::Kind kind = Found::FOLDER;
+          if (entry.kind == Kind::FILE && IsJavaName(entry.name)) {
+            kind = entry.link && !options_.followLinks && !Inside(PathBelow(dir, entry.name))
+                       ? Found::OUTSIDE
+                       : Found::SOURCE;
+          } else if (entry.kind == Kind::OTHER && !entry.link && IsJavaName(entry.name)) {
+            kind = Found::NOT_REGULAR;
+          } else if (entry.kind != Kind::DIRECTORY) {
+            return true;
           }
+          entries.push_back({names.size(), kind});
+          names.append(entry.name);
+          names += '\0';
           return true;
         },
         folder.error);
+  }
+
+  // True when the file `path` names, links resolved, lies below the root
+  // being walked.
+  bool Inside(const std::string& path) const {
+    std::string target;
+    if (rootReal_.empty() || !platform::RealPath(path, target)) return false;
+    target = Comparable(std::move(target));
+    return target.size() > rootReal_.size() && target.starts_with(rootReal_) &&
+           (rootReal_.back() == '/' || target[rootReal_.size()] == '/');
+  }
+
+  // A resolved path with '/' for separators, letter case folded where
+  // names ignore it.
+  static std::string Comparable(std::string path) {
+    std::replace_if(path.begin(), path.end(), platform::IsPathSeparator, '/');
+    return Folded(std::move(path));
   }
 
   const LexicalPath& CurrentDirectory() {
@@ -375,6 +468,11 @@ class Walker {
 
   const Options& options_;
   const ReportFn& report_;
+  const ReportFn& notice_;
+  std::size_t reported_ = 0;
+  std::size_t listLine_ = 0;  // the list's entries read so far
+  bool refused_ = false;
+  std::string rootReal_;  // the walked root, resolved and Comparable; empty: unknown
   bool cwdRead_ = false;
   std::string cwdText_;
   LexicalPath cwd_;
@@ -447,11 +545,12 @@ char* SourceList::Store(std::size_t size) {
   return text;
 }
 
-SourceList FindSources(const Options& options, const ReportFn& report) {
-  Walker walker(options, report);
+FoundSources FindSources(const Options& options, const ReportFn& report, const ReportFn& notice) {
+  Walker walker(options, report, notice);
   for (const std::string& path : options.sources) walker.Add(path);
   if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);
-  return walker.Sources();
+  if (walker.refused()) return {{}, true};
+  return {walker.Sources(), false};
 }
 
 }  // namespace javapage

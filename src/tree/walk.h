@@ -65,19 +65,33 @@ class SourceList {
   std::size_t room_ = 0;
 };
 
+/// What FindSources found.
+struct FoundSources {
+  SourceList sources;
+  /// The list holds a NUL byte but is not NUL-separated: reported, and
+  /// nothing may be written (the sources are not all there).
+  bool refused = false;
+};
+
 /// Collects the sources of `options` (Mode::TREE): each PATH in order, then
-/// each entry of the --files-from list. A directory is walked for the
-/// files whose name ends in ".java" in any letter case (entries in byte
-/// order; links to directories, and the output folder below it, left out);
-/// their page paths are their paths below it. Any other PATH and every entry is a source
-/// whatever its name; its page path is its path below the current
-/// directory when it lies there, else its last component. Page paths are
-/// lexical ("." and empty components dropped, ".." folded) and never leave
-/// the output folder. Of the sources that map to one page, the first is
-/// kept and each other one reported (the same path named twice is taken
-/// once, quietly). Folders that cannot be listed and a list that cannot be
-/// read are reported. Stops early once an interrupt has come.
-SourceList FindSources(const Options& options, const ReportFn& report);
+/// each entry of the --files-from list, which is read whole first. A
+/// directory is walked for the files whose name ends in ".java" in any
+/// letter case (entries in byte order; links to directories, and the
+/// output folder below it, left out; a link to a file whose target lies
+/// outside the directory is passed over with a `notice`, unless
+/// options.followLinks); their page paths are their paths below it. Any
+/// other PATH and every entry is a source whatever its name; its page path
+/// is its path below the current directory when it lies there, else its
+/// last component. Page paths are lexical ("." and empty components
+/// dropped, ".." folded) and never leave the output folder. Of the sources
+/// that map to one page, the first is kept and each other one reported
+/// (the same path named twice is taken once, quietly). Reported as well:
+/// a PATH or entry that does not exist or is no regular file, a FIFO,
+/// device or socket walked with a source's name, a directory
+/// PATH with no source in it, an empty list, folders that cannot be
+/// listed and a list that cannot be read. Stops early once an interrupt
+/// has come.
+FoundSources FindSources(const Options& options, const ReportFn& report, const ReportFn& notice);
 
 /// `rel` below folder `dir`: "dir/rel", with no separator doubled and
 /// `dir` "." left out.

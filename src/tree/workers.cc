@@ -184,7 +184,9 @@ class Worker {
     const std::string path(job.sources.path(i));
     std::string name = named ? platform::StoredName(path) : std::string(LastComponent(path));
     SourcePage page;
-    if (const SourceFailure failure = page.Open(path)) {
+    // A FIFO or device put in a file's place since the walk is refused,
+    // not waited on.
+    if (const SourceFailure failure = page.Open(path, true)) {
       if (failure.error == platform::FAILED_HELD && shared_.deferHeld) {
         const std::lock_guard<std::mutex> hold(shared_.heldLock);
         shared_.held.push_back(i);

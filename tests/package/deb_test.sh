@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build folder, installs it into this
-# machine with dpkg, runs javapage from PATH on an example and removes the
-# package again.
+# Builds the Debian package from a build folder, checks its control data
+# against this machine (every dependency installed in a version that
+# satisfies it), unpacks it into a scratch root with dpkg-deb -x and runs
+# javapage from there on an example. Nothing is installed into the machine.
 # Usage: deb_test.sh CPACK BUILD_DIR VERSION BUILT_BINARY EXAMPLE_JAVA
 # Exit status: 0 passed, 1 failed, 77 skipped (reason on stdout).
 # JAVAPAGE_NO_SKIP=1 turns a skip into a failure (CI, where it must run).
@@ -20,39 +21,12 @@ fail() {
   exit 1
 }
 
-[[ $(id -u) == 0 ]] || skip "installing a package needs root (dpkg -i); run as root to test the .deb"
-command -v dpkg >/dev/null || skip "dpkg not found: not a Debian-based system"
+command -v dpkg-deb >/dev/null || skip "dpkg-deb not found: not a Debian-based system"
 command -v dpkg-shlibdeps >/dev/null || skip "dpkg-shlibdeps not found (Debian package dpkg-dev)"
-# One run at a time on a machine: build folders side by side share /usr/bin.
-exec 9>/tmp/javapage-deb-test.lock
-flock -w 300 9 || fail "another package test held /tmp/javapage-deb-test.lock for 5 minutes"
-if dpkg-query -W -f='${Status}' javapage 2>/dev/null | grep -q 'ok installed'; then
-  skip "a javapage package is already installed on this machine; leaving it alone"
-fi
-if [[ -e /usr/bin/javapage ]]; then
-  skip "/usr/bin/javapage exists and belongs to no javapage package; leaving it alone"
-fi
 
 work=$(mktemp -d)
-installed=0
-cleanup() {
-  if ((installed)); then dpkg_retry -r javapage >/dev/null || echo "could not remove javapage" >&2; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 trap 'exit 1' INT TERM
-
-# Other package installs on this machine may hold dpkg's lock for a while.
-dpkg_retry() {
-  local attempt log="$work/dpkg.log"
-  for attempt in $(seq 60); do
-    if dpkg "$@" >"$log" 2>&1; then cat "$log"; return 0; fi
-    grep -q 'lock' "$log" || { cat "$log" >&2; return 1; }
-    sleep 5
-  done
-  cat "$log" >&2
-  return 1
-}
 
 echo "== cpack -G DEB"
 (cd "$buildDir" && "$cpack" -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
@@ -85,17 +59,29 @@ for path in ./usr/bin/javapage ./usr/share/man/man1/javapage.1; do
   grep -q " $path\$" <<<"$contents" || fail "package lacks $path"
 done
 
-echo "== dpkg -i"
-dpkg_retry -i "$deb" || fail "dpkg -i failed"
-installed=1
-[[ $(command -v javapage) == /usr/bin/javapage ]] || fail "javapage on PATH is '$(command -v javapage)'"
-if [[ -e /usr/share/man/man1/javapage.1 ]] && command -v man >/dev/null; then
-  [[ $(man -w javapage) == /usr/share/man/man1/javapage.1 ]] || fail "man -w javapage gives '$(man -w javapage)'"
-fi
+# Each dependency (no alternatives here) is met by what this machine has.
+IFS=',' read -ra wanted <<<"$depends"
+for dep in "${wanted[@]}"; do
+  [[ $dep =~ ^\ *([a-z0-9.+-]+)(\ *\(([<>=]+)\ *([^\)]+)\))?\ *$ ]] || fail "cannot read dependency '$dep'"
+  name=${BASH_REMATCH[1]} op=${BASH_REMATCH[3]} want=${BASH_REMATCH[4]}
+  have=$(dpkg-query -W -f='${Version}' "$name" 2>/dev/null) || fail "dependency $name is not installed here"
+  [[ -z $op ]] || dpkg --compare-versions "$have" "$op" "$want" ||
+    fail "dependency '$dep' not met by the installed $name $have"
+done
 
-echo "== javapage from PATH on $(basename "$example")"
+echo "== dpkg-deb -x into a scratch root"
+root="$work/root"
+dpkg-deb -x "$deb" "$root" || fail "dpkg-deb -x failed"
+[[ -x $root/usr/bin/javapage ]] || fail "no executable usr/bin/javapage in the package"
+[[ -s $root/usr/share/man/man1/javapage.1 ]] || fail "no man page usr/share/man/man1/javapage.1"
+if command -v man >/dev/null; then
+  man -l "$root/usr/share/man/man1/javapage.1" >/dev/null 2>&1 || fail "man cannot read the packaged man page"
+fi
+installed=$root/usr/bin/javapage
+
+echo "== the packaged javapage on $(basename "$example")"
 status=0
-(cd "$(dirname "$example")" && javapage "$(basename "$example")") >"$work/installed.html" || status=$?
+(cd "$(dirname "$example")" && "$installed" "$(basename "$example")") >"$work/installed.html" || status=$?
 [[ $status == 0 ]] || fail "javapage exited with $status"
 (cd "$(dirname "$example")" && "$builtBinary" "$(basename "$example")") >"$work/built.html"
 cmp "$work/installed.html" "$work/built.html" || fail "the installed javapage writes another page than the built one"
@@ -105,13 +91,8 @@ head -n 3 "$work/installed.html" | cmp - <(printf '<HTML>\r\n<HEAD>\r\n<TITLE>%s
 grep -q '<FONT COLOR="#0000FF">public</FONT>' "$work/installed.html" || fail "no keyword in blue"
 tail -c 9 "$work/installed.html" | cmp -s - <(printf '</HTML>\r\n') ||
   fail "the page does not end with </HTML> CR LF"
-usage=$(cd / && javapage) || fail "javapage without arguments exited with $?"
+# Started from PATH, as installed, it names itself javapage.
+usage=$(cd / && PATH="$root/usr/bin:$PATH" javapage) || fail "javapage without arguments exited with $?"
 [[ $usage == $'Usage: javapage sourceFile [background]\r' ]] || fail "usage line is '$usage'"
 
-echo "== dpkg -r"
-dpkg_retry -r javapage || fail "dpkg -r failed"
-installed=0
-[[ ! -e /usr/bin/javapage ]] || fail "/usr/bin/javapage is still there after dpkg -r"
-hash -r
-! command -v javapage >/dev/null || fail "javapage is still on PATH after dpkg -r"
 echo "PASSED"

@@ -3,7 +3,8 @@
 // the title, share mode 0, pipes and devices, the 32-bit address space.
 //
 // Besides the variables of the suite (e2e_support.h), JAVAPAGE_WINE_HELPER
-// names wine_helper.exe, the second Windows process some cases need, and
+// names wine_helper.exe, the second Windows process some cases need,
+// JAVAPAGE_WINE_FAULTS the fault-injecting javapage_faults.exe, and
 // JAVAPAGE_LINUX_BINARY (compiled in) the Linux build that the Windows
 // program must agree with.
 #include <gtest/gtest.h>
@@ -265,22 +266,20 @@ TEST_F(WindowsE2eTest, HeldSourceInATreeIsReportedAndTheRestWritten) {
 }
 
 TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
-  // One source is a pipe whose server keeps it open: its page is still
-  // being written when Ctrl-C comes (Wine turns SIGINT into it). With one
-  // job the run itself is blocked in the read; with two it watches.
+  // The fault-injecting program stalls the reads of one source, as a
+  // stalled disk would: its page is still being written when Ctrl-C comes
+  // (Wine turns SIGINT into it). With one job the run itself is stalled in
+  // the read; with two it watches.
   Write("A.java", "class A {}\n");
+  Write("P.java", "class P {}\n");
+  Write("list", "A.java\nP.java\n");
   for (const std::string jobs : {"1", "2"}) {
-    const std::string name = "javapage-tree-" + std::to_string(getpid()) + "-" + jobs;
-    const std::string release = (dir / ("release-" + jobs)).string();
     const fs::path site = dir / ("site-" + jobs);
-    Child server(Helper({"pipe", name, "class P {}\n", release}), {.runner = true});
-    ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "ready"), 60s));
-    Write("list", "A.java\n\\\\.\\pipe\\" + name + "\n");
-    Child run({Binary(), "--out-dir=" + site.string(), "--format=classic", "--jobs=" + jobs,
-               "--files-from=list"},
-              {.runner = true, .workDir = dir});
-    ASSERT_TRUE(server.WaitUntil(Holds(&ChildResult::out, "sent"), 60s)) << jobs;
+    Child run({Env("JAVAPAGE_WINE_FAULTS", "javapage_faults.exe"), "--out-dir=" + site.string(),
+               "--format=classic", "--jobs=" + jobs, "--files-from=list"},
+              {.runner = true, .workDir = dir, .env = {"JAVAPAGE_STALL=P.java:0"}});
     const Condition pending = [&site](const ChildResult&) {
+      if (!fs::exists(site)) return false;  // not made yet
       const std::vector<std::string> files = FilesBelow(site);
       return std::any_of(files.begin(), files.end(),
                          [](const std::string& file) { return file.ends_with(".tmp"); });
@@ -288,8 +287,6 @@ TEST_F(WindowsE2eTest, InterruptedTreeLeavesNoTemporaryFile) {
     ASSERT_TRUE(run.WaitUntil(pending, 60s)) << jobs;
     run.Signal(SIGINT);
     const ChildResult r = run.Finish(60s);
-    std::ofstream(release).close();
-    server.Finish(60s);
     EXPECT_EQ(r.status, 0xC000013A & 0xFF) << jobs;  // STATUS_CONTROL_C_EXIT, as Wine passes it on
     for (const std::string& file : FilesBelow(site)) {
       EXPECT_FALSE(file.ends_with(".tmp")) << jobs << " " << file;
