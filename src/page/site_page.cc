@@ -47,12 +47,13 @@ void AppendTwo(std::string& text, unsigned value) {
 
 }  // namespace
 
-std::string SiteNameText(std::string_view path) {
+std::string NameText(std::string_view name) {
   std::string text;
   for (std::size_t from = 0;;) {
-    const std::size_t slash = path.find('/', from);
-    const std::string escaped = EscapeMarkup(path.substr(from, slash - from));
-    // Each name read on its own: one that is not UTF-8 leaves the others be.
+    const std::size_t slash = name.find('/', from);
+    const std::string escaped = EscapeMarkup(name.substr(from, slash - from));
+    // Each name of a path read on its own: one that is not UTF-8 leaves
+    // the others as they are.
     const SourceCharset charset =
         IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
     if (NeedsSiteText(escaped, charset)) {
@@ -93,26 +94,26 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
 }
 
 std::string SiteTitle(std::string_view what, std::string_view treeName) {
-  std::string title = SiteNameText(what);
+  std::string title = NameText(what);
   title += TITLE_SEPARATOR;
-  title += SiteNameText(treeName);
+  title += NameText(treeName);
   return title;
 }
 
 std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up) {
-  if (path.empty()) return "<h1>" + SiteNameText(treeName) + "</h1>";
+  if (path.empty()) return "<h1>" + NameText(treeName) + "</h1>";
   // The top, then each folder down to the last component's own: its index
   // is one "../" less up for each step down.
   std::string crumbs =
-      "<h1><a href=\"" + std::string(up) + "index.html\">" + SiteNameText(treeName) + "</a> / ";
+      "<h1><a href=\"" + std::string(up) + "index.html\">" + NameText(treeName) + "</a> / ";
   std::size_t from = 0;
   for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
        from = slash + 1, slash = path.find('/', from)) {
     up.remove_prefix(std::min<std::size_t>(3, up.size()));
     crumbs += "<a href=\"" + std::string(up) + "index.html\">" +
-              SiteNameText(path.substr(from, slash - from)) + "</a> / ";
+              NameText(path.substr(from, slash - from)) + "</a> / ";
   }
-  crumbs += SiteNameText(path.substr(from));
+  crumbs += NameText(path.substr(from));
   crumbs += "</h1>";
   return crumbs;
 }
@@ -121,16 +122,15 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
   const bool standalone = place.treeName.empty();
   const std::string up = UpToTop(place.sourcePath);
   WriteSiteDocumentStart(
-      out,
-      standalone ? SiteNameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName), up,
-      standalone);
+      out, standalone ? NameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
+      up, standalone);
   out.WriteLine("<header>");
   if (standalone) {
     const std::size_t lastSlash = place.sourcePath.rfind('/');
     const std::string_view name = lastSlash == std::string_view::npos
                                       ? place.sourcePath
                                       : place.sourcePath.substr(lastSlash + 1);
-    out.WriteLine("<h1>" + SiteNameText(name) + "</h1>");
+    out.WriteLine("<h1>" + NameText(name) + "</h1>");
   } else {
     out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");

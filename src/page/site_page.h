@@ -32,22 +32,20 @@ struct SiteFacts {
   SourceCharset charset = SourceCharset::UTF8;  ///< as the source was read
 };
 
-/// A file's or folder's name, or a '/'-separated path of names, as the text
-/// of a site page: escaped, and valid UTF-8 HTML text whatever bytes a name
-/// holds (each name that is not UTF-8 read as windows-1252, as a source
-/// would be; control bytes as their pictures).
-std::string SiteNameText(std::string_view path);
-
 /// Writes the start of a site file, from the doctype to `<body>`: UTF-8,
-/// viewport, the generator mark `javapage X.Y.Z`, `title` (markup, as
-/// SiteTitle or SiteNameText makes it), and the
+/// viewport, the generator mark `javapage X.Y.Z`, `title` (text as NameText
+/// gives it, see SiteTitle), and the
 /// stylesheet and script: inline when `standalone`, else linked through
 /// `up` ("../" once for each folder between the file and the tree's top).
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
                             bool standalone = false);
 
-/// The title of a tree's file as markup: `what — TREE`, names as
-/// SiteNameText writes them.
+/// A file or folder name, or a '/'-separated path of names, as the text of
+/// a site page: escaped, and valid UTF-8 whatever bytes a name holds (each
+/// name read as windows-1252 when it is not UTF-8, as a source would be).
+std::string NameText(std::string_view name);
+
+/// The title of a tree's file: `what — TREE`, each name as NameText gives it.
 std::string SiteTitle(std::string_view what, std::string_view treeName);
 
 /// The heading `<h1>` of a file at `path` below the tree's top ('/'-separated,

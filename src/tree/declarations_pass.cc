@@ -22,12 +22,12 @@ struct PassWorker {
   std::string rest;  // the bytes after a 0x1A, read only for the UTF-8 check
 
   // Reads source `i`; what it finds goes to `types` and `bytes`.
-  void Read(const SourceList& sources, std::size_t i, std::string_view sourceCharset,
+  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
             SourceBytes& bytes) {
     platform::Source source;
     // A source that cannot be read twice is its page's to read.
     if (!source.Open(std::string(sources.path(i))) || !source.Rewind()) return;
-    const bool check = sourceCharset.empty();
+    const bool check = !sourceCharset;
     Utf8Check utf8;
     TextReader lines([&](char* buffer, std::size_t capacity) {
       const std::ptrdiff_t got = source.Read(buffer, capacity);
@@ -47,17 +47,17 @@ struct PassWorker {
         utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
     }
     bytes = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
-    const std::string_view charset = !check         ? sourceCharset
-                                     : utf8.valid() ? std::string_view("utf-8")
-                                                    : std::string_view("windows-1252");
+    const SourceCharset charset = !check         ? *sourceCharset
+                                  : utf8.valid() ? SourceCharset::UTF8
+                                                 : SourceCharset::WINDOWS_1252;
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), charset);
   }
 };
 
 }  // namespace
 
-DeclaredTypes ReadDeclaredTypes(const SourceList& sources, std::string_view sourceCharset,
-                                unsigned jobs) {
+DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
+                                std::optional<SourceCharset> sourceCharset, unsigned jobs) {
   DeclaredTypes found;
   found.bytes.assign(sources.size(), SourceBytes::UNREAD);
   const unsigned threads =

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "format/site_text.h"
 #include "tree/types.h"
 #include "tree/walk.h"
 
@@ -26,14 +28,14 @@ struct DeclaredTypes {
 
 /// Reads the declarations of every source of `sources`, up to `jobs` at
 /// once, split into lines as the pages split them, and keeps the top-level
-/// and member types. Names are read as `sourceCharset` says, or, when it is
-/// empty, as UTF-8 where the whole source is valid UTF-8 and else as
+/// and member types. Names are read as `sourceCharset` says, or, without
+/// it, as UTF-8 where the whole source is valid UTF-8 and else as
 /// windows-1252: the site page's own decision. A source that cannot be
 /// opened or read, or that can be read once only (a pipe, a device), is
 /// left out quietly: its page reports it, or reads it. Once an interrupt
 /// has arrived no more sources are taken. Memory running out throws
 /// bad_alloc once every thread has ended.
-DeclaredTypes ReadDeclaredTypes(const SourceList& sources, std::string_view sourceCharset,
-                                unsigned jobs);
+DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
+                                std::optional<SourceCharset> sourceCharset, unsigned jobs);
 
 }  // namespace javapage

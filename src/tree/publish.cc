@@ -118,14 +118,7 @@ int Publish(const Options& options) {
     const unsigned jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
     // Before the pages, so that every page may come to know the tree's types.
     DeclaredTypes declared;
-    if (site) {
-      // The pass names the charset as --charset spells it; empty: as the page decides.
-      std::string_view readAs;
-      if (options.page.sourceCharset == SourceCharset::UTF8) readAs = "utf-8";
-      if (options.page.sourceCharset == SourceCharset::WINDOWS_1252) readAs = "windows-1252";
-      if (options.page.sourceCharset == SourceCharset::ISO_8859_1) readAs = "iso-8859-1";
-      declared = ReadDeclaredTypes(sources, readAs, jobs);
-    }
+    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
     EndIfInterrupted(progress);
     const PageJob job{sources,      options.outDir, options.background,
                       options.page, keywords,       treeName};

@@ -27,7 +27,7 @@ std::string UpFrom(std::string_view folder) {
 // One row of the table: a name that links, and the counts (blank for a folder).
 void WriteRow(LineSink& out, const std::string& href, std::string_view name,
               const std::string& lines, const std::string& bytes) {
-  out.WriteLine("<tr><td><a href=\"" + href + "\">" + SiteNameText(name) + "</a></td><td>" + lines +
+  out.WriteLine("<tr><td><a href=\"" + href + "\">" + NameText(name) + "</a></td><td>" + lines +
                 "</td><td>" + bytes + "</td></tr>");
 }
 
@@ -60,7 +60,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
 
   const std::string up = UpFrom(folder);
   WriteSiteDocumentStart(
-      out, folder.empty() ? SiteNameText(treeName) : SiteTitle(std::string(folder) + "/", treeName),
+      out, folder.empty() ? NameText(treeName) : SiteTitle(std::string(folder) + "/", treeName),
       up);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, folder, up));

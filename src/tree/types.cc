@@ -5,29 +5,10 @@
 #include "page/page.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "util/out_buffer.h"
 
 namespace javapage {
 namespace {
-
-// The characters of windows-1252's bytes 0x80 to 0x9F; the five it leaves
-// undefined stand for the control characters of the same number.
-constexpr char16_t WINDOWS_1252_HIGH[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void AppendCodePoint(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 // A page path as a relative link: each component percent-encoded.
 std::string LinkTo(std::string_view pagePath) {
@@ -44,58 +25,39 @@ std::string LinkTo(std::string_view pagePath) {
 
 }  // namespace
 
-void AppendAsUtf8(std::string_view bytes, std::string_view charset, std::string& out) {
-  const bool ascii = std::all_of(bytes.begin(), bytes.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) {
+void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
+  if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
+  if (!NeedsSiteText(bytes, charset)) {
     out += bytes;
     return;
   }
-  if (charset.empty() || charset == "utf-8") {
-    Utf8Check check;
-    check.Feed(bytes);
-    if (check.valid()) {
-      out += bytes;
-      return;
-    }
-  }
-  const bool latin1 = charset == "iso-8859-1";
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    AppendCodePoint(byte >= 0x80 && byte < 0xA0 && !latin1 ? WINDOWS_1252_HIGH[byte - 0x80] : byte,
-                    out);
-  }
+  OutBuffer text;
+  AppendSiteText(bytes, charset, text);
+  out += text.view();
 }
 
 void TypeList::AddTypes(const Declarations& declarations, std::uint32_t source,
-                        std::string_view charset) {
+                        SourceCharset charset) {
   std::string qualified;
   for (std::size_t k = 0; k < declarations.types.size(); ++k) {
     const TypeDeclaration& type = declarations.types[k];
     if (type.local) continue;
     declarations.QualifiedName(k, qualified);
+    const std::string_view whole = qualified;
+    const std::string_view package = whole.substr(0, declarations.package.size());
+    const std::string_view name = whole.substr(whole.size() - type.name.size());
+    const std::string_view middle =
+        whole.substr(package.size(), whole.size() - package.size() - name.size());
+    // The three parts apart, so that each length is that of its text.
     Entry entry;
     entry.text = static_cast<std::uint32_t>(text_.size());
-    std::string_view package = declarations.package;
-    std::string_view name = type.name;
-    if (charset.empty() || charset == "utf-8") {
-      text_ += qualified;
-    } else {
-      // The three parts apart, so each length is that of its UTF-8.
-      std::string_view rest = std::string_view(qualified).substr(package.size());
-      AppendAsUtf8(package, charset, text_);
-      entry.packageSize = static_cast<std::uint32_t>(text_.size() - entry.text);
-      AppendAsUtf8(rest.substr(0, rest.size() - name.size()), charset, text_);
-      const std::size_t nameAt = text_.size();
-      AppendAsUtf8(name, charset, text_);
-      entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
-      entry.nameSize = static_cast<std::uint32_t>(text_.size() - nameAt);
-    }
-    if (charset.empty() || charset == "utf-8") {
-      entry.size = static_cast<std::uint32_t>(qualified.size());
-      entry.packageSize = static_cast<std::uint32_t>(package.size());
-      entry.nameSize = static_cast<std::uint32_t>(name.size());
-    }
+    AppendNameText(package, charset, text_);
+    entry.packageSize = static_cast<std::uint32_t>(text_.size() - entry.text);
+    AppendNameText(middle, charset, text_);
+    const std::size_t nameAt = text_.size();
+    AppendNameText(name, charset, text_);
+    entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
+    entry.nameSize = static_cast<std::uint32_t>(text_.size() - nameAt);
     entry.source = source;
     entry.line = type.line;
     entry.kind = type.kind;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "format/site_text.h"
 #include "highlight/declarations.h"
 #include "page/line_writer.h"
 #include "tree/index.h"
@@ -31,9 +32,9 @@ class TypeList {
 
   /// Adds every top-level and member type of `declarations` (not local
   /// ones nor those inside them), of source `source`, their names read as
-  /// `charset` says (see AppendAsUtf8).
+  /// `charset` says (see AppendNameText).
   void AddTypes(const Declarations& declarations, std::uint32_t source,
-                std::string_view charset = {});
+                SourceCharset charset = SourceCharset::UTF8);
 
   /// Adds every entry of `other` after its own.
   void Append(const TypeList& other);
@@ -57,10 +58,10 @@ class TypeList {
   std::vector<Entry> entries_;
 };
 
-/// Appends `bytes` as UTF-8 to `out`: as they are when `charset` is empty or
-/// "utf-8" and they are valid UTF-8; else each byte as the character it
-/// stands for in windows-1252 (or in ISO-8859-1 when `charset` says so).
-void AppendAsUtf8(std::string_view bytes, std::string_view charset, std::string& out);
+/// Appends a name's `bytes` to `out` as the text a site page shows, as
+/// AppendSiteText writes it in `charset`; a name that is not valid UTF-8 in
+/// a UTF-8 source is read as windows-1252, so `out` stays valid UTF-8.
+void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out);
 
 /// Writes types.html into `out`: the site frame titled `Types — TREE`, the
 /// breadcrumbs, a filter box (hidden until the script shows it), then one

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# types.html of java.base published as a site tree, against the types javac's
+# parse declares: the list the page shows (path, line of the name, name,
+# kind, qualified name, read back from its rows and links) must equal
+# DeclDump.java's list of top-level and member types, line for line, and
+# the page must keep its order (simple name, qualified name, path, line).
+# Usage: types_test.sh SRC_ZIP WORK_DIR JAVAPAGE
+# Exit status: 0 passed, 1 failed, 77 skipped (no JDK or no JDK sources;
+# JAVAPAGE_NO_SKIP=1 fails instead).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+zip=$1 work=$2 javapage=$3
+
+skip() {
+  echo "SKIPPED: $1"
+  [[ ${JAVAPAGE_NO_SKIP:-} == 1 ]] && exit 1
+  exit 77
+}
+java=
+for candidate in /usr/lib/jvm/java-17-openjdk-*/bin/java "$(command -v java || true)"; do
+  [[ -x $candidate ]] || continue
+  if "$candidate" -XshowSettings:properties -version 2>&1 |
+    grep -q 'java\.specification\.version = 17$'; then
+    java=$candidate
+    break
+  fi
+done
+[[ -n $java ]] || skip "no Java 17 found (Debian package openjdk-17-jdk-headless)"
+"$java" --list-modules 2>/dev/null | grep -q '^jdk\.compiler@' ||
+  skip "$java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
+[[ -f $zip ]] || skip "$zip not found (Debian package openjdk-17-source)"
+command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
+
+rm -rf "$work"
+mkdir -p "$work"
+unzip -q "$zip" 'java.base/*' -d "$work/src"
+(cd "$work/src" && find java.base -name '*.java' | LC_ALL=C sort) >"$work/files"
+(( $(wc -l <"$work/files") > 0 )) || { echo "FAILED: no java.base sources in $zip"; exit 1; }
+
+(cd "$work/src" && "$java" --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
+  "$here/DeclDump.java" "@$work/files") >"$work/javac.types" ||
+  { echo "FAILED: DeclDump did not run"; exit 1; }
+if grep -E '^[^ ]+ ERROR ' "$work/javac.types"; then
+  echo "FAILED: javac reports errors in the sources"
+  exit 1
+fi
+"$javapage" --out-dir="$work/site" "$work/src/java.base" 2>"$work/javapage.err" ||
+  { echo "FAILED: javapage did not publish java.base"; cat "$work/javapage.err"; exit 1; }
+
+# Each row: <li><a href="PAGE#L<line>">NAME</a> KIND[ in ENCLOSING][, PACKAGE]
+grep '^<li>' "$work/site/types.html" | tr -d '\r' >"$work/rows"
+if grep -v -E '^<li><a href="[^"%]+\.html#L[0-9]+">[^<]+</a> [a-z]+( in [^,]+)?(, .+)?$' \
+  "$work/rows" | head -5 | grep .; then
+  echo "FAILED: rows of types.html not of the expected form (above)"
+  exit 1
+fi
+sed -E 's|^<li><a href="([^"]+)\.html#L([0-9]+)">([^<]+)</a> ([a-z]+)( in ([^,]+))?(, (.+))?$|\1\t\2\t\3\t\4\t\6\t\8|' \
+  "$work/rows" |
+  awk -F '\t' '{
+    q = $6; if ($5 != "") q = (q == "" ? "" : q ".") $5; q = (q == "" ? "" : q ".") $3
+    printf "%s\t%s\t%s\t%s\n", $3, q, $1, $2 > "'"$work/order"'"
+    printf "java.base/%s %s %s %s %s\n", $1, $2, $3, $4, q
+  }' >"$work/ours.types"
+
+echo "javac declares $(wc -l <"$work/javac.types") top-level and member types;" \
+  "types.html lists $(wc -l <"$work/ours.types")"
+status=0
+if ! diff <(LC_ALL=C sort "$work/javac.types") <(LC_ALL=C sort "$work/ours.types") \
+  >"$work/diff"; then
+  echo "FAILED: the lists differ (< javac, > types.html); the first differences:"
+  head -40 "$work/diff"
+  status=1
+fi
+if ! LC_ALL=C sort -c -t $'\t' -k1,1 -k2,2 -k3,3 -k4,4n "$work/order"; then
+  echo "FAILED: types.html is not in order of simple name, qualified name, path, line"
+  status=1
+fi
+((status == 0)) || exit 1
+rm -rf "$work"  # kept only for a failure, to look at
+echo PASSED
