@@ -157,11 +157,21 @@ function ReadLinks() {
 }
 
 // Every page reachable from index.html: each link resolves, each line link
-// names a line of its page, breadcrumbs lead up folder by folder.
+// names a line of its page, breadcrumbs lead up folder by folder; nothing
+// is fetched from outside the tree, no fetch fails, no script fails.
 async function Crawl(context, site, problems, label) {
   const seen = new Set(['index.html']);
   const queue = ['index.html'];
   const page = await context.newPage();
+  // Nothing is fetched from outside the tree, and every file fetched is there.
+  page.on('request', (request) => {
+    if (!request.url().startsWith(site.base)) problems.push(`${label}: ${request.url()} fetched, outside the tree`);
+  });
+  page.on('requestfailed', (request) => problems.push(`${label}: ${request.url()} failed: ${request.failure()?.errorText}`));
+  page.on('response', (response) => {
+    if (!response.ok()) problems.push(`${label}: ${response.url()}: status ${response.status()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`${label}: script error: ${error}`));
   let links = 0;
   while (queue.length) {
     const relative = queue.shift();
