@@ -6,10 +6,11 @@
 // - from index.html every link of every page, index and types.html
 //   resolves to a file of the tree (a line link to an existing line), every
 //   file is reached, breadcrumbs lead to the index of each ancestor folder;
+//   nothing is fetched from outside the tree, no fetch or script fails;
 // - #L42 marks line 42 (with script and without), #L42-L60 marks lines 42
 //   to 60 and scrolls to 42, a later hash moves the mark; a click on a
 //   number and a shift-click on another make those addresses, and Back
-//   returns to the last;
+//   returns to the last; Tab never stops at a line number;
 // - selecting and copying the code block gives the source's text (line ends
 //   LF), without the numbers;
 // - the filter of types.html narrows the list to a typed name;
@@ -299,6 +300,14 @@ async function CheckMarks(browser, site, problems) {
   // No text was selected by the shift-clicks.
   const selected = await page.evaluate(() => String(getSelection()));
   if (selected) problems.push(`shift-clicks selected ${JSON.stringify(selected.slice(0, 80))}`);
+  // The keyboard steps through the page's few links, never a line number.
+  await page.goto(url);
+  const stops = [];
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press('Tab');
+    stops.push(await page.evaluate(() => (document.activeElement.closest('pre') ? 'a line number' : document.activeElement.textContent)));
+  }
+  if (stops.includes('a line number')) problems.push(`Tab stops at ${JSON.stringify(stops)}`);
   for (const error of errors) problems.push(`script error on ${NUMBERED_SOURCE}: ${error}`);
   await context.close();
 }
