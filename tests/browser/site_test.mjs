@@ -131,7 +131,7 @@ const FolderOf = (relative) => (relative.includes('/') ? relative.slice(0, relat
 // page's every folder up to its own, an index's up to its parent.
 function Ancestors(relative) {
   let folder = FolderOf(relative);
-  if (relative.endsWith('index.html') && relative === (folder ? `${folder}/index.html` : 'index.html')) {
+  if (path.posix.basename(relative) === 'index.html') {
     if (!folder) return [];
     folder = FolderOf(folder);
   }
@@ -146,7 +146,8 @@ function Ancestors(relative) {
   return list;
 }
 
-// Runs in a page: its links (but those within the page), breadcrumbs first.
+// Runs in a page: its title and links (but those within the page), each
+// marked when it is a breadcrumb.
 function ReadLinks() {
   const crumbs = new Set(document.querySelectorAll('header h1 a'));
   return {
