@@ -240,9 +240,10 @@ function Lines(first, last) {
   return list;
 }
 
-// Marks of #L42 (with and without script), #L42-L60, a hash set later,
-// and of clicks on line numbers.
-async function CheckMarks(browser, site, problems) {
+// Marks of #L42 (with and without script), #L42-L60 (also on the
+// standalone page at `standalone`), a hash set later, and of clicks on
+// line numbers.
+async function CheckMarks(browser, site, standalone, problems) {
   const url = site.Url(`${NUMBERED_SOURCE}.html`);
   for (const javaScriptEnabled of [true, false]) {
     const context = await browser.newContext({ javaScriptEnabled, viewport: { width: 960, height: 720 } });
@@ -260,11 +261,15 @@ async function CheckMarks(browser, site, problems) {
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(String(error)));
-  await page.goto(`${url}#L${FIRST}-L${LAST}`);
-  const range = await page.evaluate(ReadMarks, FIRST);
-  if (JSON.stringify(range.marked) !== JSON.stringify(Lines(FIRST, LAST)) || Math.abs(range.top) > 1 || range.scrollY === 0) {
-    problems.push(`#L${FIRST}-L${LAST}: marks ${JSON.stringify(range.marked)}, line ${FIRST} at ${range.top}`);
+  // The tree's page, and the standalone page with its script inline.
+  for (const [label, rangeUrl] of [['', url], [' (standalone page)', standalone]]) {
+    await page.goto(`${rangeUrl}#L${FIRST}-L${LAST}`);
+    const range = await page.evaluate(ReadMarks, FIRST);
+    if (JSON.stringify(range.marked) !== JSON.stringify(Lines(FIRST, LAST)) || Math.abs(range.top) > 1 || range.scrollY === 0) {
+      problems.push(`#L${FIRST}-L${LAST}${label}: marks ${JSON.stringify(range.marked)}, line ${FIRST} at ${range.top}`);
+    }
   }
+  await page.goto(`${url}#L${FIRST}-L${LAST}`);
   // A hash set later (a link within the page, or typed): the mark follows.
   await page.evaluate(() => { location.hash = '#L100-L102'; });
   await page.waitForFunction(() => document.querySelectorAll('pre .marked, pre :target').length > 0 && location.hash === '#L100-L102');
@@ -476,6 +481,8 @@ async function Main() {
   const dir = path.join(work, 'site');
   MakeFixtureTree(REPO, src);
   Publish(javapage, [`--out-dir=${dir}`, src]);
+  fs.mkdirSync(path.join(work, 'single'));
+  fs.writeFileSync(path.join(work, 'single', 'Numbered.java.html'), Publish(javapage, ['--format=site', path.join(src, NUMBERED_SOURCE)]));
 
   const { server, url } = await Serve(work);
   const browser = await LaunchBrowser(found);
@@ -486,7 +493,7 @@ async function Main() {
     await Crawl(await browser.newContext(), served, problems, 'http://');
     // Each check on its own: one that cannot go on leaves the others to run.
     const checks = [
-      ['marks', () => CheckMarks(browser, served, problems)],
+      ['marks', () => CheckMarks(browser, served, `${url}single/Numbered.java.html`, problems)],
       ['copy', () => CheckCopy(browser, served, src, problems)],
       ['filter', () => CheckFilter(browser, served, problems)],
       ['wide page', () => CheckWide(browser, served, problems)],
