@@ -1,6 +1,7 @@
 // The Nu Html Checker on site-format output: every page, index and
 // types.html of the fixture tree (a BOM, Latin-1 and control bytes,
-// hostile and non-UTF-8 names, 300,000-character lines) and of the JDK's
+// hostile and non-UTF-8 names, 300,000-character lines; read as each
+// source's bytes tell and with --charset=iso-8859-1) and of the JDK's
 // java.util and java.util.logging, the stylesheet, and standalone pages
 // (`--format=site`, stylesheet and script inline) of the hard sources must
 // show no error. Each page must also be valid UTF-8 on its own.
@@ -43,12 +44,14 @@ async function Main() {
 
   const fixtureSrc = path.join(work, 'fixture', 'src');
   MakeFixtureTree(REPO, fixtureSrc);
-  const trees = [path.join(work, 'fixture', 'site')];
+  const trees = [path.join(work, 'fixture', 'site'), path.join(work, 'fixture', 'latin1')];
   Publish(javapage, [`--out-dir=${trees[0]}`, fixtureSrc]);
+  // Every source read as one charset says, UTF-8 ones too.
+  Publish(javapage, ['--charset=iso-8859-1', `--out-dir=${trees[1]}`, fixtureSrc]);
   const jdkSrc = path.join(work, 'jdk', 'src');
   if (ExtractJdk(JDK_PATTERNS, jdkSrc)) {
     trees.push(path.join(work, 'jdk', 'site'));
-    Publish(javapage, [`--out-dir=${trees[1]}`, jdkSrc]);
+    Publish(javapage, [`--out-dir=${trees.at(-1)}`, jdkSrc]);
   }
 
   const files = [];
