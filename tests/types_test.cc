@@ -164,6 +164,11 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
       "ber class, latin",
   };
   EXPECT_EQ(Rows(), expected);
+  // The pages take the pass's reading of their bytes.
+  EXPECT_NE(ReadFile(scratch.path() / "site/latin/L.java.html").find("read as windows-1252"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(scratch.path() / "site/latin/U.java.html").find("read as UTF-8"),
+            std::string::npos);
   // Each link names a line of its page, and that line of the source
   // declares the type.
   for (const std::string& row : expected) {
@@ -235,6 +240,34 @@ TEST_F(TypesPage, ASourceWithoutPageIsNotListed) {
   EXPECT_NE(r.err.find("'site/q': cannot make the folder"), std::string::npos) << r.err;
   EXPECT_EQ(Rows().size(), 14u);
   for (const std::string& row : Rows()) EXPECT_EQ(row.find("q/Entry"), std::string::npos) << row;
+}
+
+TEST_F(TypesPage, BytesAfterTheEndOfInputStillDecideTheCharset) {
+  // The lines end at 0x1A; the page's reading is of the whole file, past
+  // the first read's bytes too.
+  scratch.Write("src/z/Z.java",
+                "package z;\nclass Z {}\n\x1A" + std::string(300 << 10, 'a') + "\xE9\n");
+  ASSERT_EQ(Publish().status, 0);
+  EXPECT_NE(ReadFile(scratch.path() / "site/z/Z.java.html").find("read as windows-1252"),
+            std::string::npos);
+  const std::vector<std::string> rows = Rows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "z/Z.java.html#L2 Z class, z"), rows.end());
+}
+
+TEST_F(TypesPage, APageOrAFolderInTheWayOfTheListStays) {
+  // A source named on the command line as "types" has the page types.html.
+  scratch.Write("types", "class Named {}\n");
+  ChildResult r = Publish({"types"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
+  EXPECT_NE(ReadFile(scratch.path() / "site" / "types.html").find("<pre class=code>"),
+            std::string::npos);
+  fs::remove(scratch.path() / "types");
+  fs::remove(scratch.path() / "site" / "types.html");
+  fs::create_directories(scratch.path() / "site" / "types.html");
+  r = Publish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
 }
 
 }  // namespace

@@ -120,8 +120,13 @@ int Publish(const Options& options) {
     DeclaredTypes declared;
     if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
     EndIfInterrupted(progress);
-    const PageJob job{sources,      options.outDir, options.background,
-                      options.page, keywords,       treeName};
+    const PageJob job{sources,
+                      options.outDir,
+                      options.background,
+                      options.page,
+                      keywords,
+                      treeName,
+                      site ? &declared.bytes : nullptr};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);

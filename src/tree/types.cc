@@ -10,6 +10,8 @@
 namespace javapage {
 namespace {
 
+constexpr std::string_view TYPES_PAGE = "types.html";
+
 // A page path as a relative link: each component percent-encoded.
 std::string LinkTo(std::string_view pagePath) {
   std::string link;
@@ -137,7 +139,16 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
 
 bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
                     std::string_view treeName, const ReportFn& report) {
-  const std::string path = PathBelow(outDir, "types.html");
+  const std::string path = PathBelow(outDir, TYPES_PAGE);
+  // A page of this run (a source named "types") or a folder of that name
+  // stays: the list is left out.
+  bool inTheWay = platform::IsDirectory(path);
+  for (std::size_t i = 0; i < sources.size() && !inTheWay; ++i)
+    inTheWay = sources.pagePath(i) == TYPES_PAGE;
+  if (inTheWay) {
+    report("javapage: '" + path + "' is in the way of the list of types");
+    return false;
+  }
   platform::NewFile file;
   bool written = file.Create(path);
   if (written) {

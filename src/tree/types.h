@@ -71,8 +71,9 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
 void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
                     std::string_view treeName);
 
-/// Writes `outDir`/types.html atomically; a failure is reported. True when
-/// it is in place.
+/// Writes `outDir`/types.html atomically; a failure is reported, and so is
+/// a page of `sources` or a folder that stands there, which then stays. True
+/// when the list is in place.
 bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
                     std::string_view treeName, const ReportFn& report);
 

@@ -13,6 +13,7 @@
 
 #include "highlight/keywords.h"
 #include "page/page.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/walk.h"
 
@@ -26,6 +27,9 @@ struct PageJob {
   const PageOptions& page;
   const KeywordTable& keywords;
   std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
+  /// Site pages: how the declarations pass found each source, so that a
+  /// page need not read its source twice to tell its charset; null: unknown.
+  const std::vector<SourceBytes>* sourceBytes = nullptr;
 };
 
 /// What became of one source.
