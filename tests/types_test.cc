@@ -74,6 +74,46 @@ TEST(AppendNameTextTest, NamesComeOutAsValidUtf8) {
   }
 }
 
+TEST(TypeListTest, QualifiedNamesCompareAsTheStringsTheyJoinInto) {
+  // Simple names tie; the qualified names decide against the paths' order.
+  const auto declared = [](std::string package, std::vector<std::string> chain) {
+    Declarations d;
+    d.package = std::move(package);
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      TypeDeclaration type;
+      type.name = chain[k];
+      type.line = static_cast<std::uint32_t>(k + 1);
+      type.enclosing = k == 0 ? TypeDeclaration::NONE : static_cast<std::int32_t>(k - 1);
+      d.types.push_back(type);
+    }
+    return d;
+  };
+  SourceList sources;
+  TypeList types;
+  const std::pair<Declarations, std::string> cases[] = {
+      {declared("p.q", {"X"}), "y/X.java.html"},      // p.q.X
+      {declared("p", {"q_", "X"}), "x/X.java.html"},  // p.q_.X
+      {declared("", {"p", "X"}), "z/X.java.html"},    // p.X
+      {declared("p.q", {"X"}), "w/X.java.html"},      // p.q.X again: the path decides
+  };
+  for (const auto& [declarations, page] : cases) {
+    sources.Add(page, page, false);
+    types.AddTypes(declarations, static_cast<std::uint32_t>(sources.size() - 1));
+  }
+  types.Sort(sources);
+  std::vector<std::string> order;
+  for (const TypeList::Entry& e : types.entries()) {
+    order.push_back(std::string(types.package(e)) + "|" + std::string(types.enclosing(e)) + "|" +
+                    std::string(types.name(e)) + "|" + std::string(sources.pagePath(e.source)));
+  }
+  // The enclosing types are listed too: p and q_ sort after X.
+  const std::vector<std::string> expected = {
+      "|p|X|z/X.java.html",   "p.q||X|w/X.java.html", "p.q||X|y/X.java.html",
+      "p|q_|X|x/X.java.html", "||p|z/X.java.html",    "p||q_|x/X.java.html",
+  };
+  EXPECT_EQ(order, expected);
+}
+
 // The fixture's sources, each a type list's worth of cases.
 struct Source {
   std::string path, bytes;
