@@ -44,10 +44,13 @@ async function Main() {
 
   const fixtureSrc = path.join(work, 'fixture', 'src');
   MakeFixtureTree(REPO, fixtureSrc);
-  const trees = [path.join(work, 'fixture', 'site'), path.join(work, 'fixture', 'latin1')];
+  const trees = [path.join(work, 'fixture', 'site'), path.join(work, 'fixture', 'latin1'),
+    path.join(work, 'fixture', 'utf8')];
   Publish(javapage, [`--out-dir=${trees[0]}`, fixtureSrc]);
   // Every source read as one charset says, UTF-8 ones too.
   Publish(javapage, ['--charset=iso-8859-1', `--out-dir=${trees[1]}`, fixtureSrc]);
+  // And as UTF-8, the Latin-1 sources too: their bytes of no character show as U+FFFD.
+  Publish(javapage, ['--charset=utf-8', `--out-dir=${trees[2]}`, fixtureSrc]);
   const jdkSrc = path.join(work, 'jdk', 'src');
   if (ExtractJdk(JDK_PATTERNS, jdkSrc)) {
     trees.push(path.join(work, 'jdk', 'site'));
