@@ -125,6 +125,11 @@ TEST(SitePageTest, TreeHeadLinksUpward) {
       {"\xE9t\xE9/\x80\x01.java",
        {"<title>\xC3\xA9t\xC3\xA9/\xE2\x82\xAC\xE2\x90\x81.java \u2014 src</title>",
         "<a href=\"index.html\">\xC3\xA9t\xC3\xA9</a> / \xE2\x82\xAC\xE2\x90\x81.java</h1>"}},
+      // Each name read on its own: a UTF-8 folder stays as it is beside a
+      // windows-1252 file's name.
+      {"caf\xC3\xA9/\xE9.java",
+       {"<title>caf\xC3\xA9/\xC3\xA9.java \u2014 src</title>",
+        "<a href=\"index.html\">caf\xC3\xA9</a> / \xC3\xA9.java</h1>"}},
   };
   for (const Case& c : cases) {
     std::string page;

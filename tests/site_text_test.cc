@@ -45,5 +45,28 @@ TEST(SiteTextTest, NeedsSiteTextFindsEveryByteItChanges) {
   }
 }
 
+// Read as UTF-8 though it is not (--charset=utf-8): each byte of no valid
+// character becomes U+FFFD, valid characters stay, so the page is valid.
+TEST(SiteTextTest, BytesOfNoCharacterInUtf8BecomeReplacements) {
+  const std::string R = "\xEF\xBF\xBD";
+  const std::pair<std::string, std::string> cases[] = {
+      {"caf\xE9 x", "caf" + R + " x"},                 // Latin-1 byte
+      {"\xC3\xA9\xE9", "\xC3\xA9" + R},                // valid, then not
+      {"\xE2\x82", R + R},                             // cut short
+      {"\xC0\xAF", R + R},                             // overlong
+      {"\xED\xA0\x80", R + R + R},                     // surrogate
+      {"\xC2\x85", R},                                 // C1 control
+      {"\xF0\x9F\x98\x80 ok", "\xF0\x9F\x98\x80 ok"},  // valid, kept
+  };
+  for (const auto& [line, text] : cases) {
+    std::string padded = std::string(20, 'x') + line;  // past a chunk too
+    OutBuffer out;
+    AppendSiteText(padded, SourceCharset::UTF8, out);
+    EXPECT_EQ(out.view(), std::string(20, 'x') + text) << line;
+    EXPECT_EQ(NeedsSiteText(padded, SourceCharset::UTF8), line != text) << line;
+    EXPECT_TRUE(IsValidUtf8(out.view())) << line;
+  }
+}
+
 }  // namespace
 }  // namespace javapage

@@ -58,6 +58,31 @@ void AppendCodePoint(OutBuffer& out, char32_t c) {
   out.Append(std::string_view(bytes, size));
 }
 
+// The size of the valid UTF-8 character that starts at p[i] (a byte 0x80
+// or above), or 0 when none does there.
+std::size_t SequenceSize(const unsigned char* p, std::size_t i, std::size_t n) {
+  const unsigned char c = p[i];
+  std::size_t size;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF) {
+    size = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    size = 3;
+    if (c == 0xE0) low = 0xA0;   // no overlong form
+    if (c == 0xED) high = 0x9F;  // no surrogate
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    size = 4;
+    if (c == 0xF0) low = 0x90;   // no overlong form
+    if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (n - i < size || p[i + 1] < low || p[i + 1] > high) return 0;
+  for (std::size_t k = 2; k < size; ++k)
+    if ((p[i + k] & 0xC0) != 0x80) return 0;
+  return size;
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
@@ -72,29 +97,12 @@ bool IsValidUtf8(std::string_view text) {
       i += 16;
     if (i == n) break;
 #endif
-    const unsigned char c = p[i];
-    if (c < 0x80) {
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    std::size_t size;
-    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF) {
-      size = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      size = 3;
-      if (c == 0xE0) low = 0xA0;   // no overlong form
-      if (c == 0xED) high = 0x9F;  // no surrogate
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      size = 4;
-      if (c == 0xF0) low = 0x90;   // no overlong form
-      if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
-    } else {
-      return false;
-    }
-    if (n - i < size || p[i + 1] < low || p[i + 1] > high) return false;
-    for (std::size_t k = 2; k < size; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+    const std::size_t size = SequenceSize(p, i, n);
+    if (size == 0) return false;
     i += size;
   }
   return true;
@@ -104,6 +112,7 @@ bool NeedsSiteText(std::string_view markup, SourceCharset charset) {
   const char* const text = markup.data();
   const std::size_t n = markup.size();
   const std::uint8_t wanted = charset == SourceCharset::UTF8 ? 1 | 2 : 1 | 4;
+  bool anyHigh = false;
   std::size_t i = 0;
 #if defined(__SSE2__)
   const __m128i below = _mm_set1_epi8(0x1F);
@@ -120,11 +129,16 @@ bool NeedsSiteText(std::string_view markup, SourceCharset charset) {
                              ? _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2)))
                              : x;  // its high bit is its mark
     if (_mm_movemask_epi8(_mm_or_si128(bad, high)) != 0) return true;
+    anyHigh |= _mm_movemask_epi8(x) != 0;
   }
 #endif
-  for (; i < n; ++i)
+  for (; i < n; ++i) {
     if (MARKS[Byte(text[i])] & wanted) return true;
-  return false;
+    anyHigh |= Byte(text[i]) >= 0x80;
+  }
+  // Read as UTF-8 though it may not be (--charset=utf-8): an invalid byte
+  // becomes U+FFFD, so the page stays valid.
+  return charset == SourceCharset::UTF8 && anyHigh && !IsValidUtf8(markup);
 }
 
 void AppendSiteText(std::string_view markup, SourceCharset charset, OutBuffer& out) {
@@ -142,11 +156,18 @@ void AppendSiteText(std::string_view markup, SourceCharset charset, OutBuffer& o
       if (c < 0xA0) code = WINDOWS_1252_HIGH[c - 0x80] ? WINDOWS_1252_HIGH[c - 0x80] : REPLACEMENT;
       AppendCodePoint(out, code);
       done = ++i;
-    } else if (c == 0xC2 && charset == SourceCharset::UTF8 && i + 1 < n &&
-               Byte(markup[i + 1]) >= 0x80 && Byte(markup[i + 1]) <= 0x9F) {
+    } else if (c >= 0x80) {
+      // UTF-8: a C1 control (C2 80 to C2 9F) or a byte of no valid
+      // character becomes U+FFFD; any other character stays.
+      const std::size_t size =
+          SequenceSize(reinterpret_cast<const unsigned char*>(markup.data()), i, n);
+      if (size != 0 && !(c == 0xC2 && Byte(markup[i + 1]) <= 0x9F)) {
+        i += size;
+        continue;
+      }
       out.Append(markup.substr(done, i - done));
       AppendCodePoint(out, REPLACEMENT);
-      i += 2;
+      i += size == 0 ? 1 : size;
       done = i;
     } else {
       ++i;

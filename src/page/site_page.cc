@@ -48,13 +48,25 @@ void AppendTwo(std::string& text, unsigned value) {
 }  // namespace
 
 std::string NameText(std::string_view name) {
-  std::string escaped = EscapeMarkup(name);
-  const SourceCharset charset =
-      IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
-  if (!NeedsSiteText(escaped, charset)) return escaped;
-  OutBuffer text;
-  AppendSiteText(escaped, charset, text);
-  return std::string(text.view());
+  std::string text;
+  for (std::size_t from = 0;;) {
+    const std::size_t slash = name.find('/', from);
+    const std::string escaped = EscapeMarkup(name.substr(from, slash - from));
+    // Each name of a path read on its own: one that is not UTF-8 leaves
+    // the others as they are.
+    const SourceCharset charset =
+        IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+    if (NeedsSiteText(escaped, charset)) {
+      OutBuffer converted;
+      AppendSiteText(escaped, charset, converted);
+      text += converted.view();
+    } else {
+      text += escaped;
+    }
+    if (slash == std::string_view::npos) return text;
+    text += '/';
+    from = slash + 1;
+  }
 }
 
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,

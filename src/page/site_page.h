@@ -40,9 +40,9 @@ struct SiteFacts {
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
                             bool standalone = false);
 
-/// A file or folder name as the text of a site page: escaped, and valid
-/// UTF-8 whatever bytes the name holds (read as windows-1252 when it is not
-/// UTF-8, as a source would be).
+/// A file or folder name, or a '/'-separated path of names, as the text of
+/// a site page: escaped, and valid UTF-8 whatever bytes a name holds (each
+/// name read as windows-1252 when it is not UTF-8, as a source would be).
 std::string NameText(std::string_view name);
 
 /// The title of a tree's file: `what — TREE`, each name as NameText gives it.

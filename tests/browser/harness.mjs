@@ -55,18 +55,29 @@ export async function FindChromium(here) {
   }
 }
 
-// Headless Chromium with its own profile folder, no network of its own.
-export async function LaunchChromium({ chromium, executablePath }, profile) {
+function ChromiumFlags(executablePath) {
   const flags = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--disable-quic'];
   if (process.getuid?.() === 0) flags.push('--no-sandbox');
   console.log(`chromium: ${executablePath} ${flags.join(' ')}`);
+  return flags;
+}
+
+// Headless Chromium with its own profile folder, no network of its own.
+export async function LaunchChromium({ chromium, executablePath }, profile) {
+  const flags = ChromiumFlags(executablePath);
   return chromium.launchPersistentContext(profile, {
     executablePath,
     headless: true,
     args: flags,
     viewport: { width: 960, height: 720 },
   });
+}
+
+// Headless Chromium without a profile, for contexts of their own
+// (browser.newContext: script off, a colour scheme, permissions).
+export async function LaunchBrowser({ chromium, executablePath }) {
+  return chromium.launch({ executablePath, headless: true, args: ChromiumFlags(executablePath) });
 }
 
 // Writes the JDK source `entry` of src.zip to `file`; null when it is not there.
@@ -112,4 +123,45 @@ export function SourceLines(bytes, encoding) {
   const lines = text.split(/\r?\n/);
   if (text.endsWith('\n')) lines.pop();
   return lines;
+}
+
+// The Nu Html Checker's jar (npm vnu-jar), or a skip.
+export function VnuJar(here) {
+  const jar = path.join(here, 'node_modules', 'vnu-jar', 'build', 'dist', 'vnu.jar');
+  if (!fs.existsSync(jar)) Skip(`the Nu Html Checker is not installed: run "npm ci" in ${here}`);
+  return jar;
+}
+
+// The Nu Html Checker on the JDK's java: the error lines it reports for
+// `files` (HTML pages, and stylesheets named *.css), none for valid ones; a
+// skip when java or the checker is missing.
+export function RunVnu(here, files) {
+  const jar = VnuJar(here);
+  const errors = [];
+  // In batches: one JVM start for many pages, argument lists kept short.
+  for (let i = 0; i < files.length; i += 500) {
+    const run = spawnSync('java', ['-jar', jar, '--errors-only', '--also-check-css', '--no-langdetect', '--format', 'gnu',
+      ...files.slice(i, i + 500)], { maxBuffer: 256 << 20, encoding: 'utf8' });
+    if (run.error) Skip(`java not found (Debian package openjdk-17-jre-headless): ${run.error.message}`);
+    for (const line of `${run.stdout}${run.stderr}`.split('\n')) if (line.trim()) errors.push(line);
+    if (run.status !== 0 && !errors.length) errors.push(`vnu ended with status ${run.status}`);
+  }
+  return errors;
+}
+
+// axe-core's rules run in `page` (loaded already): the violations, each as
+// "rule: target (summary)", and the text whose contrast axe could not tell
+// (it then passes nothing), as "color-contrast undecided: ...".
+export async function RunAxe(here, page) {
+  const source = fs.readFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
+  await page.evaluate(source);
+  const result = await page.evaluate(async () => await window.axe.run(document, { resultTypes: ['violations', 'incomplete'] }));
+  const found = [];
+  for (const violation of result.violations) {
+    for (const node of violation.nodes) found.push(`${violation.id}: ${node.target.join(' ')} (${node.failureSummary?.split('\n')[1]?.trim() ?? violation.help})`);
+  }
+  for (const undecided of result.incomplete.filter((rule) => rule.id === 'color-contrast')) {
+    for (const node of undecided.nodes) found.push(`color-contrast undecided: ${node.target.join(' ')} (${node.any[0]?.message ?? undecided.help})`);
+  }
+  return found;
 }

@@ -1,0 +1,530 @@
+// A site-format tree in headless Chromium, as a reader uses it, and
+// axe-core's rules on its pages.
+//
+// The fixture tree (site_fixture.mjs), published with the tree's default
+// format, is read from file:// and from a local web server:
+// - from index.html every link of every page, index and types.html
+//   resolves to a file of the tree (a line link to an existing line), every
+//   file is reached, breadcrumbs lead to the index of each ancestor folder;
+//   nothing is fetched from outside the tree, no fetch or script fails;
+// - #L42 marks line 42 (with script and without), #L42-L60 marks lines 42
+//   to 60 and scrolls to 42, a later hash moves the mark; a click on a
+//   number and a shift-click on another make those addresses, and Back
+//   returns to the last; Tab never stops at a line number;
+// - selecting and copying the code block gives the source's text (line ends
+//   LF), without the numbers;
+// - the filter of types.html narrows the list to a typed name;
+// - the page with 300,000-character lines opens, scrolls sideways, does not
+//   wrap;
+// - axe-core finds no violation on a page (with a marked range), an index
+//   and types.html, in the light and in the dark scheme.
+// With --screenshot-dir DIR the README's pictures are written there
+// (site-range.png, site-index.png, site-types.png, site-dark.png), from a
+// tree of the JDK's java.util when src.zip is there.
+//
+// Usage: node site_test.mjs --javapage PATH [--work DIR] [--screenshot-dir DIR]
+// Exit status: 0 passed, 1 failed, 77 skipped (the reason is printed;
+// JAVAPAGE_NO_SKIP=1 turns a skip into a failure).
+
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { Decode, FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
+import {
+  ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
+  WIDE_LINE, WIDE_SOURCE,
+} from './site_fixture.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const REPO = path.resolve(HERE, '../..');
+const USAGE = 'site_test.mjs --javapage PATH [--work DIR] [--screenshot-dir DIR]';
+const FIRST = 42;
+const LAST = 60;
+// Sources whose code block is copied, and how each is read: UTF-8 with a
+// BOM, CR LF line ends, Latin-1 and control bytes.
+const COPIED = [
+  [UTF8_SOURCE, 'utf-8'],
+  ['enc/CrLf.java', 'utf-8'],
+  ['Hello.java', 'utf-8'],
+  ['enc/Latin1.java', 'windows-1252'],
+  ['enc/Controls.java', 'utf-8'],
+];
+// A name the filter of types.html must narrow the list to.
+const FILTERED = 'Circle';
+
+// The bytes a URL's path names ('%XX' a byte, anything else its UTF-8).
+function PathBytes(pathname) {
+  const bytes = [];
+  for (let i = 0; i < pathname.length; i++) {
+    if (pathname[i] === '%' && /^[0-9A-Fa-f]{2}$/.test(pathname.slice(i + 1, i + 3))) {
+      bytes.push(parseInt(pathname.slice(i + 1, i + 3), 16));
+      i += 2;
+    } else {
+      bytes.push(...Buffer.from(pathname[i], 'utf8'));
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// A web server for `root` on 127.0.0.1, which the pages do not know about:
+// no character set in its headers, so the pages' own must hold.
+async function Serve(root) {
+  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+  const server = http.createServer((request, response) => {
+    const pathname = new URL(request.url, 'http://host').pathname;
+    let file = Buffer.concat([Buffer.from(root), PathBytes(pathname)]);
+    if (pathname.endsWith('/')) file = Buffer.concat([file, Buffer.from('index.html')]);
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': types[path.extname(file.toString('latin1'))] ?? 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+}
+
+// A site's files by their path below its top, bytes as latin1 text.
+class Site {
+  constructor(dir, base) {
+    this.dir = dir;
+    this.base = base;  // the URL of dir, ending with '/'
+  }
+
+  // The URL of `relative`, which may end with a '#' part of its own.
+  Url(relative) {
+    const hash = /#L[0-9-L]+$/.exec(relative)?.[0] ?? '';
+    const encoded = [...Buffer.from(relative.slice(0, relative.length - hash.length), 'latin1')]
+      .map((b) => (/[A-Za-z0-9\-._~/]/.test(String.fromCharCode(b)) ? String.fromCharCode(b) : `%${b.toString(16).toUpperCase().padStart(2, '0')}`))
+      .join('');
+    return this.base + encoded + hash;
+  }
+
+  // The path below the top that `url` names, or null outside the site.
+  Relative(url) {
+    const parsed = new URL(url);
+    parsed.hash = '';
+    const base = new URL(this.base);
+    if (parsed.origin !== base.origin || !parsed.pathname.startsWith(base.pathname)) return null;
+    return PathBytes(parsed.pathname.slice(base.pathname.length)).toString('latin1');
+  }
+
+  Exists(relative) {
+    return fs.existsSync(Buffer.concat([Buffer.from(this.dir), Buffer.from('/'), Buffer.from(relative, 'latin1')]));
+  }
+
+  Read(relative) {
+    return fs.readFileSync(Buffer.concat([Buffer.from(this.dir), Buffer.from('/'), Buffer.from(relative, 'latin1')]), 'latin1');
+  }
+}
+
+const FolderOf = (relative) => (relative.includes('/') ? relative.slice(0, relative.lastIndexOf('/')) : '');
+
+// The folders whose index a file's breadcrumbs lead to, top first: a
+// page's every folder up to its own, an index's up to its parent.
+function Ancestors(relative) {
+  let folder = FolderOf(relative);
+  if (path.posix.basename(relative) === 'index.html') {
+    if (!folder) return [];
+    folder = FolderOf(folder);
+  }
+  const list = [''];
+  let at = 0;
+  while (folder && at <= folder.length) {
+    const slash = folder.indexOf('/', at);
+    const end = slash < 0 ? folder.length : slash;
+    list.push(folder.slice(0, end));
+    at = end + 1;
+  }
+  return list;
+}
+
+// Runs in a page: its title and links (but those within the page), each
+// marked when it is a breadcrumb.
+function ReadLinks() {
+  const crumbs = new Set(document.querySelectorAll('header h1 a'));
+  return {
+    title: document.title,
+    links: [...document.querySelectorAll('a[href]')]
+      .filter((a) => !a.getAttribute('href').startsWith('#'))
+      .map((a) => ({ href: a.href, raw: a.getAttribute('href'), crumb: crumbs.has(a) })),
+  };
+}
+
+// Every page reachable from index.html: each link resolves, each line link
+// names a line of its page, breadcrumbs lead up folder by folder; nothing
+// is fetched from outside the tree, no fetch fails, no script fails.
+async function Crawl(context, site, problems, label) {
+  const seen = new Set(['index.html']);
+  const queue = ['index.html'];
+  const page = await context.newPage();
+  // Nothing is fetched from outside the tree, and every file fetched is there.
+  page.on('request', (request) => {
+    if (!request.url().startsWith(site.base)) problems.push(`${label}: ${request.url()} fetched, outside the tree`);
+  });
+  page.on('requestfailed', (request) => problems.push(`${label}: ${request.url()} failed: ${request.failure()?.errorText}`));
+  page.on('response', (response) => {
+    if (!response.ok()) problems.push(`${label}: ${response.url()}: status ${response.status()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`${label}: script error: ${error}`));
+  let links = 0;
+  while (queue.length) {
+    const relative = queue.shift();
+    const Expect = (ok, message) => {
+      if (!ok) problems.push(`${label} ${JSON.stringify(relative)}: ${message}`);
+      return ok;
+    };
+    const response = await page.goto(site.Url(relative)).catch((error) => ({ ok: () => false, status: () => error.message.split('\n')[0] }));
+    if (!Expect(response && response.ok(), `does not load (${response && response.status()})`)) continue;
+    const read = await page.evaluate(ReadLinks);
+    const crumbs = read.links.filter((link) => link.crumb).map((link) => site.Relative(link.href));
+    const want = Ancestors(relative).map((folder) => (folder ? `${folder}/index.html` : 'index.html'));
+    Expect(JSON.stringify(crumbs) === JSON.stringify(want), `breadcrumbs lead to ${JSON.stringify(crumbs)}, want ${JSON.stringify(want)}`);
+    if (relative.endsWith('.java.html')) {
+      // The title starts with the source's path below the top (names as
+      // UTF-8, blanks collapsed as document.title does).
+      const source = ShownName(Buffer.from(relative.slice(0, -'.html'.length), 'latin1').toString('utf8')).replace(/[\t\n\f\r ]+/g, ' ');
+      Expect(read.title.startsWith(source) || source.includes('\ufffd'), `title ${JSON.stringify(read.title)}`);
+    }
+    for (const link of read.links) {
+      ++links;
+      const LinkExpect = (ok, message) => Expect(ok, `link ${JSON.stringify(link.raw)}: ${message}`);
+      LinkExpect(!/^[a-z]+:|^\/\//i.test(link.raw), 'not relative');
+      const target = site.Relative(link.href);
+      if (!LinkExpect(target !== null && site.Exists(target), `leads to ${link.href}, no file of the tree`)) continue;
+      const hash = new URL(link.href).hash;
+      if (hash) {
+        LinkExpect(/^#L[1-9][0-9]*$/.test(hash) && new RegExp(`<span id="?${hash.slice(1)}[ ">]`).test(site.Read(target)),
+          `${hash} is no line of ${target}`);
+      }
+      if (target.endsWith('.html') && !seen.has(target)) {
+        seen.add(target);
+        queue.push(target);
+      }
+    }
+  }
+  await page.close();
+  for (const file of FilesBelow(site.dir)) {
+    const relative = file.subarray(Buffer.byteLength(site.dir) + 1).toString('latin1');
+    if (relative.endsWith('.html') && !seen.has(relative)) problems.push(`${label}: ${JSON.stringify(relative)} is reached by no link`);
+  }
+  for (const asset of ['javapage.css', 'javapage.js']) {
+    if (!site.Exists(asset)) problems.push(`${label}: no ${asset}`);
+  }
+  console.log(`${label}: followed ${links} links to ${seen.size} pages`);
+}
+
+// Runs in a page: the lines whose background differs from the code
+// block's, and where line `first` stands in the window.
+function ReadMarks(first) {
+  const pre = document.querySelector('pre');
+  const plain = getComputedStyle(pre).backgroundColor;
+  const marked = [];
+  for (const line of pre.children) {
+    if (/^L[0-9]+$/.test(line.id) && getComputedStyle(line).backgroundColor !== plain) marked.push(+line.id.slice(1));
+  }
+  const line = document.getElementById(`L${first}`);
+  return { hash: location.hash, marked, top: line ? line.getBoundingClientRect().top : null, scrollY: window.scrollY };
+}
+
+function Lines(first, last) {
+  const list = [];
+  for (let n = first; n <= last; n++) list.push(n);
+  return list;
+}
+
+// Marks of #L42 (with and without script), #L42-L60 (also on the
+// standalone page at `standalone`), a hash set later, and of clicks on
+// line numbers.
+async function CheckMarks(browser, site, standalone, problems) {
+  const url = site.Url(`${NUMBERED_SOURCE}.html`);
+  for (const javaScriptEnabled of [true, false]) {
+    const context = await browser.newContext({ javaScriptEnabled, viewport: { width: 960, height: 720 } });
+    const page = await context.newPage();
+    const label = `#L${FIRST} ${javaScriptEnabled ? 'with' : 'without'} script`;
+    await page.goto(`${url}#L${FIRST}`);
+    const one = await page.evaluate(ReadMarks, FIRST);
+    if (JSON.stringify(one.marked) !== JSON.stringify([FIRST]) || Math.abs(one.top) > 1 || one.scrollY === 0) {
+      problems.push(`${label}: marks ${JSON.stringify(one.marked)}, line ${FIRST} at ${one.top}, scrolled ${one.scrollY}`);
+    }
+    await context.close();
+  }
+
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // The tree's page, and the standalone page with its script inline.
+  for (const [label, rangeUrl] of [['', url], [' (standalone page)', standalone]]) {
+    await page.goto(`${rangeUrl}#L${FIRST}-L${LAST}`);
+    const range = await page.evaluate(ReadMarks, FIRST);
+    if (JSON.stringify(range.marked) !== JSON.stringify(Lines(FIRST, LAST)) || Math.abs(range.top) > 1 || range.scrollY === 0) {
+      problems.push(`#L${FIRST}-L${LAST}${label}: marks ${JSON.stringify(range.marked)}, line ${FIRST} at ${range.top}`);
+    }
+  }
+  await page.goto(`${url}#L${FIRST}-L${LAST}`);
+  // A hash set later (a link within the page, or typed): the mark follows.
+  await page.evaluate(() => { location.hash = '#L100-L102'; });
+  await page.waitForFunction(() => document.querySelectorAll('pre .marked, pre :target').length > 0 && location.hash === '#L100-L102');
+  const moved = await page.evaluate(ReadMarks, 100);
+  if (JSON.stringify(moved.marked) !== JSON.stringify([100, 101, 102]) || Math.abs(moved.top) > 1) {
+    problems.push(`#L100-L102 set later: marks ${JSON.stringify(moved.marked)}, line 100 at ${moved.top}`);
+  }
+  // A reversed range means the same lines.
+  await page.goto(`${url}#L12-L10`);
+  const reversed = await page.evaluate(ReadMarks, 10);
+  if (JSON.stringify(reversed.marked) !== JSON.stringify([10, 11, 12])) problems.push(`#L12-L10: marks ${JSON.stringify(reversed.marked)}`);
+
+  // Clicks on numbers, each followed by the address and marks it makes.
+  await page.goto(url);
+  const clicks = [
+    { line: 10, shift: false, hash: '#L10', marked: [10] },
+    { line: 20, shift: true, hash: '#L10-L20', marked: Lines(10, 20) },
+    { line: 5, shift: true, hash: '#L5-L10', marked: Lines(5, 10) },
+    { line: 30, shift: false, hash: '#L30', marked: [30] },
+    { back: true, hash: '#L5-L10', marked: Lines(5, 10) },
+  ];
+  for (const click of clicks) {
+    if (click.back) {
+      await page.goBack();
+    } else {
+      await page.click(`[id="L${click.line}"] > a`, { modifiers: click.shift ? ['Shift'] : [] });
+    }
+    const seen = await page.evaluate(ReadMarks, click.line ?? 1);
+    const what = click.back ? 'Back' : `${click.shift ? 'shift-' : ''}click on ${click.line}`;
+    if (seen.hash !== click.hash || JSON.stringify(seen.marked) !== JSON.stringify(click.marked)) {
+      problems.push(`${what}: address ${seen.hash}, marks ${JSON.stringify(seen.marked)}; want ${click.hash}, ${JSON.stringify(click.marked)}`);
+    }
+  }
+  // No text was selected by the shift-clicks.
+  const selected = await page.evaluate(() => String(getSelection()));
+  if (selected) problems.push(`shift-clicks selected ${JSON.stringify(selected.slice(0, 80))}`);
+  // The keyboard steps through the page's few links, never a line number.
+  await page.goto(url);
+  const stops = [];
+  for (let i = 0; i < 8; i++) {
+    await page.keyboard.press('Tab');
+    stops.push(await page.evaluate(() => (document.activeElement.closest('pre') ? 'a line number' : document.activeElement.textContent)));
+  }
+  if (stops.includes('a line number')) problems.push(`Tab stops at ${JSON.stringify(stops)}`);
+  for (const error of errors) problems.push(`script error on ${NUMBERED_SOURCE}: ${error}`);
+  await context.close();
+}
+
+// Selecting the code block and copying it gives the source's text.
+async function CheckCopy(browser, site, src, problems) {
+  const context = await browser.newContext();
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(site.base).origin });
+  const page = await context.newPage();
+  for (const [source, encoding] of COPIED) {
+    const bytes = fs.readFileSync(path.join(src, source));
+    // Line ends aside, the text shown is the source's, what HTML forbids as
+    // the pictures; NUL bytes are left out as the reader of lines leaves them.
+    const text = encoding === 'utf-8' ? new TextDecoder('utf-8', { ignoreBOM: true }).decode(bytes) : Decode(bytes, encoding);
+    const want = ShownName(text.replace(/\r\n?/g, '\n').replace(/\0/g, ''));
+    await page.goto(site.Url(`${source}.html`));
+    const selection = await page.evaluate(() => {
+      const range = document.createRange();
+      range.selectNodeContents(document.querySelector('pre'));
+      getSelection().removeAllRanges();
+      getSelection().addRange(range);
+      return String(getSelection());
+    });
+    await page.keyboard.press('Control+C');
+    const clipboard = await page.evaluate(() => navigator.clipboard.readText());
+    // Chromium's copy writes a no-break space as a space, whatever the page.
+    for (const [how, got, wanted] of [['selection', selection, want], ['clipboard', clipboard, want.replace(/\u00a0/g, ' ')]]) {
+      // A block's last line break is no text of its own when the browser
+      // writes a selection out.
+      if (got !== wanted && `${got}\n` !== wanted) {
+        let at = 0;
+        while (at < wanted.length && got[at] === wanted[at]) at++;
+        problems.push(`copy of ${source} (${how}): differs at ${at}: ${JSON.stringify(got.slice(Math.max(0, at - 10), at + 30))}, ` +
+          `want ${JSON.stringify(wanted.slice(Math.max(0, at - 10), at + 30))}`);
+      }
+    }
+  }
+  await context.close();
+}
+
+// Runs in types.html, with script once the frame the filter waits for has
+// passed: the rows that show (each row holds a line link) and the filter box.
+async function ReadTypes(script) {
+  if (script) await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+  const rows = new Set();
+  for (const a of document.querySelectorAll('a[href*="#L"]')) rows.add(a.closest('li, tr') ?? a);
+  const shown = [...rows].filter((row) => row.getClientRects().length > 0).map((row) => row.textContent.replace(/\s+/g, ' ').trim());
+  const box = document.querySelector('input');
+  return { rows: rows.size, shown, box: box ? box.getClientRects().length > 0 : null };
+}
+
+async function CheckFilter(browser, site, problems) {
+  for (const javaScriptEnabled of [true, false]) {
+    const context = await browser.newContext({ javaScriptEnabled });
+    const page = await context.newPage();
+    await page.goto(site.Url('types.html'));
+    const all = await page.evaluate(ReadTypes, javaScriptEnabled);
+    const label = `types.html ${javaScriptEnabled ? 'with' : 'without'} script`;
+    if (all.rows < 5 || all.shown.length !== all.rows) problems.push(`${label}: ${all.shown.length} of ${all.rows} rows show`);
+    if (!javaScriptEnabled && all.box) problems.push(`${label}: a filter box shows that cannot filter`);
+    if (javaScriptEnabled) {
+      if (!all.box) {
+        problems.push(`${label}: no filter box`);
+      } else {
+        await page.locator('input').first().pressSequentially(FILTERED.toLowerCase());
+        const narrowed = await page.evaluate(ReadTypes, true);
+        if (!narrowed.shown.length || narrowed.shown.length >= all.rows ||
+          !narrowed.shown.every((row) => row.toLowerCase().includes(FILTERED.toLowerCase()))) {
+          problems.push(`${label}: "${FILTERED.toLowerCase()}" shows ${JSON.stringify(narrowed.shown)}`);
+        }
+        await page.locator('input').first().fill('');
+        const cleared = await page.evaluate(ReadTypes, true);
+        if (cleared.shown.length !== all.rows) problems.push(`${label}: cleared, ${cleared.shown.length} of ${all.rows} rows show`);
+      }
+    }
+    await context.close();
+  }
+}
+
+// The page of 300,000-character lines opens, scrolls sideways, does not wrap.
+async function CheckWide(browser, site, problems) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  let crashed = false;
+  page.on('crash', () => { crashed = true; });
+  try {
+    await page.goto(site.Url(`${WIDE_SOURCE}.html`), { timeout: 120000 });
+    const seen = await page.evaluate(async (wide) => {
+      const short = document.getElementById('L1').getBoundingClientRect().height;
+      const long = document.getElementById(`L${wide}`).getBoundingClientRect();
+      window.scrollTo(100000, 0);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      return { short, long: long.height, width: document.scrollingElement.scrollWidth, scrollX: window.scrollX };
+    }, WIDE_LINE);
+    // A monospace character is at least 5 pixels wide.
+    if (Math.abs(seen.long - seen.short) > 1 || seen.width < WIDE_LENGTH * 5 || Math.abs(seen.scrollX - 100000) > 1) {
+      problems.push(`${WIDE_SOURCE}: line ${WIDE_LINE} ${seen.long}px high (line 1 ${seen.short}px), ${seen.width}px wide, scrolled to ${seen.scrollX}`);
+    }
+  } catch (error) {
+    problems.push(`${WIDE_SOURCE}: ${crashed ? 'the tab crashed' : String(error.message).split('\n')[0]}`);
+  }
+  await context.close();
+}
+
+// axe-core on a page with a marked range, an index and types.html, in both
+// schemes; the dark scheme must change the page's colours.
+async function CheckAxe(browser, site, problems) {
+  const targets = [`${NUMBERED_SOURCE}.html#L${FIRST}-L${LAST}`, `${UTF8_SOURCE}.html#L5`, 'index.html', 'enc/index.html', 'types.html'];
+  const backgrounds = {};
+  for (const colorScheme of ['light', 'dark']) {
+    const context = await browser.newContext({ colorScheme });
+    const page = await context.newPage();
+    for (const target of targets) {
+      await page.goto(site.Url(target));
+      backgrounds[colorScheme] ??= await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
+      for (const violation of await RunAxe(HERE, page)) problems.push(`axe, ${colorScheme}, ${target}: ${violation}`);
+    }
+    await context.close();
+  }
+  if (backgrounds.light === backgrounds.dark) problems.push(`the dark scheme keeps the background ${backgrounds.light}`);
+  console.log(`axe: ${targets.length} pages in two schemes`);
+}
+
+// The README's pictures.
+async function Screenshots(browser, site, src, dir) {
+  fs.mkdirSync(dir, { recursive: true });
+  const optional = 'java.base/java/util/Optional.java';
+  const jdk = fs.existsSync(path.join(src, optional));
+  const source = jdk ? optional : NUMBERED_SOURCE;
+  const lines = fs.readFileSync(path.join(src, source), 'utf8').split('\n');
+  // The range: a method, from its comment to its closing brace.
+  const heading = lines.findIndex((line) => line.startsWith('    public void ifPresentOrElse('));
+  const start = jdk ? lines.lastIndexOf('    /**', heading) + 1 : FIRST;
+  const end = jdk ? lines.findIndex((line, i) => i > heading && line === '    }') + 1 : LAST;
+  const Shoot = async (colorScheme, viewport, target, name, prepare) => {
+    const context = await browser.newContext({ colorScheme, viewport });
+    const page = await context.newPage();
+    await page.goto(site.Url(target));
+    if (prepare) await prepare(page);
+    const file = path.join(dir, name);
+    await page.screenshot({ path: file });
+    await context.close();
+    console.log(`screenshot ${file}: ${target}`);
+  };
+  // A few lines of context above the range.
+  const ScrollUp = (page) => page.evaluate(() => window.scrollBy(0, -60));
+  await Shoot('light', { width: 900, height: 520 }, `${source}.html#L${start}-L${end}`, 'site-range.png', ScrollUp);
+  await Shoot('light', { width: 900, height: 170 }, 'index.html', 'site-index.png');
+  await Shoot('light', { width: 900, height: 420 }, 'types.html', 'site-types.png', async (page) => {
+    await page.locator('input').first().pressSequentially(jdk ? 'Entry' : FILTERED);
+  });
+  await Shoot('dark', { width: 900, height: 520 }, `${source}.html#L${heading + 1}`, 'site-dark.png', ScrollUp);
+}
+
+async function Main() {
+  const args = ParseArgs(process.argv.slice(2), USAGE);
+  const javapage = path.resolve(args.javapage);
+  const found = await FindChromium(HERE);
+  if (!fs.existsSync(path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js'))) {
+    Skip(`axe-core is not installed: run "npm ci" in ${HERE}`);
+  }
+  const work = args.work ? path.resolve(args.work) : fs.mkdtempSync(path.join(os.tmpdir(), 'javapage-site-'));
+  fs.rmSync(work, { recursive: true, force: true });
+  const src = path.join(work, 'src');
+  const dir = path.join(work, 'site');
+  MakeFixtureTree(REPO, src);
+  Publish(javapage, [`--out-dir=${dir}`, src]);
+  fs.mkdirSync(path.join(work, 'single'));
+  fs.writeFileSync(path.join(work, 'single', 'Numbered.java.html'), Publish(javapage, ['--format=site', path.join(src, NUMBERED_SOURCE)]));
+
+  const { server, url } = await Serve(work);
+  const browser = await LaunchBrowser(found);
+  const problems = [];
+  try {
+    const served = new Site(dir, `${url}site/`);
+    await Crawl(await browser.newContext(), new Site(dir, pathToFileURL(dir).href + '/'), problems, 'file://');
+    await Crawl(await browser.newContext(), served, problems, 'http://');
+    // Each check on its own: one that cannot go on leaves the others to run.
+    const checks = [
+      ['marks', () => CheckMarks(browser, served, `${url}single/Numbered.java.html`, problems)],
+      ['copy', () => CheckCopy(browser, served, src, problems)],
+      ['filter', () => CheckFilter(browser, served, problems)],
+      ['wide page', () => CheckWide(browser, served, problems)],
+      ['axe', () => CheckAxe(browser, served, problems)],
+    ];
+    for (const [name, check] of checks) {
+      await check().catch((error) => problems.push(`${name}: stopped: ${String(error.message).split('\n')[0]}`));
+    }
+    if (args['screenshot-dir']) {
+      const jdkSrc = path.join(work, 'jdk', 'src');
+      const jdkDir = path.join(work, 'jdk', 'site');
+      if (ExtractJdk(['java.base/java/util/*', 'java.logging/java/util/logging/*'], jdkSrc)) {
+        Publish(javapage, [`--out-dir=${jdkDir}`, jdkSrc]);
+        await Screenshots(browser, new Site(jdkDir, `${url}jdk/site/`), jdkSrc, path.resolve(args['screenshot-dir']));
+      } else {
+        await Screenshots(browser, served, src, path.resolve(args['screenshot-dir']));
+      }
+    }
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  for (const problem of problems) console.log(`FAIL ${problem}`);
+  if (problems.length) {
+    console.log(`FAILED: ${problems.length} problems`);
+    process.exit(1);
+  }
+  console.log('PASSED: links, marks, clicks, copies, the filter, the wide page and axe-core');
+}
+
+Main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
