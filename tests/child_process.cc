@@ -281,6 +281,13 @@ ChildResult RunChild(std::vector<std::string> argv, const ChildOptions& options,
   return Child(std::move(argv), options).Finish(timeout);
 }
 
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
 ScratchDir::ScratchDir(const std::string& prefix) {
   std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) Fail("mkdtemp");

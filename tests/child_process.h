@@ -126,6 +126,9 @@ class Child {
 ChildResult RunChild(std::vector<std::string> argv, const ChildOptions& options = {},
                      std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
+/// The bytes of the file at `path`; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 /// A fresh folder in the system's temporary folder, removed with everything
 /// in it when destroyed.
 class ScratchDir {

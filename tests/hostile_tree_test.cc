@@ -38,6 +38,7 @@ using javapage::testing::ChildResult;
 using javapage::testing::Holds;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
+using javapage::testing::ReadFile;
 using namespace std::chrono_literals;
 using namespace std::string_literals;
 
@@ -140,13 +141,6 @@ std::string WithIds(std::string text) {
     for (std::size_t at; (at = text.find(key)) != text.npos;) text.replace(at, key.size(), id);
   }
   return text;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // The temporary files below `root`, in byte order.
@@ -531,9 +525,9 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
   for (const std::string& path : c.absent)
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / path))) << path;
   for (const auto& [path, text] : c.holds)
-    EXPECT_NE(Read(dir / path).find(text), std::string::npos) << path << " lacks " << text;
+    EXPECT_NE(ReadFile(dir / path).find(text), std::string::npos) << path << " lacks " << text;
   for (const auto& [path, text] : c.lacks)
-    EXPECT_EQ(Read(dir / path).find(text), std::string::npos) << path << " holds " << text;
+    EXPECT_EQ(ReadFile(dir / path).find(text), std::string::npos) << path << " holds " << text;
   // Each file of the case as last made, unless it may change.
   std::map<std::string, const Entry*> made;
   for (const std::vector<Entry>* entries : {&c.before, &c.edits}) {
@@ -544,7 +538,7 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
     if (entry->kind != Entry::FILE || temporary ||
         std::find(c.changed.begin(), c.changed.end(), path) != c.changed.end())
       continue;
-    EXPECT_EQ(Read(dir / path), entry->content) << path << " changed";
+    EXPECT_EQ(ReadFile(dir / path), entry->content) << path << " changed";
   }
   std::vector<std::string> temporaries;
   for (const std::string& path : c.temporaries) temporaries.push_back(WithIds(path));

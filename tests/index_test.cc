@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ScratchDir;
+using testing::ReadFile;
 
 // The lines a sink was given, each with its line end.
 struct Captured {
@@ -53,13 +54,6 @@ std::string IndexText(std::string_view folder, const std::vector<std::string>& s
   std::string text;
   for (const std::string& line : IndexLines(folder, subfolders, pages, options)) text += line;
   return text;
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
 }
 
 // Every file below `dir`, '/'-separated, with its bytes.

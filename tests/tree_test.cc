@@ -36,6 +36,7 @@ using javapage::testing::ChildResult;
 using javapage::testing::Exists;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
+using javapage::testing::ReadFile;
 using namespace std::chrono_literals;
 
 using javapage::testing::ABNORMAL;
@@ -723,13 +724,6 @@ TEST_F(Tree, APathOfThousandsOfFoldersIsPublished) {
 }
 
 // The text of the file at `path`, empty when there is none.
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
 // Trees an earlier run wrote, then changed: a page edited by hand, a run
 // over part of the tree, runs that fail. Each case: the state before (with
 // a run of its own), the command, and what holds after (status, the message
@@ -765,9 +759,9 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
        1,
        {"javapage: 'site/A.java.html': changed since javapage wrote it: kept"},
        [&] {
-         EXPECT_EQ(Read(dir / "site" / "A.java.html"),
+         EXPECT_EQ(ReadFile(dir / "site" / "A.java.html"),
                    SinglePage(dir / "src" / "A.java") + "<!-- mine -->");
-         EXPECT_EQ(Read(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
+         EXPECT_EQ(ReadFile(dir / "site" / "B.java.html"), SinglePage(dir / "src" / "B.java"));
        }},
       {"the top index after a one-file run",
        [&] {
@@ -784,10 +778,10 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
        0,
        {},
        [&] {
-         const std::string top = Read(dir / "site" / "index.html");
+         const std::string top = ReadFile(dir / "site" / "index.html");
          for (const std::string link : {"A.java.html", "B.java.html", "sub/index.html"})
            EXPECT_NE(top.find("HREF=\"" + link + "\""), std::string::npos) << link;
-         EXPECT_EQ(Read(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
+         EXPECT_EQ(ReadFile(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
        }},
       {"a subfolder whose index cannot be written is no link",
        [&] {
@@ -805,8 +799,8 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
         "javapage: 'site/sub/index.html': cannot write the index page: Permission denied"},
        [&] {
          chmod((dir / "site" / "sub").c_str(), 0755);
-         EXPECT_EQ(Read(dir / "site" / "index.html").find("sub/"), std::string::npos);
-         EXPECT_NE(Read(dir / "site" / "index.html").find("A.java.html"), std::string::npos);
+         EXPECT_EQ(ReadFile(dir / "site" / "index.html").find("sub/"), std::string::npos);
+         EXPECT_NE(ReadFile(dir / "site" / "index.html").find("A.java.html"), std::string::npos);
        }},
       {"no empty folder left for a page that could not be written",
        [&] { Write("src/new/N.java", "class N {}\n"); },
@@ -817,7 +811,7 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
        {"javapage: 'site/new/N.java.html': cannot write: Input/output error"},
        [&] {
          EXPECT_FALSE(fs::exists(dir / "site" / "new"));
-         EXPECT_EQ(Read(dir / "site" / "index.html").find("new/"), std::string::npos);
+         EXPECT_EQ(ReadFile(dir / "site" / "index.html").find("new/"), std::string::npos);
          EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
        }},
   };

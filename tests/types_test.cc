@@ -20,13 +20,7 @@ namespace fs = std::filesystem;
 using testing::ChildResult;
 using testing::RunChild;
 using testing::ScratchDir;
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
