@@ -58,25 +58,34 @@ void AppendCodePoint(OutBuffer& out, char32_t c) {
   out.Append(std::string_view(bytes, size));
 }
 
-// The size of the valid UTF-8 character that starts at p[i] (a byte 0x80
-// or above), or 0 when none does there.
-std::size_t SequenceSize(const unsigned char* p, std::size_t i, std::size_t n) {
-  const unsigned char c = p[i];
-  std::size_t size;
-  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+// The rule of a lead byte 0x80 and above: how many continuation bytes
+// follow it and the range of the first; false when no character starts so.
+bool Utf8Lead(unsigned char c, int& need, unsigned char& low, unsigned char& high) {
+  low = 0x80;
+  high = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
-    size = 2;
+    need = 1;
   } else if (c >= 0xE0 && c <= 0xEF) {
-    size = 3;
+    need = 2;
     if (c == 0xE0) low = 0xA0;   // no overlong form
     if (c == 0xED) high = 0x9F;  // no surrogate
   } else if (c >= 0xF0 && c <= 0xF4) {
-    size = 4;
+    need = 3;
     if (c == 0xF0) low = 0x90;   // no overlong form
     if (c == 0xF4) high = 0x8F;  // nothing above U+10FFFF
   } else {
-    return 0;
+    return false;
   }
+  return true;
+}
+
+// The size of the valid UTF-8 character that starts at p[i] (a byte 0x80
+// or above), or 0 when none does there.
+std::size_t SequenceSize(const unsigned char* p, std::size_t i, std::size_t n) {
+  int need = 0;
+  unsigned char low, high;
+  if (!Utf8Lead(p[i], need, low, high)) return 0;
+  const auto size = static_cast<std::size_t>(need) + 1;
   if (n - i < size || p[i + 1] < low || p[i + 1] > high) return 0;
   for (std::size_t k = 2; k < size; ++k)
     if ((p[i + k] & 0xC0) != 0x80) return 0;
@@ -85,27 +94,39 @@ std::size_t SequenceSize(const unsigned char* p, std::size_t i, std::size_t n) {
 
 }  // namespace
 
-bool IsValidUtf8(std::string_view text) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t n = text.size();
-  std::size_t i = 0;
-  while (i < n) {
-#if defined(__SSE2__)
-    // ASCII sixteen bytes at a time.
-    while (n - i >= 16 &&
-           _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))) == 0)
-      i += 16;
-    if (i == n) break;
-#endif
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
+void Utf8Check::Feed(std::string_view bytes) {
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (at < end && !failed_) {
+    if (need_ == 0) {
+      // Runs of ASCII, eight bytes at a time.
+      while (end - at >= 8) {
+        std::uint64_t chunk;
+        std::memcpy(&chunk, at, 8);
+        if (chunk & 0x8080808080808080u) break;
+        at += 8;
+      }
+      if (at == end) break;
     }
-    const std::size_t size = SequenceSize(p, i, n);
-    if (size == 0) return false;
-    i += size;
+    const auto b = static_cast<unsigned char>(*at++);
+    if (need_ > 0) {
+      if (b < low_ || b > high_) {
+        failed_ = true;
+        break;
+      }
+      low_ = 0x80;
+      high_ = 0xBF;
+      --need_;
+    } else if (b >= 0x80 && !Utf8Lead(b, need_, low_, high_)) {
+      failed_ = true;
+    }
   }
-  return true;
+}
+
+bool IsValidUtf8(std::string_view text) {
+  Utf8Check check;
+  check.Feed(text);
+  return check.valid();
 }
 
 bool NeedsSiteText(std::string_view markup, SourceCharset charset) {

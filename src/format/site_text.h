@@ -16,6 +16,26 @@ enum class SourceCharset : std::uint8_t { UTF8, WINDOWS_1252, ISO_8859_1 };
 /// nothing above U+10FFFF, no sequence cut short.
 bool IsValidUtf8(std::string_view text);
 
+/// Tells whether a stream of bytes, given in pieces cut anywhere, is valid
+/// UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
+class Utf8Check {
+ public:
+  /// Reads the next piece; stops looking once the bytes are invalid.
+  void Feed(std::string_view bytes);
+
+  /// True once the bytes so far cannot be valid UTF-8, whatever follows.
+  bool failed() const { return failed_; }
+
+  /// True when the bytes fed are valid UTF-8, as a whole.
+  bool valid() const { return !failed_ && need_ == 0; }
+
+ private:
+  bool failed_ = false;
+  int need_ = 0;              // continuation bytes still to come
+  unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
+  unsigned char high_ = 0xBF;
+};
+
 /// True when `text` (a source line, or its markup: the markup adds only
 /// ASCII that needs nothing) holds a byte that AppendSiteText would change: a
 /// control byte HTML forbids (C0 but tab, LF, form feed and CR; DEL), a C1

@@ -212,44 +212,4 @@ std::string_view CharsetLabel(SourceCharset charset) {
   return "UTF-8";
 }
 
-void Utf8Check::Feed(std::string_view bytes) {
-  const char* at = bytes.data();
-  const char* const end = at + bytes.size();
-  while (at < end && !failed_) {
-    if (need_ == 0) {
-      // Runs of ASCII, eight bytes at a time.
-      while (end - at >= 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, at, 8);
-        if (chunk & 0x8080808080808080u) break;
-        at += 8;
-      }
-      if (at == end) break;
-    }
-    const auto b = static_cast<unsigned char>(*at++);
-    if (need_ > 0) {
-      if (b < low_ || b > high_) {
-        failed_ = true;
-        break;
-      }
-      low_ = 0x80;
-      high_ = 0xBF;
-      --need_;
-    } else if (b < 0x80) {
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      need_ = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need_ = 2;
-      if (b == 0xE0) low_ = 0xA0;   // no overlong form
-      if (b == 0xED) high_ = 0x9F;  // no surrogate
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need_ = 3;
-      if (b == 0xF0) low_ = 0x90;   // no overlong form
-      if (b == 0xF4) high_ = 0x8F;  // nothing past U+10FFFF
-    } else {
-      failed_ = true;
-    }
-  }
-}
-
 }  // namespace javapage

@@ -78,24 +78,4 @@ std::string SiteScript();
 /// "windows-1252" or "ISO-8859-1".
 std::string_view CharsetLabel(SourceCharset charset);
 
-/// Tells whether a stream of bytes, given in pieces cut anywhere, is valid
-/// UTF-8 (no overlong forms, surrogates or code points past U+10FFFF).
-class Utf8Check {
- public:
-  /// Reads the next piece; stops looking once the bytes are invalid.
-  void Feed(std::string_view bytes);
-
-  /// True once the bytes so far cannot be valid UTF-8, whatever follows.
-  bool failed() const { return failed_; }
-
-  /// True when the bytes fed are valid UTF-8, as a whole.
-  bool valid() const { return !failed_ && need_ == 0; }
-
- private:
-  bool failed_ = false;
-  int need_ = 0;              // continuation bytes still to come
-  unsigned char low_ = 0x80;  // the range the next continuation byte must lie in
-  unsigned char high_ = 0xBF;
-};
-
 }  // namespace javapage
