@@ -72,34 +72,19 @@ bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
                     const IndexFolders& folders, const Folder& listing, const IndexOptions& options,
                     const TreeTotals& totals, const ManifestEntry* recorded, const ReportFn& report,
                     std::uint64_t& digest) {
-  const std::string path = dir.path() + std::string(INDEX_NAME);
-  const std::string name(INDEX_NAME);
-  platform::NewFile file;
-  bool written = file.Create(dir, name);
-  if (written) {
-    BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    if (options.site) {
-      WriteSiteIndexPage(out, folder, folders, options.topTitle, totals);
-    } else {
-      WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
-    }
-    written = out.Flush();
-  }
-  if (written) {
-    if (const Replace replace = MayReplace(dir, name, recorded, file.digest());
-        replace != Replace::YES) {
-      file.Discard();
-      report(RefusalLine(path, replace));
-      return false;
-    }
-    written = file.Commit();
-  }
-  if (!written) {
-    report(FailureLine(path, "cannot write the index page", file.error()));
-    return false;
-  }
-  digest = file.digest();
-  return true;
+  constexpr std::string_view CANNOT_WRITE = "cannot write the index page";
+  return PutTreeFile(
+      dir, std::string(INDEX_NAME),
+      [&](platform::NewFile& file) {
+        BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+        if (options.site) {
+          WriteSiteIndexPage(out, folder, folders, options.topTitle, totals);
+        } else {
+          WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
+        }
+        return out.Flush();
+      },
+      recorded, report, CANNOT_WRITE, CANNOT_WRITE, digest);
 }
 
 // Calls `work(i)` for every i below `count` on up to `jobs` threads, the

@@ -371,6 +371,30 @@ bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& 
   return written;
 }
 
+bool PutTreeFile(const platform::TreeFolder& folder, const std::string& name,
+                 const std::function<bool(platform::NewFile&)>& fill, const ManifestEntry* recorded,
+                 const ReportFn& report, std::string_view cannotWrite,
+                 std::string_view cannotRename, std::uint64_t& digest) {
+  const std::string fullPath = folder.path() + name;
+  platform::NewFile file;
+  if (!file.Create(folder, name) || !fill(file)) {
+    report(FailureLine(fullPath, cannotWrite, file.error()));
+    return false;
+  }
+  if (const Replace replace = MayReplace(folder, name, recorded, file.digest());
+      replace != Replace::YES) {
+    file.Discard();
+    report(RefusalLine(fullPath, replace));
+    return false;
+  }
+  if (!file.Commit()) {
+    report(FailureLine(fullPath, cannotRename, file.error()));
+    return false;
+  }
+  digest = file.digest();
+  return true;
+}
+
 bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
                    const Manifest* record, const ReportFn& report,
                    std::vector<WrittenFile>* written) {
@@ -382,24 +406,12 @@ bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string
     report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
     return false;
   }
-  const std::string fullPath = folder.path() + name;
-  platform::NewFile file;
-  if (!file.Create(folder, name) || !file.Write(bytes)) {
-    report(FailureLine(fullPath, "cannot write", file.error()));
+  std::uint64_t digest = 0;
+  if (!PutTreeFile(
+          folder, name, [bytes](platform::NewFile& file) { return file.Write(bytes); },
+          record ? record->Find(path) : nullptr, report, "cannot write", "cannot rename", digest))
     return false;
-  }
-  if (const Replace replace =
-          MayReplace(folder, name, record ? record->Find(path) : nullptr, file.digest());
-      replace != Replace::YES) {
-    file.Discard();
-    report(RefusalLine(fullPath, replace));
-    return false;
-  }
-  if (!file.Commit()) {
-    report(FailureLine(fullPath, "cannot rename", file.error()));
-    return false;
-  }
-  if (written) written->push_back({std::string(path), file.digest()});
+  if (written) written->push_back({std::string(path), digest});
   return true;
 }
 

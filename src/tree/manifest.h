@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -148,6 +149,17 @@ enum class Replace {
 /// meanwhile makes its page count as changed by hand.)
 Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
                    const ManifestEntry* recorded, std::uint64_t written);
+
+/// Puts the file `name` in place whole in the opened `folder`: `fill`
+/// writes its bytes into the new file (false when that fails), then it
+/// replaces what stands there only as MayReplace allows by `recorded`. A
+/// failure to write is reported as `cannotWrite`, one to put it in place as
+/// `cannotRename` (FailureLine), a refusal by RefusalLine. True, with the
+/// file's digest in `digest`, when it is in place.
+bool PutTreeFile(const platform::TreeFolder& folder, const std::string& name,
+                 const std::function<bool(platform::NewFile&)>& fill, const ManifestEntry* recorded,
+                 const ReportFn& report, std::string_view cannotWrite,
+                 std::string_view cannotRename, std::uint64_t& digest);
 
 /// Writes `bytes` as the file `path` ('/'-separated, below `outDir`; its
 /// folders made as needed) atomically, never through a link, and only over

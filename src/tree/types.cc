@@ -162,6 +162,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
                     std::vector<WrittenFile>* written) {
+  constexpr std::string_view CANNOT_WRITE = "cannot write the list of types";
   const std::string name(TYPES_NAME);
   // A page of the tree (a source named "types") stays: the list is left out.
   if (std::find(pagePaths.begin(), pagePaths.end(), TYPES_NAME) != pagePaths.end()) {
@@ -170,7 +171,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types,
   }
   platform::TreeFolder top;
   if (!top.Open(outDir, {}, false)) {
-    report(FailureLine(top.failedPath(), "cannot write the list of types", top.error()));
+    report(FailureLine(top.failedPath(), CANNOT_WRITE, top.error()));
     return false;
   }
   const std::string path = top.path() + name;
@@ -179,28 +180,17 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types,
     report("javapage: '" + path + "' is in the way of the list of types");
     return false;
   }
-  platform::NewFile file;
-  bool done = file.Create(top, name);
-  if (done) {
-    BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteTypesPage(out, types, pagePaths, treeName);
-    done = out.Flush();
-  }
-  if (done) {
-    if (const Replace replace =
-            MayReplace(top, name, record ? record->Find(name) : nullptr, file.digest());
-        replace != Replace::YES) {
-      file.Discard();
-      report(RefusalLine(path, replace));
-      return false;
-    }
-    done = file.Commit();
-  }
-  if (!done) {
-    report(FailureLine(path, "cannot write the list of types", file.error()));
+  std::uint64_t digest = 0;
+  if (!PutTreeFile(
+          top, name,
+          [&](platform::NewFile& file) {
+            BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+            WriteTypesPage(out, types, pagePaths, treeName);
+            return out.Flush();
+          },
+          record ? record->Find(name) : nullptr, report, CANNOT_WRITE, CANNOT_WRITE, digest))
     return false;
-  }
-  if (written) written->push_back({name, file.digest()});
+  if (written) written->push_back({name, digest});
   return true;
 }
 
