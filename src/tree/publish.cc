@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -30,12 +31,24 @@ constexpr unsigned DESCRIPTORS_BESIDE_WORKERS = 10;
 // and one more while it opens a folder below another.
 constexpr unsigned DESCRIPTORS_PER_WORKER = 4;
 
-// No more workers than the descriptors they would hold allow.
+}  // namespace
+
 unsigned WorkersForDescriptors(unsigned jobs) {
   const unsigned limit = platform::DescriptorLimit();
   if (limit == 0) return jobs;
   const unsigned room = limit > DESCRIPTORS_BESIDE_WORKERS ? limit - DESCRIPTORS_BESIDE_WORKERS : 0;
   return std::clamp(room / DESCRIPTORS_PER_WORKER, 1u, jobs);
+}
+
+std::optional<std::string> FolderTreeName(const TreeOptions& options) {
+  if (options.sources.size() == 1 && options.filesFrom.empty() &&
+      platform::IsDirectory(options.sources.front()))
+    return FolderName(options.sources.front());
+  return std::nullopt;
+}
+
+std::string TreeName(const TreeOptions& options) {
+  return FolderTreeName(options).value_or(FolderName(options.outDir));
 }
 
 // An interrupted run ends now: no temporary file stays, whatever a worker
@@ -48,14 +61,6 @@ unsigned WorkersForDescriptors(unsigned jobs) {
 
 void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
-}
-
-// The tree's name: that of the one folder published, else of the output folder.
-std::string TreeName(const TreeOptions& options) {
-  if (options.sources.size() == 1 && options.filesFrom.empty() &&
-      platform::IsDirectory(options.sources.front()))
-    return FolderName(options.sources.front());
-  return FolderName(options.outDir);
 }
 
 // Removes the temporary files of runs that ended without removing them
@@ -75,11 +80,15 @@ void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<Inde
     platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
 }
 
+namespace {
+
 // The folder part of a '/'-separated path below the output folder.
 std::string_view FolderPart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == path.npos ? std::string_view{} : path.substr(0, slash);
 }
+
+}  // namespace
 
 // The entries of `record` whose file still stands below `outDir` as a file
 // (never reached through a link) and that `replaced` (sorted) does not hold.
@@ -107,8 +116,6 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
   }
   return kept;
 }
-
-}  // namespace
 
 int Publish(const TreeOptions& asked) {
   TreeOptions options = asked;
@@ -185,11 +192,10 @@ int Publish(const TreeOptions& asked) {
       }
     }
     std::vector<WrittenFile> indexes;
-    const bool indexed = WriteIndexes(
-        options.outDir, pages,
-        {site ? treeName : FolderName(options.outDir), options.background, options.page.charset,
-         site},
-        report, jobs, &record, &indexes);
+    const bool indexed = WriteIndexes(options.outDir, pages,
+                                      {site ? treeName : FolderName(options.outDir),
+                                       options.background, options.page.charset, site},
+                                      report, jobs, &record, &indexes);
     bool listed = true;
     if (site) {
       std::vector<bool> kept(sources.size());

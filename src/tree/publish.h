@@ -2,6 +2,12 @@
 // index pages.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/options.h"
 
 namespace javapage {
@@ -11,5 +17,35 @@ namespace javapage {
 /// page failed and the rest were written, 3 after an abnormal end (memory
 /// running out), with every temporary file removed.
 int Publish(const TreeOptions& options);
+
+// The parts of a run that the steps of a tree published in shards share
+// with Publish (tree/shards.h).
+class Progress;
+
+/// No more workers than `jobs` and than the descriptors they would hold allow.
+unsigned WorkersForDescriptors(unsigned jobs);
+
+/// The name of the one folder `options` publish, when they publish one.
+std::optional<std::string> FolderTreeName(const TreeOptions& options);
+
+/// The tree's name: that of the one folder published, else of the output folder.
+std::string TreeName(const TreeOptions& options);
+
+/// Ends an interrupted run now: no temporary file stays, whatever a worker
+/// is blocked in.
+[[noreturn]] void EndInterrupted(Progress& progress);
+
+/// Ends the run when an interrupt has arrived.
+void EndIfInterrupted(Progress& progress);
+
+/// Removes the temporary files of runs that ended without removing them
+/// (killed, or the power cut) from every folder of the pages: the output
+/// folder and each folder of a page's path.
+void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages);
+
+/// The entries of `record` whose file still stands below `outDir` as a file
+/// (never reached through a link) and that `replaced` (sorted) does not hold.
+std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
+                                         const std::vector<ManifestEntry>& replaced);
 
 }  // namespace javapage

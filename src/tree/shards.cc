@@ -1,0 +1,408 @@
+#include "tree/shards.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "highlight/declarations.h"
+#include "highlight/keywords.h"
+#include "page/site_page.h"
+#include "page/text_reader.h"
+#include "platform/platform.h"
+#include "tree/declarations_file.h"
+#include "tree/index.h"
+#include "tree/manifest.h"
+#include "tree/progress.h"
+#include "tree/publish.h"
+#include "tree/types.h"
+#include "tree/uses_file.h"
+#include "tree/walk.h"
+#include "tree/workers.h"
+#include "util/threads.h"
+
+namespace javapage {
+namespace {
+
+constexpr int FAILED_STATUS = 1;
+constexpr int REFUSED_STATUS = 2;
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Reads the whole file at `path` (never through a link at its last
+// component, and without holding it: every shard reads every table at
+// once); false, with `error` set, when it cannot.
+bool ReadWhole(const std::string& path, std::string& text, int& error) {
+  std::size_t slash = path.size();
+  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
+  const std::string folderPath = slash == 0 ? std::string(".") : path.substr(0, slash);
+  platform::TreeFolder folder;
+  if (!folder.Open(folderPath, {}, false)) {
+    error = folder.error();
+    return false;
+  }
+  text.clear();
+  return platform::ReadFileIn(
+      folder, path.substr(slash), [&text](std::string_view bytes) { text += bytes; }, error);
+}
+
+// Writes `text` as the file `path`, atomically; a failure is reported.
+bool WriteWhole(const std::string& path, std::string_view text, std::string_view what,
+                const ReportFn& report) {
+  platform::NewFile file;
+  if (!file.Create(path) || !file.Write(text) || !file.Commit()) {
+    report(FailureLine(path, "cannot write the " + std::string(what), file.error()));
+    return false;
+  }
+  return true;
+}
+
+// The tables of the whole tree, and each page's source among them.
+struct Tables {
+  std::vector<DeclarationsTable> tables;
+  std::vector<std::string> files;  // each table's file, for messages
+  std::map<std::string_view, std::pair<const TableSource*, std::size_t>> byPage;  // and its table
+  std::optional<std::string> treeName;
+};
+
+// Reads every table of `files`; a table that cannot be read, of another
+// version or corrupt, two tables of one page, and tables of trees of
+// different names are reported: false.
+bool ReadTables(const std::vector<std::string>& files, Tables& into, const ReportFn& report) {
+  into.tables.resize(files.size());
+  into.files = files;
+  bool usable = true;
+  std::string text, problem;
+  for (std::size_t t = 0; t < files.size(); ++t) {
+    int error = 0;
+    if (!ReadWhole(files[t], text, error)) {
+      report(FailureLine(files[t], "cannot read the declarations table", error));
+      usable = false;
+      continue;
+    }
+    DeclarationsTable& table = into.tables[t];
+    if (ParseDeclarations(text, table, problem) != TableStatus::READ) {
+      report("javapage: " + Quoted(files[t]) +
+             ": not a declarations table of this javapage: " + problem);
+      usable = false;
+      continue;
+    }
+    if (table.treeName) {
+      if (into.treeName && *into.treeName != *table.treeName) {
+        report("javapage: " + Quoted(files[t]) + ": declares the tree " + Quoted(*table.treeName) +
+               ", another table the tree " + Quoted(*into.treeName));
+        usable = false;
+      }
+      into.treeName = table.treeName;
+    }
+  }
+  if (!usable) return false;
+  for (std::size_t t = 0; t < into.tables.size(); ++t) {
+    for (const TableSource& source : into.tables[t].sources) {
+      const auto [at, added] = into.byPage.try_emplace(source.pagePath, &source, t);
+      if (!added) {
+        report("javapage: " + Quoted(source.pagePath) + " is in two shards: " +
+               Quoted(files[at->second.second]) + " and " + Quoted(files[t]));
+        usable = false;
+      }
+    }
+  }
+  return usable;
+}
+
+// What step 1 reads of one source.
+struct SourceReader {
+  DeclarationReader reader;
+  std::string rest;
+
+  // Reads source `i` into `out`, as the declarations pass and the page
+  // read it: lines, bytes and how its names read.
+  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+            TableSource& out) {
+    out.pagePath = sources.pagePath(i);
+    out.path = sources.path(i);
+    out.named = sources.named(i);
+    out.name = out.named ? platform::StoredName(out.path) : std::string(LastComponent(out.path));
+    platform::Source source;
+    // A source that cannot be read twice is its page's to read.
+    if (!source.Open(out.path) || !source.Rewind()) return;
+    const bool check = !sourceCharset;
+    Utf8Check utf8;
+    std::uint64_t bytes = 0, lines = 0;
+    TextReader text([&](char* buffer, std::size_t capacity) {
+      const std::ptrdiff_t got = source.Read(buffer, capacity);
+      if (got > 0) {
+        bytes += static_cast<std::uint64_t>(got);
+        if (check) utf8.Feed({buffer, static_cast<std::size_t>(got)});
+      }
+      return got;
+    });
+    reader.Start(out.declarations);
+    try {
+      for (std::string_view line; text.NextLine(line); ++lines) reader.AddLine(line);
+    } catch (const ReadError&) {
+      out.declarations.Clear();
+      return;
+    }
+    // The bytes that 0x1A ends the lines before count in the page's size
+    // and its UTF-8 check.
+    rest.resize(64 << 10);
+    for (std::ptrdiff_t got; (got = source.Read(rest.data(), rest.size())) > 0;) {
+      bytes += static_cast<std::uint64_t>(got);
+      if (check) utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
+    }
+    out.lines = lines;
+    out.bytes = bytes;
+    out.charset = !check         ? *sourceCharset
+                  : utf8.valid() ? SourceCharset::UTF8
+                                 : SourceCharset::WINDOWS_1252;
+  }
+};
+
+}  // namespace
+
+int WriteDeclarations(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
+  try {
+    const FoundSources found = FindSources(options, report, notice);
+    EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    if (sources.empty()) {
+      if (progress.reported() == 0) report("javapage: no sources to declare");
+      return FAILED_STATUS;
+    }
+    DeclarationsTable table;
+    table.treeName = FolderTreeName(options);
+    table.sources.resize(sources.size());
+    const unsigned threads =
+        std::max(1u, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())));
+    std::vector<SourceReader> readers(threads);
+    std::atomic<unsigned> nextReader{0};
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> outOfMemory{false};
+    RunOnThreads(
+        threads,
+        [&] {
+          SourceReader& reader = readers[nextReader.fetch_add(1)];
+          try {
+            for (std::size_t i; !outOfMemory && !platform::Interrupted() &&
+                                (i = next.fetch_add(1)) < sources.size();)
+              reader.Read(sources, i, options.page.sourceCharset, table.sources[i]);
+          } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+          }
+        },
+        [&outOfMemory] { outOfMemory = true; });
+    if (outOfMemory) throw std::bad_alloc();
+    EndIfInterrupted(progress);
+    std::sort(table.sources.begin(), table.sources.end(),
+              [](const TableSource& a, const TableSource& b) { return a.pagePath < b.pagePath; });
+    WriteWhole(options.declarationsOut, DeclarationsText(table), "declarations table", report);
+    EndIfInterrupted(progress);
+    return progress.reported() == 0 ? 0 : FAILED_STATUS;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+int PublishShard(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
+  try {
+    Tables tables;
+    if (!ReadTables(options.withDeclarations, tables, report)) return REFUSED_STATUS;
+    const FoundSources found = FindSources(options, report, notice);
+    EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    bool declared = true;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (!tables.byPage.contains(sources.pagePath(i))) {
+        report("javapage: " + Quoted(sources.path(i)) +
+               " is in no declarations table given (its page " + Quoted(sources.pagePath(i)) + ")");
+        declared = false;
+      }
+    }
+    if (!declared) return REFUSED_STATUS;
+    if (sources.empty()) {
+      if (progress.reported() == 0) report("javapage: no sources to publish");
+      return FAILED_STATUS;
+    }
+    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    Manifest record;
+    ReadManifest(options.outDir, record, report);
+    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+
+    KeywordTable keywords;
+    LoadKeywords(keywords);
+    WorkCounts counts;
+    const auto watch = [&] {
+      EndIfInterrupted(progress);
+      const std::size_t current = counts.current.load(std::memory_order_relaxed);
+      progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
+                    counts.bytes.load(std::memory_order_relaxed),
+                    current == 0 ? std::string_view{} : sources.path(current - 1));
+    };
+    const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
+                      treeName, &record};
+    const Converted results =
+        ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
+                   watch, report, counts);
+    std::vector<ManifestEntry> written;
+    std::uint64_t lines = 0, bytes = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const PageResult& result = results.pages[i];
+      if (!result.written) continue;
+      const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
+                                                     : LastComponent(sources.path(i));
+      written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
+                         sources.path(i)});
+      lines += result.lines;
+      bytes += result.bytes;
+    }
+    const std::size_t pagesWritten = written.size();
+    SortEntries(written);
+    EndIfInterrupted(progress);
+    if (!options.usesOut.empty())
+      WriteWhole(options.usesOut, UsesText(written, {}), "uses table", report);
+    EndIfInterrupted(progress);
+    progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+    return progress.reported() == 0 ? 0 : FAILED_STATUS;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+int PublishIndexes(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  try {
+    Tables tables;
+    if (!ReadTables(options.withDeclarations, tables, report)) return REFUSED_STATUS;
+    // Every page of every shard, each from the one table that declares it.
+    std::vector<std::unique_ptr<UsesTable>> uses;
+    std::vector<ManifestEntry> written;
+    std::map<std::string_view, std::size_t> shardOf;
+    bool usable = true;
+    std::string text, problem;
+    for (std::size_t u = 0; u < options.withUses.size(); ++u) {
+      const std::string& file = options.withUses[u];
+      int error = 0;
+      if (!ReadWhole(file, text, error)) {
+        report(FailureLine(file, "cannot read the uses table", error));
+        usable = false;
+        continue;
+      }
+      auto& table = *uses.emplace_back(std::make_unique<UsesTable>());
+      if (table.Parse(text, problem) != UsesTable::Status::READ) {
+        report("javapage: " + Quoted(file) + ": not a uses table of this javapage: " + problem);
+        usable = false;
+        continue;
+      }
+      for (const ManifestEntry& page : table.pages()) {
+        if (!tables.byPage.contains(page.path)) {
+          report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
+                 " is in no declarations table given");
+          usable = false;
+        } else if (const auto [at, added] = shardOf.try_emplace(page.path, u); !added) {
+          report("javapage: " + Quoted(page.path) + " is in two shards: " +
+                 Quoted(options.withUses[at->second]) + " and " + Quoted(file));
+          usable = false;
+        }
+        written.push_back(page);
+      }
+    }
+    if (!usable) return REFUSED_STATUS;
+    if (written.empty()) {
+      report("javapage: no pages to index");
+      return FAILED_STATUS;
+    }
+    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    Manifest record;
+    const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
+    std::vector<WrittenFile> others;  // the files but pages and indexes
+    WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
+    WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
+    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+
+    std::uint64_t lines = 0, bytes = 0;
+    for (const ManifestEntry& page : written) {
+      lines += page.lines;
+      bytes += page.bytes;
+    }
+    const std::size_t pagesWritten = written.size();
+    SortEntries(written);
+    const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
+    std::vector<IndexedPage> pages;
+    pages.reserve(written.size() + earlier.size());
+    for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
+      for (const ManifestEntry& entry : *from) {
+        if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
+      }
+    }
+    std::vector<WrittenFile> indexes;
+    const bool indexed =
+        WriteIndexes(options.outDir, pages, {treeName, options.background, {}, true}, report,
+                     options.jobs, &record, &indexes);
+
+    // The list of types: the types of the sources whose page was written.
+    SourceList sources;
+    TypeList types;
+    std::vector<bool> kept;
+    for (const DeclarationsTable& table : tables.tables) {
+      for (const TableSource& source : table.sources) {
+        const auto index = static_cast<std::uint32_t>(sources.size());
+        sources.Add(source.path, source.pagePath, source.named);
+        if (source.charset) types.AddTypes(source.declarations, index, *source.charset);
+        kept.push_back(shardOf.contains(source.pagePath));
+      }
+    }
+    types.KeepSources(kept);
+    types.Sort(sources);
+    const bool listed =
+        WriteTypesFile(options.outDir, types, sources, treeName, &record, report, &others);
+    EndIfInterrupted(progress);
+    RemoveStaleTemporaryFiles(options.outDir, pages);
+    pages = {};
+    if (recordStatus != Manifest::Status::OTHER_VERSION) {
+      for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
+        for (const WrittenFile& file : *files)
+          written.push_back({file.path, file.digest, false, 0, 0, {}, {}});
+      }
+      written.insert(written.end(), earlier.begin(), earlier.end());
+      SortEntries(written);
+      WriteManifest(options.outDir, written, report);
+    }
+    EndIfInterrupted(progress);
+    progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+    return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+}  // namespace javapage
