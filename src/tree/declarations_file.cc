@@ -214,7 +214,8 @@ TableStatus ParseDeclarations(std::string_view text, DeclarationsTable& table,
       parsed = ParseImport(f, table.sources.back().declarations.imports.emplace_back());
     } else if (f[0] == "type" && !table.sources.empty()) {
       std::vector<TypeDeclaration>& types = table.sources.back().declarations.types;
-      parsed = ParseType(f, types.size(), types.emplace_back());
+      const std::size_t before = types.size();
+      parsed = ParseType(f, before, types.emplace_back());
     }
     if (!parsed)
       return fail(TableStatus::CORRUPT, "line " + std::to_string(number) + " does not parse");
