@@ -107,6 +107,8 @@ tail -n +7 all >b.list
   --uses=a.uses --files-from=a.list --base=src
 "$bin" --quiet --out-dir=ok --with-declarations=a.decl --with-declarations=b.decl \
   --uses=b.uses --files-from=b.list --base=src
+mkdir -p other && cp src/Ended.java other/Elsewhere.java
+"$bin" --quiet --declarations=other.decl other
 sed '1s/ 1$/ 2/' a.decl >v2.decl
 sed '1s/ 1$/ 2/' a.uses >v2.uses
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
@@ -130,6 +132,8 @@ unreadable table|${step2[*]} --with-declarations=folder.decl|'folder.decl': cann
 corrupt table|${step2[*]} --with-declarations=corrupt.decl|line 2 does not parse
 source in two shards|${step2[*]} --with-declarations=a.decl --with-declarations=a.decl|is in two shards: 'a.decl' and 'a.decl'
 source in no table|${step2[*]} --with-declarations=b.decl|is in no declarations table given
+tables of two trees|--out-dir=err --files-from=a.list --base=src --with-declarations=whole.decl --with-declarations=other.decl|'other.decl': declares the tree 'other', another table the tree 'src'
+many sources in two shards|--out-dir=err src --with-declarations=whole.decl --with-declarations=whole.decl|and $(($(wc -l <all) - 10)) more pages in two shards
 step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 2
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
 step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v2.uses|'v2.uses': not a uses table of this javapage: a table of version 2
@@ -137,4 +141,17 @@ step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declara
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
 step 3: page in no table|${step3[*]} --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|is in no declarations table given
 ROWS
+
+# A table that cannot be written is reported (status 1); the pages of a
+# shard whose uses table cannot be written stay, reported as well.
+set +e
+err=$("$bin" --quiet --declarations=no/such/folder.decl src 2>&1)
+[[ $? == 1 && $err == *"'no/such/folder.decl': cannot write the declarations table"* ]] ||
+  fail "an unwritable table: '$err'"
+err=$("$bin" --quiet --out-dir=kept --with-declarations=whole.decl --uses=no/such/x.uses \
+  --files-from=a.list --base=src 2>&1)
+[[ $? == 1 && $err == *"'no/such/x.uses': cannot write the uses table"* ]] ||
+  fail "an unwritable uses table: '$err'"
+set -e
+[[ $(find kept -name '*.java.html' | wc -l) == 6 ]] || fail "the pages of an unwritten uses table"
 exit $failed

@@ -32,7 +32,34 @@ namespace {
 constexpr int FAILED_STATUS = 1;
 constexpr int REFUSED_STATUS = 2;
 
+// Pages in two shards, or in none, named one by one before the rest is counted.
+constexpr std::size_t NAMED_AT_MOST = 10;
+
 std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Reports pages in two shards: the first few by name, then their count.
+class Clashes {
+ public:
+  explicit Clashes(const ReportFn& report) : report_(report) {}
+
+  void Add(std::string_view page, std::string_view first, std::string_view second) {
+    if (++count_ <= NAMED_AT_MOST)
+      report_("javapage: " + Quoted(page) + " is in two shards: " + Quoted(first) + " and " +
+              Quoted(second));
+  }
+
+  // Reports the count of those not named; true when there were none.
+  bool Finish() const {
+    if (count_ > NAMED_AT_MOST)
+      report_("javapage: and " + std::to_string(count_ - NAMED_AT_MOST) +
+              " more pages in two shards");
+    return count_ == 0;
+  }
+
+ private:
+  const ReportFn& report_;
+  std::size_t count_ = 0;
+};
 
 // Reads the whole file at `path` (never through a link at its last
 // component, and without holding it: every shard reads every table at
@@ -102,17 +129,14 @@ bool ReadTables(const std::vector<std::string>& files, Tables& into, const Repor
     }
   }
   if (!usable) return false;
+  Clashes clashes(report);
   for (std::size_t t = 0; t < into.tables.size(); ++t) {
     for (const TableSource& source : into.tables[t].sources) {
       const auto [at, added] = into.byPage.try_emplace(source.pagePath, &source, t);
-      if (!added) {
-        report("javapage: " + Quoted(source.pagePath) + " is in two shards: " +
-               Quoted(files[at->second.second]) + " and " + Quoted(files[t]));
-        usable = false;
-      }
+      if (!added) clashes.Add(source.pagePath, files[at->second.second], files[t]);
     }
   }
-  return usable;
+  return clashes.Finish();
 }
 
 // What step 1 reads of one source.
@@ -232,15 +256,16 @@ int PublishShard(const TreeOptions& asked) {
     EndIfInterrupted(progress);
     if (found.refused) return REFUSED_STATUS;
     const SourceList& sources = found.sources;
-    bool declared = true;
+    std::size_t undeclared = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      if (!tables.byPage.contains(sources.pagePath(i))) {
+      if (!tables.byPage.contains(sources.pagePath(i)) && ++undeclared <= NAMED_AT_MOST)
         report("javapage: " + Quoted(sources.path(i)) +
                " is in no declarations table given (its page " + Quoted(sources.pagePath(i)) + ")");
-        declared = false;
-      }
     }
-    if (!declared) return REFUSED_STATUS;
+    if (undeclared > NAMED_AT_MOST)
+      report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
+             " more sources in no declarations table given");
+    if (undeclared > 0) return REFUSED_STATUS;
     if (sources.empty()) {
       if (progress.reported() == 0) report("javapage: no sources to publish");
       return FAILED_STATUS;
@@ -307,6 +332,8 @@ int PublishIndexes(const TreeOptions& asked) {
     std::map<std::string_view, std::size_t> shardOf;
     bool usable = true;
     std::string text, problem;
+    Clashes clashes(report);
+    std::size_t undeclared = 0;
     for (std::size_t u = 0; u < options.withUses.size(); ++u) {
       const std::string& file = options.withUses[u];
       int error = 0;
@@ -323,18 +350,19 @@ int PublishIndexes(const TreeOptions& asked) {
       }
       for (const ManifestEntry& page : table.pages()) {
         if (!tables.byPage.contains(page.path)) {
-          report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
-                 " is in no declarations table given");
-          usable = false;
+          if (++undeclared <= NAMED_AT_MOST)
+            report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
+                   " is in no declarations table given");
         } else if (const auto [at, added] = shardOf.try_emplace(page.path, u); !added) {
-          report("javapage: " + Quoted(page.path) + " is in two shards: " +
-                 Quoted(options.withUses[at->second]) + " and " + Quoted(file));
-          usable = false;
+          clashes.Add(page.path, options.withUses[at->second], file);
         }
         written.push_back(page);
       }
     }
-    if (!usable) return REFUSED_STATUS;
+    if (undeclared > NAMED_AT_MOST)
+      report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
+             " more pages in no declarations table given");
+    if (!clashes.Finish() || undeclared > 0 || !usable) return REFUSED_STATUS;
     if (written.empty()) {
       report("javapage: no pages to index");
       return FAILED_STATUS;
