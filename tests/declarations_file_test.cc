@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,24 @@ Declarations Read(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) reader.AddLine(line);
   return out;
 }
+
+// A whole table, as the steps never hold one.
+struct Table {
+  std::optional<std::string> treeName;
+  std::vector<TableSource> sources;
+
+  std::string Text() const {
+    std::string text = DeclarationsHeader(treeName);
+    for (const TableSource& source : sources) AppendSourceLines(text, source);
+    return text;
+  }
+
+  TableStatus Parse(std::string_view text, std::string& problem) {
+    sources.clear();
+    return ParseDeclarations(
+        text, treeName, [this](const TableSource& source) { sources.push_back(source); }, problem);
+  }
+};
 
 void ExpectSameDeclarations(const Declarations& a, const Declarations& b) {
   EXPECT_EQ(a.package, b.package);
@@ -50,7 +69,7 @@ void ExpectSameDeclarations(const Declarations& a, const Declarations& b) {
 // Every field a source can give, odd bytes in its texts, read back whole;
 // the text again is the same bytes.
 TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
-  DeclarationsTable table;
+  Table table;
   table.treeName = "my\ttree";
   TableSource& a = table.sources.emplace_back();
   a.pagePath = "a b/A\\x.java.html";
@@ -79,12 +98,12 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   b.path = "b\n.java";
   b.name = "b\n.java";
   // An unread source: no charset, no declarations.
-  const std::string text = DeclarationsText(table);
+  const std::string text = table.Text();
   EXPECT_TRUE(text.starts_with("javapage-declarations 1\ntree\tmy\\ttree\n")) << text;
 
-  DeclarationsTable back;
+  Table back;
   std::string problem;
-  ASSERT_EQ(ParseDeclarations(text, back, problem), TableStatus::READ) << problem << "\n" << text;
+  ASSERT_EQ(back.Parse(text, problem), TableStatus::READ) << problem << "\n" << text;
   EXPECT_EQ(back.treeName, table.treeName);
   ASSERT_EQ(back.sources.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -98,7 +117,7 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
     EXPECT_EQ(x.charset, y.charset);
     ExpectSameDeclarations(x.declarations, y.declarations);
   }
-  EXPECT_EQ(DeclarationsText(back), text);
+  EXPECT_EQ(back.Text(), text);
   EXPECT_EQ(table.sources[0].declarations.types.size(), 8u);  // A M N O P Q R S
 }
 
@@ -136,11 +155,11 @@ TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    DeclarationsTable table;
+    Table table;
     std::string problem;
-    EXPECT_EQ(ParseDeclarations(c.text, table, problem), c.status);
+    EXPECT_EQ(table.Parse(c.text, problem), c.status);
     EXPECT_EQ(problem, c.problem);
-    EXPECT_TRUE(table.sources.empty());
+    EXPECT_FALSE(table.treeName);
   }
 }
 

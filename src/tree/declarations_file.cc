@@ -140,51 +140,53 @@ bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDe
 
 }  // namespace
 
-std::string DeclarationsText(const DeclarationsTable& table) {
+std::string DeclarationsHeader(const std::optional<std::string>& treeName) {
   std::string text(HEADER);
-  text += std::to_string(DeclarationsTable::VERSION) + "\n";
-  if (table.treeName) {
+  text += std::to_string(DECLARATIONS_VERSION) + "\n";
+  if (treeName) {
     text += "tree";
-    AppendField(text, *table.treeName);
+    AppendField(text, *treeName);
     text += '\n';
-  }
-  for (const TableSource& source : table.sources) {
-    text += "source";
-    AppendField(text, source.pagePath);
-    AppendField(text, source.path);
-    AppendField(text, source.name);
-    text += source.named ? "\tnamed\t" : "\twalked\t";
-    text += std::to_string(source.lines) + '\t' + std::to_string(source.bytes) + '\t';
-    text += source.charset ? CHARSET_WORDS[static_cast<std::size_t>(*source.charset)] : UNREAD;
-    AppendField(text, source.declarations.package);
-    text += '\n';
-    for (const ImportDeclaration& import : source.declarations.imports) {
-      text += "import\t" + std::to_string(import.line) + '\t';
-      text += IMPORT_FORMS[(import.isStatic ? 2 : 0) + (import.onDemand ? 1 : 0)];
-      AppendField(text, import.name);
-      text += '\n';
-    }
-    for (const TypeDeclaration& type : source.declarations.types) {
-      text += "type\t";
-      text += TypeKindName(type.kind);
-      text += '\t' + std::to_string(type.line) + '\t' + std::to_string(type.endLine) + '\t' +
-              std::to_string(type.enclosing);
-      AppendFlags(text, type);
-      AppendField(text, type.name);
-      AppendList(text, type.typeParameters);
-      AppendList(text, type.supertypes);
-      AppendList(text, type.permitted);
-      text += '\n';
-    }
   }
   return text;
 }
 
-TableStatus ParseDeclarations(std::string_view text, DeclarationsTable& table,
+void AppendSourceLines(std::string& text, const TableSource& source) {
+  text += "source";
+  AppendField(text, source.pagePath);
+  AppendField(text, source.path);
+  AppendField(text, source.name);
+  text += source.named ? "\tnamed\t" : "\twalked\t";
+  text += std::to_string(source.lines) + '\t' + std::to_string(source.bytes) + '\t';
+  text += source.charset ? CHARSET_WORDS[static_cast<std::size_t>(*source.charset)] : UNREAD;
+  AppendField(text, source.declarations.package);
+  text += '\n';
+  for (const ImportDeclaration& import : source.declarations.imports) {
+    text += "import\t" + std::to_string(import.line) + '\t';
+    text += IMPORT_FORMS[(import.isStatic ? 2 : 0) + (import.onDemand ? 1 : 0)];
+    AppendField(text, import.name);
+    text += '\n';
+  }
+  for (const TypeDeclaration& type : source.declarations.types) {
+    text += "type\t";
+    text += TypeKindName(type.kind);
+    text += '\t' + std::to_string(type.line) + '\t' + std::to_string(type.endLine) + '\t' +
+            std::to_string(type.enclosing);
+    AppendFlags(text, type);
+    AppendField(text, type.name);
+    AppendList(text, type.typeParameters);
+    AppendList(text, type.supertypes);
+    AppendList(text, type.permitted);
+    text += '\n';
+  }
+}
+
+TableStatus ParseDeclarations(std::string_view text, std::optional<std::string>& treeName,
+                              const std::function<void(const TableSource&)>& each,
                               std::string& problem) {
-  table = {};
+  treeName.reset();
   const auto fail = [&](TableStatus status, std::string what) {
-    table = {};
+    treeName.reset();
     problem = std::move(what);
     return status;
   };
@@ -192,11 +194,14 @@ TableStatus ParseDeclarations(std::string_view text, DeclarationsTable& table,
   if (end == text.npos || !text.substr(0, end).starts_with(HEADER))
     return fail(TableStatus::CORRUPT, "not a javapage declarations table");
   const std::string_view version = text.substr(HEADER.size(), end - HEADER.size());
-  if (version != std::to_string(DeclarationsTable::VERSION))
+  if (version != std::to_string(DECLARATIONS_VERSION))
     return fail(TableStatus::OTHER_VERSION, "a table of version " + std::string(version) +
                                                 ", this javapage reads version " +
-                                                std::to_string(DeclarationsTable::VERSION));
+                                                std::to_string(DECLARATIONS_VERSION));
   text.remove_prefix(end + 1);
+  TableSource source;
+  bool holding = false;  // `source` has lines not yet handed on
+  std::string lastPage;
   for (std::size_t number = 2; !text.empty(); ++number) {
     end = text.find('\n');
     if (end == text.npos) return fail(TableStatus::CORRUPT, "it ends within a line");
@@ -204,22 +209,25 @@ TableStatus ParseDeclarations(std::string_view text, DeclarationsTable& table,
     text.remove_prefix(end + 1);
     bool parsed = false;
     if (f[0] == "tree") {
-      parsed = number == 2 && f.size() == 2 && UnescapeInto(f[1], table.treeName.emplace());
+      parsed = number == 2 && f.size() == 2 && UnescapeInto(f[1], treeName.emplace());
     } else if (f[0] == "source") {
-      TableSource& source = table.sources.emplace_back();
-      parsed = ParseSource(f, source) &&
-               (table.sources.size() == 1 ||
-                table.sources[table.sources.size() - 2].pagePath < source.pagePath);
-    } else if (f[0] == "import" && !table.sources.empty()) {
-      parsed = ParseImport(f, table.sources.back().declarations.imports.emplace_back());
-    } else if (f[0] == "type" && !table.sources.empty()) {
-      std::vector<TypeDeclaration>& types = table.sources.back().declarations.types;
+      if (holding) each(source);
+      lastPage = std::move(source.pagePath);
+      source.declarations.Clear();
+      source.charset.reset();
+      parsed = ParseSource(f, source) && (!holding || lastPage < source.pagePath);
+      holding = true;
+    } else if (f[0] == "import" && holding) {
+      parsed = ParseImport(f, source.declarations.imports.emplace_back());
+    } else if (f[0] == "type" && holding) {
+      std::vector<TypeDeclaration>& types = source.declarations.types;
       const std::size_t before = types.size();
       parsed = ParseType(f, before, types.emplace_back());
     }
     if (!parsed)
       return fail(TableStatus::CORRUPT, "line " + std::to_string(number) + " does not parse");
   }
+  if (holding) each(source);
   return TableStatus::READ;
 }
 

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,13 +53,8 @@ struct TableSource {
   Declarations declarations;
 };
 
-/// A declarations table: one shard's sources, in byte order of page paths.
-struct DeclarationsTable {
-  static constexpr int VERSION = 1;
-
-  std::optional<std::string> treeName;  ///< the tree's name, when the sources were one folder
-  std::vector<TableSource> sources;
-};
+/// The version of the tables this javapage writes and reads.
+inline constexpr int DECLARATIONS_VERSION = 1;
 
 /// What reading a table gave.
 enum class TableStatus {
@@ -67,12 +63,21 @@ enum class TableStatus {
   CORRUPT,        ///< its lines do not parse
 };
 
-/// The text of `table` (its sources sorted by page path).
-std::string DeclarationsText(const DeclarationsTable& table);
+/// The first lines of a table: its version, and the tree's name when the
+/// sources were one folder.
+std::string DeclarationsHeader(const std::optional<std::string>& treeName);
 
-/// Reads the text of a table into `table`; for OTHER_VERSION and CORRUPT,
-/// `problem` says what is wrong.
-TableStatus ParseDeclarations(std::string_view text, DeclarationsTable& table,
+/// Appends the lines of `source` to `out`. A table is its header, then
+/// each source's lines in byte order of page paths.
+void AppendSourceLines(std::string& out, const TableSource& source);
+
+/// Reads the text of a table: sets `treeName`, and hands each source to
+/// `each` once its lines are read (one TableSource, refilled for each), so
+/// that a table's sources are never all held at once. For OTHER_VERSION
+/// and CORRUPT, `problem` says what is wrong; sources handed on before a
+/// line that does not parse are not taken back.
+TableStatus ParseDeclarations(std::string_view text, std::optional<std::string>& treeName,
+                              const std::function<void(const TableSource&)>& each,
                               std::string& problem);
 
 }  // namespace javapage

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -89,52 +89,83 @@ bool WriteWhole(const std::string& path, std::string_view text, std::string_view
   return true;
 }
 
-// The tables of the whole tree, and each page's source among them.
+// Each source of every table of the tree, once the tables are read: one
+// list, table by table, with the page paths in order beside it, so that the
+// whole tree costs what one run's list of sources costs.
 struct Tables {
-  std::vector<DeclarationsTable> tables;
-  std::vector<std::string> files;  // each table's file, for messages
-  std::map<std::string_view, std::pair<const TableSource*, std::size_t>> byPage;  // and its table
+  SourceList sources;
+  std::vector<std::uint32_t> byPage;   // indexes into `sources`, by page path
+  std::vector<std::uint32_t> firstOf;  // each table's first source
+  std::vector<std::string> files;      // each table's file, for messages
   std::optional<std::string> treeName;
+
+  // The index of the source of `page`, or none.
+  std::optional<std::uint32_t> Find(std::string_view page) const {
+    const auto at = std::lower_bound(
+        byPage.begin(), byPage.end(), page,
+        [this](std::uint32_t i, std::string_view p) { return sources.pagePath(i) < p; });
+    if (at == byPage.end() || sources.pagePath(*at) != page) return std::nullopt;
+    return *at;
+  }
+
+  // The file of the table that holds source `i`.
+  const std::string& FileOf(std::uint32_t i) const {
+    return files[std::upper_bound(firstOf.begin(), firstOf.end(), i) - firstOf.begin() - 1];
+  }
 };
 
-// Reads every table of `files`; a table that cannot be read, of another
-// version or corrupt, two tables of one page, and tables of trees of
+// Reads every table of `files` into `into`, each source handed to `each`
+// with its index as it is read. A table that cannot be read, is of another
+// version or does not parse, a page in two tables, and tables of trees of
 // different names are reported: false.
-bool ReadTables(const std::vector<std::string>& files, Tables& into, const ReportFn& report) {
-  into.tables.resize(files.size());
+bool ReadTables(const std::vector<std::string>& files, Tables& into, const ReportFn& report,
+                const std::function<void(const TableSource&, std::uint32_t)>& each) {
   into.files = files;
   bool usable = true;
   std::string text, problem;
-  for (std::size_t t = 0; t < files.size(); ++t) {
+  std::optional<std::string> treeName;
+  for (const std::string& file : files) {
+    into.firstOf.push_back(static_cast<std::uint32_t>(into.sources.size()));
     int error = 0;
-    if (!ReadWhole(files[t], text, error)) {
-      report(FailureLine(files[t], "cannot read the declarations table", error));
+    if (!ReadWhole(file, text, error)) {
+      report(FailureLine(file, "cannot read the declarations table", error));
       usable = false;
       continue;
     }
-    DeclarationsTable& table = into.tables[t];
-    if (ParseDeclarations(text, table, problem) != TableStatus::READ) {
-      report("javapage: " + Quoted(files[t]) +
+    const TableStatus status = ParseDeclarations(
+        text, treeName,
+        [&](const TableSource& source) {
+          const auto index = static_cast<std::uint32_t>(into.sources.size());
+          into.sources.Add(source.path, source.pagePath, source.named);
+          if (each) each(source, index);
+        },
+        problem);
+    if (status != TableStatus::READ) {
+      report("javapage: " + Quoted(file) +
              ": not a declarations table of this javapage: " + problem);
       usable = false;
       continue;
     }
-    if (table.treeName) {
-      if (into.treeName && *into.treeName != *table.treeName) {
-        report("javapage: " + Quoted(files[t]) + ": declares the tree " + Quoted(*table.treeName) +
+    if (treeName) {
+      if (into.treeName && *into.treeName != *treeName) {
+        report("javapage: " + Quoted(file) + ": declares the tree " + Quoted(*treeName) +
                ", another table the tree " + Quoted(*into.treeName));
         usable = false;
       }
-      into.treeName = table.treeName;
+      into.treeName = treeName;
     }
   }
   if (!usable) return false;
+  into.byPage.resize(into.sources.size());
+  for (std::uint32_t i = 0; i < into.byPage.size(); ++i) into.byPage[i] = i;
+  std::stable_sort(into.byPage.begin(), into.byPage.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return into.sources.pagePath(a) < into.sources.pagePath(b);
+  });
   Clashes clashes(report);
-  for (std::size_t t = 0; t < into.tables.size(); ++t) {
-    for (const TableSource& source : into.tables[t].sources) {
-      const auto [at, added] = into.byPage.try_emplace(source.pagePath, &source, t);
-      if (!added) clashes.Add(source.pagePath, files[at->second.second], files[t]);
-    }
+  for (std::size_t k = 1; k < into.byPage.size(); ++k) {
+    const std::uint32_t first = into.byPage[k - 1], second = into.byPage[k];
+    if (into.sources.pagePath(first) == into.sources.pagePath(second))
+      clashes.Add(into.sources.pagePath(second), into.FileOf(first), into.FileOf(second));
   }
   return clashes.Finish();
 }
@@ -142,12 +173,23 @@ bool ReadTables(const std::vector<std::string>& files, Tables& into, const Repor
 // What step 1 reads of one source.
 struct SourceReader {
   DeclarationReader reader;
+  TableSource source;
   std::string rest;
+
+  // Appends the table's lines of source `i` to `lines`.
+  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+            std::string& lines) {
+    Fill(sources, i, sourceCharset, source);
+    AppendSourceLines(lines, source);
+  }
 
   // Reads source `i` into `out`, as the declarations pass and the page
   // read it: lines, bytes and how its names read.
-  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+  void Fill(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
             TableSource& out) {
+    out.declarations.Clear();
+    out.charset.reset();
+    out.lines = out.bytes = 0;
     out.pagePath = sources.pagePath(i);
     out.path = sources.path(i);
     out.named = sources.named(i);
@@ -206,9 +248,8 @@ int WriteDeclarations(const TreeOptions& asked) {
       if (progress.reported() == 0) report("javapage: no sources to declare");
       return FAILED_STATUS;
     }
-    DeclarationsTable table;
-    table.treeName = FolderTreeName(options);
-    table.sources.resize(sources.size());
+    // Each source's lines apart, put in order of page paths at the end.
+    std::vector<std::string> lines(sources.size());
     const unsigned threads =
         std::max(1u, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())));
     std::vector<SourceReader> readers(threads);
@@ -222,7 +263,7 @@ int WriteDeclarations(const TreeOptions& asked) {
           try {
             for (std::size_t i; !outOfMemory && !platform::Interrupted() &&
                                 (i = next.fetch_add(1)) < sources.size();)
-              reader.Read(sources, i, options.page.sourceCharset, table.sources[i]);
+              reader.Read(sources, i, options.page.sourceCharset, lines[i]);
           } catch (const std::bad_alloc&) {
             outOfMemory = true;
           }
@@ -230,9 +271,21 @@ int WriteDeclarations(const TreeOptions& asked) {
         [&outOfMemory] { outOfMemory = true; });
     if (outOfMemory) throw std::bad_alloc();
     EndIfInterrupted(progress);
-    std::sort(table.sources.begin(), table.sources.end(),
-              [](const TableSource& a, const TableSource& b) { return a.pagePath < b.pagePath; });
-    WriteWhole(options.declarationsOut, DeclarationsText(table), "declarations table", report);
+    std::vector<std::size_t> order(sources.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
+      return sources.pagePath(a) < sources.pagePath(b);
+    });
+    platform::NewFile file;
+    bool written = file.Create(options.declarationsOut) &&
+                   file.Write(DeclarationsHeader(FolderTreeName(options)));
+    for (std::size_t k = 0; written && k < order.size(); ++k) {
+      written = file.Write(lines[order[k]]);
+      lines[order[k]] = {};
+    }
+    if (!written || !file.Commit())
+      report(FailureLine(options.declarationsOut, "cannot write the declarations table",
+                         file.error()));
     EndIfInterrupted(progress);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
@@ -251,14 +304,14 @@ int PublishShard(const TreeOptions& asked) {
   const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
     Tables tables;
-    if (!ReadTables(options.withDeclarations, tables, report)) return REFUSED_STATUS;
+    if (!ReadTables(options.withDeclarations, tables, report, {})) return REFUSED_STATUS;
     const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
     if (found.refused) return REFUSED_STATUS;
     const SourceList& sources = found.sources;
     std::size_t undeclared = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      if (!tables.byPage.contains(sources.pagePath(i)) && ++undeclared <= NAMED_AT_MOST)
+      if (!tables.Find(sources.pagePath(i)) && ++undeclared <= NAMED_AT_MOST)
         report("javapage: " + Quoted(sources.path(i)) +
                " is in no declarations table given (its page " + Quoted(sources.pagePath(i)) + ")");
     }
@@ -324,12 +377,20 @@ int PublishIndexes(const TreeOptions& asked) {
   Progress progress(options.progress, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
   try {
+    // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
-    if (!ReadTables(options.withDeclarations, tables, report)) return REFUSED_STATUS;
+    TypeList types;
+    if (!ReadTables(options.withDeclarations, tables, report,
+                    [&types](const TableSource& source, std::uint32_t index) {
+                      if (source.charset)
+                        types.AddTypes(source.declarations, index, *source.charset);
+                    }))
+      return REFUSED_STATUS;
     // Every page of every shard, each from the one table that declares it.
+    constexpr std::uint32_t NO_SHARD = static_cast<std::uint32_t>(-1);
     std::vector<std::unique_ptr<UsesTable>> uses;
     std::vector<ManifestEntry> written;
-    std::map<std::string_view, std::size_t> shardOf;
+    std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
     bool usable = true;
     std::string text, problem;
     Clashes clashes(report);
@@ -349,12 +410,15 @@ int PublishIndexes(const TreeOptions& asked) {
         continue;
       }
       for (const ManifestEntry& page : table.pages()) {
-        if (!tables.byPage.contains(page.path)) {
+        const std::optional<std::uint32_t> index = tables.Find(page.path);
+        if (!index) {
           if (++undeclared <= NAMED_AT_MOST)
             report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
                    " is in no declarations table given");
-        } else if (const auto [at, added] = shardOf.try_emplace(page.path, u); !added) {
-          clashes.Add(page.path, options.withUses[at->second], file);
+        } else if (shardOf[*index] != NO_SHARD) {
+          clashes.Add(page.path, options.withUses[shardOf[*index]], file);
+        } else {
+          shardOf[*index] = static_cast<std::uint32_t>(u);
         }
         written.push_back(page);
       }
@@ -396,21 +460,12 @@ int PublishIndexes(const TreeOptions& asked) {
                      options.jobs, &record, &indexes);
 
     // The list of types: the types of the sources whose page was written.
-    SourceList sources;
-    TypeList types;
-    std::vector<bool> kept;
-    for (const DeclarationsTable& table : tables.tables) {
-      for (const TableSource& source : table.sources) {
-        const auto index = static_cast<std::uint32_t>(sources.size());
-        sources.Add(source.path, source.pagePath, source.named);
-        if (source.charset) types.AddTypes(source.declarations, index, *source.charset);
-        kept.push_back(shardOf.contains(source.pagePath));
-      }
-    }
+    std::vector<bool> kept(shardOf.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = shardOf[i] != NO_SHARD;
     types.KeepSources(kept);
-    types.Sort(sources);
+    types.Sort(tables.sources);
     const bool listed =
-        WriteTypesFile(options.outDir, types, sources, treeName, &record, report, &others);
+        WriteTypesFile(options.outDir, types, tables.sources, treeName, &record, report, &others);
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);
     pages = {};
