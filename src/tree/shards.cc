@@ -176,17 +176,22 @@ struct SourceReader {
   TableSource source;
   std::string rest;
 
-  // Appends the table's lines of source `i` to `lines`.
+  // Appends the table's lines of source `i` to `lines`. A source that
+  // cannot be opened or read is reported: its page would be, and the tree
+  // would lack its types.
   void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            std::string& lines) {
-    Fill(sources, i, sourceCharset, source);
+            std::string& lines, const ReportFn& report) {
+    if (const int error = Fill(sources, i, sourceCharset, source); error != 0)
+      report(FailureLine(sources.path(i), "cannot read", error));
     AppendSourceLines(lines, source);
   }
 
   // Reads source `i` into `out`, as the declarations pass and the page
-  // read it: lines, bytes and how its names read.
-  void Fill(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            TableSource& out) {
+  // read it: lines, bytes and how its names read. Returns 0, or the error
+  // that left it unread; a source that can be read once only (a pipe) is
+  // left unread, as its page reads it.
+  int Fill(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+           TableSource& out) {
     out.declarations.Clear();
     out.charset.reset();
     out.lines = out.bytes = 0;
@@ -195,8 +200,8 @@ struct SourceReader {
     out.named = sources.named(i);
     out.name = out.named ? platform::StoredName(out.path) : std::string(LastComponent(out.path));
     platform::Source source;
-    // A source that cannot be read twice is its page's to read.
-    if (!source.Open(out.path) || !source.Rewind()) return;
+    if (!source.Open(out.path)) return source.error();
+    if (!source.Rewind()) return 0;
     const bool check = !sourceCharset;
     Utf8Check utf8;
     std::uint64_t bytes = 0, lines = 0;
@@ -213,20 +218,26 @@ struct SourceReader {
       for (std::string_view line; text.NextLine(line); ++lines) reader.AddLine(line);
     } catch (const ReadError&) {
       out.declarations.Clear();
-      return;
+      return source.error();
     }
     // The bytes that 0x1A ends the lines before count in the page's size
     // and its UTF-8 check.
     rest.resize(64 << 10);
-    for (std::ptrdiff_t got; (got = source.Read(rest.data(), rest.size())) > 0;) {
+    std::ptrdiff_t got;
+    while ((got = source.Read(rest.data(), rest.size())) > 0) {
       bytes += static_cast<std::uint64_t>(got);
       if (check) utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
+    }
+    if (got < 0) {
+      out.declarations.Clear();
+      return source.error();
     }
     out.lines = lines;
     out.bytes = bytes;
     out.charset = !check         ? *sourceCharset
                   : utf8.valid() ? SourceCharset::UTF8
                                  : SourceCharset::WINDOWS_1252;
+    return 0;
   }
 };
 
@@ -263,7 +274,7 @@ int WriteDeclarations(const TreeOptions& asked) {
           try {
             for (std::size_t i; !outOfMemory && !platform::Interrupted() &&
                                 (i = next.fetch_add(1)) < sources.size();)
-              reader.Read(sources, i, options.page.sourceCharset, lines[i]);
+              reader.Read(sources, i, options.page.sourceCharset, lines[i], report);
           } catch (const std::bad_alloc&) {
             outOfMemory = true;
           }
