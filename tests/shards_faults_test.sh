@@ -4,7 +4,10 @@
 # status 1 and the system's reason, leaves no temporary file, and each table
 # it writes is the old one, or one whole (its first line, a line end at its
 # end) whose every page stands; then every open made to find the
-# descriptors run out, which is a wait and no failure.
+# descriptors run out, which is a wait and no failure; and memory running
+# out at allocations spread over the run: status 3 and no temporary file,
+# or, where the run can do without (a thread that does not start), the
+# whole result.
 #
 #   shards_faults_test.sh JAVAPAGE_FAULTS
 set -euo pipefail
@@ -31,11 +34,12 @@ cp -r pages tree
 "$bin" --out-dir=tree --indexes-only --with-declarations=whole.decl --with-uses=whole.uses
 
 # Each row: the step's name | its arguments, writing into out/ | the table
-# it writes | the table's first line | the folder its pages stand in.
+# it writes | the table's first line | the folder its pages stand in | the
+# table of the clean run.
 steps=(
-  "declarations|--declarations=out/t.decl --files-from=all --base=src|out/t.decl|javapage-declarations 1|"
-  "pages|--out-dir=out/site --with-declarations=whole.decl --uses=out/t.uses --files-from=all --base=src|out/t.uses|javapage-uses 1|out/site"
-  "indexes|--out-dir=out/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses|out/site/.javapage/manifest|javapage-manifest 1|out/site"
+  "declarations|--declarations=out/t.decl --files-from=all --base=src|out/t.decl|javapage-declarations 1||whole.decl"
+  "pages|--out-dir=out/site --with-declarations=whole.decl --uses=out/t.uses --files-from=all --base=src|out/t.uses|javapage-uses 1|out/site|whole.uses"
+  "indexes|--out-dir=out/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses|out/site/.javapage/manifest|javapage-manifest 1|out/site|tree/.javapage/manifest"
 )
 # The step begins from what stands before it: an old table, or the pages.
 prepare() {
@@ -47,13 +51,13 @@ prepare() {
 }
 counts() {
   local name
-  for name in reads writes renames opens; do
+  for name in reads writes renames opens allocations; do
     sed -n "s/.*\b$name=\([0-9]*\).*/\1/p" report
   done
 }
 
 for row in "${steps[@]}"; do
-  IFS='|' read -r step args table first root <<<"$row"
+  IFS='|' read -r step args table first root clean <<<"$row"
   prepare "$step"
   # shellcheck disable=SC2086  # the arguments are words
   JAVAPAGE_FAULT_REPORT=report "$bin" $args || fail "$step: the clean run"
@@ -88,6 +92,19 @@ for row in "${steps[@]}"; do
     err=$(JAVAPAGE_FAULT="open:$n" "$bin" $args 2>&1) || fail "$step, open $n: status $?"
     [[ -z $err ]] || fail "$step, open $n: '$err'"
   done
-  echo "$step: ${events[*]} reads, writes, renames and opens each failed in turn"
+  step_by=$((events[4] / 40 + 1))
+  for ((n = 1; n <= events[4]; n += step_by)); do
+    prepare "$step"
+    set +e
+    # shellcheck disable=SC2086
+    JAVAPAGE_FAULT="allocation:$n" "$bin" $args >/dev/null 2>&1
+    status=$?
+    set -e
+    [[ $status == 3 ]] || { [[ $status == 0 ]] && cmp -s "$table" "$clean"; } ||
+      fail "$step, allocation $n: status $status"
+    [[ -z $(find out -name '.javapage-*' ! -name .javapage) ]] ||
+      fail "$step, allocation $n: a temporary file stays"
+  done
+  echo "$step: ${events[*]} reads, writes, renames, opens and allocations failed in turn"
 done
 exit $failed
