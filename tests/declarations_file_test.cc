@@ -34,8 +34,13 @@ struct Table {
 
   TableStatus Parse(std::string_view text, std::string& problem) {
     sources.clear();
-    return ParseDeclarations(
-        text, treeName, [this](const TableSource& source) { sources.push_back(source); }, problem);
+    TableReader reader;
+    if (reader.Start(text) == TableStatus::READ) {
+      for (TableSource source; reader.Next(source);) sources.push_back(source);
+    }
+    treeName = reader.treeName();
+    problem = reader.problem();
+    return reader.status();
   }
 };
 

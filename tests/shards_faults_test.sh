@@ -27,11 +27,13 @@ printf 'package p;\nclass B extends A implements q.C {}\n' >src/p/B.java
 printf 'package q;\npublic interface C {}\n' >src/q/C.java
 find src -name '*.java' | LC_ALL=C sort >all
 
-# The clean run of each step, its files kept to compare with.
+# The clean run of each step, its files kept to compare with; its trees
+# named as the faulty runs' are.
 "$bin" --declarations=whole.decl --files-from=all --base=src
-"$bin" --out-dir=pages --with-declarations=whole.decl --uses=whole.uses --files-from=all --base=src
+"$bin" --out-dir=pages/site --with-declarations=whole.decl --uses=whole.uses --files-from=all \
+  --base=src
 cp -r pages tree
-"$bin" --out-dir=tree --indexes-only --with-declarations=whole.decl --with-uses=whole.uses
+"$bin" --out-dir=tree/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses
 
 # Each row: the step's name | its arguments, writing into out/ | the table
 # it writes | the table's first line | the folder its pages stand in | the
@@ -39,14 +41,14 @@ cp -r pages tree
 steps=(
   "declarations|--declarations=out/t.decl --files-from=all --base=src|out/t.decl|javapage-declarations 1||whole.decl"
   "pages|--out-dir=out/site --with-declarations=whole.decl --uses=out/t.uses --files-from=all --base=src|out/t.uses|javapage-uses 1|out/site|whole.uses"
-  "indexes|--out-dir=out/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses|out/site/.javapage/manifest|javapage-manifest 1|out/site|tree/.javapage/manifest"
+  "indexes|--out-dir=out/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses|out/site/.javapage/manifest|javapage-manifest 1|out/site|tree/site/.javapage/manifest"
 )
 # The step begins from what stands before it: an old table, or the pages.
 prepare() {
   rm -rf out && mkdir out
   printf 'old\n' >out/t.decl
   printf 'old\n' >out/t.uses
-  [[ $1 == indexes ]] && cp -r pages out/site
+  [[ $1 == indexes ]] && cp -r pages/site out/site
   return 0
 }
 counts() {

@@ -181,54 +181,82 @@ void AppendSourceLines(std::string& text, const TableSource& source) {
   }
 }
 
-TableStatus ParseDeclarations(std::string_view text, std::optional<std::string>& treeName,
-                              const std::function<void(const TableSource&)>& each,
-                              std::string& problem) {
-  treeName.reset();
-  const auto fail = [&](TableStatus status, std::string what) {
-    treeName.reset();
-    problem = std::move(what);
-    return status;
-  };
-  std::size_t end = text.find('\n');
-  if (end == text.npos || !text.substr(0, end).starts_with(HEADER))
-    return fail(TableStatus::CORRUPT, "not a javapage declarations table");
-  const std::string_view version = text.substr(HEADER.size(), end - HEADER.size());
+TableStatus TableReader::Start(std::string_view text) {
+  text_ = text;
+  number_ = 1;
+  lastPage_.clear();
+  treeName_.reset();
+  status_ = TableStatus::READ;
+  problem_.clear();
+  const std::size_t end = text_.find('\n');
+  if (end == text_.npos || !text_.substr(0, end).starts_with(HEADER))
+    return Fail(TableStatus::CORRUPT, "not a javapage declarations table");
+  const std::string_view version = text_.substr(HEADER.size(), end - HEADER.size());
   if (version != std::to_string(DECLARATIONS_VERSION))
-    return fail(TableStatus::OTHER_VERSION, "a table of version " + std::string(version) +
+    return Fail(TableStatus::OTHER_VERSION, "a table of version " + std::string(version) +
                                                 ", this javapage reads version " +
                                                 std::to_string(DECLARATIONS_VERSION));
-  text.remove_prefix(end + 1);
-  TableSource source;
-  bool holding = false;  // `source` has lines not yet handed on
-  std::string lastPage;
-  for (std::size_t number = 2; !text.empty(); ++number) {
-    end = text.find('\n');
-    if (end == text.npos) return fail(TableStatus::CORRUPT, "it ends within a line");
-    const std::vector<std::string_view> f = Split(text.substr(0, end), '\t');
-    text.remove_prefix(end + 1);
+  text_.remove_prefix(end + 1);
+  ++number_;
+  if (text_.starts_with("tree\t")) {
+    std::vector<std::string_view> f;
+    if (!TakeLine(f) || f.size() != 2 || !UnescapeInto(f[1], treeName_.emplace()))
+      return Fail(TableStatus::CORRUPT, "line 2 does not parse");
+  }
+  return status_;
+}
+
+bool TableReader::Next(TableSource& source) {
+  if (status_ != TableStatus::READ || text_.empty()) return false;
+  std::vector<std::string_view> f;
+  const std::size_t first = number_;
+  source.declarations.Clear();
+  source.charset.reset();
+  if (!TakeLine(f)) return false;
+  if (f[0] != "source" || !ParseSource(f, source) ||
+      (!lastPage_.empty() && !(lastPage_ < source.pagePath))) {  // in order, once each
+    Fail(TableStatus::CORRUPT, "line " + std::to_string(first) + " does not parse");
+    return false;
+  }
+  lastPage_ = source.pagePath;
+  // Its imports and types, up to the next source.
+  while (!text_.empty() && !text_.starts_with("source\t")) {
+    const std::size_t number = number_;
+    if (!TakeLine(f)) return false;
     bool parsed = false;
-    if (f[0] == "tree") {
-      parsed = number == 2 && f.size() == 2 && UnescapeInto(f[1], treeName.emplace());
-    } else if (f[0] == "source") {
-      if (holding) each(source);
-      lastPage = std::move(source.pagePath);
-      source.declarations.Clear();
-      source.charset.reset();
-      parsed = ParseSource(f, source) && (!holding || lastPage < source.pagePath);
-      holding = true;
-    } else if (f[0] == "import" && holding) {
+    if (f[0] == "import") {
       parsed = ParseImport(f, source.declarations.imports.emplace_back());
-    } else if (f[0] == "type" && holding) {
+    } else if (f[0] == "type") {
       std::vector<TypeDeclaration>& types = source.declarations.types;
       const std::size_t before = types.size();
       parsed = ParseType(f, before, types.emplace_back());
     }
-    if (!parsed)
-      return fail(TableStatus::CORRUPT, "line " + std::to_string(number) + " does not parse");
+    if (!parsed) {
+      Fail(TableStatus::CORRUPT, "line " + std::to_string(number) + " does not parse");
+      return false;
+    }
   }
-  if (holding) each(source);
-  return TableStatus::READ;
+  return true;
+}
+
+bool TableReader::TakeLine(std::vector<std::string_view>& fields) {
+  const std::size_t end = text_.find('\n');
+  if (end == text_.npos) {
+    Fail(TableStatus::CORRUPT, "it ends within a line");
+    return false;
+  }
+  fields = Split(text_.substr(0, end), '\t');
+  text_.remove_prefix(end + 1);
+  ++number_;
+  return true;
+}
+
+TableStatus TableReader::Fail(TableStatus status, std::string problem) {
+  status_ = status;
+  problem_ = std::move(problem);
+  treeName_.reset();
+  text_ = {};
+  return status;
 }
 
 }  // namespace javapage

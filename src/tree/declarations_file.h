@@ -30,7 +30,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -71,13 +70,35 @@ std::string DeclarationsHeader(const std::optional<std::string>& treeName);
 /// each source's lines in byte order of page paths.
 void AppendSourceLines(std::string& out, const TableSource& source);
 
-/// Reads the text of a table: sets `treeName`, and hands each source to
-/// `each` once its lines are read (one TableSource, refilled for each), so
-/// that a table's sources are never all held at once. For OTHER_VERSION
-/// and CORRUPT, `problem` says what is wrong; sources handed on before a
-/// line that does not parse are not taken back.
-TableStatus ParseDeclarations(std::string_view text, std::optional<std::string>& treeName,
-                              const std::function<void(const TableSource&)>& each,
-                              std::string& problem);
+/// Reads the text of a table, a source at a time, so that a table's
+/// sources are never all held at once.
+class TableReader {
+ public:
+  /// Starts on `text`, which must outlive the reading: reads its first
+  /// lines. READ, or what is wrong (see problem()).
+  TableStatus Start(std::string_view text);
+
+  /// The tree's name, when the table names one.
+  const std::optional<std::string>& treeName() const { return treeName_; }
+
+  /// Reads the next source into `source`; false at the end, or when its
+  /// lines do not parse (status() then says so).
+  bool Next(TableSource& source);
+
+  TableStatus status() const { return status_; }
+  /// What is wrong, for OTHER_VERSION and CORRUPT.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool TakeLine(std::vector<std::string_view>& fields);
+  TableStatus Fail(TableStatus status, std::string problem);
+
+  std::string_view text_;   // what is still to read
+  std::size_t number_ = 1;  // the line that comes next
+  std::string lastPage_;
+  std::optional<std::string> treeName_;
+  TableStatus status_ = TableStatus::READ;
+  std::string problem_;
+};
 
 }  // namespace javapage

@@ -89,85 +89,94 @@ bool WriteWhole(const std::string& path, std::string_view text, std::string_view
   return true;
 }
 
-// Each source of every table of the tree, once the tables are read: one
-// list, table by table, with the page paths in order beside it, so that the
-// whole tree costs what one run's list of sources costs.
+// Every source of the tree's tables, once they are read: one list in byte
+// order of page paths, whatever the shards, so that the tree costs what one
+// run's list of sources costs and its sources come in one order.
 struct Tables {
   SourceList sources;
-  std::vector<std::uint32_t> byPage;   // indexes into `sources`, by page path
-  std::vector<std::uint32_t> firstOf;  // each table's first source
-  std::vector<std::string> files;      // each table's file, for messages
   std::optional<std::string> treeName;
 
   // The index of the source of `page`, or none.
   std::optional<std::uint32_t> Find(std::string_view page) const {
-    const auto at = std::lower_bound(
-        byPage.begin(), byPage.end(), page,
-        [this](std::uint32_t i, std::string_view p) { return sources.pagePath(i) < p; });
-    if (at == byPage.end() || sources.pagePath(*at) != page) return std::nullopt;
-    return *at;
-  }
-
-  // The file of the table that holds source `i`.
-  const std::string& FileOf(std::uint32_t i) const {
-    return files[std::upper_bound(firstOf.begin(), firstOf.end(), i) - firstOf.begin() - 1];
+    std::size_t low = 0, high = sources.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (sources.pagePath(middle) < page) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (low == sources.size() || sources.pagePath(low) != page) return std::nullopt;
+    return static_cast<std::uint32_t>(low);
   }
 };
 
-// Reads every table of `files` into `into`, each source handed to `each`
-// with its index as it is read. A table that cannot be read, is of another
-// version or does not parse, a page in two tables, and tables of trees of
-// different names are reported: false.
+// Reads every table of `files` into `into`, merged in byte order of page
+// paths, each source handed to `each` with its index as it comes. A table
+// that cannot be read, is of another version or does not parse, a page in
+// two tables, and tables of trees of different names are reported: false.
 bool ReadTables(const std::vector<std::string>& files, Tables& into, const ReportFn& report,
                 const std::function<void(const TableSource&, std::uint32_t)>& each) {
-  into.files = files;
   bool usable = true;
-  std::string text, problem;
-  std::optional<std::string> treeName;
-  for (const std::string& file : files) {
-    into.firstOf.push_back(static_cast<std::uint32_t>(into.sources.size()));
+  std::vector<std::string> texts(files.size());
+  std::vector<TableReader> readers(files.size());
+  const auto unusable = [&](std::size_t t, const std::string& problem) {
+    report("javapage: " + Quoted(files[t]) +
+           ": not a declarations table of this javapage: " + problem);
+    usable = false;
+  };
+  for (std::size_t t = 0; t < files.size(); ++t) {
     int error = 0;
-    if (!ReadWhole(file, text, error)) {
-      report(FailureLine(file, "cannot read the declarations table", error));
+    if (!ReadWhole(files[t], texts[t], error)) {
+      report(FailureLine(files[t], "cannot read the declarations table", error));
       usable = false;
-      continue;
-    }
-    const TableStatus status = ParseDeclarations(
-        text, treeName,
-        [&](const TableSource& source) {
-          const auto index = static_cast<std::uint32_t>(into.sources.size());
-          into.sources.Add(source.path, source.pagePath, source.named);
-          if (each) each(source, index);
-        },
-        problem);
-    if (status != TableStatus::READ) {
-      report("javapage: " + Quoted(file) +
-             ": not a declarations table of this javapage: " + problem);
-      usable = false;
-      continue;
-    }
-    if (treeName) {
-      if (into.treeName && *into.treeName != *treeName) {
-        report("javapage: " + Quoted(file) + ": declares the tree " + Quoted(*treeName) +
+    } else if (readers[t].Start(texts[t]) != TableStatus::READ) {
+      unusable(t, readers[t].problem());
+    } else if (const auto& name = readers[t].treeName(); name) {
+      if (into.treeName && *into.treeName != *name) {
+        report("javapage: " + Quoted(files[t]) + ": declares the tree " + Quoted(*name) +
                ", another table the tree " + Quoted(*into.treeName));
         usable = false;
       }
-      into.treeName = treeName;
+      into.treeName = name;
     }
   }
   if (!usable) return false;
-  into.byPage.resize(into.sources.size());
-  for (std::uint32_t i = 0; i < into.byPage.size(); ++i) into.byPage[i] = i;
-  std::stable_sort(into.byPage.begin(), into.byPage.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return into.sources.pagePath(a) < into.sources.pagePath(b);
-  });
+  // The tables' next sources in a heap, the least page path on top.
+  std::vector<TableSource> next(files.size());
+  std::vector<std::size_t> heap;
+  const auto later = [&next](std::size_t a, std::size_t b) {
+    return next[b].pagePath < next[a].pagePath || (next[b].pagePath == next[a].pagePath && b < a);
+  };
+  const auto take = [&](std::size_t t) {
+    if (readers[t].Next(next[t])) {
+      heap.push_back(t);
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else if (readers[t].status() != TableStatus::READ) {
+      unusable(t, readers[t].problem());
+    }
+  };
+  for (std::size_t t = 0; t < files.size(); ++t) take(t);
   Clashes clashes(report);
-  for (std::size_t k = 1; k < into.byPage.size(); ++k) {
-    const std::uint32_t first = into.byPage[k - 1], second = into.byPage[k];
-    if (into.sources.pagePath(first) == into.sources.pagePath(second))
-      clashes.Add(into.sources.pagePath(second), into.FileOf(first), into.FileOf(second));
+  std::size_t lastTable = 0;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const std::size_t t = heap.back();
+    heap.pop_back();
+    const TableSource& source = next[t];
+    if (!into.sources.empty() &&
+        into.sources.pagePath(into.sources.size() - 1) == source.pagePath) {
+      clashes.Add(source.pagePath, files[lastTable], files[t]);
+    } else {
+      const auto index = static_cast<std::uint32_t>(into.sources.size());
+      into.sources.Add(source.path, source.pagePath, source.named);
+      if (each) each(source, index);
+    }
+    lastTable = t;
+    take(t);
   }
-  return clashes.Finish();
+  return clashes.Finish() && usable;
 }
 
 // What step 1 reads of one source.
