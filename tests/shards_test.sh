@@ -71,6 +71,20 @@ diff -r one/site shards/site || fail "the fixture in shards differs from one run
 [[ $(ls decl | wc -l) == 4 && $(ls uses | wc -l) == 4 ]] || fail "not 4 tables of each kind"
 grep -q '^tree' decl/* && fail "tables of listed sources name a tree"
 
+# Tables of interleaved shards (round robin), named in reverse order, the
+# pages in other shards: the same tree.
+mkdir -p rr/decl rr/uses rr/lists
+split -n r/4 all rr/lists/
+parallel -j4 "$bin" --quiet --declarations=rr/decl/{/}.decl --files-from={} --base=src ::: rr/lists/*
+tables=$(printf -- '--with-declarations=%s ' $(ls -r rr/decl/*))
+# shellcheck disable=SC2086  # one word a table
+parallel -j4 "$bin" --quiet --out-dir=rr/site $tables --uses=rr/uses/{/}.uses --files-from={} \
+  --base=src ::: lists/* || fail "interleaved shards' pages: status $?"
+# shellcheck disable=SC2046,SC2086
+"$bin" --quiet --out-dir=rr/site --indexes-only $tables $(printf -- '--with-uses=%s ' rr/uses/*) ||
+  fail "interleaved shards' indexes: status $?"
+diff -r one/site rr/site || fail "the fixture in interleaved shards differs from one run"
+
 # The first step over the walked folder at once (the tree is then named
 # after it), the pages in shards: against one run over the folder.
 rm -rf walked uses && mkdir -p uses
