@@ -3,6 +3,8 @@
 // declarations of each shard's sources, then each shard's pages against
 // every table, then the rest of the tree. The tree so made is byte for byte
 // the tree one Publish of all the shards' sources makes, its record included.
+// Steps 2 and 3 take the sources of all the tables merged in byte order of
+// page paths, whatever the shards and the order the tables are named in.
 #pragma once
 
 #include "tree/options.h"
@@ -11,8 +13,9 @@ namespace javapage {
 
 /// Step 1: writes the declarations table of the sources of `options` to
 /// options.declarationsOut, atomically (see tree/declarations_file.h).
-/// Returns 0, 1 when a source was reported (a missing one, a page clash)
-/// or the table could not be written, 2 when the source list was refused.
+/// Returns 0, 1 when a source was reported (a missing one, a page clash,
+/// one that cannot be read: it is then in the table unread) or the table
+/// could not be written, 2 when the source list was refused.
 int WriteDeclarations(const TreeOptions& options);
 
 /// Step 2: writes the pages of the sources of `options`, as Publish would,
