@@ -46,11 +46,12 @@ printf 'package deep.chain.of.folders;\npublic interface Deep<T> extends p.Base 
 unzip -q "$zip" 'java.base/*' -d "$work/jdk"
 mv "$work/jdk/java.base" "$work/jdk/src"
 
-# Publishes `src` of the current folder in 4 shards into shards/site, every
-# step spread by parallel: the first over standard input in pieces
-# (--pipe -N), the second over lists of sources (-j4), then the third.
+# Publishes `src` of the current folder in 4 shards into shards/site (over
+# what stands there), every step spread by parallel: the first over standard
+# input in pieces (--pipe -N), the second over lists of sources (-j4), then
+# the third.
 in_shards() {
-  rm -rf shards decl uses lists && mkdir -p shards decl uses lists
+  rm -rf decl uses lists && mkdir -p shards decl uses lists
   find src -type f -name '*.java' | LC_ALL=C sort >all
   local per=$((($(wc -l <all) + 3) / 4))
   parallel --pipe -N "$per" -j4 "$bin" --quiet --jobs=2 --declarations=decl/{#}.decl \
@@ -70,6 +71,19 @@ in_shards || fail "the fixture's shards: status $?"
 diff -r one/site shards/site || fail "the fixture in shards differs from one run"
 [[ $(ls decl | wc -l) == 4 && $(ls uses | wc -l) == 4 ]] || fail "not 4 tables of each kind"
 grep -q '^tree' decl/* && fail "tables of listed sources name a tree"
+
+# Again over both trees, one source changed, one new and one gone: the
+# earlier page that still stands is kept and listed by both alike.
+printf 'package p;\nclass Added {}\n' >src/p/Added.java
+printf 'package p;\npublic class Item<T> { T it; }\n' >src/p/Item.java
+mv src/p/Marker.java marker.keep
+in_shards || fail "the changed fixture's shards: status $?"
+"$bin" --quiet --out-dir=one/site --files-from=all --base=src || fail "the changed run: status $?"
+diff -r one/site shards/site || fail "the changed fixture in shards differs from one run"
+grep -q 'p/Marker.java.html' shards/site/.javapage/manifest || fail "the earlier page is not kept"
+rm src/p/Added.java && mv marker.keep src/p/Marker.java
+rm -rf one shards
+in_shards && "$bin" --quiet --out-dir=one/site --files-from=all --base=src
 
 # Tables of interleaved shards (round robin), named in reverse order, the
 # pages in other shards: the same tree.
