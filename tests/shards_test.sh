@@ -106,8 +106,10 @@ rm -rf walked uses && mkdir -p uses
 grep -qx $'tree\tsrc' whole.decl || fail "the walked table names no tree"
 parallel -j4 "$bin" --quiet --out-dir=walked/site --with-declarations=whole.decl \
   --uses=uses/{/}.uses --files-from={} --base=src ::: lists/* || fail "walked pages: status $?"
+# A table named through a link is read as well.
+ln -s whole.decl linked.decl
 # shellcheck disable=SC2046
-"$bin" --quiet --out-dir=walked/site --indexes-only --with-declarations=whole.decl \
+"$bin" --quiet --out-dir=walked/site --indexes-only --with-declarations=linked.decl \
   $(printf -- '--with-uses=%s ' uses/*) || fail "walked indexes: status $?"
 "$bin" --quiet --out-dir=one-walked/site src || fail "the walked run: status $?"
 diff -r one-walked/site walked/site || fail "the walked fixture in shards differs from one run"

@@ -61,10 +61,12 @@ class Clashes {
   std::size_t count_ = 0;
 };
 
-// Reads the whole file at `path` (never through a link at its last
-// component, and without holding it: every shard reads every table at
-// once); false, with `error` set, when it cannot.
-bool ReadWhole(const std::string& path, std::string& text, int& error) {
+// Reads the whole file at `named` (links followed), without holding it:
+// every shard reads every table at once. False, with `error` set, when it
+// cannot.
+bool ReadWhole(const std::string& named, std::string& text, int& error) {
+  std::string path;
+  if (!platform::RealPath(named, path)) path = named;  // the open says why
   std::size_t slash = path.size();
   while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
   const std::string folderPath = slash == 0 ? std::string(".") : path.substr(0, slash);
