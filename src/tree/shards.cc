@@ -360,8 +360,13 @@ int PublishShard(const TreeOptions& asked) {
                     counts.bytes.load(std::memory_order_relaxed),
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
-    const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
-                      treeName, &record};
+    const PageJob job{.sources = sources,
+                      .outDir = options.outDir,
+                      .background = options.background,
+                      .page = options.page,
+                      .keywords = keywords,
+                      .treeName = treeName,
+                      .record = &record};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
                    watch, report, counts);
