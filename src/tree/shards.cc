@@ -388,7 +388,8 @@ int PublishShard(const TreeOptions& asked) {
     if (!options.usesOut.empty())
       WriteWhole(options.usesOut, UsesText(written, {}), "uses table", report);
     EndIfInterrupted(progress);
-    progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+    // The shard's pages have no index yet: the summary names their folder.
+    progress.Summary(pagesWritten, lines, bytes, options.outDir);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
