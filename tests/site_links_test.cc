@@ -241,6 +241,11 @@ TEST_F(SiteLinks, UsesPagesListExactlyTheLinksToEachType) {
                       "qualifiedMember; //= Base:p/Base.java:3 Node:p/Base.java:4</code>"),
             std::string::npos);
   EXPECT_NE(node.find("<link rel=\"stylesheet\" href=\"../javapage.css\">"), std::string::npos);
+  // The list of types counts each type's uses, linked to its page.
+  const std::string& types = files_->at("types.html");
+  EXPECT_NE(types.find(" in Base, p, <a href=\"uses/p.Base.Node.html\">5 uses</a>"),
+            std::string::npos);
+  EXPECT_NE(types.find(", <a href=\"uses/p.Later.html\">0 uses</a>"), std::string::npos);
 }
 
 TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {

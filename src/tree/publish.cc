@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -216,15 +217,23 @@ int Publish(const TreeOptions& asked) {
       for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
       declared.types.KeepSources(kept);
       declared.types.Sort(sources);
+      std::optional<UsesIndex> index;
+      UsesOfType usesOf;
+      if (linked) {
+        index.emplace(declared.table, sources, uses);
+        usesOf = [&](const TypeList::Entry& e) {
+          const TypeId type = declared.table.FirstType(e.source) + static_cast<TypeId>(e.ordinal);
+          return TypeUses{index->CountOf(type), targets.UsesLink(type)};
+        };
+      }
       listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, &record, report,
-                              &others);
-    }
-    if (linked) {
-      EndIfInterrupted(progress);
-      const UsesIndex index(declared.table, sources, uses);
-      listed = WriteUsesPages(options.outDir, declared.table, sources, usesFileNames, uses, index,
-                              charsets, treeName, &record, report, jobs, others) &&
-               listed;
+                              &others, usesOf);
+      if (linked) {
+        EndIfInterrupted(progress);
+        listed = WriteUsesPages(options.outDir, declared.table, sources, usesFileNames, uses,
+                                *index, charsets, treeName, &record, report, jobs, others) &&
+                 listed;
+      }
     }
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);
