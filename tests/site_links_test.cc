@@ -85,6 +85,59 @@ ChildResult Publish(const fs::path& sources, const fs::path& site,
   return RunChild(argv);
 }
 
+// The uses of a type are exactly the links that point at it: its page's
+// count is theirs, its lines theirs, each once.
+void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files) {
+  std::map<std::string, std::set<std::string>> linkedLines;  // declaration -> page#Ln
+  std::map<std::string, int> linkCount;
+  std::map<std::string, std::string> usesOf;  // declaration page#Ln -> its uses page
+  for (const auto& [page, text] : files) {
+    if (!page.ends_with(".java.html")) continue;
+    for (const auto& [n, links] : CodeLinks(text)) {
+      for (const CodeLink& link : links) {
+        std::string anchor;
+        const std::string target = FromTop(page, link.href, anchor);
+        if (target.starts_with("uses/")) {
+          usesOf[page + "#L" + std::to_string(n) + " " + link.text] = target;
+          continue;
+        }
+        const std::string key = target + "#" + anchor + " " + link.text;
+        linkedLines[key].insert(page + "#L" + std::to_string(n));
+        ++linkCount[key];
+      }
+    }
+  }
+  ASSERT_FALSE(usesOf.empty());
+  std::set<std::string> usesPages;
+  for (const auto& [page, text] : files) {
+    if (page.starts_with("uses/")) usesPages.insert(page);
+  }
+  std::set<std::string> linkedTo;
+  for (const auto& [declaration, uses] : usesOf) linkedTo.insert(uses);
+  EXPECT_EQ(linkedTo, usesPages);  // one for each declared type, each declaration to its own
+  for (const auto& [declaration, usesPage] : usesOf) {
+    SCOPED_TRACE(usesPage);
+    const std::string& text = files.at(usesPage);
+    std::set<std::string> listed;
+    int rows = 0;
+    for (const std::string& line : Lines(text)) {
+      if (!line.starts_with("<li><a href=\"../")) continue;
+      ++rows;
+      listed.insert(line.substr(16, line.find('"', 16) - 16));
+    }
+    EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
+    EXPECT_EQ(listed, linkedLines[declaration]);
+    const int count = linkCount[declaration];
+    if (count == 0) {
+      EXPECT_NE(text.find("<p id=use-count>No uses in the tree</p>"), std::string::npos);
+    } else {
+      EXPECT_NE(text.find("<p id=use-count>" + std::to_string(count) +
+                          (count == 1 ? " use on " : " uses on ")),
+                std::string::npos);
+    }
+  }
+}
+
 const fs::path FIXTURE = fs::path(JAVAPAGE_SOURCE_DIR) / "tests/fixtures/xref";
 
 class SiteLinks : public ::testing::Test {
@@ -180,57 +233,9 @@ TEST_F(SiteLinks, EveryCaseLinksAsExpectedAndEveryLinkFindsItsDeclaration) {
   EXPECT_GT(cases, 20);
 }
 
-// The uses of a type are exactly the links that point at it: its page's
-// count is theirs, its lines theirs, each once.
+// Over the fixture, and one uses page in full.
 TEST_F(SiteLinks, UsesPagesListExactlyTheLinksToEachType) {
-  std::map<std::string, std::set<std::string>> linkedLines;  // declaration -> page#Ln
-  std::map<std::string, int> linkCount;
-  std::map<std::string, std::string> usesOf;  // declaration page#Ln -> its uses page
-  for (const auto& [page, text] : *files_) {
-    if (!page.ends_with(".java.html")) continue;
-    for (const auto& [n, links] : CodeLinks(text)) {
-      for (const CodeLink& link : links) {
-        std::string anchor;
-        const std::string target = FromTop(page, link.href, anchor);
-        if (target.starts_with("uses/")) {
-          usesOf[page + "#L" + std::to_string(n) + " " + link.text] = target;
-          continue;
-        }
-        const std::string key = target + "#" + anchor + " " + link.text;
-        linkedLines[key].insert(page + "#L" + std::to_string(n));
-        ++linkCount[key];
-      }
-    }
-  }
-  ASSERT_FALSE(usesOf.empty());
-  std::set<std::string> usesPages;
-  for (const auto& [page, text] : *files_) {
-    if (page.starts_with("uses/")) usesPages.insert(page);
-  }
-  std::set<std::string> linkedTo;
-  for (const auto& [declaration, uses] : usesOf) linkedTo.insert(uses);
-  EXPECT_EQ(linkedTo, usesPages);  // one for each declared type, each declaration to its own
-  for (const auto& [declaration, usesPage] : usesOf) {
-    SCOPED_TRACE(usesPage);
-    const std::string& text = files_->at(usesPage);
-    std::set<std::string> listed;
-    int rows = 0;
-    for (const std::string& line : Lines(text)) {
-      if (!line.starts_with("<li><a href=\"../")) continue;
-      ++rows;
-      listed.insert(line.substr(16, line.find('"', 16) - 16));
-    }
-    EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
-    EXPECT_EQ(listed, linkedLines[declaration]);
-    const int count = linkCount[declaration];
-    if (count == 0) {
-      EXPECT_NE(text.find("<p id=use-count>No uses in the tree</p>"), std::string::npos);
-    } else {
-      EXPECT_NE(text.find("<p id=use-count>" + std::to_string(count) +
-                          (count == 1 ? " use on " : " uses on ")),
-                std::string::npos);
-    }
-  }
+  ExpectUsesPagesListTheLinks(*files_);
   // One page in full measure: a member type used from two files.
   const std::string& node = files_->at("uses/p.Base.Node.html");
   EXPECT_NE(node.find("<title>Uses of p.Base.Node \u2014 xref</title>"), std::string::npos);
@@ -246,6 +251,21 @@ TEST_F(SiteLinks, UsesPagesListExactlyTheLinksToEachType) {
   EXPECT_NE(types.find(" in Base, p, <a href=\"uses/p.Base.Node.html\">5 uses</a>"),
             std::string::npos);
   EXPECT_NE(types.find(", <a href=\"uses/p.Later.html\">0 uses</a>"), std::string::npos);
+}
+
+// The same over the JDK's java.util, when its sources are at hand.
+TEST(SiteLinksJdk, UsesPagesListExactlyTheLinksOverJavaUtil) {
+  const fs::path zip = "/usr/lib/jvm/openjdk-17/lib/src.zip";
+  if (!fs::exists(zip)) GTEST_SKIP() << "no " << zip << " (Debian package openjdk-17-source)";
+  ScratchDir scratch("javapage-links-jdk");
+  const ChildResult unzip = RunChild({"/usr/bin/unzip", "-q", zip.string(), "java.base/java/util/*",
+                                      "-d", (scratch.path() / "src").string()});
+  ASSERT_EQ(unzip.status, 0) << unzip.err;
+  const ChildResult r = Publish(scratch.path() / "src", scratch.path() / "site");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  ASSERT_TRUE(files.count("uses/java.util.Map.Entry.html"));
+  ExpectUsesPagesListTheLinks(files);
 }
 
 TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {
