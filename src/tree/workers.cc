@@ -301,8 +301,13 @@ class Worker {
       return true;
     }
     // Only a page in place has uses.
-    if (linker_ && !uses_.uses.empty())
+    if (linker_ && !uses_.uses.empty()) {
+      // Kept to the end of the run: no room to spare.
+      uses_.lines.shrink_to_fit();
+      uses_.uses.shrink_to_fit();
+      uses_.text.shrink_to_fit();
       (*job.uses)[i] = std::make_unique<SourceUses>(std::move(uses_));
+    }
     result.written = true;
     result.digest = file.digest();
     result.lines = page.lines();
