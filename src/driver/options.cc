@@ -21,6 +21,7 @@ enum class Id {
   FORMAT,
   SYNTAX,
   CHARSET,
+  NO_XREF,
   PROGRESS,
   QUIET,
   DECLARATIONS,
@@ -67,6 +68,9 @@ constexpr OptionSpec OPTIONS[] = {
      "  --charset=NAME      classic: declare the pages' character set, e.g. utf-8;\n"
      "                      site: read sources as utf-8, windows-1252 or iso-8859-1\n"
      "                      (default: UTF-8 where a source is valid UTF-8, else windows-1252)"},
+    {"no-xref", Id::NO_XREF, false, true,
+     "  --no-xref           site pages without links from type names to declarations\n"
+     "                      and uses"},
     {"progress", Id::PROGRESS, false, true,
      "  --progress          show progress, also when standard error is no terminal"},
     {"quiet", Id::QUIET, false, true, "  --quiet             show only the error lines"},
@@ -193,6 +197,9 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
       break;
     case Id::CHARSET:
       o.page.charset = value;  // its meaning waits for the format: see Resolve
+      break;
+    case Id::NO_XREF:
+      o.xref = false;
       break;
     case Id::PROGRESS:
       o.progress = Options::Progress::ON;

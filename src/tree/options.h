@@ -22,6 +22,7 @@ struct TreeOptions {
   std::string filesFrom;       ///< a list of further sources; "-": standard input; empty: none
   bool nullSeparated = false;  ///< the list's entries end in NUL, not a line end
   bool followLinks = false;    ///< walked links to files are followed wherever they lead
+  bool xref = true;            ///< site format: type names link to declarations and uses
   std::string base;            ///< named files keep their path below it; empty: the current folder
   unsigned jobs = 1;           ///< sources converted at once, at least 1
   ProgressStyle progress = ProgressStyle::NONE;

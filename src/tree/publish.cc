@@ -15,6 +15,7 @@
 #include "tree/manifest.h"
 #include "tree/progress.h"
 #include "tree/types.h"
+#include "tree/uses.h"
 #include "tree/walk.h"
 #include "tree/workers.h"
 
@@ -158,11 +159,31 @@ int Publish(const TreeOptions& asked) {
     };
     const unsigned jobs = options.jobs;
     // Before the pages, so that every page may come to know the tree's types.
+    // Links need the modern rules' tokens: a site tree coloured by the
+    // classic rules has none.
+    const bool linked = site && options.xref && options.page.syntax == Syntax::MODERN;
     DeclaredTypes declared;
-    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
+    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs, linked);
     EndIfInterrupted(progress);
-    const PageJob job{sources,  options.outDir, options.background, options.page, keywords,
-                      treeName, &record};
+    std::vector<SourceCharset> charsets;
+    std::vector<std::string> usesFileNames;
+    LinkTargets targets;
+    TreeUses uses;
+    if (linked) {
+      charsets.reserve(sources.size());
+      for (const SourceBytes bytes : declared.bytes)
+        charsets.push_back(options.page.sourceCharset.value_or(
+            bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
+      usesFileNames = UsesFileNames(declared.table, sources, charsets);
+      targets = MakeLinkTargets(declared.table, sources, usesFileNames);
+      uses.resize(sources.size());
+    }
+    PageJob job{sources,  options.outDir, options.background, options.page, keywords,
+                treeName, &record};
+    if (linked) {
+      job.links = &targets;
+      job.uses = &uses;
+    }
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
@@ -202,8 +223,23 @@ int Publish(const TreeOptions& asked) {
       for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
       declared.types.KeepSources(kept);
       declared.types.Sort(sources);
+      std::optional<UsesIndex> index;
+      UsesOfType usesOf;
+      if (linked) {
+        index.emplace(declared.table, sources, uses);
+        usesOf = [&](const TypeList::Entry& e) {
+          const TypeId type = declared.table.FirstType(e.source) + static_cast<TypeId>(e.ordinal);
+          return TypeUses{index->CountOf(type), targets.UsesLink(type)};
+        };
+      }
       listed = WriteTypesFile(options.outDir, declared.types, sources, treeName, &record, report,
-                              &others);
+                              &others, usesOf);
+      if (linked) {
+        EndIfInterrupted(progress);
+        listed = WriteUsesPages(options.outDir, declared.table, sources, usesFileNames, uses,
+                                *index, charsets, treeName, &record, report, jobs, others) &&
+                 listed;
+      }
     }
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);

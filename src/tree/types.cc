@@ -61,6 +61,7 @@ void TypeList::AddTypes(const Declarations& declarations, std::uint32_t source,
     entry.source = source;
     entry.line = type.line;
     entry.kind = type.kind;
+    entry.ordinal = static_cast<std::uint32_t>(k);
     entries_.push_back(entry);
   }
 }
@@ -96,7 +97,7 @@ std::string_view TypeList::enclosing(const Entry& e) const {
 }
 
 void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName) {
+                    std::string_view treeName, const UsesOfType& uses) {
   WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
@@ -127,6 +128,14 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
       row += ", ";
       row += EscapeMarkup(package);
     }
+    if (uses) {
+      const TypeUses of = uses(e);
+      row += ", <a href=\"";
+      row += of.page;
+      row += "\">";
+      row += std::to_string(of.count);
+      row += of.count == 1 ? " use</a>" : " uses</a>";
+    }
     out.WriteLine(row);
   }
   out.WriteLine("</ul>");
@@ -137,7 +146,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sour
 
 bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written) {
+                    std::vector<WrittenFile>* written, const UsesOfType& uses) {
   const std::string name(TYPES_NAME);
   platform::TreeFolder top;
   if (!top.Open(outDir, {}, false)) {
@@ -149,7 +158,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types, const Sour
   bool done = file.Create(top, name);
   if (done) {
     BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-    WriteTypesPage(out, types, sources, treeName);
+    WriteTypesPage(out, types, sources, treeName, uses);
     done = out.Flush();
   }
   if (done) {

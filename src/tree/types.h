@@ -3,16 +3,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "tree/manifest.h"
 
 #include "format/site_text.h"
 #include "highlight/declarations.h"
 #include "page/line_writer.h"
 #include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/walk.h"
 
 namespace javapage {
@@ -30,6 +30,7 @@ class TypeList {
     std::uint32_t source = 0;  ///< its source's index in the tree's SourceList
     std::uint32_t line = 0;    ///< the line of its name, from 1
     TypeKind kind = TypeKind::CLASS;
+    std::uint32_t ordinal = 0;  ///< its index among its source's declared types, local ones too
   };
 
   /// Adds every top-level and member type of `declarations` (not local
@@ -65,13 +66,23 @@ class TypeList {
 /// a UTF-8 source is read as windows-1252, so `out` stays valid UTF-8.
 void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out);
 
+/// A type's uses, for its item in the list: how many links point at it and
+/// its uses page from the tree's top (percent-encoded).
+struct TypeUses {
+  std::uint32_t count = 0;
+  std::string_view page;
+};
+/// The uses of an entry of the list; empty: the tree has no links.
+using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
+
 /// Writes types.html into `out`: the site frame titled `Types — TREE`, the
 /// breadcrumbs, a filter box (hidden until the script shows it), then one
 /// list item per type in the list's order: a link named after the type to
 /// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
-/// enclosing types when it has some, and its package after a comma.
+/// enclosing types when it has some, and its package after a comma; with
+/// `uses`, then its count of uses, linked to its uses page.
 void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
-                    std::string_view treeName);
+                    std::string_view treeName, const UsesOfType& uses = {});
 
 /// The list's file at the top of the output folder.
 inline constexpr std::string_view TYPES_NAME = "types.html";
@@ -82,6 +93,6 @@ inline constexpr std::string_view TYPES_NAME = "types.html";
 /// when given.
 bool WriteTypesFile(const std::string& outDir, const TypeList& types, const SourceList& sources,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written);
+                    std::vector<WrittenFile>* written, const UsesOfType& uses = {});
 
 }  // namespace javapage

@@ -13,6 +13,7 @@
 
 #include "highlight/keywords.h"
 #include "page/page.h"
+#include "page/site_links.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/walk.h"
@@ -29,6 +30,11 @@ struct PageJob {
   std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
   /// What earlier runs wrote: a page replaces only a file javapage wrote.
   const Manifest* record = nullptr;
+  /// Site pages: where their names link to; none: no links.
+  const LinkTargets* links = nullptr;
+  /// With `links`: each source's uses, set by its page when it is written
+  /// and holds some; as many as the sources.
+  TreeUses* uses = nullptr;
 };
 
 /// What became of one source.
