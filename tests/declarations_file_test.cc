@@ -173,7 +173,11 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
       {"a/A.java.html", 0x0123456789abcdefULL, true, 3, 40, "A.java", "src/a/A.java"},
       {"b\t.java.html", 1, true, 1, 2, "b\t.java", "b\t.java"},
   };
-  const std::vector<UseEntry> uses = {{"a/A.java.html", 2, "b.B"}};
+  std::vector<PageUses> uses(1);
+  uses[0].page = "a/A.java.html";
+  uses[0].charset = SourceCharset::WINDOWS_1252;
+  uses[0].lines = {{2, "B b = new B();"}, {3, "\tb\\"}};
+  uses[0].uses = {{0, "b\t.java.html", 0}, {0, "b\t.java.html", 1}, {1, "a/A.java.html", 0}};
   const std::string text = UsesText(pages, uses);
   UsesTable table;
   std::string problem;
@@ -181,6 +185,9 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
   ASSERT_EQ(table.pages().size(), 2u);
   EXPECT_EQ(table.pages()[1].path, "b\t.java.html");
   EXPECT_EQ(table.pages()[0].digest, 0x0123456789abcdefULL);
+  ASSERT_EQ(table.uses().size(), 1u);
+  EXPECT_EQ(table.uses()[0].lines[1].text, "\tb\\");
+  EXPECT_EQ(table.uses()[0].uses[1].target, "b\t.java.html");
   EXPECT_EQ(UsesText(table.pages(), table.uses()), text);
 
   const std::string page = "page\tA.java.html\t0000000000000001\t1\t2\tA.java\tA.java\n";
@@ -195,10 +202,16 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
       {"javapage-uses 1\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
       {"javapage-uses 1\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
        "line 2 does not parse"},
-      {"javapage-uses 1\nuse\tA.java.html\t1\tA\n" + page, UsesTable::Status::CORRUPT,
+      {"javapage-uses 1\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // pages come first
-      {"javapage-uses 1\n" + page + "use\tA.java.html\tx\tA\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 1\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
+       "line 3 does not parse"},  // a use of no page
+      {"javapage-uses 1\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},
+      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
+       UsesTable::Status::CORRUPT, "line 4 does not parse"},  // a use of no line
+      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
+       UsesTable::Status::CORRUPT, "line 4 does not parse"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

@@ -83,6 +83,7 @@ for row in "${steps[@]}"; do
         fail "$what: $table is cut short"
       if [[ -n $root ]]; then
         while IFS=$'\t' read -r kind path _; do
+          [[ $kind == page || $kind == file ]] || continue
           [[ -e $root/$path ]] || fail "$what: $table lists $path, which is not there"
         done < <(tail -n +2 "$table")
       fi

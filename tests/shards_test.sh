@@ -113,6 +113,18 @@ ln -s whole.decl linked.decl
   $(printf -- '--with-uses=%s ' uses/*) || fail "walked indexes: status $?"
 "$bin" --quiet --out-dir=one-walked/site src || fail "the walked run: status $?"
 diff -r one-walked/site walked/site || fail "the walked fixture in shards differs from one run"
+# Without links, every step told so: one run's tree without links.
+rm -rf plain uses && mkdir -p uses
+parallel -j4 "$bin" --quiet --no-xref --out-dir=plain/site --with-declarations=whole.decl \
+  --uses=uses/{/}.uses --files-from={} --base=src ::: lists/* || fail "plain pages: status $?"
+# shellcheck disable=SC2046
+"$bin" --quiet --no-xref --out-dir=plain/site --indexes-only --with-declarations=whole.decl \
+  $(printf -- '--with-uses=%s ' uses/*) || fail "plain indexes: status $?"
+"$bin" --quiet --no-xref --out-dir=one-plain/site src || fail "the plain run: status $?"
+diff -r one-plain/site plain/site || fail "the fixture in shards without links differs"
+[[ ! -e plain/site/uses ]] || fail "uses pages without links"
+[[ -d walked/site/uses ]] || fail "no uses pages with links"
+
 # The same sources in the same order give the same table, whatever the jobs.
 "$bin" --quiet --jobs=1 --declarations=again.decl src
 cmp -s whole.decl again.decl || fail "the table differs from run to run"

@@ -21,10 +21,12 @@
 #include "tree/progress.h"
 #include "tree/publish.h"
 #include "tree/types.h"
+#include "tree/uses.h"
 #include "tree/uses_file.h"
 #include "tree/walk.h"
 #include "tree/workers.h"
 #include "util/threads.h"
+#include "xref/types_table.h"
 
 namespace javapage {
 namespace {
@@ -113,6 +115,34 @@ struct Tables {
     return static_cast<std::uint32_t>(low);
   }
 };
+
+// What the links of a tree need of it, built from its tables as one run
+// builds them from its declarations pass: source `i` of the table is the
+// tables' source `i`.
+struct TreeLinks {
+  TypesTable table;
+  std::vector<SourceCharset> charsets;  // how each source's names and lines read
+  std::vector<std::string> usesFileNames;
+  LinkTargets targets;
+
+  // Adds a source as the tables hand it on; an unread one declares nothing.
+  void Add(const TableSource& source, std::optional<SourceCharset> sourceCharset) {
+    table.AddSource(source.declarations);
+    charsets.push_back(source.charset.value_or(sourceCharset.value_or(SourceCharset::UTF8)));
+  }
+
+  // Once every source is added.
+  void Finish(const SourceList& sources) {
+    table.Finish();
+    usesFileNames = UsesFileNames(table, sources, charsets);
+    targets = MakeLinkTargets(table, sources, usesFileNames);
+  }
+};
+
+// Whether a site tree of `options` links its type names.
+bool Linked(const TreeOptions& options) {
+  return options.xref && options.page.syntax == Syntax::MODERN;
+}
 
 // Reads every table of `files` into `into`, merged in byte order of page
 // paths, each source handed to `each` with its index as it comes. A table
@@ -326,7 +356,13 @@ int PublishShard(const TreeOptions& asked) {
   const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
     Tables tables;
-    if (!ReadTables(options.withDeclarations, tables, report, {})) return REFUSED_STATUS;
+    const bool linked = Linked(options);
+    TreeLinks links;
+    if (!ReadTables(options.withDeclarations, tables, report,
+                    [&](const TableSource& source, std::uint32_t) {
+                      if (linked) links.Add(source, options.page.sourceCharset);
+                    }))
+      return REFUSED_STATUS;
     const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
     if (found.refused) return REFUSED_STATUS;
@@ -341,6 +377,15 @@ int PublishShard(const TreeOptions& asked) {
       report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
              " more sources in no declarations table given");
     if (undeclared > 0) return REFUSED_STATUS;
+    // Each page resolves its names as the tree's source it is.
+    std::vector<std::uint32_t> tableSources(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      tableSources[i] = *tables.Find(sources.pagePath(i));
+    TreeUses uses;
+    if (linked) {
+      links.Finish(tables.sources);
+      uses.resize(sources.size());
+    }
     if (sources.empty()) {
       if (progress.reported() == 0) report("javapage: no sources to publish");
       return FAILED_STATUS;
@@ -366,7 +411,10 @@ int PublishShard(const TreeOptions& asked) {
                       .page = options.page,
                       .keywords = keywords,
                       .treeName = treeName,
-                      .record = &record};
+                      .record = &record,
+                      .links = linked ? &links.targets : nullptr,
+                      .uses = linked ? &uses : nullptr,
+                      .tableSources = &tableSources};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
                    watch, report, counts);
@@ -385,8 +433,34 @@ int PublishShard(const TreeOptions& asked) {
     const std::size_t pagesWritten = written.size();
     SortEntries(written);
     EndIfInterrupted(progress);
+    // Each written page's links, in the order of the pages, their targets
+    // named by their sources' page paths.
+    std::vector<PageUses> pageUses;
+    if (linked) {
+      std::vector<std::size_t> order;
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (uses[i]) order.push_back(i);
+      }
+      std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
+        return sources.pagePath(a) < sources.pagePath(b);
+      });
+      for (const std::size_t i : order) {
+        const SourceUses& found = *uses[i];
+        PageUses& page = pageUses.emplace_back();
+        page.page = sources.pagePath(i);
+        page.charset = found.charset;
+        for (const SourceUses::Line& line : found.lines)
+          page.lines.push_back({line.number, found.TextOf(line)});
+        for (const SourceUses::Use& use : found.uses) {
+          const std::uint32_t declaring = links.table.TypeOf(use.target).source;
+          page.uses.push_back(
+              {use.line, tables.sources.pagePath(declaring),
+               static_cast<std::uint32_t>(use.target - links.table.FirstType(declaring))});
+        }
+      }
+    }
     if (!options.usesOut.empty())
-      WriteWhole(options.usesOut, UsesText(written, {}), "uses table", report);
+      WriteWhole(options.usesOut, UsesText(written, pageUses), "uses table", report);
     EndIfInterrupted(progress);
     // The shard's pages have no index yet: the summary names their folder.
     progress.Summary(pagesWritten, lines, bytes, options.outDir);
@@ -408,12 +482,17 @@ int PublishIndexes(const TreeOptions& asked) {
     // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
     TypeList types;
+    const bool linked = Linked(options);
+    TreeLinks links;
     if (!ReadTables(options.withDeclarations, tables, report,
-                    [&types](const TableSource& source, std::uint32_t index) {
+                    [&](const TableSource& source, std::uint32_t index) {
                       if (source.charset)
                         types.AddTypes(source.declarations, index, *source.charset);
+                      if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
+    if (linked) links.Finish(tables.sources);
+    TreeUses treeUses(linked ? tables.sources.size() : 0);
     // Every page of every shard, each from the one table that declares it.
     constexpr std::uint32_t NO_SHARD = static_cast<std::uint32_t>(-1);
     std::vector<std::unique_ptr<UsesTable>> uses;
@@ -449,6 +528,32 @@ int PublishIndexes(const TreeOptions& asked) {
           shardOf[*index] = static_cast<std::uint32_t>(u);
         }
         written.push_back(page);
+      }
+      for (const PageUses& page : table.uses()) {
+        const std::optional<std::uint32_t> index = tables.Find(page.page);
+        if (!linked) continue;
+        auto found = std::make_unique<SourceUses>();
+        found->charset = page.charset;
+        for (const PageUses::Line& line : page.lines) {
+          found->lines.push_back({line.number, static_cast<std::uint32_t>(found->text.size()),
+                                  static_cast<std::uint32_t>(line.text.size())});
+          found->text += line.text;
+        }
+        bool known = index && !treeUses[*index];
+        for (const PageUses::Use& use : page.uses) {
+          const std::optional<std::uint32_t> declaring = tables.Find(use.target);
+          known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
+          if (known)
+            found->uses.push_back(
+                {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line});
+        }
+        if (!known) {
+          report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
+                 " are not those of the tables given");
+          usable = false;
+          continue;
+        }
+        treeUses[*index] = std::move(found);
       }
     }
     if (undeclared > NAMED_AT_MOST)
@@ -492,8 +597,24 @@ int PublishIndexes(const TreeOptions& asked) {
     for (std::size_t i = 0; i < kept.size(); ++i) kept[i] = shardOf[i] != NO_SHARD;
     types.KeepSources(kept);
     types.Sort(tables.sources);
-    const bool listed =
-        WriteTypesFile(options.outDir, types, tables.sources, treeName, &record, report, &others);
+    std::optional<UsesIndex> index;
+    UsesOfType usesOf;
+    if (linked) {
+      index.emplace(links.table, tables.sources, treeUses);
+      usesOf = [&](const TypeList::Entry& e) {
+        const TypeId type = links.table.FirstType(e.source) + static_cast<TypeId>(e.ordinal);
+        return TypeUses{index->CountOf(type), links.targets.UsesLink(type)};
+      };
+    }
+    bool listed = WriteTypesFile(options.outDir, types, tables.sources, treeName, &record, report,
+                                 &others, usesOf);
+    if (linked) {
+      EndIfInterrupted(progress);
+      listed =
+          WriteUsesPages(options.outDir, links.table, tables.sources, links.usesFileNames, treeUses,
+                         *index, links.charsets, treeName, &record, report, options.jobs, others) &&
+          listed;
+    }
     EndIfInterrupted(progress);
     RemoveStaleTemporaryFiles(options.outDir, pages);
     pages = {};

@@ -6,6 +6,7 @@ namespace javapage {
 namespace {
 
 constexpr std::string_view HEADER = "javapage-uses ";
+constexpr std::string_view CHARSET_WORDS[] = {"utf-8", "windows-1252", "iso-8859-1"};
 
 bool TakeLine(std::string_view& text, std::string_view& line) {
   const std::size_t end = text.find('\n');
@@ -15,25 +16,36 @@ bool TakeLine(std::string_view& text, std::string_view& line) {
   return true;
 }
 
-bool ParseUse(std::string_view line, std::deque<std::string>& store, UseEntry& use) {
-  std::string_view f[4];
-  for (std::size_t k = 0; k < 4; ++k) {
-    const std::size_t tab = line.find('\t');
-    if ((tab == line.npos) != (k == 3)) return false;
-    f[k] = line.substr(0, tab);
-    line.remove_prefix(k == 3 ? line.size() : tab + 1);
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t from = 0;;) {
+    const std::size_t tab = line.find('\t', from);
+    fields.push_back(line.substr(from, tab - from));
+    if (tab == line.npos) return fields;
+    from = tab + 1;
   }
-  if (f[0] != "use") return false;
-  const auto [end, error] = std::from_chars(f[2].data(), f[2].data() + f[2].size(), use.line);
-  if (error != std::errc{} || end != f[2].data() + f[2].size() || f[2].empty()) return false;
-  if (!UnescapeInto(f[1], store.emplace_back())) return false;
-  use.page = store.back();
-  if (!UnescapeInto(f[3], store.emplace_back()) || store.back().empty()) return false;
-  use.type = store.back();
-  return !use.page.empty();
+}
+
+bool Number(std::string_view text, std::uint32_t& value) {
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
+}
+
+bool Unescaped(std::string_view field, std::deque<std::string>& store, std::string_view& text) {
+  if (field.find('\\') == field.npos) {
+    text = field;
+    return true;
+  }
+  if (!UnescapeInto(field, store.emplace_back())) return false;
+  text = store.back();
+  return true;
 }
 
 }  // namespace
+
+std::string_view CharsetWord(SourceCharset charset) {
+  return CHARSET_WORDS[static_cast<std::size_t>(charset)];
+}
 
 UsesTable::Status UsesTable::Parse(std::string text, std::string& problem) {
   pages_.clear();
@@ -59,32 +71,58 @@ UsesTable::Status UsesTable::Parse(std::string text, std::string& problem) {
   for (std::size_t number = 2; !rest.empty(); ++number) {
     const std::string where = "line " + std::to_string(number);
     if (!TakeLine(rest, line)) return fail(Status::CORRUPT, where + " does not parse");
-    if (line.starts_with("use\t")) {
-      if (!ParseUse(line, unescaped_, uses_.emplace_back()))
-        return fail(Status::CORRUPT, where + " does not parse");
-      continue;
+    const std::vector<std::string_view> f = Fields(line);
+    bool parsed = false;
+    if (f[0] == "page") {
+      ManifestEntry entry;
+      parsed = uses_.empty() && ParseEntry(line, unescaped_, entry) && entry.page;
+      if (parsed && !pages_.empty() && !(pages_.back().path < entry.path))
+        return fail(Status::CORRUPT, where + " is out of order");
+      if (parsed) pages_.push_back(entry);
+    } else if (f[0] == "uses" && f.size() == 3) {
+      PageUses& uses = uses_.emplace_back();
+      parsed = Unescaped(f[1], unescaped_, uses.page) && !uses.page.empty();
+      std::size_t k = 0;
+      while (k < std::size(CHARSET_WORDS) && CHARSET_WORDS[k] != f[2]) ++k;
+      parsed = parsed && k < std::size(CHARSET_WORDS);
+      if (parsed) uses.charset = static_cast<SourceCharset>(k);
+    } else if (f[0] == "line" && f.size() == 3 && !uses_.empty()) {
+      PageUses::Line& kept = uses_.back().lines.emplace_back();
+      parsed = Number(f[1], kept.number) && Unescaped(f[2], unescaped_, kept.text);
+    } else if (f[0] == "use" && f.size() == 4 && !uses_.empty()) {
+      PageUses::Use& use = uses_.back().uses.emplace_back();
+      parsed = Number(f[1], use.line) && use.line < uses_.back().lines.size() &&
+               Unescaped(f[2], unescaped_, use.target) && !use.target.empty() &&
+               Number(f[3], use.ordinal);
     }
-    ManifestEntry entry;
-    if (!uses_.empty() || !ParseEntry(line, unescaped_, entry) || !entry.page)
-      return fail(Status::CORRUPT, where + " does not parse");
-    if (!pages_.empty() && !(pages_.back().path < entry.path))
-      return fail(Status::CORRUPT, where + " is out of order");
-    pages_.push_back(entry);
+    if (!parsed) return fail(Status::CORRUPT, where + " does not parse");
   }
   return Status::READ;
 }
 
-std::string UsesText(const std::vector<ManifestEntry>& pages, const std::vector<UseEntry>& uses) {
+void AppendPageUses(std::string& text, const PageUses& uses) {
+  text += "uses\t";
+  AppendEscaped(text, uses.page);
+  text += '\t';
+  text += CharsetWord(uses.charset);
+  text += '\n';
+  for (const PageUses::Line& line : uses.lines) {
+    text += "line\t" + std::to_string(line.number) + '\t';
+    AppendEscaped(text, line.text);
+    text += '\n';
+  }
+  for (const PageUses::Use& use : uses.uses) {
+    text += "use\t" + std::to_string(use.line) + '\t';
+    AppendEscaped(text, use.target);
+    text += '\t' + std::to_string(use.ordinal) + '\n';
+  }
+}
+
+std::string UsesText(const std::vector<ManifestEntry>& pages, const std::vector<PageUses>& uses) {
   std::string text(HEADER);
   text += std::to_string(UsesTable::VERSION) + "\n";
   for (const ManifestEntry& page : pages) AppendEntry(text, page);
-  for (const UseEntry& use : uses) {
-    text += "use\t";
-    AppendEscaped(text, use.page);
-    text += '\t' + std::to_string(use.line) + '\t';
-    AppendEscaped(text, use.type);
-    text += '\n';
-  }
+  for (const PageUses& page : uses) AppendPageUses(text, page);
   return text;
 }
 

@@ -6,13 +6,20 @@
 //
 //   javapage-uses 1
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
-//   use<TAB>PAGE<TAB>LINE<TAB>TYPE
+//   uses<TAB>PATH<TAB>CHARSET
+//   line<TAB>NUMBER<TAB>TEXT
+//   use<TAB>LINE<TAB>TARGET<TAB>ORDINAL
 //
 // A `page` line is the page's line of the record, as the record would hold
 // it (see manifest.h), for each page the step put in place, in byte order
-// of PATH. A `use` line, after them, is one link of those pages: the page's
-// path, the line it is on and the qualified name of the type it points to,
-// in the order of pages, then lines, then names.
+// of PATH. After them, for each of those pages that links to a type, in the
+// same order: a `uses` line with the charset its lines' text reads in
+// (utf-8, windows-1252, iso-8859-1), then a `line` line for each line that
+// holds a link (its number, and its text as its uses page shows it: leading
+// blanks left out, cut short), then a `use` line for each link in order of
+// line and column: the index of its `line` among the page's, from 0, and
+// the type it points to as the page path of the source that declares it and
+// the type's index among that source's types, local ones included.
 #pragma once
 
 #include <cstdint>
@@ -21,15 +28,26 @@
 #include <string_view>
 #include <vector>
 
+#include "format/site_text.h"
 #include "tree/manifest.h"
 
 namespace javapage {
 
-/// One link of a shard's pages.
-struct UseEntry {
-  std::string_view page;  ///< the page's path below the output folder
-  std::uint64_t line = 0;
-  std::string_view type;  ///< the qualified name of the type it points to
+/// One page's links, as a uses table holds them.
+struct PageUses {
+  struct Line {
+    std::uint32_t number = 0;
+    std::string_view text;
+  };
+  struct Use {
+    std::uint32_t line = 0;   ///< index into `lines`
+    std::string_view target;  ///< the page path of the type's source
+    std::uint32_t ordinal = 0;
+  };
+  std::string_view page;
+  SourceCharset charset = SourceCharset::UTF8;
+  std::vector<Line> lines;
+  std::vector<Use> uses;
 };
 
 /// A uses table as read: its texts kept here (not copyable or movable:
@@ -51,16 +69,24 @@ class UsesTable {
 
   /// The pages, sorted by path, one per path.
   const std::vector<ManifestEntry>& pages() const { return pages_; }
-  const std::vector<UseEntry>& uses() const { return uses_; }
+  /// The pages' links, in the order of the pages.
+  const std::vector<PageUses>& uses() const { return uses_; }
 
  private:
   std::string text_;
   std::deque<std::string> unescaped_;
   std::vector<ManifestEntry> pages_;
-  std::vector<UseEntry> uses_;
+  std::vector<PageUses> uses_;
 };
 
-/// The text of a uses table of `pages` (sorted by path, one per path) and `uses`.
-std::string UsesText(const std::vector<ManifestEntry>& pages, const std::vector<UseEntry>& uses);
+/// The word of `charset` in a table: utf-8, windows-1252, iso-8859-1.
+std::string_view CharsetWord(SourceCharset charset);
+
+/// Appends the lines of one page's links to `out` (after every `page` line).
+void AppendPageUses(std::string& out, const PageUses& uses);
+
+/// The text of a uses table of `pages` (sorted by path, one per path) and
+/// their `uses` (in the same order).
+std::string UsesText(const std::vector<ManifestEntry>& pages, const std::vector<PageUses>& uses);
 
 }  // namespace javapage

@@ -269,7 +269,8 @@ class Worker {
       for (const char c : below) {
         if (c == '/') up_ += "../";
       }
-      linking.emplace(PageLinking{*linker_, static_cast<std::uint32_t>(i), up_, uses_});
+      const auto source = job.tableSources ? (*job.tableSources)[i] : static_cast<std::uint32_t>(i);
+      linking.emplace(PageLinking{*linker_, source, up_, uses_});
     }
     const SourceFailure failure =
         job.page.format == Format::SITE

@@ -35,6 +35,9 @@ struct PageJob {
   /// With `links`: each source's uses, set by its page when it is written
   /// and holds some; as many as the sources.
   TreeUses* uses = nullptr;
+  /// With `links`: each source's index in the links' types table; null:
+  /// the same as in `sources` (a shard's pages resolve against the tree's).
+  const std::vector<std::uint32_t>* tableSources = nullptr;
 };
 
 /// What became of one source.
