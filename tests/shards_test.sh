@@ -153,6 +153,8 @@ mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
 sed '1s/ 1$/ 2/' a.decl >v2.decl
 sed '1s/ 1$/ 2/' a.uses >v2.uses
+sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
+grep -q nowhere elsewhere.uses || fail "no links in a.uses"
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
 mkdir -p folder.decl
 step2=(--out-dir=err --files-from=a.list --base=src)
@@ -181,6 +183,7 @@ step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-decla
 step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v2.uses|'v2.uses': not a uses table of this javapage: a table of version 2
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
+step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of
 step 3: page in no table|${step3[*]} --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|is in no declarations table given
 ROWS
 
