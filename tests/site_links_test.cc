@@ -287,7 +287,7 @@ TEST(SiteLinksCase, NamesThatDifferInCaseOnlyGetNumberedUsesPages) {
   ScratchDir scratch("javapage-links-case");
   const fs::path src = scratch.path() / "src";
   const std::map<std::string, std::string> sources = {
-      {"a/Foo.java", "package a;\nclass Foo {}\n"},
+      {"a/Foo.java", "package a;\nclass Foo { FOO f; }\n"},
       {"a/FOO.java", "package a;\nclass FOO { Foo f; }\n"},
       {"b/x/Foo.java", "package a;\nclass foo {}\n"},
       {"c/Foo.java", "package a;\nclass foo {}\n"},
@@ -311,7 +311,8 @@ TEST(SiteLinksCase, NamesThatDifferInCaseOnlyGetNumberedUsesPages) {
        {"uses/a.FOO.html", "uses/a.Foo~2.html", "uses/a.foo~3.html", "uses/a.foo~4.html"})
     EXPECT_TRUE(files.count(page)) << page;
   EXPECT_NE(files.at("uses/a.Foo~2.html").find("1 use on 1 line in 1 file"), std::string::npos);
-  EXPECT_NE(files.at("uses/a.FOO.html").find("No uses in the tree"), std::string::npos);
+  // A tree this small keeps its types' names in a short string: still linked.
+  EXPECT_NE(files.at("uses/a.FOO.html").find("1 use on 1 line in 1 file"), std::string::npos);
   EXPECT_NE(files.at("uses/a.foo~3.html").find("No uses in the tree"), std::string::npos);
 }
 

@@ -74,6 +74,7 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   // The table takes the sources in their order, so that it is the same
   // whatever the number of workers: one read ahead of the next to add
   // waits here. Sources are taken in order, so few wait.
+  if (links) found.table = std::make_unique<TypesTable>();
   std::mutex tableLock;
   std::size_t nextToAdd = 0;
   std::map<std::size_t, Declarations> waiting;
@@ -84,9 +85,9 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
       declarations = Declarations();
       return;
     }
-    found.table.AddSource(declarations);
+    found.table->AddSource(declarations);
     for (++nextToAdd; !waiting.empty() && waiting.begin()->first == nextToAdd; ++nextToAdd) {
-      found.table.AddSource(waiting.begin()->second);
+      found.table->AddSource(waiting.begin()->second);
       waiting.erase(waiting.begin());
     }
   };
@@ -110,9 +111,9 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     Declarations none;
     for (; nextToAdd < sources.size(); ++nextToAdd) {
       const auto held = waiting.find(nextToAdd);
-      found.table.AddSource(held == waiting.end() ? none : held->second);
+      found.table->AddSource(held == waiting.end() ? none : held->second);
     }
-    found.table.Finish();
+    found.table->Finish();
   }
   return found;
 }

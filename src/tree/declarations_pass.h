@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ struct DeclaredTypes {
   std::vector<SourceBytes> bytes;  ///< for each source
   /// With links: every source's types, local ones included, source `i` of
   /// the tree its source `i` (an unread source declares nothing); finished.
-  TypesTable table;
+  std::unique_ptr<TypesTable> table;
 };
 
 /// Reads the declarations of every source of `sources`, up to `jobs` at

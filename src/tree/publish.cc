@@ -174,8 +174,8 @@ int Publish(const TreeOptions& asked) {
       for (const SourceBytes bytes : declared.bytes)
         charsets.push_back(options.page.sourceCharset.value_or(
             bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
-      usesFileNames = UsesFileNames(declared.table, sources, charsets);
-      targets = MakeLinkTargets(declared.table, sources, usesFileNames);
+      usesFileNames = UsesFileNames(*declared.table, sources, charsets);
+      targets = MakeLinkTargets(*declared.table, sources, usesFileNames);
       uses.resize(sources.size());
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
@@ -226,9 +226,9 @@ int Publish(const TreeOptions& asked) {
       std::optional<UsesIndex> index;
       UsesOfType usesOf;
       if (linked) {
-        index.emplace(declared.table, sources, uses);
+        index.emplace(*declared.table, sources, uses);
         usesOf = [&](const TypeList::Entry& e) {
-          const TypeId type = declared.table.FirstType(e.source) + static_cast<TypeId>(e.ordinal);
+          const TypeId type = declared.table->FirstType(e.source) + static_cast<TypeId>(e.ordinal);
           return TypeUses{index->CountOf(type), targets.UsesLink(type)};
         };
       }
@@ -236,7 +236,7 @@ int Publish(const TreeOptions& asked) {
                               &others, usesOf);
       if (linked) {
         EndIfInterrupted(progress);
-        listed = WriteUsesPages(options.outDir, declared.table, sources, usesFileNames, uses,
+        listed = WriteUsesPages(options.outDir, *declared.table, sources, usesFileNames, uses,
                                 *index, charsets, treeName, &record, report, jobs, others) &&
                  listed;
       }
