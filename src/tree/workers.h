@@ -14,6 +14,7 @@
 #include "highlight/keywords.h"
 #include "page/page.h"
 #include "page/site_links.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/walk.h"
@@ -35,6 +36,9 @@ struct PageJob {
   /// With `links`: each source's uses, set by its page when it is written
   /// and holds some; as many as the sources.
   TreeUses* uses = nullptr;
+  /// Site pages: how the declarations pass found each source, so that a
+  /// page need not read its source twice to tell its charset; null: unknown.
+  const std::vector<SourceBytes>* sourceBytes = nullptr;
 };
 
 /// What became of one source.
