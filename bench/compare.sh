@@ -285,24 +285,30 @@ tree_table() {
 
   # javapage's own tree: the floor's input, and the pages the others match.
   say "tree: javapage's tree for the floor"
-  "$JAVAPAGE" --out-dir="$TREE/pages" "$WORK/src" 2>"$WORK/err" ||
+  "$JAVAPAGE" --out-dir="$TREE/pages" --format=classic "$WORK/src" 2>"$WORK/err" ||
     { say "javapage --out-dir failed:"; cat "$WORK/err" >&2; exit 1; }
   TREE_OUT_FILES=$(find "$TREE/pages" -type f | wc -l)
   TREE_OUT_BYTES=$(du -sb "$TREE/pages" | cut -f1)
 
   for jobs in "${JOBS_LIST[@]}"; do
     measure_tree javapage "$jobs" "$RUNS_TREE" "$TREE/out" - "" \
-      "$JAVAPAGE" --out-dir="$TREE/out" --jobs="$jobs" "$WORK/src"
+      "$JAVAPAGE" --out-dir="$TREE/out" --format=classic --jobs="$jobs" "$WORK/src"
     measure_tree_floor "$jobs"
   done
   # Right after classic at all cores, so that both meet the same machine.
   if [ $MODERN = 1 ]; then
     measure_tree "javapage modern" "$CORES" "$RUNS_TREE" "$TREE/out" - "$MODERN_NOTE" \
-      "$JAVAPAGE" --out-dir="$TREE/out" --syntax=modern --jobs="$CORES" "$WORK/src"
+      "$JAVAPAGE" --out-dir="$TREE/out" --format=classic --syntax=modern --jobs="$CORES" \
+      "$WORK/src"
   else
     printf 'javapage modern\t%s\t-\t-\t-\t-\tnot available (--syntax=modern fails)\n' \
       "$CORES" >>"$TREE_RESULTS"
   fi
+
+  # The tree's default: site pages, the declarations pass and types.html included.
+  measure_tree "javapage site" "$CORES" "$RUNS_TREE" "$TREE/site" - \
+    "site pages, indexes and types.html; the declarations pass before the pages" \
+    "$JAVAPAGE" --out-dir="$TREE/site" --jobs="$CORES" "$WORK/src"
 
   measure_tree "xargs loop" "$CORES" "$RUNS_TREE" "$TREE/loop" - \
     "a process and a shell per file; RSS of the largest" \
@@ -365,7 +371,7 @@ mark() { if [ "$1" = 1 ]; then echo reached; else echo "**not reached**"; fi; }
 check() { awk "BEGIN { print ($1) ? 1 : 0 }"; }
 
 targets_report() {
-  local jp jobs t t1 n bound fl rss hl xl one classic modern size
+  local jp jobs t t1 n bound fl rss hl xl one classic modern site size
   jp=$(tree_value javapage "$CORES" 5)
   echo "Targets (ratios of medians from this run):"
   echo
@@ -414,6 +420,9 @@ targets_report() {
   else
     echo "- --syntax=modern: not available"
   fi
+  site=$(tree_value "javapage site" "$CORES" 5)
+  printf -- '- tree, --jobs=%s: the site format %.3f times classic, types pass included (at most 1.20): %s\n' \
+    "$CORES" "$(check_value "$site / $jp")" "$(mark "$(check "$site / $jp <= 1.20")")"
   if [ $TREE_ONLY = 1 ]; then
     echo "- single-file mode and scanner: not measured in this run (--tree-only)"
     return

@@ -74,6 +74,46 @@ TEST(AppendNameTextTest, NamesComeOutAsValidUtf8) {
   }
 }
 
+TEST(TypeListTest, QualifiedNamesCompareAsTheStringsTheyJoinInto) {
+  // Simple names tie; the qualified names decide against the paths' order.
+  const auto declared = [](std::string package, std::vector<std::string> chain) {
+    Declarations d;
+    d.package = std::move(package);
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+      TypeDeclaration type;
+      type.name = chain[k];
+      type.line = static_cast<std::uint32_t>(k + 1);
+      type.enclosing = k == 0 ? TypeDeclaration::NONE : static_cast<std::int32_t>(k - 1);
+      d.types.push_back(type);
+    }
+    return d;
+  };
+  SourceList sources;
+  TypeList types;
+  const std::pair<Declarations, std::string> cases[] = {
+      {declared("p.q", {"X"}), "y/X.java.html"},      // p.q.X
+      {declared("p", {"q_", "X"}), "x/X.java.html"},  // p.q_.X
+      {declared("", {"p", "X"}), "z/X.java.html"},    // p.X
+      {declared("p.q", {"X"}), "w/X.java.html"},      // p.q.X again: the path decides
+  };
+  for (const auto& [declarations, page] : cases) {
+    sources.Add(page, page, false);
+    types.AddTypes(declarations, static_cast<std::uint32_t>(sources.size() - 1));
+  }
+  types.Sort(sources);
+  std::vector<std::string> order;
+  for (const TypeList::Entry& e : types.entries()) {
+    order.push_back(std::string(types.package(e)) + "|" + std::string(types.enclosing(e)) + "|" +
+                    std::string(types.name(e)) + "|" + std::string(sources.pagePath(e.source)));
+  }
+  // The enclosing types are listed too: p and q_ sort after X.
+  const std::vector<std::string> expected = {
+      "|p|X|z/X.java.html",   "p.q||X|w/X.java.html", "p.q||X|y/X.java.html",
+      "p|q_|X|x/X.java.html", "||p|z/X.java.html",    "p||q_|x/X.java.html",
+  };
+  EXPECT_EQ(order, expected);
+}
+
 // The fixture's sources, each a type list's worth of cases.
 struct Source {
   std::string path, bytes;
@@ -165,6 +205,11 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
       "ber class, latin",
   };
   EXPECT_EQ(Rows(), expected);
+  // The pages take the pass's reading of their bytes.
+  EXPECT_NE(ReadFile(scratch.path() / "site/latin/L.java.html").find("read as windows-1252"),
+            std::string::npos);
+  EXPECT_NE(ReadFile(scratch.path() / "site/latin/U.java.html").find("read as UTF-8"),
+            std::string::npos);
   // Each link names a line of its page, and that line of the source
   // declares the type.
   for (const std::string& row : expected) {
@@ -236,6 +281,34 @@ TEST_F(TypesPage, ASourceWithoutPageIsNotListed) {
   EXPECT_NE(r.err.find("'site/q': cannot make the folder"), std::string::npos) << r.err;
   EXPECT_EQ(Rows().size(), 14u);
   for (const std::string& row : Rows()) EXPECT_EQ(row.find("q/Entry"), std::string::npos) << row;
+}
+
+TEST_F(TypesPage, BytesAfterTheEndOfInputStillDecideTheCharset) {
+  // The lines end at 0x1A; the page's reading is of the whole file, past
+  // the first read's bytes too.
+  scratch.Write("src/z/Z.java",
+                "package z;\nclass Z {}\n\x1A" + std::string(300 << 10, 'a') + "\xE9\n");
+  ASSERT_EQ(Publish().status, 0);
+  EXPECT_NE(ReadFile(scratch.path() / "site/z/Z.java.html").find("read as windows-1252"),
+            std::string::npos);
+  const std::vector<std::string> rows = Rows();
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "z/Z.java.html#L2 Z class, z"), rows.end());
+}
+
+TEST_F(TypesPage, APageOrAFolderInTheWayOfTheListStays) {
+  // A source named on the command line as "types" has the page types.html.
+  scratch.Write("types", "class Named {}\n");
+  ChildResult r = Publish({"types"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
+  EXPECT_NE(ReadFile(scratch.path() / "site" / "types.html").find("<pre class=code>"),
+            std::string::npos);
+  fs::remove(scratch.path() / "types");
+  fs::remove(scratch.path() / "site" / "types.html");
+  fs::create_directories(scratch.path() / "site" / "types.html");
+  r = Publish();
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
 }
 
 }  // namespace

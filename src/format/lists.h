@@ -14,6 +14,9 @@ table.index { border-collapse: collapse; margin: 0.5em 1em; }
 table.index th, table.index td { padding: 0.15em 1.5em 0.15em 0; text-align: left; }
 table.index th + th, table.index td + td { text-align: right; font-variant-numeric: tabular-nums; }
 ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; }
+/* Blocks, not list items: each item hidden would renumber every one after it. */
+ul.types > li { display: block; }
+ul.types > li[hidden] { display: none; }
 #type-filter { font: inherit; }
 )";
 
@@ -46,7 +49,7 @@ inline constexpr std::string_view LISTS_SCRIPT = R"((function () {
     count.textContent = (text ? n + ' of ' : '') + total + (total === 1 ? ' type' : ' types');
   }
   box.addEventListener('input', function () {
-    if (!pending) pending = requestAnimationFrame(apply);
+    if (!pending) pending = setTimeout(apply, 0);  // a burst of keys, one pass
   });
   document.getElementById('type-filter-box').hidden = false;
   apply();

@@ -21,7 +21,6 @@ struct PassWorker {
   DeclarationReader reader;
   Declarations declarations;
   TypeList types;
-  std::string rest;  // the bytes after a 0x1A, read only for the UTF-8 check
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
   // `declarations`; false when it could not be read whole.
@@ -45,9 +44,9 @@ struct PassWorker {
     }
     if (check) {
       // The page's check reads the bytes that 0x1A ends the lines before.
-      rest.resize(64 << 10);
-      for (std::ptrdiff_t got; !utf8.failed() && (got = source.Read(rest.data(), rest.size())) > 0;)
-        utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
+      char rest[4096];
+      for (std::ptrdiff_t got; !utf8.failed() && (got = source.Read(rest, sizeof rest)) > 0;)
+        utf8.Feed({rest, static_cast<std::size_t>(got)});
     }
     bytes = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
     const SourceCharset charset = !check         ? *sourceCharset

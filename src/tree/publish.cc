@@ -180,6 +180,7 @@ int Publish(const TreeOptions& asked) {
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
                 treeName, &record};
+    if (site) job.sourceBytes = &declared.bytes;
     if (linked) {
       job.links = &targets;
       job.uses = &uses;

@@ -16,6 +16,7 @@
 #include "page/text_reader.h"
 #include "platform/platform.h"
 #include "tree/declarations_file.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/progress.h"
@@ -358,9 +359,15 @@ int PublishShard(const TreeOptions& asked) {
     Tables tables;
     const bool linked = Linked(options);
     TreeLinks links;
+    // How step 1 found each source's bytes, as the declarations pass tells a page.
+    std::vector<SourceBytes> tableBytes;
     if (!ReadTables(options.withDeclarations, tables, report,
                     [&](const TableSource& source, std::uint32_t) {
                       if (linked) links.Add(source, options.page.sourceCharset);
+                      tableBytes.push_back(!source.charset ? SourceBytes::UNREAD
+                                           : *source.charset == SourceCharset::UTF8
+                                               ? SourceBytes::UTF8
+                                               : SourceBytes::NOT_UTF8);
                     }))
       return REFUSED_STATUS;
     const FoundSources found = FindSources(options, report, notice);
@@ -379,8 +386,11 @@ int PublishShard(const TreeOptions& asked) {
     if (undeclared > 0) return REFUSED_STATUS;
     // Each page resolves its names as the tree's source it is.
     std::vector<std::uint32_t> tableSources(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i)
+    std::vector<SourceBytes> sourceBytes(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
       tableSources[i] = *tables.Find(sources.pagePath(i));
+      sourceBytes[i] = tableBytes[tableSources[i]];
+    }
     TreeUses uses;
     if (linked) {
       links.Finish(tables.sources);
@@ -414,7 +424,8 @@ int PublishShard(const TreeOptions& asked) {
                       .record = &record,
                       .links = linked ? &links.targets : nullptr,
                       .uses = linked ? &uses : nullptr,
-                      .tableSources = &tableSources};
+                      .tableSources = &tableSources,
+                      .sourceBytes = &sourceBytes};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
                    watch, report, counts);

@@ -1,6 +1,7 @@
 #include "tree/types.h"
 
 #include <algorithm>
+#include <array>
 
 #include "page/page.h"
 #include "page/site_page.h"
@@ -9,6 +10,8 @@
 
 namespace javapage {
 namespace {
+
+constexpr std::string_view TYPES_PAGE = "types.html";
 
 // A page path as a relative link: each component percent-encoded.
 std::string LinkTo(std::string_view pagePath) {
@@ -38,22 +41,29 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
 
 void TypeList::AddTypes(const Declarations& declarations, std::uint32_t source,
                         SourceCharset charset) {
+  const auto package = static_cast<std::uint32_t>(text_.size());
+  std::uint32_t packageSize = 0;
+  bool packageStored = false;
   std::string qualified;
   for (std::size_t k = 0; k < declarations.types.size(); ++k) {
     const TypeDeclaration& type = declarations.types[k];
     if (type.local) continue;
-    declarations.QualifiedName(k, qualified);
-    const std::string_view whole = qualified;
-    const std::string_view package = whole.substr(0, declarations.package.size());
-    const std::string_view name = whole.substr(whole.size() - type.name.size());
-    const std::string_view middle =
-        whole.substr(package.size(), whole.size() - package.size() - name.size());
-    // The three parts apart, so that each length is that of its text.
+    if (!packageStored) {
+      // Once for the source, however many types it holds.
+      AppendNameText(declarations.package, charset, text_);
+      packageSize = static_cast<std::uint32_t>(text_.size()) - package;
+      packageStored = true;
+    }
     Entry entry;
+    entry.package = package;
+    entry.packageSize = packageSize;
+    // The chain of names without the package: the qualified name's end.
+    declarations.QualifiedName(k, qualified);
+    std::string_view chain = qualified;
+    if (!declarations.package.empty()) chain.remove_prefix(declarations.package.size() + 1);
+    const std::string_view name = chain.substr(chain.size() - type.name.size());
     entry.text = static_cast<std::uint32_t>(text_.size());
-    AppendNameText(package, charset, text_);
-    entry.packageSize = static_cast<std::uint32_t>(text_.size() - entry.text);
-    AppendNameText(middle, charset, text_);
+    AppendNameText(chain.substr(0, chain.size() - name.size()), charset, text_);
     const std::size_t nameAt = text_.size();
     AppendNameText(name, charset, text_);
     entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
@@ -72,6 +82,7 @@ void TypeList::Append(const TypeList& other) {
   entries_.reserve(entries_.size() + other.entries_.size());
   for (Entry entry : other.entries_) {
     entry.text += shift;
+    entry.package += shift;
     entries_.push_back(entry);
   }
 }
@@ -81,19 +92,32 @@ void TypeList::KeepSources(const std::vector<bool>& keep) {
 }
 
 void TypeList::Sort(const SourceList& sources) {
+  // The qualified name's pieces, compared as the one string they join into.
+  const auto compareQualified = [this](const Entry& a, const Entry& b) {
+    const auto pieces = [this](const Entry& e) {
+      const std::string_view chain(text_.data() + e.text, e.size);
+      return e.packageSize == 0 ? std::array<std::string_view, 3>{chain, {}, {}}
+                                : std::array<std::string_view, 3>{package(e), ".", chain};
+    };
+    auto x = pieces(a), y = pieces(b);
+    std::size_t i = 0, j = 0;
+    for (;;) {
+      while (i < 3 && x[i].empty()) ++i;
+      while (j < 3 && y[j].empty()) ++j;
+      if (i == 3 || j == 3) return (i == 3 ? 0 : 1) - (j == 3 ? 0 : 1);
+      const std::size_t n = std::min(x[i].size(), y[j].size());
+      if (const int c = x[i].substr(0, n).compare(y[j].substr(0, n)); c != 0) return c;
+      x[i].remove_prefix(n);
+      y[j].remove_prefix(n);
+    }
+  };
   std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
     if (const int c = name(a).compare(name(b)); c != 0) return c < 0;
-    if (const int c = qualified(a).compare(qualified(b)); c != 0) return c < 0;
+    if (const int c = compareQualified(a, b); c != 0) return c < 0;
     if (const int c = sources.pagePath(a.source).compare(sources.pagePath(b.source)); c != 0)
       return c < 0;
     return a.line < b.line;
   });
-}
-
-std::string_view TypeList::enclosing(const Entry& e) const {
-  const std::size_t from = e.packageSize == 0 ? 0 : e.packageSize + 1;
-  const std::size_t to = e.size - e.nameSize;
-  return to > from ? qualified(e).substr(from, to - from - 1) : std::string_view{};
 }
 
 void WriteTypesPage(LineSink& out, const TypeList& types, const SourceList& sources,
@@ -154,6 +178,15 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types, const Sour
     return false;
   }
   const std::string path = top.path() + name;
+  // A page of this run (a source named "types") or a folder of that name
+  // stays: the list is left out.
+  bool inTheWay = platform::IsDirectory(path);
+  for (std::size_t i = 0; i < sources.size() && !inTheWay; ++i)
+    inTheWay = sources.pagePath(i) == TYPES_PAGE;
+  if (inTheWay) {
+    report("javapage: '" + path + "' is in the way of the list of types");
+    return false;
+  }
   platform::NewFile file;
   bool done = file.Create(top, name);
   if (done) {

@@ -17,16 +17,18 @@
 
 namespace javapage {
 
-/// The types that the list shows, each one name's worth of text: its
-/// qualified name (`java.util.Map.Entry`), with the lengths of its package
-/// and simple name at either end. All the text lies in one block.
+/// The types that the list shows, each its names' worth of text: the
+/// source's package once for all its types, then per type its enclosing
+/// types and simple name joined by '.' (`Map.Entry`). All the text lies in
+/// one block.
 class TypeList {
  public:
   struct Entry {
-    std::uint32_t text = 0;  ///< where its qualified name starts in the block
-    std::uint32_t size = 0;  ///< the qualified name's length
-    std::uint32_t packageSize = 0;
+    std::uint32_t text = 0;  ///< where `Map.Entry` starts in the block
+    std::uint32_t size = 0;  ///< its length
     std::uint32_t nameSize = 0;
+    std::uint32_t package = 0;  ///< where its package starts in the block
+    std::uint32_t packageSize = 0;
     std::uint32_t source = 0;  ///< its source's index in the tree's SourceList
     std::uint32_t line = 0;    ///< the line of its name, from 1
     TypeKind kind = TypeKind::CLASS;
@@ -45,16 +47,23 @@ class TypeList {
   /// Keeps the entries whose source's `keep` is true.
   void KeepSources(const std::vector<bool>& keep);
 
-  /// Sorts by simple name, then qualified name, then page path, then line:
-  /// bytes compared as unsigned, so the order is the same on every run.
+  /// Sorts by simple name, then qualified name (package, enclosing types and
+  /// name joined by '.'), then page path, then line: bytes compared as
+  /// unsigned, so the order is the same on every run.
   void Sort(const SourceList& sources);
 
   const std::vector<Entry>& entries() const { return entries_; }
-  std::string_view qualified(const Entry& e) const { return {text_.data() + e.text, e.size}; }
-  std::string_view name(const Entry& e) const { return qualified(e).substr(e.size - e.nameSize); }
-  std::string_view package(const Entry& e) const { return qualified(e).substr(0, e.packageSize); }
+  std::string_view name(const Entry& e) const {
+    return {text_.data() + e.text + e.size - e.nameSize, e.nameSize};
+  }
+  std::string_view package(const Entry& e) const {
+    return {text_.data() + e.package, e.packageSize};
+  }
   /// The enclosing types joined by '.', empty for a top-level type.
-  std::string_view enclosing(const Entry& e) const;
+  std::string_view enclosing(const Entry& e) const {
+    return e.size > e.nameSize ? std::string_view(text_.data() + e.text, e.size - e.nameSize - 1)
+                               : std::string_view{};
+  }
 
  private:
   std::string text_;

@@ -275,7 +275,7 @@ class Worker {
     const SourceFailure failure =
         job.page.format == Format::SITE
             ? page.WriteSite(writer_, {SourcePathOf(job.sources.pagePath(i)), job.treeName},
-                             job.page, job.keywords, linking ? &*linking : nullptr)
+                             SiteOptions(i), job.keywords, linking ? &*linking : nullptr)
             : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();
     file_ = nullptr;
@@ -318,6 +318,18 @@ class Worker {
     return true;
   }
 
+  // The page options of source `i`: the charset the declarations pass found
+  // for it, unless the options name one.
+  const PageOptions& SiteOptions(std::size_t i) {
+    const PageJob& job = shared_.job;
+    if (!job.sourceBytes || job.page.sourceCharset || (*job.sourceBytes)[i] == SourceBytes::UNREAD)
+      return job.page;
+    known_ = job.page;
+    known_.sourceCharset = (*job.sourceBytes)[i] == SourceBytes::UTF8 ? SourceCharset::UTF8
+                                                                      : SourceCharset::WINDOWS_1252;
+    return known_;
+  }
+
   // A failure of a run that has stopped is no news: it is the stop's.
   void Report(const std::string& message) {
     if (keepGoing_()) shared_.report(message);
@@ -330,6 +342,7 @@ class Worker {
   std::optional<SiteLinker> linker_;  // a linked tree's
   std::string up_;                    // from the page's folder to the top
   SourceUses uses_;                   // the page's uses, while it is written
+  PageOptions known_;                 // SiteOptions' copy
 };
 
 // Runs `count` worker threads (as many as start) while the calling thread

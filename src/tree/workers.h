@@ -14,6 +14,7 @@
 #include "highlight/keywords.h"
 #include "page/page.h"
 #include "page/site_links.h"
+#include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/walk.h"
@@ -38,6 +39,9 @@ struct PageJob {
   /// With `links`: each source's index in the links' types table; null:
   /// the same as in `sources` (a shard's pages resolve against the tree's).
   const std::vector<std::uint32_t>* tableSources = nullptr;
+  /// Site pages: how the declarations pass found each source, so that a
+  /// page need not read its source twice to tell its charset; null: unknown.
+  const std::vector<SourceBytes>* sourceBytes = nullptr;
 };
 
 /// What became of one source.

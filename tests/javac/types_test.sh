@@ -44,13 +44,12 @@ if grep -E '^[^ ]+ ERROR ' "$work/javac.types"; then
   echo "FAILED: javac reports errors in the sources"
   exit 1
 fi
-"$javapage" --out-dir="$work/site" "$work/src/java.base" 2>"$work/javapage.err" ||
+# Without links: the rows' counts of uses are no part of what javac declares.
+"$javapage" --out-dir="$work/site" --no-xref "$work/src/java.base" 2>"$work/javapage.err" ||
   { echo "FAILED: javapage did not publish java.base"; cat "$work/javapage.err"; exit 1; }
 
-# Each row: <li><a href="PAGE#L<line>">NAME</a> KIND[ in ENCLOSING][, PACKAGE],
-# then its count of uses linked to its uses page, which is left out here.
-grep '^<li>' "$work/site/types.html" | tr -d '\r' |
-  sed -E 's|, <a href="uses/[^"]+\.html">[0-9]+ uses?</a>$||' >"$work/rows"
+# Each row: <li><a href="PAGE#L<line>">NAME</a> KIND[ in ENCLOSING][, PACKAGE]
+grep '^<li>' "$work/site/types.html" | tr -d '\r' >"$work/rows"
 if grep -v -E '^<li><a href="[^"%]+\.html#L[0-9]+">[^<]+</a> [a-z]+( in [^,]+)?(, .+)?$' \
   "$work/rows" | head -5 | grep .; then
   echo "FAILED: rows of types.html not of the expected form (above)"
