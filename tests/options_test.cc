@@ -272,5 +272,84 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }
 
+// The three steps of a tree in shards, and what each refuses.
+TEST(OptionsTest, ShardSteps) {
+  const Case cases[] = {
+      {{"--declarations=a.decl", "src"}, Mode::TREE, {"src"}},
+      {{"--declarations", "a.decl", "--files-from=-", "--base=src", "--jobs=2"}, Mode::TREE, {}},
+      {{"--out-dir=s", "--with-declarations=a", "--with-declarations=b", "--uses=u", "A.java"},
+       Mode::TREE,
+       {"A.java"}},
+      {{"--out-dir=s", "--indexes-only", "--with-declarations=a", "--with-uses=u"}, Mode::TREE, {}},
+      {{"--declarations=a", "--out-dir=s", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--declarations writes a table, no tree: no --out-dir"},
+      {{"--declarations=a"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--declarations needs a PATH to declare, or --files-from"},
+      {{"--declarations="}, Mode::USAGE_ERROR, {}, "", "--declarations needs a file"},
+      {{"--declarations=a", "--uses=u", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--uses needs --out-dir"},
+      {{"--declarations=a", "--format=classic", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "a tree in shards is of the site format only"},
+      {{"--with-declarations=a", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--with-declarations needs --out-dir"},
+      {{"--out-dir=s", "--uses=u", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--uses needs --with-declarations"},
+      {{"--out-dir=s", "--with-declarations=a", "--with-uses=u", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--with-uses needs --indexes-only"},
+      {{"--out-dir=s", "--indexes-only", "--with-uses=u"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--indexes-only needs --with-declarations"},
+      {{"--out-dir=s", "--indexes-only", "--with-declarations=a", "src"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--indexes-only takes no PATH: the tables name the pages"},
+      {{"--out-dir=s", "--indexes-only", "--with-declarations=a", "--uses=u"},
+       Mode::USAGE_ERROR,
+       {},
+       "",
+       "--uses goes with the pages, not --indexes-only"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const char* arg : c.args) line += std::string(" [") + arg + "]";
+    SCOPED_TRACE(line);
+    const Options o = Parse(c.args);
+    EXPECT_EQ(o.mode, c.mode);
+    EXPECT_EQ(o.error, c.error);
+    if (c.mode == Mode::TREE) {
+      EXPECT_EQ(o.sources, c.sources);
+      EXPECT_EQ(o.page.format, Format::SITE);
+    }
+  }
+  const Options o = Parse(
+      {"--out-dir=s", "--with-declarations=a", "--with-declarations", "b", "--uses=u", "A.java"});
+  EXPECT_EQ(o.withDeclarations, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(o.usesOut, "u");
+}
+
 }  // namespace
 }  // namespace javapage

@@ -21,7 +21,9 @@ using javapage::testing::ScratchDir;
 
 constexpr int FOLDERS = 1000;
 constexpr int FILES_PER_FOLDER = 100;
-constexpr long PEAK_LIMIT_KIB = 64 * 1024;
+// The types table and a uses page for each of the hundred thousand types
+// (a linked tree) come on top of the pages.
+constexpr long PEAK_LIMIT_KIB = 128 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SANITIZED = true;
@@ -68,7 +70,8 @@ TEST(TreeLoad, AHundredThousandSourcesInAThousandFoldersWithBoundedMemory) {
   long pages = 0;
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path() / "site")) {
     if (entry.is_regular_file() && entry.path().extension() == ".html" &&
-        entry.path().filename() != "index.html" && entry.path().filename() != "types.html")
+        entry.path().filename() != "index.html" && entry.path().filename() != "types.html" &&
+        entry.path().parent_path().filename() != "uses")
       ++pages;
   }
   EXPECT_EQ(pages, FOLDERS * FILES_PER_FOLDER);

@@ -221,10 +221,11 @@ TEST_F(Tree, EveryJavaFileOfTheTreeGetsTheSingleFilePageAtItsPathBelowTheRoot) {
 // The site format, a tree's default: every page's code block and foot are
 // those of its single-file site page; the title and heading place it in
 // the tree, every link of its frame resolves, and the stylesheet and
-// script stand once at the top, each marked as javapage's.
+// script stand once at the top, each marked as javapage's. (Without
+// links: a single page has none.)
 TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
   const std::map<std::string, fs::path> expected = WriteFixture();
-  const ChildResult r = Run({"--out-dir=site", "src"});
+  const ChildResult r = Run({"--out-dir=site", "--no-xref", "src"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   const std::map<std::string, std::string> files = Files(dir / "site");

@@ -156,7 +156,8 @@ class TypesPage : public ::testing::Test {
   }
 
   ChildResult Publish(const std::vector<std::string>& options = {}) const {
-    std::vector<std::string> argv{JAVAPAGE_BINARY, "--out-dir=site"};
+    // Without links: the counts of uses have their own test (site_links_test).
+    std::vector<std::string> argv{JAVAPAGE_BINARY, "--out-dir=site", "--no-xref"};
     argv.insert(argv.end(), options.begin(), options.end());
     argv.push_back("src");
     return RunChild(argv, {.workDir = scratch.path().string(), .dropPrivileges = true});

@@ -21,8 +21,14 @@ enum class Id {
   FORMAT,
   SYNTAX,
   CHARSET,
+  NO_XREF,
   PROGRESS,
   QUIET,
+  DECLARATIONS,
+  WITH_DECLARATIONS,
+  USES,
+  WITH_USES,
+  INDEXES_ONLY,
   HELP,
   VERSION
 };
@@ -62,9 +68,25 @@ constexpr OptionSpec OPTIONS[] = {
      "  --charset=NAME      classic: declare the pages' character set, e.g. utf-8;\n"
      "                      site: read sources as utf-8, windows-1252 or iso-8859-1\n"
      "                      (default: UTF-8 where a source is valid UTF-8, else windows-1252)"},
+    {"no-xref", Id::NO_XREF, false, true,
+     "  --no-xref           site pages without links from type names to declarations\n"
+     "                      and uses"},
     {"progress", Id::PROGRESS, false, true,
      "  --progress          show progress, also when standard error is no terminal"},
     {"quiet", Id::QUIET, false, true, "  --quiet             show only the error lines"},
+    {"declarations", Id::DECLARATIONS, true, false,
+     "  --declarations=FILE write the declarations table of the sources to FILE, no\n"
+     "                      pages: the first step of a tree in shards"},
+    {"with-declarations", Id::WITH_DECLARATIONS, true, true,
+     "  --with-declarations=FILE  a table of the whole tree (repeated, one each): write\n"
+     "                      the pages of the sources given, a shard of it"},
+    {"uses", Id::USES, true, true,
+     "  --uses=FILE         with --with-declarations: write the shard's uses table to FILE"},
+    {"with-uses", Id::WITH_USES, true, true,
+     "  --with-uses=FILE    with --indexes-only: a shard's uses table (repeated, one each)"},
+    {"indexes-only", Id::INDEXES_ONLY, false, true,
+     "  --indexes-only      with --with-declarations and --with-uses: write the indexes,\n"
+     "                      the list of types, the stylesheet, script and record"},
     {"help", Id::HELP, false, false, "  --help              show this help"},
     {"version", Id::VERSION, false, false, "  --version           show the version"},
 };
@@ -176,11 +198,33 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
     case Id::CHARSET:
       o.page.charset = value;  // its meaning waits for the format: see Resolve
       break;
+    case Id::NO_XREF:
+      o.xref = false;
+      break;
     case Id::PROGRESS:
       o.progress = Options::Progress::ON;
       break;
     case Id::QUIET:
       o.progress = Options::Progress::OFF;
+      break;
+    case Id::DECLARATIONS:
+      if (value.empty()) return name + " needs a file";
+      o.declarationsOut = value;
+      break;
+    case Id::WITH_DECLARATIONS:
+      if (value.empty()) return name + " needs a file";
+      o.withDeclarations.emplace_back(value);
+      break;
+    case Id::USES:
+      if (value.empty()) return name + " needs a file";
+      o.usesOut = value;
+      break;
+    case Id::WITH_USES:
+      if (value.empty()) return name + " needs a file";
+      o.withUses.emplace_back(value);
+      break;
+    case Id::INDEXES_ONLY:
+      o.indexesOnly = true;
       break;
     case Id::HELP:
       o.mode = Options::Mode::HELP;
@@ -229,6 +273,7 @@ Options ParseOptions(int argc, const char* const* argv) {
   bool sawBackgroundOption = false;
   bool formatGiven = false, syntaxGiven = false, charsetGiven = false;
   const OptionSpec* needingOutDir = nullptr;
+  const OptionSpec* needingTree = nullptr;  // an option of the shards' steps 2 and 3
   for (int i = 1; i < argc && argv[i]; ++i) {
     const std::string_view word = argv[i];
     if (optionsEnded || word.size() < 2 || word.substr(0, 2) != "--") {
@@ -264,9 +309,22 @@ Options ParseOptions(int argc, const char* const* argv) {
     if (spec->id == Id::SYNTAX) syntaxGiven = true;
     if (spec->id == Id::CHARSET) charsetGiven = true;
     if (spec->needsOutDir && !needingOutDir) needingOutDir = spec;
+    const bool shardStep = spec->id == Id::WITH_DECLARATIONS || spec->id == Id::USES ||
+                           spec->id == Id::WITH_USES || spec->id == Id::INDEXES_ONLY;
+    if (shardStep && !needingTree) needingTree = spec;
   }
+  const bool shards = !o.declarationsOut.empty() || needingTree;
+  if (shards && formatGiven && o.page.format != Format::SITE)
+    return Error("a tree in shards is of the site format only");
 
-  if (o.outDir.empty()) {
+  if (!o.declarationsOut.empty()) {
+    if (!o.outDir.empty()) return Error("--declarations writes a table, no tree: no --out-dir");
+    if (needingTree) return Error("--" + std::string(needingTree->name) + " needs --out-dir");
+    o.mode = Options::Mode::TREE;
+    if (o.nullSeparated && o.filesFrom.empty()) return Error("--null needs --files-from");
+    if (o.sources.empty() && o.filesFrom.empty())
+      return Error("--declarations needs a PATH to declare, or --files-from");
+  } else if (o.outDir.empty()) {
     if (needingOutDir) return Error("--" + std::string(needingOutDir->name) + " needs --out-dir");
     if (o.legacy) {
       // The plain filter: source and background, any further words ignored.
@@ -283,8 +341,18 @@ Options ParseOptions(int argc, const char* const* argv) {
   } else {
     o.mode = Options::Mode::TREE;
     if (o.nullSeparated && o.filesFrom.empty()) return Error("--null needs --files-from");
-    if (o.sources.empty() && o.filesFrom.empty())
-      return Error("--out-dir needs a PATH to publish, or --files-from");
+    if (o.indexesOnly) {
+      if (o.withDeclarations.empty()) return Error("--indexes-only needs --with-declarations");
+      if (!o.sources.empty() || !o.filesFrom.empty())
+        return Error("--indexes-only takes no PATH: the tables name the pages");
+      if (!o.usesOut.empty()) return Error("--uses goes with the pages, not --indexes-only");
+    } else {
+      if (!o.withUses.empty()) return Error("--with-uses needs --indexes-only");
+      if (!o.usesOut.empty() && o.withDeclarations.empty())
+        return Error("--uses needs --with-declarations");
+      if (o.sources.empty() && o.filesFrom.empty())
+        return Error("--out-dir needs a PATH to publish, or --files-from");
+    }
   }
   if (std::string message = Resolve(o, formatGiven, syntaxGiven, charsetGiven); !message.empty())
     return Error(std::move(message));
@@ -295,7 +363,12 @@ std::string UsageText(const std::string& program) {
   return "Usage: " + program +
          " [--format=FORMAT] [--line-numbers] [--syntax=RULES] [--charset=NAME] " +
          "sourceFile [background]\n" + "       " + program +
-         " --out-dir=DIR [OPTION]... PATH...\n" + "       " + program + " --help | --version\n";
+         " --out-dir=DIR [OPTION]... PATH...\n" + "       " + program +
+         " --declarations=FILE [OPTION]... PATH...\n" + "       " + program +
+         " --out-dir=DIR --with-declarations=FILE... [--uses=FILE] [OPTION]... PATH...\n" +
+         "       " + program +
+         " --out-dir=DIR --indexes-only --with-declarations=FILE... --with-uses=FILE...\n" +
+         "       " + program + " --help | --version\n";
 }
 
 std::string HelpText(const std::string& program) {

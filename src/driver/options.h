@@ -32,10 +32,18 @@ struct Options {
   std::string outDir;
   std::string filesFrom;  ///< "-" is standard input; empty: none
   bool nullSeparated = false;
+  bool xref = true;          ///< site tree: type names link to declarations and uses
   bool followLinks = false;  ///< walked links to files are followed wherever they lead
   std::string base;          ///< --base: named files keep their path below it; empty: "."
   unsigned jobs = 0;         ///< 0 (also --jobs=0): one per core this process may use
   Progress progress = Progress::AUTO;
+
+  // A tree in shards, a step at a time (see doc/shards.md).
+  std::string declarationsOut;                ///< --declarations: write the table, no tree
+  std::vector<std::string> withDeclarations;  ///< --with-declarations, in order
+  std::string usesOut;                        ///< --uses
+  std::vector<std::string> withUses;          ///< --with-uses, in order
+  bool indexesOnly = false;                   ///< --indexes-only
 };
 
 /// Reads `argv` (argument 0 is the invoked name; argc may be 0). Options

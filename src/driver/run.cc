@@ -10,6 +10,7 @@
 #include "page/source_page.h"
 #include "platform/platform.h"
 #include "tree/publish.h"
+#include "tree/shards.h"
 
 namespace javapage {
 namespace {
@@ -65,11 +66,17 @@ TreeOptions ToTreeOptions(const Options& options) {
   tree.filesFrom = options.filesFrom;
   tree.nullSeparated = options.nullSeparated;
   tree.followLinks = options.followLinks;
+  tree.xref = options.xref;
   tree.base = options.base;
   tree.jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
   tree.progress = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());
   tree.background = options.background;
   tree.page = options.page;
+  tree.declarationsOut = options.declarationsOut;
+  tree.withDeclarations = options.withDeclarations;
+  tree.usesOut = options.usesOut;
+  tree.withUses = options.withUses;
+  tree.indexesOnly = options.indexesOnly;
   return tree;
 }
 
@@ -95,6 +102,9 @@ int Run(int argc, const char* const* argv) {
           platform::WriteErr("javapage: --files-from=-: standard input is closed\n");
           return USAGE_STATUS;
         }
+        if (!options.declarationsOut.empty()) return WriteDeclarations(ToTreeOptions(options));
+        if (options.indexesOnly) return PublishIndexes(ToTreeOptions(options));
+        if (!options.withDeclarations.empty()) return PublishShard(ToTreeOptions(options));
         return Publish(ToTreeOptions(options));
       case Options::Mode::SINGLE:
         break;

@@ -38,12 +38,13 @@ pre.code {
   tab-size: 8; white-space: pre;
 }
 pre.code > span { counter-increment: line; display: inline-block; min-width: 100%; padding-right: 1em; box-sizing: border-box; }
-pre.code > span > a {
+pre.code a { color: inherit; text-decoration: underline dotted; text-underline-offset: 0.15em; }
+pre.code > span > a:first-child {
   display: inline-block; min-width: 6ch; padding-right: 1.5ch; text-align: right;
   color: var(--num); text-decoration: none; user-select: none; -webkit-user-select: none;
 }
-pre.code > span > a::before { content: counter(line); }
-pre.code > span > a:hover { text-decoration: underline; }
+pre.code > span > a:first-child::before { content: counter(line); }
+pre.code > span > a:first-child:hover { text-decoration: underline; }
 html:not(.js) pre.code > span:target, pre.code > span.marked { background: var(--mark); }
 .k { color: var(--k); }
 .s { color: var(--s); }

@@ -46,7 +46,8 @@ std::ptrdiff_t SourcePage::Read(char* buffer, std::size_t capacity, std::uint64_
 }
 
 SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
-                                    const PageOptions& options, const KeywordTable& keywords) {
+                                    const PageOptions& options, const KeywordTable& keywords,
+                                    const PageLinking* links) {
   lines_ = 0;
   bytes_ = 0;
   SiteFacts facts;
@@ -56,9 +57,9 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
   std::string held;
   bool fromHeld = false;
   SourceCharset charset = options.sourceCharset.value_or(SourceCharset::UTF8);
-  if (!options.sourceCharset) {
+  if (!options.sourceCharset || links) {
     Utf8Check check;
-    fromHeld = !source_.Rewind();
+    fromHeld = links || !source_.Rewind();
     if (fromHeld) {
       for (;;) {
         const std::size_t size = held.size();
@@ -68,7 +69,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
         if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
         if (got == 0) break;
       }
-      check.Feed(held);
+      if (!options.sourceCharset) check.Feed(held);
     } else {
       std::string block(PASS_BLOCK, '\0');
       std::uint64_t done = 0;
@@ -82,7 +83,8 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       }
       if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
     }
-    charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+    if (!options.sourceCharset)
+      charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
   }
 
   std::size_t heldAt = 0;
@@ -101,7 +103,19 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
   });
   try {
     WriteSiteHead(out, place);
-    lines_ = WritePageLines(reader, out, options, keywords, charset);
+    if (links) {
+      std::size_t firstAt = 0;
+      TextReader first([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+        const std::size_t n = std::min(capacity, held.size() - firstAt);
+        std::memcpy(buffer, held.data() + firstAt, n);
+        firstAt += n;
+        return static_cast<std::ptrdiff_t>(n);
+      });
+      lines_ = links->linker.WriteLines(links->source, links->up, first, reader, out, charset,
+                                        links->uses);
+    } else {
+      lines_ = WritePageLines(reader, out, options, keywords, charset);
+    }
   } catch (const ReadError&) {
     return {SourceFailure::What::READ, path_, source_.error()};
   }

@@ -7,6 +7,7 @@
 #include "highlight/keywords.h"
 #include "page/line_writer.h"
 #include "page/page.h"
+#include "page/site_links.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
 
@@ -21,6 +22,15 @@ struct SourceFailure {
   int error = 0;
 
   explicit operator bool() const { return what != What::NONE; }
+};
+
+/// How a tree's site page links its names: which source of the table it
+/// is, the way up from its folder to the tree's top, where its uses go.
+struct PageLinking {
+  SiteLinker& linker;
+  std::uint32_t source = 0;
+  std::string_view up;
+  SourceUses& uses;
 };
 
 /// One source file, opened and held exclusively until destroyed, and
@@ -41,9 +51,10 @@ class SourcePage {
   /// does. Unless `options.sourceCharset` names how to read it, a pass over
   /// the source first tells whether it is valid UTF-8 (else it is read as
   /// windows-1252): a file on disk is read twice, a pipe or a device is held
-  /// in memory whole and read from there.
+  /// in memory whole and read from there. With `links` the source is held
+  /// whole and read once, its names linked (see SiteLinker).
   SourceFailure WriteSite(LineSink& out, const SitePlace& place, const PageOptions& options,
-                          const KeywordTable& keywords);
+                          const KeywordTable& keywords, const PageLinking* links = nullptr);
 
   /// The source lines and bytes the last Write read.
   std::uint64_t lines() const { return lines_; }

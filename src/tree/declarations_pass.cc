@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -20,12 +22,13 @@ struct PassWorker {
   Declarations declarations;
   TypeList types;
 
-  // Reads source `i`; what it finds goes to `types` and `bytes`.
-  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+  // Reads source `i`; what it finds goes to `types`, `bytes` and
+  // `declarations`; false when it could not be read whole.
+  bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
             SourceBytes& bytes) {
     platform::Source source;
     // A source that cannot be read twice is its page's to read.
-    if (!source.Open(std::string(sources.path(i))) || !source.Rewind()) return;
+    if (!source.Open(std::string(sources.path(i))) || !source.Rewind()) return false;
     const bool check = !sourceCharset;
     Utf8Check utf8;
     TextReader lines([&](char* buffer, std::size_t capacity) {
@@ -37,7 +40,7 @@ struct PassWorker {
     try {
       for (std::string_view line; lines.NextLine(line);) reader.AddLine(line);
     } catch (const ReadError&) {
-      return;
+      return false;
     }
     if (check) {
       // The page's check reads the bytes that 0x1A ends the lines before.
@@ -50,13 +53,15 @@ struct PassWorker {
                                   : utf8.valid() ? SourceCharset::UTF8
                                                  : SourceCharset::WINDOWS_1252;
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), charset);
+    return true;
   }
 };
 
 }  // namespace
 
 DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
-                                std::optional<SourceCharset> sourceCharset, unsigned jobs) {
+                                std::optional<SourceCharset> sourceCharset, unsigned jobs,
+                                bool links) {
   DeclaredTypes found;
   found.bytes.assign(sources.size(), SourceBytes::UNREAD);
   const unsigned threads =
@@ -65,12 +70,34 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   std::atomic<unsigned> nextWorker{0};
   std::atomic<std::size_t> next{0};
   std::atomic<bool> outOfMemory{false};
+  // The table takes the sources in their order, so that it is the same
+  // whatever the number of workers: one read ahead of the next to add
+  // waits here. Sources are taken in order, so few wait.
+  if (links) found.table = std::make_unique<TypesTable>();
+  std::mutex tableLock;
+  std::size_t nextToAdd = 0;
+  std::map<std::size_t, Declarations> waiting;
+  const auto addToTable = [&](std::size_t i, Declarations& declarations) {
+    const std::lock_guard<std::mutex> hold(tableLock);
+    if (i != nextToAdd) {
+      waiting.emplace(i, std::move(declarations));
+      declarations = Declarations();
+      return;
+    }
+    found.table->AddSource(declarations);
+    for (++nextToAdd; !waiting.empty() && waiting.begin()->first == nextToAdd; ++nextToAdd) {
+      found.table->AddSource(waiting.begin()->second);
+      waiting.erase(waiting.begin());
+    }
+  };
   const auto loop = [&] {
     PassWorker& worker = workers[nextWorker.fetch_add(1)];
     try {
       for (std::size_t i;
-           !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < sources.size();)
-        worker.Read(sources, i, sourceCharset, found.bytes[i]);
+           !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < sources.size();) {
+        if (!worker.Read(sources, i, sourceCharset, found.bytes[i])) worker.declarations.Clear();
+        if (links) addToTable(i, worker.declarations);
+      }
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
     }
@@ -78,6 +105,15 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
   if (outOfMemory) throw std::bad_alloc();
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
+  if (links) {
+    // Sources not taken (an interrupt) declare nothing.
+    Declarations none;
+    for (; nextToAdd < sources.size(); ++nextToAdd) {
+      const auto held = waiting.find(nextToAdd);
+      found.table->AddSource(held == waiting.end() ? none : held->second);
+    }
+    found.table->Finish();
+  }
   return found;
 }
 

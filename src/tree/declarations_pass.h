@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "format/site_text.h"
 #include "tree/types.h"
 #include "tree/walk.h"
+#include "xref/types_table.h"
 
 namespace javapage {
 
@@ -24,6 +26,9 @@ enum class SourceBytes : std::uint8_t {
 struct DeclaredTypes {
   TypeList types;                  ///< unsorted; names in UTF-8
   std::vector<SourceBytes> bytes;  ///< for each source
+  /// With links: every source's types, local ones included, source `i` of
+  /// the tree its source `i` (an unread source declares nothing); finished.
+  std::unique_ptr<TypesTable> table;
 };
 
 /// Reads the declarations of every source of `sources`, up to `jobs` at
@@ -34,8 +39,10 @@ struct DeclaredTypes {
 /// opened or read, or that can be read once only (a pipe, a device), is
 /// left out quietly: its page reports it, or reads it. Once an interrupt
 /// has arrived no more sources are taken. Memory running out throws
-/// bad_alloc once every thread has ended.
+/// bad_alloc once every thread has ended. With `links`, the same one read
+/// of each source also fills the types table.
 DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
-                                std::optional<SourceCharset> sourceCharset, unsigned jobs);
+                                std::optional<SourceCharset> sourceCharset, unsigned jobs,
+                                bool links = false);
 
 }  // namespace javapage

@@ -22,74 +22,10 @@ constexpr std::string_view HEX = "0123456789abcdef";
 // How much of a file's start the marks are looked for in.
 constexpr std::size_t MARK_WINDOW = 8192;
 
-void AppendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      default:
-        if (byte < 0x20 || byte == 0x7F) {
-          out += "\\x";
-          out += HEX[byte >> 4];
-          out += HEX[byte & 0xF];
-        } else {
-          out += c;
-        }
-    }
-  }
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-bool UnescapeInto(std::string_view text, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      out += text[i];
-      continue;
-    }
-    if (++i == text.size()) return false;
-    switch (text[i]) {
-      case '\\':
-        out += '\\';
-        break;
-      case 't':
-        out += '\t';
-        break;
-      case 'n':
-        out += '\n';
-        break;
-      case 'r':
-        out += '\r';
-        break;
-      case 'x': {
-        if (i + 2 >= text.size()) return false;
-        const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        break;
-      }
-      default:
-        return false;
-    }
-  }
-  return true;
 }
 
 bool ParseNumber(std::string_view text, std::uint64_t& value, int base = 10) {
@@ -134,21 +70,6 @@ bool Unescape(std::string_view field, std::deque<std::string>& store, std::strin
   if (!UnescapeInto(field, unescaped)) return false;
   text = unescaped;
   return true;
-}
-
-bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestEntry& entry) {
-  const std::vector<std::string_view> fields = Fields(line);
-  entry.page = fields[0] == PAGE_KIND;
-  if (fields.size() != (entry.page ? 7u : 3u) || (!entry.page && fields[0] != FILE_KIND))
-    return false;
-  if (!Unescape(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
-  if (fields[2].size() != 16 || fields[2].find_first_not_of(HEX) != fields[2].npos ||
-      !ParseNumber(fields[2], entry.digest, 16))
-    return false;
-  if (!entry.page) return true;
-  return ParseNumber(fields[3], entry.lines) && ParseNumber(fields[4], entry.bytes) &&
-         Unescape(fields[5], store, entry.name) && !entry.name.empty() &&
-         Unescape(fields[6], store, entry.source);
 }
 
 bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedType& type) {
@@ -203,6 +124,85 @@ std::string RecordPath(const std::string& outDir) {
 }
 
 }  // namespace
+
+bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestEntry& entry) {
+  const std::vector<std::string_view> fields = Fields(line);
+  entry.page = fields[0] == PAGE_KIND;
+  if (fields.size() != (entry.page ? 7u : 3u) || (!entry.page && fields[0] != FILE_KIND))
+    return false;
+  if (!Unescape(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
+  if (fields[2].size() != 16 || fields[2].find_first_not_of(HEX) != fields[2].npos ||
+      !ParseNumber(fields[2], entry.digest, 16))
+    return false;
+  if (!entry.page) return true;
+  return ParseNumber(fields[3], entry.lines) && ParseNumber(fields[4], entry.bytes) &&
+         Unescape(fields[5], store, entry.name) && !entry.name.empty() &&
+         Unescape(fields[6], store, entry.source);
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    switch (c) {
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F) {
+          out += "\\x";
+          out += HEX[byte >> 4];
+          out += HEX[byte & 0xF];
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+bool UnescapeInto(std::string_view text, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\') {
+      out += text[i];
+      continue;
+    }
+    if (++i == text.size()) return false;
+    switch (text[i]) {
+      case '\\':
+        out += '\\';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 'x': {
+        if (i + 2 >= text.size()) return false;
+        const int high = HexValue(text[i + 1]), low = HexValue(text[i + 2]);
+        if (high < 0 || low < 0) return false;
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  return true;
+}
 
 Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   entries_.clear();

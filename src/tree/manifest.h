@@ -97,6 +97,18 @@ class Manifest {
   std::vector<RecordedType> types_;  // the pages' types, in the record's order
 };
 
+/// Appends `text` to `out` with the record's escapes (see above): for
+/// every text file of javapage's that is one entry a line of TAB-separated fields.
+void AppendEscaped(std::string& out, std::string_view text);
+
+/// Sets `out` to `text` with the record's escapes undone; false when an
+/// escape is malformed.
+bool UnescapeInto(std::string_view text, std::string& out);
+
+/// Reads one entry line (no line end) into `entry`, its unescaped fields
+/// kept in `store`; false when it does not parse.
+bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestEntry& entry);
+
 /// Sorts `entries` by path and keeps the first of each path, in place.
 void SortEntries(std::vector<ManifestEntry>& entries);
 

@@ -22,11 +22,19 @@ struct TreeOptions {
   std::string filesFrom;       ///< a list of further sources; "-": standard input; empty: none
   bool nullSeparated = false;  ///< the list's entries end in NUL, not a line end
   bool followLinks = false;    ///< walked links to files are followed wherever they lead
+  bool xref = true;            ///< site format: type names link to declarations and uses
   std::string base;            ///< named files keep their path below it; empty: the current folder
   unsigned jobs = 1;           ///< sources converted at once, at least 1
   ProgressStyle progress = ProgressStyle::NONE;
   std::string background;  ///< every page's and index's background image
   PageOptions page;
+
+  // A tree published in shards (tree/shards.h), a step at a time.
+  std::string declarationsOut;  ///< step 1: the sources' declarations table goes here; no tree
+  std::vector<std::string> withDeclarations;  ///< steps 2 and 3: the tables of the whole tree
+  std::string usesOut;                        ///< step 2: the shard's uses table goes here
+  std::vector<std::string> withUses;          ///< step 3: every shard's uses table
+  bool indexesOnly = false;                   ///< step 3: no pages, the rest of the tree
 };
 
 }  // namespace javapage

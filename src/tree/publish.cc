@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <set>
 #include <span>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "tree/manifest.h"
 #include "tree/progress.h"
 #include "tree/types.h"
+#include "tree/uses.h"
 #include "tree/walk.h"
 #include "tree/workers.h"
 
@@ -31,12 +33,24 @@ constexpr unsigned DESCRIPTORS_BESIDE_WORKERS = 10;
 // and one more while it opens a folder below another.
 constexpr unsigned DESCRIPTORS_PER_WORKER = 4;
 
-// No more workers than the descriptors they would hold allow.
+}  // namespace
+
 unsigned WorkersForDescriptors(unsigned jobs) {
   const unsigned limit = platform::DescriptorLimit();
   if (limit == 0) return jobs;
   const unsigned room = limit > DESCRIPTORS_BESIDE_WORKERS ? limit - DESCRIPTORS_BESIDE_WORKERS : 0;
   return std::clamp(room / DESCRIPTORS_PER_WORKER, 1u, jobs);
+}
+
+std::optional<std::string> FolderTreeName(const TreeOptions& options) {
+  if (options.sources.size() == 1 && options.filesFrom.empty() &&
+      platform::IsDirectory(options.sources.front()))
+    return FolderName(options.sources.front());
+  return std::nullopt;
+}
+
+std::string TreeName(const TreeOptions& options) {
+  return FolderTreeName(options).value_or(FolderName(options.outDir));
 }
 
 // An interrupted run ends now: no temporary file stays, whatever a worker
@@ -49,14 +63,6 @@ unsigned WorkersForDescriptors(unsigned jobs) {
 
 void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
-}
-
-// The tree's name: that of the one folder published, else of the output folder.
-std::string TreeName(const TreeOptions& options) {
-  if (options.sources.size() == 1 && options.filesFrom.empty() &&
-      platform::IsDirectory(options.sources.front()))
-    return FolderName(options.sources.front());
-  return FolderName(options.outDir);
 }
 
 // Removes the temporary files of runs that ended without removing them
@@ -76,11 +82,15 @@ void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<Inde
     platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
 }
 
+namespace {
+
 // The folder part of a '/'-separated path below the output folder.
 std::string_view FolderPart(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == path.npos ? std::string_view{} : path.substr(0, slash);
 }
+
+}  // namespace
 
 // The entries of `record` whose file still stands below `outDir` as a file
 // (never reached through a link) and that `replaced` (sorted) does not hold.
@@ -108,6 +118,8 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
   }
   return kept;
 }
+
+namespace {
 
 // This run's types page by page, each page's in its source's order, for
 // the record (views into the list, which must not change meanwhile).
@@ -174,93 +186,143 @@ int Publish(const TreeOptions& asked) {
     };
     const unsigned jobs = options.jobs;
     // Before the pages, so that every page may come to know the tree's types.
+    // Links need the modern rules' tokens: a site tree coloured by the
+    // classic rules has none.
+    const bool linked = site && options.xref && options.page.syntax == Syntax::MODERN;
     DeclaredTypes declared;
-    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs);
+    if (site) declared = ReadDeclaredTypes(sources, options.page.sourceCharset, jobs, linked);
     EndIfInterrupted(progress);
-    const PageJob job{sources,
-                      options.outDir,
-                      options.background,
-                      options.page,
-                      keywords,
-                      treeName,
-                      &record,
-                      site ? &declared.bytes : nullptr};
+    std::vector<SourceCharset> charsets;
+    std::vector<std::string> usesFileNames;
+    LinkTargets targets;
+    TreeUses uses;
+    if (linked) {
+      charsets.reserve(sources.size());
+      for (const SourceBytes bytes : declared.bytes)
+        charsets.push_back(options.page.sourceCharset.value_or(
+            bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
+      usesFileNames = UsesFileNames(*declared.table, sources, charsets);
+      targets = MakeLinkTargets(*declared.table, sources, usesFileNames);
+      uses.resize(sources.size());
+    }
+    PageJob job{sources,  options.outDir, options.background, options.page, keywords,
+                treeName, &record};
+    if (site) job.sourceBytes = &declared.bytes;
+    if (linked) {
+      job.links = &targets;
+      job.uses = &uses;
+    }
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
                    report, counts);
 
-    // The pages of this run, then those of earlier runs that still stand:
-    // every index lists all of its folder's, and the list of types all of
-    // their types.
-    std::vector<bool> kept(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = results.pages[i].written;
-    declared.types.KeepPages(kept);
-    const PageTypes runTypes(declared.types, sources.size());
-    std::vector<ManifestEntry> written;
-    std::uint64_t lines = 0, bytes = 0;
+    RunPages run{std::vector<ManifestEntry>(sources.size()), std::move(declared.types)};
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const PageResult& result = results.pages[i];
       if (!result.written) continue;
       const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
                                                      : LastComponent(sources.path(i));
-      written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
-                         sources.path(i), runTypes.Of(i)});
-      lines += result.lines;
-      bytes += result.bytes;
+      run.pages[i] = {sources.pagePath(i), result.digest, true,           result.lines,
+                      result.bytes,        name,          sources.path(i)};
     }
-    const std::size_t pagesWritten = written.size();
-    SortEntries(written);
-    const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
-    std::vector<IndexedPage> pages;
-    pages.reserve(written.size() + earlier.size());
-    for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
-      for (const ManifestEntry& entry : *from) {
-        if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
-      }
-    }
-    std::vector<WrittenFile> indexes;
-    const bool indexed = WriteIndexes(options.outDir, pages,
-                                      {site ? treeName : FolderName(options.outDir),
-                                       options.background, options.page.charset, site},
-                                      report, jobs, &record, &indexes);
-    bool listed = true;
-    if (site) {
-      // Earlier pages are numbered after this run's sources.
-      std::vector<std::string_view> pagePaths(sources.size() + earlier.size());
-      for (std::size_t i = 0; i < sources.size(); ++i) pagePaths[i] = sources.pagePath(i);
-      TypeList types;
-      for (std::size_t j = 0; j < earlier.size(); ++j) {
-        // Files that are no page (indexes, the list itself) name no page.
-        if (earlier[j].page) pagePaths[sources.size() + j] = earlier[j].path;
-        types.AddRecorded(earlier[j].types, static_cast<std::uint32_t>(sources.size() + j));
-      }
-      types.Append(declared.types);
-      types.Sort(pagePaths);
-      listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others);
-    }
-    EndIfInterrupted(progress);
-    RemoveStaleTemporaryFiles(options.outDir, pages);
-    pages = {};
-    // The record: this run's files, then the earlier ones that still stand.
-    // A record of another version is left as it is, for the javapage that
-    // wrote it.
-    if (recordStatus != Manifest::Status::OTHER_VERSION) {
-      for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
-        for (const WrittenFile& file : *files)
-          written.push_back({file.path, file.digest, false, 0, 0, {}, {}});
-      }
-      written.insert(written.end(), earlier.begin(), earlier.end());
-      SortEntries(written);
-      WriteManifest(options.outDir, written, report);
-    }
-    EndIfInterrupted(progress);
-    progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
-    return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
+    if (!linked)
+      return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
+                     progress, report);
+    const TreeEndLinks endLinks{*declared.table, targets, usesFileNames, charsets, uses};
+    return EndTree(options, sources, run, &endLinks, site, treeName, record, recordStatus, others,
+                   progress, report);
   } catch (const std::bad_alloc&) {
     platform::RemoveTemporaryFiles();
     progress.Clear();
     throw;
   }
+}
+
+int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run,
+            const TreeEndLinks* links, bool site, std::string_view treeName, const Manifest& record,
+            Manifest::Status recordStatus, std::vector<WrittenFile>& others, Progress& progress,
+            const ReportFn& report) {
+  // The pages of this run, then those of earlier runs that still stand:
+  // every index lists all of its folder's, and the list of types all of
+  // their types.
+  std::vector<bool> kept(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = !run.pages[i].path.empty();
+  run.types.KeepPages(kept);
+  const PageTypes runTypes(run.types, sources.size());
+  std::vector<ManifestEntry> written;
+  std::uint64_t lines = 0, bytes = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (!kept[i]) continue;
+    written.push_back(run.pages[i]);
+    written.back().types = runTypes.Of(i);
+    lines += written.back().lines;
+    bytes += written.back().bytes;
+  }
+  const std::size_t pagesWritten = written.size();
+  SortEntries(written);
+  const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
+  std::vector<IndexedPage> pages;
+  pages.reserve(written.size() + earlier.size());
+  for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
+    for (const ManifestEntry& entry : *from) {
+      if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
+    }
+  }
+  std::vector<WrittenFile> indexes;
+  const bool indexed = WriteIndexes(options.outDir, pages,
+                                    {site ? std::string(treeName) : FolderName(options.outDir),
+                                     options.background, options.page.charset, site},
+                                    report, options.jobs, &record, &indexes);
+  bool listed = true;
+  if (site) {
+    // Earlier pages are numbered after this run's sources.
+    std::vector<std::string_view> pagePaths(sources.size() + earlier.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) pagePaths[i] = sources.pagePath(i);
+    TypeList types;
+    for (std::size_t j = 0; j < earlier.size(); ++j) {
+      // Files that are no page (indexes, the list itself) name no page.
+      if (earlier[j].page) pagePaths[sources.size() + j] = earlier[j].path;
+      types.AddRecorded(earlier[j].types, static_cast<std::uint32_t>(sources.size() + j));
+    }
+    types.Append(run.types);
+    types.Sort(pagePaths);
+    std::optional<UsesIndex> index;
+    UsesOfType usesOf;
+    if (links) {
+      index.emplace(links->table, sources, links->uses);
+      usesOf = [&](const TypeList::Entry& e) {
+        const TypeId type = links->table.FirstType(e.page) + static_cast<TypeId>(e.ordinal);
+        return TypeUses{index->CountOf(type), links->targets.UsesLink(type)};
+      };
+    }
+    listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
+                            usesOf);
+    if (links) {
+      EndIfInterrupted(progress);
+      listed = WriteUsesPages(options.outDir, links->table, sources, links->usesFileNames,
+                              links->uses, *index, links->charsets, treeName, &record, report,
+                              options.jobs, others) &&
+               listed;
+    }
+  }
+  EndIfInterrupted(progress);
+  RemoveStaleTemporaryFiles(options.outDir, pages);
+  pages = {};
+  // The record: this run's files, then the earlier ones that still stand.
+  // A record of another version is left as it is, for the javapage that
+  // wrote it.
+  if (recordStatus != Manifest::Status::OTHER_VERSION) {
+    for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
+      for (const WrittenFile& file : *files)
+        written.push_back({file.path, file.digest, false, 0, 0, {}, {}});
+    }
+    written.insert(written.end(), earlier.begin(), earlier.end());
+    SortEntries(written);
+    WriteManifest(options.outDir, written, report);
+  }
+  EndIfInterrupted(progress);
+  progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+  return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
 }
 
 }  // namespace javapage

@@ -2,7 +2,17 @@
 // index pages.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tree/index.h"
+#include "tree/manifest.h"
 #include "tree/options.h"
+#include "tree/report.h"
+#include "tree/types.h"
+#include "tree/uses.h"
+#include "tree/walk.h"
 
 namespace javapage {
 
@@ -11,5 +21,66 @@ namespace javapage {
 /// page failed and the rest were written, 3 after an abnormal end (memory
 /// running out), with every temporary file removed.
 int Publish(const TreeOptions& options);
+
+// The parts of a run that the steps of a tree published in shards share
+// with Publish (tree/shards.h).
+class Progress;
+
+/// No more workers than `jobs` and than the descriptors they would hold allow.
+unsigned WorkersForDescriptors(unsigned jobs);
+
+/// The name of the one folder `options` publish, when they publish one.
+std::optional<std::string> FolderTreeName(const TreeOptions& options);
+
+/// The tree's name: that of the one folder published, else of the output folder.
+std::string TreeName(const TreeOptions& options);
+
+/// Ends an interrupted run now: no temporary file stays, whatever a worker
+/// is blocked in.
+[[noreturn]] void EndInterrupted(Progress& progress);
+
+/// Ends the run when an interrupt has arrived.
+void EndIfInterrupted(Progress& progress);
+
+/// Removes the temporary files of runs that ended without removing them
+/// (killed, or the power cut) from every folder of the pages: the output
+/// folder and each folder of a page's path.
+void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages);
+
+/// The entries of `record` whose file still stands below `outDir` as a file
+/// (never reached through a link) and that `replaced` (sorted) does not hold.
+std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
+                                         const std::vector<ManifestEntry>& replaced);
+
+/// What a run over `sources` wrote, for the files at the tree's end.
+struct RunPages {
+  /// By source: its page's entry (types aside), or one with an empty path
+  /// when its page was not written.
+  std::vector<ManifestEntry> pages;
+  /// The types of the sources (TypeList::Entry::page a source's index), unsorted.
+  TypeList types;
+};
+
+/// A linked tree's links, for its list of types and its uses pages: source
+/// `i` of the table is the run's source `i`.
+struct TreeEndLinks {
+  const TypesTable& table;
+  const LinkTargets& targets;
+  const std::vector<std::string>& usesFileNames;
+  const std::vector<SourceCharset>& charsets;  ///< how each source's names and lines read
+  const TreeUses& uses;                        ///< what each written page linked
+};
+
+/// Ends a tree's run once its pages are written: every index lists its
+/// folder's pages of this run and of earlier runs that still stand; in the
+/// site format the list of types lists their types, and with `links` each
+/// type's count of uses and its uses page. Then the stale temporary files
+/// go, the record is written (this run's pages, indexes and `others`, and
+/// the earlier files that still stand) and the summary shown. Returns the
+/// run's status: 0 when nothing was reported.
+int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run,
+            const TreeEndLinks* links, bool site, std::string_view treeName, const Manifest& record,
+            Manifest::Status recordStatus, std::vector<WrittenFile>& others, Progress& progress,
+            const ReportFn& report);
 
 }  // namespace javapage

@@ -61,6 +61,7 @@ void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
     entry.page = page;
     entry.line = type.line;
     entry.kind = type.kind;
+    entry.ordinal = static_cast<std::uint32_t>(k);
     entries_.push_back(entry);
   }
 }
@@ -119,7 +120,8 @@ std::string_view TypeList::enclosing(const Entry& e) const {
 }
 
 void WriteTypesPage(LineSink& out, const TypeList& types,
-                    std::span<const std::string_view> pagePaths, std::string_view treeName) {
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const UsesOfType& uses) {
   WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
@@ -150,6 +152,14 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
       row += ", ";
       row += EscapeMarkup(package);
     }
+    if (uses && e.ordinal != TypeList::NOT_DECLARED) {
+      const TypeUses of = uses(e);
+      row += ", <a href=\"";
+      row += of.page;
+      row += "\">";
+      row += std::to_string(of.count);
+      row += of.count == 1 ? " use</a>" : " uses</a>";
+    }
     out.WriteLine(row);
   }
   out.WriteLine("</ul>");
@@ -161,7 +171,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
 bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written) {
+                    std::vector<WrittenFile>* written, const UsesOfType& uses) {
   constexpr std::string_view CANNOT_WRITE = "cannot write the list of types";
   const std::string name(TYPES_NAME);
   // A page of the tree (a source named "types") stays: the list is left out.
@@ -185,7 +195,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types,
           top, name,
           [&](platform::NewFile& file) {
             BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-            WriteTypesPage(out, types, pagePaths, treeName);
+            WriteTypesPage(out, types, pagePaths, treeName, uses);
             return out.Flush();
           },
           record ? record->Find(name) : nullptr, report, CANNOT_WRITE, CANNOT_WRITE, digest))

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,6 +23,7 @@ namespace javapage {
 /// and simple name at either end. All the text lies in one block.
 class TypeList {
  public:
+  static constexpr std::uint32_t NOT_DECLARED = UINT32_MAX;
   struct Entry {
     std::uint32_t text = 0;  ///< where its qualified name starts in the block
     std::uint32_t size = 0;  ///< the qualified name's length
@@ -30,6 +32,9 @@ class TypeList {
     std::uint32_t page = 0;  ///< its page's index in the page paths it is sorted and written by
     std::uint32_t line = 0;  ///< the line of its name, from 1
     TypeKind kind = TypeKind::CLASS;
+    /// Its index among its source's declared types, local ones too;
+    /// NOT_DECLARED for a type that an earlier run's record lists.
+    std::uint32_t ordinal = NOT_DECLARED;
   };
 
   /// Adds every top-level and member type of `declarations` (not local
@@ -74,13 +79,26 @@ class TypeList {
 /// a UTF-8 source is read as windows-1252, so `out` stays valid UTF-8.
 void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out);
 
+/// A type's uses, for its item in the list: how many links point at it and
+/// its uses page from the tree's top (percent-encoded).
+struct TypeUses {
+  std::uint32_t count = 0;
+  std::string_view page;
+};
+/// The uses of an entry of the list (one this run declared); empty: the
+/// tree has no links.
+using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
+
 /// Writes types.html into `out`: the site frame titled `Types — TREE`, the
 /// breadcrumbs, a filter box (hidden until the script shows it), then one
 /// list item per type in the list's order: a link named after the type to
 /// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
-/// enclosing types when it has some, and its package after a comma.
+/// enclosing types when it has some, and its package after a comma; with
+/// `uses`, then its count of uses, linked to its uses page, for the types
+/// it knows.
 void WriteTypesPage(LineSink& out, const TypeList& types,
-                    std::span<const std::string_view> pagePaths, std::string_view treeName);
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const UsesOfType& uses = {});
 
 /// The list's file at the top of the output folder.
 inline constexpr std::string_view TYPES_NAME = "types.html";
@@ -92,6 +110,6 @@ inline constexpr std::string_view TYPES_NAME = "types.html";
 bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written);
+                    std::vector<WrittenFile>* written, const UsesOfType& uses = {});
 
 }  // namespace javapage

@@ -203,7 +203,9 @@ class Worker {
   Worker(Shared& shared, std::function<bool()> keepGoing)
       : shared_(shared),
         keepGoing_(std::move(keepGoing)),
-        writer_([this](std::string_view data) { return keepGoing_() && file_->Write(data); }) {}
+        writer_([this](std::string_view data) { return keepGoing_() && file_->Write(data); }) {
+    if (shared_.job.links) linker_.emplace(*shared_.job.links);
+  }
 
   // Takes sources until none is left or the run stops.
   void Run() {
@@ -261,13 +263,23 @@ class Worker {
     }
     file_ = &file;
     writer_.Reset();
+    std::optional<PageLinking> linking;
+    if (linker_) {
+      up_.clear();
+      for (const char c : below) {
+        if (c == '/') up_ += "../";
+      }
+      const auto source = job.tableSources ? (*job.tableSources)[i] : static_cast<std::uint32_t>(i);
+      linking.emplace(PageLinking{*linker_, source, up_, uses_});
+    }
     const SourceFailure failure =
         job.page.format == Format::SITE
             ? page.WriteSite(writer_, {SourcePathOf(job.sources.pagePath(i)), job.treeName},
-                             SiteOptions(i), job.keywords)
+                             SiteOptions(i), job.keywords, linking ? &*linking : nullptr)
             : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();
     file_ = nullptr;
+
     if (failure) {
       file.Discard();  // the older page, if any, stays
       Report(FailureLine(path, "cannot read", failure.error));
@@ -288,6 +300,14 @@ class Worker {
     if (!file.Commit()) {
       Report(FailureLine(pagePath, "cannot rename", file.error()));
       return true;
+    }
+    // Only a page in place has uses.
+    if (linker_ && !uses_.uses.empty()) {
+      // Kept to the end of the run: no room to spare.
+      uses_.lines.shrink_to_fit();
+      uses_.uses.shrink_to_fit();
+      uses_.text.shrink_to_fit();
+      (*job.uses)[i] = std::make_unique<SourceUses>(std::move(uses_));
     }
     result.written = true;
     result.digest = file.digest();
@@ -319,7 +339,10 @@ class Worker {
   const std::function<bool()> keepGoing_;
   platform::NewFile* file_ = nullptr;  // the page being written
   BlockWriter writer_;
-  PageOptions known_;  // SiteOptions' copy
+  std::optional<SiteLinker> linker_;  // a linked tree's
+  std::string up_;                    // from the page's folder to the top
+  SourceUses uses_;                   // the page's uses, while it is written
+  PageOptions known_;                 // SiteOptions' copy
 };
 
 // Runs `count` worker threads (as many as start) while the calling thread

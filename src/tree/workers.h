@@ -13,6 +13,7 @@
 
 #include "highlight/keywords.h"
 #include "page/page.h"
+#include "page/site_links.h"
 #include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
@@ -30,6 +31,14 @@ struct PageJob {
   std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
   /// What earlier runs wrote: a page replaces only a file javapage wrote.
   const Manifest* record = nullptr;
+  /// Site pages: where their names link to; none: no links.
+  const LinkTargets* links = nullptr;
+  /// With `links`: each source's uses, set by its page when it is written
+  /// and holds some; as many as the sources.
+  TreeUses* uses = nullptr;
+  /// With `links`: each source's index in the links' types table; null:
+  /// the same as in `sources` (a shard's pages resolve against the tree's).
+  const std::vector<std::uint32_t>* tableSources = nullptr;
   /// Site pages: how the declarations pass found each source, so that a
   /// page need not read its source twice to tell its charset; null: unknown.
   const std::vector<SourceBytes>* sourceBytes = nullptr;

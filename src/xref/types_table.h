@@ -38,6 +38,12 @@ struct ResolvedImport {
 /// after that every query is const and safe from many threads.
 class TypesTable {
  public:
+  TypesTable() = default;
+  /// Its index holds views of its own strings, which a move would leave
+  /// behind (a short string moves its bytes): it stays where it is made.
+  TypesTable(const TypesTable&) = delete;
+  TypesTable& operator=(const TypesTable&) = delete;
+
   /// One declared type.
   struct Type {
     std::uint32_t nameStart = 0;  ///< simple name in the pool

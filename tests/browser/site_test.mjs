@@ -128,8 +128,10 @@ class Site {
 const FolderOf = (relative) => (relative.includes('/') ? relative.slice(0, relative.lastIndexOf('/')) : '');
 
 // The folders whose index a file's breadcrumbs lead to, top first: a
-// page's every folder up to its own, an index's up to its parent.
+// page's every folder up to its own, an index's up to its parent. A uses
+// page, like types.html, belongs to the whole tree: its folder has no index.
 function Ancestors(relative) {
+  if (relative.startsWith('uses/')) return [''];
   let folder = FolderOf(relative);
   if (path.posix.basename(relative) === 'index.html') {
     if (!folder) return [];
@@ -306,12 +308,13 @@ async function CheckMarks(browser, site, standalone, problems) {
   // No text was selected by the shift-clicks.
   const selected = await page.evaluate(() => String(getSelection()));
   if (selected) problems.push(`shift-clicks selected ${JSON.stringify(selected.slice(0, 80))}`);
-  // The keyboard steps through the page's few links, never a line number.
+  // The keyboard steps through the page's links (type names among them),
+  // never a line number.
   await page.goto(url);
   const stops = [];
   for (let i = 0; i < 8; i++) {
     await page.keyboard.press('Tab');
-    stops.push(await page.evaluate(() => (document.activeElement.closest('pre') ? 'a line number' : document.activeElement.textContent)));
+    stops.push(await page.evaluate(() => (document.activeElement.closest('pre [id^=L] > a:first-child:empty') ? 'a line number' : document.activeElement.textContent)));
   }
   if (stops.includes('a line number')) problems.push(`Tab stops at ${JSON.stringify(stops)}`);
   for (const error of errors) problems.push(`script error on ${NUMBERED_SOURCE}: ${error}`);

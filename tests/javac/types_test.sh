@@ -27,7 +27,8 @@ if grep -E '^[^ ]+ ERROR ' "$work/javac.types"; then
   echo "FAILED: javac reports errors in the sources"
   exit 1
 fi
-"$javapage" --out-dir="$work/site" "$work/src/java.base" 2>"$work/javapage.err" ||
+# Without links: the rows' counts of uses are no part of what javac declares.
+"$javapage" --out-dir="$work/site" --no-xref "$work/src/java.base" 2>"$work/javapage.err" ||
   { echo "FAILED: javapage did not publish java.base"; cat "$work/javapage.err"; exit 1; }
 
 # Each row: <li><a href="PAGE#L<line>">NAME</a> KIND[ in ENCLOSING][, PACKAGE]

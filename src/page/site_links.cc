@@ -1,0 +1,154 @@
+#include "page/site_links.h"
+
+#include <charconv>
+#include <span>
+
+#include "format/emit.h"
+#include "format/site.h"
+#include "highlight/modern_scanner.h"
+#include "highlight/tokens.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A TokenSink that appends each token as AppendRun<SiteFormat> does, the
+// names of the line's links inside it wrapped in their links.
+class LinkedRunWriter final : public TokenSink {
+ public:
+  LinkedRunWriter(const LinkTargets& targets, std::string_view up, std::string_view line,
+                  std::span<const Link> links, OutBuffer& out)
+      : targets_(targets), up_(up), line_(line), links_(links), out_(out) {}
+
+  void Add(Token kind, std::string_view text) override {
+    const auto start = static_cast<std::size_t>(text.data() - line_.data());
+    const std::size_t end = start + text.size();
+    while (next_ < links_.size() && links_[next_].column < start) ++next_;
+    if (next_ == links_.size() || links_[next_].column >= end) {
+      AppendRun<SiteFormat>(out_, kind, text);
+      return;
+    }
+    if (IsColoured(kind)) out_.Append(OpenTag<SiteFormat>(kind));
+    std::size_t at = start;
+    for (; next_ < links_.size() && links_[next_].column + links_[next_].size <= end; ++next_) {
+      const Link& link = links_[next_];
+      AppendEscaped(out_, line_.substr(at, link.column - at));
+      const std::string_view name = line_.substr(link.column, link.size);
+      at = link.column + link.size;
+      if (!AppendOpen(link)) {
+        AppendEscaped(out_, name);
+        continue;
+      }
+      AppendEscaped(out_, name);
+      out_.Append("</a>");
+    }
+    AppendEscaped(out_, line_.substr(at, end - at));
+    if (IsColoured(kind)) out_.Append(SiteFormat::CLOSE);
+  }
+
+ private:
+  // Appends the link's opening tag; false when it leads nowhere.
+  bool AppendOpen(const Link& link) {
+    const TypesTable& table = *targets_.table;
+    if (link.declaration) {
+      const std::string_view uses = targets_.UsesLink(link.target);
+      if (uses.empty()) return false;
+      out_.Append("<a href=\"");
+      out_.Append(up_);
+      out_.Append(uses);
+      out_.Append("\">");
+      return true;
+    }
+    const TypesTable::Type& type = table.TypeOf(link.target);
+    out_.Append("<a href=\"");
+    out_.Append(up_);
+    out_.Append(targets_.PageLink(type.source));
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, type.line);
+    out_.Append("#L");
+    out_.Append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+    out_.Append("\">");
+    return true;
+  }
+
+  const LinkTargets& targets_;
+  std::string_view up_;
+  std::string_view line_;
+  std::span<const Link> links_;
+  std::size_t next_ = 0;
+  OutBuffer& out_;
+};
+
+// Keeps `line` as the text of a line that holds uses.
+void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
+  const std::size_t blank = line.find_first_not_of(" \t\f");
+  line.remove_prefix(blank == line.npos ? line.size() : blank);
+  if (line.size() > SourceUses::TEXT_ROOM) {
+    std::size_t cut = SourceUses::TEXT_ROOM;
+    // Not inside a UTF-8 sequence: a continuation byte is no place to cut.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    line = line.substr(0, cut);
+  }
+  uses.lines.push_back({number, static_cast<std::uint32_t>(uses.text.size()),
+                        static_cast<std::uint32_t>(line.size())});
+  uses.text += line;
+}
+
+}  // namespace
+
+std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
+                                     TextReader& second, LineSink& out, SourceCharset charset,
+                                     SourceUses& uses) {
+  uses.Clear();
+  uses.charset = charset;
+  resolver_.Start(source);
+  std::string_view line;
+  for (bool firstLine = true; first.NextLine(line); firstLine = false) {
+    if (firstLine && line.starts_with(BYTE_ORDER_MARK)) line.remove_prefix(BYTE_ORDER_MARK.size());
+    resolver_.AddLine(line);
+  }
+  resolver_.Resolve();
+
+  ModernScanState state;
+  OutBuffer text;  // a line's code, while it is rewritten
+  std::uint64_t count = 0;
+  while (second.NextLine(line)) {
+    const std::string_view whole = line;  // a byte-order mark is text too
+    OutBuffer& outLine = out.LineBuffer();
+    ++count;
+    AppendSiteLineStart(outLine, count);
+    const std::size_t codeStart = outLine.size();
+    if (count == 1 && line.starts_with(BYTE_ORDER_MARK)) {
+      outLine.Append(BYTE_ORDER_MARK);
+      line.remove_prefix(BYTE_ORDER_MARK.size());
+    }
+    const auto number = static_cast<std::uint32_t>(count);
+    const std::span<const Link> links = resolver_.LinksOnLine(number);
+    if (links.empty()) {
+      ScanLineModernIn<SiteFormat>(state, line, outLine);
+    } else {
+      LinkedRunWriter writer(targets_, up, line, links, outLine);
+      ScanTokensModern(state, line, writer);
+      bool kept = false;
+      for (const Link& link : links) {
+        if (link.declaration) continue;
+        if (!kept) KeepLine(uses, number, line);
+        kept = true;
+        uses.uses.push_back({link.target, static_cast<std::uint32_t>(uses.lines.size() - 1)});
+      }
+    }
+    if (NeedsSiteText(whole, charset)) {
+      const std::string_view code = outLine.view().substr(codeStart);
+      text.clear();
+      text.Append(code);
+      outLine.Commit(outLine.view().data() + codeStart);
+      AppendSiteText(text.view(), charset, outLine);
+    }
+    outLine.Append(SITE_LINE_END);
+    out.WriteLineBuffer();
+  }
+  return count;
+}
+
+}  // namespace javapage

@@ -1,0 +1,101 @@
+// The links of a tree's site pages: each type name the resolver links
+// becomes a link to its declaration's line, each declared name a link to
+// its type's uses page; and the uses each page finds, kept for those pages.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/site_text.h"
+#include "page/line_writer.h"
+#include "page/text_reader.h"
+#include "xref/resolver.h"
+#include "xref/types_table.h"
+
+namespace javapage {
+
+/// Where the links of a tree's pages lead: built once before the pages,
+/// then read by every worker.
+struct LinkTargets {
+  const TypesTable* table = nullptr;  ///< finished; source `i` the tree's source `i`
+
+  /// Source `i`'s page path from the tree's top, each component percent-encoded.
+  std::string_view PageLink(std::uint32_t source) const { return Part(pageAt, source); }
+  /// The uses page of `type` from the tree's top (`uses/java.util.Map.Entry.html`),
+  /// percent-encoded; empty for a local type, whose declaration links nowhere.
+  std::string_view UsesLink(TypeId type) const {
+    return Part(usesAt, static_cast<std::size_t>(type));
+  }
+
+  /// Every link above, one after another, `pageAt` (by source) and
+  /// `usesAt` (by type) where each starts, one more for the end.
+  std::string pool;
+  std::vector<std::uint32_t> pageAt, usesAt;
+
+ private:
+  std::string_view Part(const std::vector<std::uint32_t>& at, std::size_t k) const {
+    return std::string_view(pool).substr(at[k], at[k + 1] - at[k]);
+  }
+};
+
+/// The places one source's page refers to types of the tree: every link
+/// that is no declaration, and the text of each line that holds one.
+struct SourceUses {
+  /// A line that holds uses: its number and its text in `text`.
+  struct Line {
+    std::uint32_t number = 0;
+    std::uint32_t textStart = 0;
+    std::uint32_t textSize = 0;
+  };
+  /// One link: its target and the index of its line in `lines`.
+  struct Use {
+    TypeId target = NO_ID;
+    std::uint32_t line = 0;
+  };
+  /// The longest part of a line kept as its text, in bytes.
+  static constexpr std::size_t TEXT_ROOM = 200;
+
+  std::vector<Line> lines;  ///< in increasing order of numbers
+  std::vector<Use> uses;    ///< in order of line and column
+  std::string text;         ///< each line's bytes, its leading blanks left out, cut to TEXT_ROOM
+  SourceCharset charset = SourceCharset::UTF8;  ///< how `text` is read
+
+  void Clear() {
+    lines.clear();
+    uses.clear();
+    text.clear();
+  }
+  std::string_view TextOf(const Line& line) const {
+    return std::string_view(text).substr(line.textStart, line.textSize);
+  }
+};
+
+/// Each source's uses, by source: none where its page holds no link, or was not written.
+using TreeUses = std::vector<std::unique_ptr<SourceUses>>;
+
+/// One worker's writer of linked site lines: a resolver over the table,
+/// kept from source to source.
+class SiteLinker {
+ public:
+  explicit SiteLinker(const LinkTargets& targets) : targets_(targets), resolver_(*targets.table) {}
+
+  /// Writes the lines of source `source` as WritePageLines does in the
+  /// site format with the modern rules, each name the resolver links as
+  /// `<a href="UP...">`: `up` leads from the page's folder to the tree's
+  /// top ("../" a folder). `first` and `second` read the same lines: the
+  /// first resolves them all, the second is written, so a name's link may
+  /// hang on what follows it. The uses found go to `uses` (emptied first).
+  /// Returns the number of lines.
+  std::uint64_t WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
+                           TextReader& second, LineSink& out, SourceCharset charset,
+                           SourceUses& uses);
+
+ private:
+  const LinkTargets& targets_;
+  LinkResolver resolver_;
+};
+
+}  // namespace javapage

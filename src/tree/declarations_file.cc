@@ -1,0 +1,262 @@
+#include "tree/declarations_file.h"
+
+#include <charconv>
+
+#include "tree/manifest.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::string_view HEADER = "javapage-declarations ";
+
+constexpr std::string_view CHARSET_WORDS[] = {"utf-8", "windows-1252", "iso-8859-1"};
+constexpr std::string_view UNREAD = "unread";
+constexpr std::string_view IMPORT_FORMS[] = {"single", "on-demand", "static", "static-on-demand"};
+constexpr TypeKind KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ENUM,
+                              TypeKind::RECORD, TypeKind::ANNOTATION};
+
+void AppendField(std::string& out, std::string_view text) {
+  out += '\t';
+  AppendEscaped(out, text);
+}
+
+// A list's names, comma-separated; a comma in a name is escaped.
+void AppendList(std::string& out, const std::vector<std::string>& names) {
+  out += '\t';
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) out += ',';
+    for (std::size_t from = 0;;) {
+      const std::size_t comma = names[k].find(',', from);
+      AppendEscaped(out, std::string_view(names[k]).substr(from, comma - from));
+      if (comma == std::string::npos) break;
+      out += "\\x2c";
+      from = comma + 1;
+    }
+  }
+}
+
+void AppendFlags(std::string& out, const TypeDeclaration& type) {
+  out += '\t';
+  const std::size_t start = out.size();
+  const auto flag = [&](bool on, std::string_view word) {
+    if (!on) return;
+    if (out.size() > start) out += ',';
+    out += word;
+  };
+  flag(type.local, "local");
+  flag(type.isPublic, "public");
+  flag(type.isPrivate, "private");
+  flag(type.isProtected, "protected");
+  if (out.size() == start) out += '-';
+}
+
+std::vector<std::string_view> Split(std::string_view line, char separator) {
+  std::vector<std::string_view> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = line.find(separator, from);
+    parts.push_back(line.substr(from, at - from));
+    if (at == line.npos) return parts;
+    from = at + 1;
+  }
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc{} && end == text.data() + text.size();
+}
+
+bool ParseList(std::string_view field, std::vector<std::string>& names) {
+  names.clear();
+  if (field.empty()) return true;
+  for (const std::string_view part : Split(field, ',')) {
+    if (!UnescapeInto(part, names.emplace_back()) || names.back().empty()) return false;
+  }
+  return true;
+}
+
+bool ParseFlags(std::string_view field, TypeDeclaration& type) {
+  if (field == "-") return true;
+  for (const std::string_view word : Split(field, ',')) {
+    if (word == "local") {
+      type.local = true;
+    } else if (word == "public") {
+      type.isPublic = true;
+    } else if (word == "private") {
+      type.isPrivate = true;
+    } else if (word == "protected") {
+      type.isProtected = true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool ParseSource(const std::vector<std::string_view>& f, TableSource& source) {
+  if (f.size() != 9) return false;
+  if (!UnescapeInto(f[1], source.pagePath) || source.pagePath.empty() ||
+      !UnescapeInto(f[2], source.path) || source.path.empty() || !UnescapeInto(f[3], source.name) ||
+      source.name.empty() || !UnescapeInto(f[8], source.declarations.package))
+    return false;
+  if (f[4] != "walked" && f[4] != "named") return false;
+  source.named = f[4] == "named";
+  if (!ParseNumber(f[5], source.lines) || !ParseNumber(f[6], source.bytes)) return false;
+  if (f[7] == UNREAD) return true;
+  for (std::size_t k = 0; k < std::size(CHARSET_WORDS); ++k) {
+    if (f[7] == CHARSET_WORDS[k]) source.charset = static_cast<SourceCharset>(k);
+  }
+  return source.charset.has_value();
+}
+
+bool ParseImport(const std::vector<std::string_view>& f, ImportDeclaration& import) {
+  if (f.size() != 4 || !ParseNumber(f[1], import.line)) return false;
+  std::size_t form = 0;
+  while (form < std::size(IMPORT_FORMS) && IMPORT_FORMS[form] != f[2]) ++form;
+  if (form == std::size(IMPORT_FORMS)) return false;
+  import.isStatic = form >= 2;
+  import.onDemand = form % 2 == 1;
+  return UnescapeInto(f[3], import.name) && !import.name.empty();
+}
+
+bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDeclaration& type) {
+  if (f.size() != 10) return false;
+  std::size_t kind = 0;
+  while (kind < std::size(KINDS) && TypeKindName(KINDS[kind]) != f[1]) ++kind;
+  if (kind == std::size(KINDS)) return false;
+  type.kind = KINDS[kind];
+  if (!ParseNumber(f[2], type.line) || !ParseNumber(f[3], type.endLine) ||
+      !ParseNumber(f[4], type.enclosing))
+    return false;
+  // An enclosing type comes before the types in it.
+  if (type.enclosing < TypeDeclaration::NONE ||
+      (type.enclosing >= 0 && static_cast<std::size_t>(type.enclosing) >= count))
+    return false;
+  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && !type.name.empty() &&
+         ParseList(f[7], type.typeParameters) && ParseList(f[8], type.supertypes) &&
+         ParseList(f[9], type.permitted);
+}
+
+}  // namespace
+
+std::string DeclarationsHeader(const std::optional<std::string>& treeName) {
+  std::string text(HEADER);
+  text += std::to_string(DECLARATIONS_VERSION) + "\n";
+  if (treeName) {
+    text += "tree";
+    AppendField(text, *treeName);
+    text += '\n';
+  }
+  return text;
+}
+
+void AppendSourceLines(std::string& text, const TableSource& source) {
+  text += "source";
+  AppendField(text, source.pagePath);
+  AppendField(text, source.path);
+  AppendField(text, source.name);
+  text += source.named ? "\tnamed\t" : "\twalked\t";
+  text += std::to_string(source.lines) + '\t' + std::to_string(source.bytes) + '\t';
+  text += source.charset ? CHARSET_WORDS[static_cast<std::size_t>(*source.charset)] : UNREAD;
+  AppendField(text, source.declarations.package);
+  text += '\n';
+  for (const ImportDeclaration& import : source.declarations.imports) {
+    text += "import\t" + std::to_string(import.line) + '\t';
+    text += IMPORT_FORMS[(import.isStatic ? 2 : 0) + (import.onDemand ? 1 : 0)];
+    AppendField(text, import.name);
+    text += '\n';
+  }
+  for (const TypeDeclaration& type : source.declarations.types) {
+    text += "type\t";
+    text += TypeKindName(type.kind);
+    text += '\t' + std::to_string(type.line) + '\t' + std::to_string(type.endLine) + '\t' +
+            std::to_string(type.enclosing);
+    AppendFlags(text, type);
+    AppendField(text, type.name);
+    AppendList(text, type.typeParameters);
+    AppendList(text, type.supertypes);
+    AppendList(text, type.permitted);
+    text += '\n';
+  }
+}
+
+TableStatus TableReader::Start(std::string_view text) {
+  text_ = text;
+  number_ = 1;
+  lastPage_.clear();
+  treeName_.reset();
+  status_ = TableStatus::READ;
+  problem_.clear();
+  const std::size_t end = text_.find('\n');
+  if (end == text_.npos || !text_.substr(0, end).starts_with(HEADER))
+    return Fail(TableStatus::CORRUPT, "not a javapage declarations table");
+  const std::string_view version = text_.substr(HEADER.size(), end - HEADER.size());
+  if (version != std::to_string(DECLARATIONS_VERSION))
+    return Fail(TableStatus::OTHER_VERSION, "a table of version " + std::string(version) +
+                                                ", this javapage reads version " +
+                                                std::to_string(DECLARATIONS_VERSION));
+  text_.remove_prefix(end + 1);
+  ++number_;
+  if (text_.starts_with("tree\t")) {
+    std::vector<std::string_view> f;
+    if (!TakeLine(f) || f.size() != 2 || !UnescapeInto(f[1], treeName_.emplace()))
+      return Fail(TableStatus::CORRUPT, "line 2 does not parse");
+  }
+  return status_;
+}
+
+bool TableReader::Next(TableSource& source) {
+  if (status_ != TableStatus::READ || text_.empty()) return false;
+  std::vector<std::string_view> f;
+  const std::size_t first = number_;
+  source.declarations.Clear();
+  source.charset.reset();
+  if (!TakeLine(f)) return false;
+  if (f[0] != "source" || !ParseSource(f, source) ||
+      (!lastPage_.empty() && !(lastPage_ < source.pagePath))) {  // in order, once each
+    Fail(TableStatus::CORRUPT, "line " + std::to_string(first) + " does not parse");
+    return false;
+  }
+  lastPage_ = source.pagePath;
+  // Its imports and types, up to the next source.
+  while (!text_.empty() && !text_.starts_with("source\t")) {
+    const std::size_t number = number_;
+    if (!TakeLine(f)) return false;
+    bool parsed = false;
+    if (f[0] == "import") {
+      parsed = ParseImport(f, source.declarations.imports.emplace_back());
+    } else if (f[0] == "type") {
+      std::vector<TypeDeclaration>& types = source.declarations.types;
+      const std::size_t before = types.size();
+      parsed = ParseType(f, before, types.emplace_back());
+    }
+    if (!parsed) {
+      Fail(TableStatus::CORRUPT, "line " + std::to_string(number) + " does not parse");
+      return false;
+    }
+  }
+  return true;
+}
+
+bool TableReader::TakeLine(std::vector<std::string_view>& fields) {
+  const std::size_t end = text_.find('\n');
+  if (end == text_.npos) {
+    Fail(TableStatus::CORRUPT, "it ends within a line");
+    return false;
+  }
+  fields = Split(text_.substr(0, end), '\t');
+  text_.remove_prefix(end + 1);
+  ++number_;
+  return true;
+}
+
+TableStatus TableReader::Fail(TableStatus status, std::string problem) {
+  status_ = status;
+  problem_ = std::move(problem);
+  treeName_.reset();
+  text_ = {};
+  return status;
+}
+
+}  // namespace javapage

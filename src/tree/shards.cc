@@ -1,0 +1,601 @@
+#include "tree/shards.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "highlight/declarations.h"
+#include "highlight/keywords.h"
+#include "page/site_page.h"
+#include "page/text_reader.h"
+#include "platform/platform.h"
+#include "tree/declarations_file.h"
+#include "tree/declarations_pass.h"
+#include "tree/index.h"
+#include "tree/manifest.h"
+#include "tree/progress.h"
+#include "tree/publish.h"
+#include "tree/types.h"
+#include "tree/uses.h"
+#include "tree/uses_file.h"
+#include "tree/walk.h"
+#include "tree/workers.h"
+#include "util/threads.h"
+#include "xref/types_table.h"
+
+namespace javapage {
+namespace {
+
+constexpr int FAILED_STATUS = 1;
+constexpr int REFUSED_STATUS = 2;
+
+// Pages in two shards, or in none, named one by one before the rest is counted.
+constexpr std::size_t NAMED_AT_MOST = 10;
+
+std::string Quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// Reports pages in two shards: the first few by name, then their count.
+class Clashes {
+ public:
+  explicit Clashes(const ReportFn& report) : report_(report) {}
+
+  void Add(std::string_view page, std::string_view first, std::string_view second) {
+    if (++count_ <= NAMED_AT_MOST)
+      report_("javapage: " + Quoted(page) + " is in two shards: " + Quoted(first) + " and " +
+              Quoted(second));
+  }
+
+  // Reports the count of those not named; true when there were none.
+  bool Finish() const {
+    if (count_ > NAMED_AT_MOST)
+      report_("javapage: and " + std::to_string(count_ - NAMED_AT_MOST) +
+              " more pages in two shards");
+    return count_ == 0;
+  }
+
+ private:
+  const ReportFn& report_;
+  std::size_t count_ = 0;
+};
+
+// Reads the whole file at `named` (links followed), without holding it:
+// every shard reads every table at once. False, with `error` set, when it
+// cannot.
+bool ReadWhole(const std::string& named, std::string& text, int& error) {
+  std::string path;
+  if (!platform::RealPath(named, path)) path = named;  // the open says why
+  std::size_t slash = path.size();
+  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
+  const std::string folderPath = slash == 0 ? std::string(".") : path.substr(0, slash);
+  platform::TreeFolder folder;
+  if (!folder.Open(folderPath, {}, false)) {
+    error = folder.error();
+    return false;
+  }
+  text.clear();
+  return platform::ReadFileIn(
+      folder, path.substr(slash), [&text](std::string_view bytes) { text += bytes; }, error);
+}
+
+// Writes `text` as the file `path`, atomically; a failure is reported.
+bool WriteWhole(const std::string& path, std::string_view text, std::string_view what,
+                const ReportFn& report) {
+  platform::NewFile file;
+  if (!file.Create(path) || !file.Write(text) || !file.Commit()) {
+    report(FailureLine(path, "cannot write the " + std::string(what), file.error()));
+    return false;
+  }
+  return true;
+}
+
+// Every source of the tree's tables, once they are read: one list in byte
+// order of page paths, whatever the shards, so that the tree costs what one
+// run's list of sources costs and its sources come in one order.
+struct Tables {
+  SourceList sources;
+  std::optional<std::string> treeName;
+
+  // The index of the source of `page`, or none.
+  std::optional<std::uint32_t> Find(std::string_view page) const {
+    std::size_t low = 0, high = sources.size();
+    while (low < high) {
+      const std::size_t middle = low + (high - low) / 2;
+      if (sources.pagePath(middle) < page) {
+        low = middle + 1;
+      } else {
+        high = middle;
+      }
+    }
+    if (low == sources.size() || sources.pagePath(low) != page) return std::nullopt;
+    return static_cast<std::uint32_t>(low);
+  }
+};
+
+// What the links of a tree need of it, built from its tables as one run
+// builds them from its declarations pass: source `i` of the table is the
+// tables' source `i`.
+struct TreeLinks {
+  TypesTable table;
+  std::vector<SourceCharset> charsets;  // how each source's names and lines read
+  std::vector<std::string> usesFileNames;
+  LinkTargets targets;
+
+  // Adds a source as the tables hand it on; an unread one declares nothing.
+  void Add(const TableSource& source, std::optional<SourceCharset> sourceCharset) {
+    table.AddSource(source.declarations);
+    charsets.push_back(source.charset.value_or(sourceCharset.value_or(SourceCharset::UTF8)));
+  }
+
+  // Once every source is added.
+  void Finish(const SourceList& sources) {
+    table.Finish();
+    usesFileNames = UsesFileNames(table, sources, charsets);
+    targets = MakeLinkTargets(table, sources, usesFileNames);
+  }
+};
+
+// Whether a site tree of `options` links its type names.
+bool Linked(const TreeOptions& options) {
+  return options.xref && options.page.syntax == Syntax::MODERN;
+}
+
+// Reads every table of `files` into `into`, merged in byte order of page
+// paths, each source handed to `each` with its index as it comes. A table
+// that cannot be read, is of another version or does not parse, a page in
+// two tables, and tables of trees of different names are reported: false.
+bool ReadTables(const std::vector<std::string>& files, Tables& into, const ReportFn& report,
+                const std::function<void(const TableSource&, std::uint32_t)>& each) {
+  bool usable = true;
+  std::vector<std::string> texts(files.size());
+  std::vector<TableReader> readers(files.size());
+  const auto unusable = [&](std::size_t t, const std::string& problem) {
+    report("javapage: " + Quoted(files[t]) +
+           ": not a declarations table of this javapage: " + problem);
+    usable = false;
+  };
+  for (std::size_t t = 0; t < files.size(); ++t) {
+    int error = 0;
+    if (!ReadWhole(files[t], texts[t], error)) {
+      report(FailureLine(files[t], "cannot read the declarations table", error));
+      usable = false;
+    } else if (readers[t].Start(texts[t]) != TableStatus::READ) {
+      unusable(t, readers[t].problem());
+    } else if (const auto& name = readers[t].treeName(); name) {
+      if (into.treeName && *into.treeName != *name) {
+        report("javapage: " + Quoted(files[t]) + ": declares the tree " + Quoted(*name) +
+               ", another table the tree " + Quoted(*into.treeName));
+        usable = false;
+      }
+      into.treeName = name;
+    }
+  }
+  if (!usable) return false;
+  // The tables' next sources in a heap, the least page path on top.
+  std::vector<TableSource> next(files.size());
+  std::vector<std::size_t> heap;
+  const auto later = [&next](std::size_t a, std::size_t b) {
+    return next[b].pagePath < next[a].pagePath || (next[b].pagePath == next[a].pagePath && b < a);
+  };
+  const auto take = [&](std::size_t t) {
+    if (readers[t].Next(next[t])) {
+      heap.push_back(t);
+      std::push_heap(heap.begin(), heap.end(), later);
+    } else if (readers[t].status() != TableStatus::READ) {
+      unusable(t, readers[t].problem());
+    }
+  };
+  for (std::size_t t = 0; t < files.size(); ++t) take(t);
+  Clashes clashes(report);
+  std::size_t lastTable = 0;
+  while (!heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const std::size_t t = heap.back();
+    heap.pop_back();
+    const TableSource& source = next[t];
+    if (!into.sources.empty() &&
+        into.sources.pagePath(into.sources.size() - 1) == source.pagePath) {
+      clashes.Add(source.pagePath, files[lastTable], files[t]);
+    } else {
+      const auto index = static_cast<std::uint32_t>(into.sources.size());
+      into.sources.Add(source.path, source.pagePath, source.named);
+      if (each) each(source, index);
+    }
+    lastTable = t;
+    take(t);
+  }
+  return clashes.Finish() && usable;
+}
+
+// What step 1 reads of one source.
+struct SourceReader {
+  DeclarationReader reader;
+  TableSource source;
+  std::string rest;
+
+  // Appends the table's lines of source `i` to `lines`. A source that
+  // cannot be opened or read is reported: its page would be, and the tree
+  // would lack its types.
+  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+            std::string& lines, const ReportFn& report) {
+    if (const int error = Fill(sources, i, sourceCharset, source); error != 0)
+      report(FailureLine(sources.path(i), "cannot read", error));
+    AppendSourceLines(lines, source);
+  }
+
+  // Reads source `i` into `out`, as the declarations pass and the page
+  // read it: lines, bytes and how its names read. Returns 0, or the error
+  // that left it unread; a source that can be read once only (a pipe) is
+  // left unread, as its page reads it.
+  int Fill(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+           TableSource& out) {
+    out.declarations.Clear();
+    out.charset.reset();
+    out.lines = out.bytes = 0;
+    out.pagePath = sources.pagePath(i);
+    out.path = sources.path(i);
+    out.named = sources.named(i);
+    out.name = out.named ? platform::StoredName(out.path) : std::string(LastComponent(out.path));
+    platform::Source source;
+    if (!source.Open(out.path)) return source.error();
+    if (!source.Rewind()) return 0;
+    const bool check = !sourceCharset;
+    Utf8Check utf8;
+    std::uint64_t bytes = 0, lines = 0;
+    TextReader text([&](char* buffer, std::size_t capacity) {
+      const std::ptrdiff_t got = source.Read(buffer, capacity);
+      if (got > 0) {
+        bytes += static_cast<std::uint64_t>(got);
+        if (check) utf8.Feed({buffer, static_cast<std::size_t>(got)});
+      }
+      return got;
+    });
+    reader.Start(out.declarations);
+    try {
+      for (std::string_view line; text.NextLine(line); ++lines) reader.AddLine(line);
+    } catch (const ReadError&) {
+      out.declarations.Clear();
+      return source.error();
+    }
+    // The bytes that 0x1A ends the lines before count in the page's size
+    // and its UTF-8 check.
+    rest.resize(64 << 10);
+    std::ptrdiff_t got;
+    while ((got = source.Read(rest.data(), rest.size())) > 0) {
+      bytes += static_cast<std::uint64_t>(got);
+      if (check) utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
+    }
+    if (got < 0) {
+      out.declarations.Clear();
+      return source.error();
+    }
+    out.lines = lines;
+    out.bytes = bytes;
+    out.charset = !check         ? *sourceCharset
+                  : utf8.valid() ? SourceCharset::UTF8
+                                 : SourceCharset::WINDOWS_1252;
+    return 0;
+  }
+};
+
+}  // namespace
+
+int WriteDeclarations(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
+  try {
+    const FoundSources found = FindSources(options, report, notice);
+    EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    if (sources.empty()) {
+      if (progress.reported() == 0) report("javapage: no sources to declare");
+      return FAILED_STATUS;
+    }
+    // Each source's lines apart, put in order of page paths at the end.
+    std::vector<std::string> lines(sources.size());
+    const unsigned threads =
+        std::max(1u, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())));
+    std::vector<SourceReader> readers(threads);
+    std::atomic<unsigned> nextReader{0};
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> outOfMemory{false};
+    RunOnThreads(
+        threads,
+        [&] {
+          SourceReader& reader = readers[nextReader.fetch_add(1)];
+          try {
+            for (std::size_t i; !outOfMemory && !platform::Interrupted() &&
+                                (i = next.fetch_add(1)) < sources.size();)
+              reader.Read(sources, i, options.page.sourceCharset, lines[i], report);
+          } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+          }
+        },
+        [&outOfMemory] { outOfMemory = true; });
+    if (outOfMemory) throw std::bad_alloc();
+    EndIfInterrupted(progress);
+    std::vector<std::size_t> order(sources.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
+      return sources.pagePath(a) < sources.pagePath(b);
+    });
+    platform::NewFile file;
+    bool written = file.Create(options.declarationsOut) &&
+                   file.Write(DeclarationsHeader(FolderTreeName(options)));
+    for (std::size_t k = 0; written && k < order.size(); ++k) {
+      written = file.Write(lines[order[k]]);
+      lines[order[k]] = {};
+    }
+    if (!written || !file.Commit())
+      report(FailureLine(options.declarationsOut, "cannot write the declarations table",
+                         file.error()));
+    EndIfInterrupted(progress);
+    return progress.reported() == 0 ? 0 : FAILED_STATUS;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+int PublishShard(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
+  try {
+    Tables tables;
+    const bool linked = Linked(options);
+    TreeLinks links;
+    // How step 1 found each source's bytes, as the declarations pass tells a page.
+    std::vector<SourceBytes> tableBytes;
+    if (!ReadTables(options.withDeclarations, tables, report,
+                    [&](const TableSource& source, std::uint32_t) {
+                      if (linked) links.Add(source, options.page.sourceCharset);
+                      tableBytes.push_back(!source.charset ? SourceBytes::UNREAD
+                                           : *source.charset == SourceCharset::UTF8
+                                               ? SourceBytes::UTF8
+                                               : SourceBytes::NOT_UTF8);
+                    }))
+      return REFUSED_STATUS;
+    const FoundSources found = FindSources(options, report, notice);
+    EndIfInterrupted(progress);
+    if (found.refused) return REFUSED_STATUS;
+    const SourceList& sources = found.sources;
+    std::size_t undeclared = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      if (!tables.Find(sources.pagePath(i)) && ++undeclared <= NAMED_AT_MOST)
+        report("javapage: " + Quoted(sources.path(i)) +
+               " is in no declarations table given (its page " + Quoted(sources.pagePath(i)) + ")");
+    }
+    if (undeclared > NAMED_AT_MOST)
+      report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
+             " more sources in no declarations table given");
+    if (undeclared > 0) return REFUSED_STATUS;
+    // Each page resolves its names as the tree's source it is.
+    std::vector<std::uint32_t> tableSources(sources.size());
+    std::vector<SourceBytes> sourceBytes(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      tableSources[i] = *tables.Find(sources.pagePath(i));
+      sourceBytes[i] = tableBytes[tableSources[i]];
+    }
+    TreeUses uses;
+    if (linked) {
+      links.Finish(tables.sources);
+      uses.resize(sources.size());
+    }
+    if (sources.empty()) {
+      if (progress.reported() == 0) report("javapage: no sources to publish");
+      return FAILED_STATUS;
+    }
+    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    Manifest record;
+    ReadManifest(options.outDir, record, report);
+    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+
+    KeywordTable keywords;
+    LoadKeywords(keywords);
+    WorkCounts counts;
+    const auto watch = [&] {
+      EndIfInterrupted(progress);
+      const std::size_t current = counts.current.load(std::memory_order_relaxed);
+      progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
+                    counts.bytes.load(std::memory_order_relaxed),
+                    current == 0 ? std::string_view{} : sources.path(current - 1));
+    };
+    const PageJob job{.sources = sources,
+                      .outDir = options.outDir,
+                      .background = options.background,
+                      .page = options.page,
+                      .keywords = keywords,
+                      .treeName = treeName,
+                      .record = &record,
+                      .links = linked ? &links.targets : nullptr,
+                      .uses = linked ? &uses : nullptr,
+                      .tableSources = &tableSources,
+                      .sourceBytes = &sourceBytes};
+    const Converted results =
+        ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
+                   watch, report, counts);
+    std::vector<ManifestEntry> written;
+    std::uint64_t lines = 0, bytes = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      const PageResult& result = results.pages[i];
+      if (!result.written) continue;
+      const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
+                                                     : LastComponent(sources.path(i));
+      written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
+                         sources.path(i)});
+      lines += result.lines;
+      bytes += result.bytes;
+    }
+    const std::size_t pagesWritten = written.size();
+    SortEntries(written);
+    EndIfInterrupted(progress);
+    // Each written page's links, in the order of the pages, their targets
+    // named by their sources' page paths.
+    std::vector<PageUses> pageUses;
+    if (linked) {
+      std::vector<std::size_t> order;
+      for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (uses[i]) order.push_back(i);
+      }
+      std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
+        return sources.pagePath(a) < sources.pagePath(b);
+      });
+      for (const std::size_t i : order) {
+        const SourceUses& found = *uses[i];
+        PageUses& page = pageUses.emplace_back();
+        page.page = sources.pagePath(i);
+        page.charset = found.charset;
+        for (const SourceUses::Line& line : found.lines)
+          page.lines.push_back({line.number, found.TextOf(line)});
+        for (const SourceUses::Use& use : found.uses) {
+          const std::uint32_t declaring = links.table.TypeOf(use.target).source;
+          page.uses.push_back(
+              {use.line, tables.sources.pagePath(declaring),
+               static_cast<std::uint32_t>(use.target - links.table.FirstType(declaring))});
+        }
+      }
+    }
+    if (!options.usesOut.empty())
+      WriteWhole(options.usesOut, UsesText(written, pageUses), "uses table", report);
+    EndIfInterrupted(progress);
+    // The shard's pages have no index yet: the summary names their folder.
+    progress.Summary(pagesWritten, lines, bytes, options.outDir);
+    return progress.reported() == 0 ? 0 : FAILED_STATUS;
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+int PublishIndexes(const TreeOptions& asked) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  try {
+    // The list of types is kept as the tables are read; their declarations are not.
+    Tables tables;
+    TypeList types;
+    const bool linked = Linked(options);
+    TreeLinks links;
+    if (!ReadTables(options.withDeclarations, tables, report,
+                    [&](const TableSource& source, std::uint32_t index) {
+                      if (source.charset)
+                        types.AddTypes(source.declarations, index, *source.charset);
+                      if (linked) links.Add(source, options.page.sourceCharset);
+                    }))
+      return REFUSED_STATUS;
+    if (linked) links.Finish(tables.sources);
+    TreeUses treeUses(linked ? tables.sources.size() : 0);
+    // Every page of every shard, each from the one table that declares it.
+    constexpr std::uint32_t NO_SHARD = static_cast<std::uint32_t>(-1);
+    std::vector<std::unique_ptr<UsesTable>> uses;
+    RunPages run{std::vector<ManifestEntry>(tables.sources.size()), std::move(types)};
+    std::size_t pagesWritten = 0;
+    std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
+    bool usable = true;
+    std::string text, problem;
+    Clashes clashes(report);
+    std::size_t undeclared = 0;
+    for (std::size_t u = 0; u < options.withUses.size(); ++u) {
+      const std::string& file = options.withUses[u];
+      int error = 0;
+      if (!ReadWhole(file, text, error)) {
+        report(FailureLine(file, "cannot read the uses table", error));
+        usable = false;
+        continue;
+      }
+      auto& table = *uses.emplace_back(std::make_unique<UsesTable>());
+      if (table.Parse(text, problem) != UsesTable::Status::READ) {
+        report("javapage: " + Quoted(file) + ": not a uses table of this javapage: " + problem);
+        usable = false;
+        continue;
+      }
+      for (const ManifestEntry& page : table.pages()) {
+        const std::optional<std::uint32_t> index = tables.Find(page.path);
+        if (!index) {
+          if (++undeclared <= NAMED_AT_MOST)
+            report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
+                   " is in no declarations table given");
+        } else if (shardOf[*index] != NO_SHARD) {
+          clashes.Add(page.path, options.withUses[shardOf[*index]], file);
+        } else {
+          shardOf[*index] = static_cast<std::uint32_t>(u);
+          run.pages[*index] = page;
+          ++pagesWritten;
+        }
+      }
+      for (const PageUses& page : table.uses()) {
+        const std::optional<std::uint32_t> index = tables.Find(page.page);
+        if (!linked) continue;
+        auto found = std::make_unique<SourceUses>();
+        found->charset = page.charset;
+        for (const PageUses::Line& line : page.lines) {
+          found->lines.push_back({line.number, static_cast<std::uint32_t>(found->text.size()),
+                                  static_cast<std::uint32_t>(line.text.size())});
+          found->text += line.text;
+        }
+        bool known = index && !treeUses[*index];
+        for (const PageUses::Use& use : page.uses) {
+          const std::optional<std::uint32_t> declaring = tables.Find(use.target);
+          known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
+          if (known)
+            found->uses.push_back(
+                {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line});
+        }
+        if (!known) {
+          report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
+                 " are not those of the tables given");
+          usable = false;
+          continue;
+        }
+        treeUses[*index] = std::move(found);
+      }
+    }
+    if (undeclared > NAMED_AT_MOST)
+      report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
+             " more pages in no declarations table given");
+    if (!clashes.Finish() || undeclared > 0 || !usable) return REFUSED_STATUS;
+    if (pagesWritten == 0) {
+      report("javapage: no pages to index");
+      return FAILED_STATUS;
+    }
+    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    Manifest record;
+    const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
+    std::vector<WrittenFile> others;  // the files but pages and indexes
+    WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
+    WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
+    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    if (!linked)
+      return EndTree(options, tables.sources, run, nullptr, true, treeName, record, recordStatus,
+                     others, progress, report);
+    const TreeEndLinks endLinks{links.table, links.targets, links.usesFileNames, links.charsets,
+                                treeUses};
+    return EndTree(options, tables.sources, run, &endLinks, true, treeName, record, recordStatus,
+                   others, progress, report);
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+}  // namespace javapage

@@ -1,0 +1,281 @@
+#include "tree/uses.h"
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <new>
+
+#include "format/emit.h"
+#include "page/page.h"
+#include "page/site_page.h"
+#include "platform/platform.h"
+#include "tree/index.h"
+#include "tree/types.h"
+#include "util/out_buffer.h"
+#include "util/threads.h"
+
+namespace javapage {
+namespace {
+
+// A '/'-separated path as a relative link: each component percent-encoded.
+std::string LinkTo(std::string_view path) {
+  std::string link;
+  std::size_t from = 0;
+  for (std::size_t slash; (slash = path.find('/', from)) != std::string_view::npos;
+       from = slash + 1) {
+    link += PercentEncode(path.substr(from, slash - from));
+    link += '/';
+  }
+  link += PercentEncode(path.substr(from));
+  return link;
+}
+
+std::string AsciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+// A page's path with ".html" left out: the source's path below the top.
+std::string_view SourcePathOf(std::string_view pagePath) {
+  constexpr std::string_view SUFFIX = ".html";
+  if (pagePath.ends_with(SUFFIX)) pagePath.remove_suffix(SUFFIX.size());
+  return pagePath;
+}
+
+// Writes one uses page into `out`.
+void WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const SourceList& sources,
+                   const TreeUses& uses, const UsesIndex& index, std::string_view name,
+                   std::string_view treeName, OutBuffer& escaped) {
+  constexpr std::string_view UP = "../";
+  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
+  out.WriteLine("<header>");
+  out.WriteLine(SiteBreadcrumbs(treeName, "Uses of " + std::string(name), UP));
+  out.WriteLine("</header>");
+  out.WriteLine("<main>");
+  std::size_t count = 0;
+  const UsesIndex::Place* places = index.PlacesOf(type, count);
+  std::size_t lines = 0, files = 0;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k == 0 || places[k].source != places[k - 1].source) ++files;
+    if (k == 0 || places[k].source != places[k - 1].source || places[k].line != places[k - 1].line)
+      ++lines;
+  }
+  const TypesTable::Type& declared = table.TypeOf(type);
+  const std::string_view declaredPage = sources.pagePath(declared.source);
+  if (count == 0) {
+    out.WriteLine("<p id=use-count>No uses in the tree</p>");
+  } else {
+    out.WriteLine("<p id=use-count>" + std::to_string(count) + (count == 1 ? " use" : " uses") +
+                  " on " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " in " +
+                  std::to_string(files) + (files == 1 ? " file" : " files") + "</p>");
+  }
+  out.WriteLine("<p>Declared in <a href=\"" + std::string(UP) + LinkTo(declaredPage) + "#L" +
+                std::to_string(declared.line) + "\">" + NameText(SourcePathOf(declaredPage)) +
+                "</a>, line " + std::to_string(declared.line) + "</p>");
+  std::string link;  // to the page of the file being listed
+  char digits[16];
+  for (std::size_t k = 0; k < count; ++k) {
+    const UsesIndex::Place& place = places[k];
+    if (k == 0 || place.source != places[k - 1].source) {
+      if (k > 0) out.WriteLine("</ul>");
+      const std::string_view page = sources.pagePath(place.source);
+      link.assign(UP);
+      link += LinkTo(page);
+      out.WriteLine("<h2><a href=\"" + link + "\">" + NameText(SourcePathOf(page)) + "</a></h2>");
+      out.WriteLine("<ul class=uses>");
+    } else if (place.line == places[k - 1].line) {
+      continue;
+    }
+    const SourceUses& of = *uses[place.source];
+    const SourceUses::Line& line = of.lines[place.line];
+    const std::string_view number(
+        digits, static_cast<std::size_t>(
+                    std::to_chars(digits, digits + sizeof digits, line.number).ptr - digits));
+    OutBuffer& row = out.LineBuffer();
+    row.Append("<li><a href=\"");
+    row.Append(link);
+    row.Append("#L");
+    row.Append(number);
+    row.Append("\">");
+    row.Append(number);
+    row.Append("</a> <code>");
+    const std::size_t textStart = row.size();
+    const std::string_view text = of.TextOf(line);
+    AppendEscaped(row, text);
+    if (NeedsSiteText(text, of.charset)) {
+      escaped.clear();
+      escaped.Append(row.view().substr(textStart));
+      row.Commit(row.view().data() + textStart);
+      AppendSiteText(escaped.view(), of.charset, row);
+    }
+    row.Append("</code>");
+    out.WriteLineBuffer();
+  }
+  if (count > 0) out.WriteLine("</ul>");
+  out.WriteLine("</main>");
+  out.WriteLine("</body>");
+  out.WriteLine("</html>");
+}
+
+}  // namespace
+
+std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList& sources,
+                                       const std::vector<SourceCharset>& charsets) {
+  const std::size_t count = table.TypeCount();
+  std::vector<std::string> names(count);
+  std::vector<TypeId> order;
+  std::vector<std::string> folded(count);
+  for (TypeId t = 0; t < static_cast<TypeId>(count); ++t) {
+    const TypesTable::Type& type = table.TypeOf(t);
+    if (type.local) continue;
+    AppendNameText(table.QualifiedName(t), charsets[type.source], names[t]);
+    folded[t] = AsciiLowered(names[t]);
+    order.push_back(t);
+  }
+  std::sort(order.begin(), order.end(), [&](TypeId a, TypeId b) {
+    if (const int c = folded[a].compare(folded[b]); c != 0) return c < 0;
+    if (const int c = names[a].compare(names[b]); c != 0) return c < 0;
+    const TypesTable::Type &ta = table.TypeOf(a), &tb = table.TypeOf(b);
+    if (const int c = sources.pagePath(ta.source).compare(sources.pagePath(tb.source)); c != 0)
+      return c < 0;
+    return ta.line < tb.line;
+  });
+  for (std::size_t k = 0, same = 0; k < order.size(); ++k) {
+    same = k > 0 && folded[order[k]] == folded[order[k - 1]] ? same + 1 : 1;
+    if (same > 1) {
+      names[order[k]] += '~';
+      names[order[k]] += std::to_string(same);
+    }
+  }
+  for (const TypeId t : order) names[t] += ".html";
+  return names;
+}
+
+LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
+                            const std::vector<std::string>& usesFileNames) {
+  LinkTargets targets;
+  targets.table = &table;
+  const auto mark = [&targets](std::vector<std::uint32_t>& at) {
+    if (targets.pool.size() > UINT32_MAX) throw std::bad_alloc();
+    at.push_back(static_cast<std::uint32_t>(targets.pool.size()));
+  };
+  targets.pageAt.reserve(sources.size() + 1);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    mark(targets.pageAt);
+    targets.pool += LinkTo(sources.pagePath(i));
+  }
+  mark(targets.pageAt);
+  targets.usesAt.reserve(usesFileNames.size() + 1);
+  for (const std::string& name : usesFileNames) {
+    mark(targets.usesAt);
+    if (name.empty()) continue;
+    targets.pool += USES_FOLDER;
+    targets.pool += '/';
+    targets.pool += PercentEncode(name);
+  }
+  mark(targets.usesAt);
+  targets.pool.shrink_to_fit();
+  return targets;
+}
+
+UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses) {
+  start_.assign(table.TypeCount() + 2, 0);
+  for (const std::unique_ptr<SourceUses>& of : uses) {
+    if (!of) continue;
+    for (const SourceUses::Use& use : of->uses) ++start_[use.target + 2];
+  }
+  for (std::size_t t = 2; t < start_.size(); ++t) start_[t] += start_[t - 1];
+  places_.resize(start_.back());
+  std::vector<std::uint32_t> byPath;
+  for (std::uint32_t i = 0; i < uses.size(); ++i) {
+    if (uses[i]) byPath.push_back(i);
+  }
+  std::sort(byPath.begin(), byPath.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return sources.pagePath(a) < sources.pagePath(b);
+  });
+  // Counted by type one slot ahead, then filled: start_[t + 1] walks from t's start to its end.
+  for (const std::uint32_t i : byPath) {
+    for (const SourceUses::Use& use : uses[i]->uses)
+      places_[start_[use.target + 1]++] = {i, use.line};
+  }
+  start_.pop_back();
+}
+
+bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
+                    const std::vector<std::string>& usesFileNames, const TreeUses& uses,
+                    const UsesIndex& index, const std::vector<SourceCharset>& charsets,
+                    std::string_view treeName, const Manifest* record, const ReportFn& report,
+                    unsigned jobs, std::vector<WrittenFile>& written) {
+  std::vector<TypeId> types;
+  for (TypeId t = 0; t < static_cast<TypeId>(usesFileNames.size()); ++t) {
+    if (!usesFileNames[t].empty()) types.push_back(t);
+  }
+  if (types.empty()) return true;
+  // The longest first: the last to end is then no long one begun late.
+  std::stable_sort(types.begin(), types.end(),
+                   [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
+  platform::TreeFolder folder;
+  if (!folder.Open(outDir, USES_FOLDER, true)) {
+    report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
+    return false;
+  }
+  const unsigned threads =
+      std::max(1u, static_cast<unsigned>(std::min<std::size_t>(jobs, types.size())));
+  std::vector<std::vector<WrittenFile>> done(threads);
+  std::atomic<unsigned> nextThread{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> failed{false}, outOfMemory{false};
+  const auto loop = [&] {
+    std::vector<WrittenFile>& mine = done[nextThread.fetch_add(1)];
+    OutBuffer escaped;
+    try {
+      for (std::size_t k;
+           !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
+        const TypeId type = types[k];
+        const std::string& name = usesFileNames[type];
+        const std::string below = std::string(USES_FOLDER) + "/" + name;
+        const std::string path = folder.path() + name;
+        platform::NewFile file;
+        bool ok = file.Create(folder, name);
+        if (ok) {
+          BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+          std::string shown;
+          AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
+          WriteUsesPage(out, type, table, sources, uses, index, shown, treeName, escaped);
+          ok = out.Flush();
+        }
+        if (ok) {
+          if (const Replace replace =
+                  MayReplace(folder, name, record ? record->Find(below) : nullptr, file.digest());
+              replace != Replace::YES) {
+            file.Discard();
+            report(RefusalLine(path, replace));
+            failed = true;
+            continue;
+          }
+          ok = file.Commit();
+        }
+        if (!ok) {
+          report(FailureLine(path, "cannot write the uses page", file.error()));
+          failed = true;
+          continue;
+        }
+        mine.push_back({below, file.digest()});
+      }
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+  if (outOfMemory) throw std::bad_alloc();
+  for (std::vector<WrittenFile>& files : done)
+    written.insert(written.end(), files.begin(), files.end());
+  return !failed;
+}
+
+}  // namespace javapage

@@ -1,0 +1,77 @@
+// A linked site tree's way back from a type to the places that use it:
+// where the pages' links lead, and DIR/uses/<qualified name>.html for every
+// top-level and member type, from the uses the pages found.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/site_text.h"
+#include "page/site_links.h"
+#include "tree/manifest.h"
+#include "tree/report.h"
+#include "tree/walk.h"
+#include "xref/types_table.h"
+
+namespace javapage {
+
+/// The folder of the uses pages below the output folder.
+inline constexpr std::string_view USES_FOLDER = "uses";
+
+/// The file name of each type's uses page, by type id, in UTF-8 (names read
+/// as `charsets`, by source, say): `java.util.Map.Entry.html`; empty for a
+/// local type. Names that differ only in ASCII letter case (or not at all)
+/// get `~2`, `~3` before `.html` in byte order of the names, then of their
+/// sources' page paths: the same files on every system, whatever its
+/// file names' case rules.
+std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList& sources,
+                                       const std::vector<SourceCharset>& charsets);
+
+/// Where the pages' links lead: each source's page path and each type's
+/// uses page (`uses/` + its file name), percent-encoded.
+LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
+                            const std::vector<std::string>& usesFileNames);
+
+/// The uses of every type, gathered from every written page's uses: for
+/// each type the places that refer to it, by source in byte order of page
+/// paths, then by line.
+class UsesIndex {
+ public:
+  /// One place: a source and the index of the line in its SourceUses.
+  struct Place {
+    std::uint32_t source = 0;
+    std::uint32_t line = 0;
+  };
+  /// Gathers `uses` (by source; a source whose page was not written holds none).
+  UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses);
+  /// The links to `type`, in order; a line with two links to it is there twice.
+  const Place* PlacesOf(TypeId type, std::size_t& count) const {
+    count = start_[type + 1] - start_[type];
+    return places_.data() + start_[type];
+  }
+  /// The number of links to `type`.
+  std::uint32_t CountOf(TypeId type) const { return start_[type + 1] - start_[type]; }
+
+ private:
+  std::vector<std::uint32_t> start_;  // by type, and one past the last
+  std::vector<Place> places_;
+};
+
+/// Writes the uses page of every non-local type into `outDir`/uses/, up to
+/// `jobs` at once: the site frame titled `Uses of NAME — TREE`, the count
+/// of uses, lines and files at the top (or that no file uses it), where it
+/// is declared, then each file that uses it, in byte order of page paths,
+/// with each of its lines that does once: the line's number linked to the
+/// page's line, then its text. Each file written atomically, never through
+/// a link and only over a file javapage wrote (MayReplace, by `record`); a
+/// failure or a refusal is reported. True when all are in place; those
+/// written are added to `written`.
+bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
+                    const std::vector<std::string>& usesFileNames, const TreeUses& uses,
+                    const UsesIndex& index, const std::vector<SourceCharset>& charsets,
+                    std::string_view treeName, const Manifest* record, const ReportFn& report,
+                    unsigned jobs, std::vector<WrittenFile>& written);
+
+}  // namespace javapage

@@ -1,0 +1,92 @@
+// The uses table of a shard of a tree: what the shard's pages step wrote,
+// for the step that writes the indexes, the uses pages and the record.
+//
+// Version 1 is text, LF line ends, TAB-separated fields with the record's
+// escapes (see manifest.h):
+//
+//   javapage-uses 1
+//   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
+//   uses<TAB>PATH<TAB>CHARSET
+//   line<TAB>NUMBER<TAB>TEXT
+//   use<TAB>LINE<TAB>TARGET<TAB>ORDINAL
+//
+// A `page` line is the page's line of the record, as the record would hold
+// it (see manifest.h), for each page the step put in place, in byte order
+// of PATH. After them, for each of those pages that links to a type, in the
+// same order: a `uses` line with the charset its lines' text reads in
+// (utf-8, windows-1252, iso-8859-1), then a `line` line for each line that
+// holds a link (its number, and its text as its uses page shows it: leading
+// blanks left out, cut short), then a `use` line for each link in order of
+// line and column: the index of its `line` among the page's, from 0, and
+// the type it points to as the page path of the source that declares it and
+// the type's index among that source's types, local ones included.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "format/site_text.h"
+#include "tree/manifest.h"
+
+namespace javapage {
+
+/// One page's links, as a uses table holds them.
+struct PageUses {
+  struct Line {
+    std::uint32_t number = 0;
+    std::string_view text;
+  };
+  struct Use {
+    std::uint32_t line = 0;   ///< index into `lines`
+    std::string_view target;  ///< the page path of the type's source
+    std::uint32_t ordinal = 0;
+  };
+  std::string_view page;
+  SourceCharset charset = SourceCharset::UTF8;
+  std::vector<Line> lines;
+  std::vector<Use> uses;
+};
+
+/// A uses table as read: its texts kept here (not copyable or movable:
+/// the entries point into it).
+class UsesTable {
+ public:
+  static constexpr int VERSION = 1;
+
+  UsesTable() = default;
+  UsesTable(const UsesTable&) = delete;
+  UsesTable& operator=(const UsesTable&) = delete;
+
+  /// What reading a table gave.
+  enum class Status { READ, OTHER_VERSION, CORRUPT };
+
+  /// Reads the text of a table; for OTHER_VERSION and CORRUPT, `problem`
+  /// says what is wrong.
+  Status Parse(std::string text, std::string& problem);
+
+  /// The pages, sorted by path, one per path.
+  const std::vector<ManifestEntry>& pages() const { return pages_; }
+  /// The pages' links, in the order of the pages.
+  const std::vector<PageUses>& uses() const { return uses_; }
+
+ private:
+  std::string text_;
+  std::deque<std::string> unescaped_;
+  std::vector<ManifestEntry> pages_;
+  std::vector<PageUses> uses_;
+};
+
+/// The word of `charset` in a table: utf-8, windows-1252, iso-8859-1.
+std::string_view CharsetWord(SourceCharset charset);
+
+/// Appends the lines of one page's links to `out` (after every `page` line).
+void AppendPageUses(std::string& out, const PageUses& uses);
+
+/// The text of a uses table of `pages` (sorted by path, one per path) and
+/// their `uses` (in the same order).
+std::string UsesText(const std::vector<ManifestEntry>& pages, const std::vector<PageUses>& uses);
+
+}  // namespace javapage

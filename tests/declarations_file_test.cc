@@ -1,0 +1,226 @@
+// The shard files: a declarations table and a uses table read back as
+// written, and the texts they refuse.
+#include "tree/declarations_file.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tree/uses_file.h"
+
+namespace javapage {
+namespace {
+
+Declarations Read(const std::vector<std::string>& lines) {
+  Declarations out;
+  DeclarationReader reader;
+  reader.Start(out);
+  for (const std::string& line : lines) reader.AddLine(line);
+  return out;
+}
+
+// A whole table, as the steps never hold one.
+struct Table {
+  std::optional<std::string> treeName;
+  std::vector<TableSource> sources;
+
+  std::string Text() const {
+    std::string text = DeclarationsHeader(treeName);
+    for (const TableSource& source : sources) AppendSourceLines(text, source);
+    return text;
+  }
+
+  TableStatus Parse(std::string_view text, std::string& problem) {
+    sources.clear();
+    TableReader reader;
+    if (reader.Start(text) == TableStatus::READ) {
+      for (TableSource source; reader.Next(source);) sources.push_back(source);
+    }
+    treeName = reader.treeName();
+    problem = reader.problem();
+    return reader.status();
+  }
+};
+
+void ExpectSameDeclarations(const Declarations& a, const Declarations& b) {
+  EXPECT_EQ(a.package, b.package);
+  ASSERT_EQ(a.imports.size(), b.imports.size());
+  for (std::size_t k = 0; k < a.imports.size(); ++k) {
+    EXPECT_EQ(a.imports[k].name, b.imports[k].name);
+    EXPECT_EQ(a.imports[k].line, b.imports[k].line);
+    EXPECT_EQ(a.imports[k].isStatic, b.imports[k].isStatic);
+    EXPECT_EQ(a.imports[k].onDemand, b.imports[k].onDemand);
+  }
+  ASSERT_EQ(a.types.size(), b.types.size());
+  for (std::size_t k = 0; k < a.types.size(); ++k) {
+    const TypeDeclaration &x = a.types[k], &y = b.types[k];
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.kind, y.kind);
+    EXPECT_EQ(x.line, y.line);
+    EXPECT_EQ(x.endLine, y.endLine);
+    EXPECT_EQ(x.enclosing, y.enclosing);
+    EXPECT_EQ(x.local, y.local);
+    EXPECT_EQ(x.isPublic, y.isPublic);
+    EXPECT_EQ(x.isPrivate, y.isPrivate);
+    EXPECT_EQ(x.isProtected, y.isProtected);
+    EXPECT_EQ(x.typeParameters, y.typeParameters);
+    EXPECT_EQ(x.supertypes, y.supertypes);
+    EXPECT_EQ(x.permitted, y.permitted);
+  }
+}
+
+// Every field a source can give, odd bytes in its texts, read back whole;
+// the text again is the same bytes.
+TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
+  Table table;
+  table.treeName = "my\ttree";
+  TableSource& a = table.sources.emplace_back();
+  a.pagePath = "a b/A\\x.java.html";
+  a.path = "src/a b/A\\x.java";
+  a.name = "A\\x.java";
+  a.named = true;
+  a.lines = 12;
+  a.bytes = 345;
+  a.charset = SourceCharset::WINDOWS_1252;
+  a.declarations = Read({
+      "package a.b;",
+      "import static java.util.Map.*;",
+      "import java.util.List;",
+      "import static q.Outer.Inner;",
+      "import q.*;",
+      "public sealed class A<K, V extends Comparable<V>> extends B<K> implements C, d.E",
+      "    permits F, G {",
+      "  private static class M {} protected interface N {} @interface O {}",
+      "  void m() { record P(int x) {} enum Q { X } }",
+      "}",
+      "enum R { A; }",
+      "record S(int x) implements java.io.Serializable {",
+  });
+  TableSource& b = table.sources.emplace_back();
+  b.pagePath = "b\n.java.html";
+  b.path = "b\n.java";
+  b.name = "b\n.java";
+  // An unread source: no charset, no declarations.
+  const std::string text = table.Text();
+  EXPECT_TRUE(text.starts_with("javapage-declarations 1\ntree\tmy\\ttree\n")) << text;
+
+  Table back;
+  std::string problem;
+  ASSERT_EQ(back.Parse(text, problem), TableStatus::READ) << problem << "\n" << text;
+  EXPECT_EQ(back.treeName, table.treeName);
+  ASSERT_EQ(back.sources.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const TableSource &x = table.sources[i], &y = back.sources[i];
+    EXPECT_EQ(x.pagePath, y.pagePath);
+    EXPECT_EQ(x.path, y.path);
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.named, y.named);
+    EXPECT_EQ(x.lines, y.lines);
+    EXPECT_EQ(x.bytes, y.bytes);
+    EXPECT_EQ(x.charset, y.charset);
+    ExpectSameDeclarations(x.declarations, y.declarations);
+  }
+  EXPECT_EQ(back.Text(), text);
+  EXPECT_EQ(table.sources[0].declarations.types.size(), 8u);  // A M N O P Q R S
+}
+
+TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
+  const std::string source = "source\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n";
+  const struct {
+    std::string text;
+    TableStatus status;
+    std::string problem;
+  } cases[] = {
+      {"", TableStatus::CORRUPT, "not a javapage declarations table"},
+      {"javapage-manifest 1\n", TableStatus::CORRUPT, "not a javapage declarations table"},
+      {"javapage-declarations 2\n" + source, TableStatus::OTHER_VERSION,
+       "a table of version 2, this javapage reads version 1"},
+      {"javapage-declarations 1\n" + source.substr(0, source.size() - 1), TableStatus::CORRUPT,
+       "it ends within a line"},
+      {"javapage-declarations 1\nimport\t1\tsingle\ta.B\n", TableStatus::CORRUPT,
+       "line 2 does not parse"},  // before any source
+      {"javapage-declarations 1\n" + source + source, TableStatus::CORRUPT,
+       "line 3 does not parse"},  // pages out of order, or twice
+      {"javapage-declarations 1\n" + source + "tree\tx\n", TableStatus::CORRUPT,
+       "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t0\t-\tA\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},  // encloses itself
+      {"javapage-declarations 1\n" + source + "type\tstruct\t1\t0\t-1\t-\tA\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\tfinal\tA\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "import\tx\tsingle\ta.B\n", TableStatus::CORRUPT,
+       "line 3 does not parse"},
+      {"javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tkoi8-r\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\tA.java.html\tA\\q\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Table table;
+    std::string problem;
+    EXPECT_EQ(table.Parse(c.text, problem), c.status);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_FALSE(table.treeName);
+  }
+}
+
+TEST(UsesFileTest, ReadsBackAndRefuses) {
+  const std::vector<ManifestEntry> pages = {
+      {"a/A.java.html", 0x0123456789abcdefULL, true, 3, 40, "A.java", "src/a/A.java"},
+      {"b\t.java.html", 1, true, 1, 2, "b\t.java", "b\t.java"},
+  };
+  std::vector<PageUses> uses(1);
+  uses[0].page = "a/A.java.html";
+  uses[0].charset = SourceCharset::WINDOWS_1252;
+  uses[0].lines = {{2, "B b = new B();"}, {3, "\tb\\"}};
+  uses[0].uses = {{0, "b\t.java.html", 0}, {0, "b\t.java.html", 1}, {1, "a/A.java.html", 0}};
+  const std::string text = UsesText(pages, uses);
+  UsesTable table;
+  std::string problem;
+  ASSERT_EQ(table.Parse(text, problem), UsesTable::Status::READ) << problem;
+  ASSERT_EQ(table.pages().size(), 2u);
+  EXPECT_EQ(table.pages()[1].path, "b\t.java.html");
+  EXPECT_EQ(table.pages()[0].digest, 0x0123456789abcdefULL);
+  ASSERT_EQ(table.uses().size(), 1u);
+  EXPECT_EQ(table.uses()[0].lines[1].text, "\tb\\");
+  EXPECT_EQ(table.uses()[0].uses[1].target, "b\t.java.html");
+  EXPECT_EQ(UsesText(table.pages(), table.uses()), text);
+
+  const std::string page = "page\tA.java.html\t0000000000000001\t1\t2\tA.java\tA.java\n";
+  const struct {
+    std::string text;
+    UsesTable::Status status;
+    std::string problem;
+  } cases[] = {
+      {"javapage-uses 9\n", UsesTable::Status::OTHER_VERSION,
+       "a table of version 9, this javapage reads version 1"},
+      {"javapage-declarations 1\n", UsesTable::Status::CORRUPT, "not a javapage uses table"},
+      {"javapage-uses 1\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
+      {"javapage-uses 1\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
+       "line 2 does not parse"},
+      {"javapage-uses 1\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
+       "line 3 does not parse"},  // pages come first
+      {"javapage-uses 1\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
+       "line 3 does not parse"},  // a use of no page
+      {"javapage-uses 1\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
+       "line 3 does not parse"},
+      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
+       UsesTable::Status::CORRUPT, "line 4 does not parse"},  // a use of no line
+      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
+       UsesTable::Status::CORRUPT, "line 4 does not parse"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    UsesTable refused;
+    EXPECT_EQ(refused.Parse(c.text, problem), c.status);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_TRUE(refused.pages().empty());
+  }
+}
+
+}  // namespace
+}  // namespace javapage

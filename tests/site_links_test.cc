@@ -1,0 +1,319 @@
+// A linked site tree, end to end: the fixture of resolution cases published
+// as a tree has every expected link with its href and every link leads to
+// a declaration of its name; the uses pages list exactly the links that
+// point at each type; --no-xref gives none; names that differ only in
+// letter case get uses pages of their own.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using javapage::testing::ChildResult;
+using javapage::testing::RunChild;
+using javapage::testing::ScratchDir;
+
+std::map<std::string, std::string> Files(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[fs::relative(entry.path(), root).generic_string()] = bytes.str();
+  }
+  return files;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// A link of a page's code: its text and its href.
+struct CodeLink {
+  std::string text, href;
+  bool operator==(const CodeLink&) const = default;
+};
+
+// The code lines of a site page by number, each with its links (the line's
+// own anchor left out).
+std::map<int, std::vector<CodeLink>> CodeLinks(const std::string& page) {
+  std::map<int, std::vector<CodeLink>> out;
+  for (const std::string& line : Lines(page)) {
+    if (!line.starts_with("<span id=L")) continue;
+    const int number = std::stoi(line.substr(10));
+    std::vector<CodeLink>& links = out[number];
+    for (std::size_t at = line.find("<a href=\""); at != std::string::npos;
+         at = line.find("<a href=\"", at + 1)) {
+      const std::size_t hrefEnd = line.find('"', at + 9);
+      const std::size_t textEnd = line.find("</a>", hrefEnd);
+      links.push_back(
+          {line.substr(hrefEnd + 2, textEnd - hrefEnd - 2), line.substr(at + 9, hrefEnd - at - 9)});
+    }
+  }
+  return out;
+}
+
+// `href` from the folder of `page` as a path from the tree's top, the anchor apart.
+std::string FromTop(const std::string& page, const std::string& href, std::string& anchor) {
+  const std::size_t hash = href.find('#');
+  anchor = hash == std::string::npos ? "" : href.substr(hash + 1);
+  return (fs::path(page).parent_path() / href.substr(0, hash)).lexically_normal().generic_string();
+}
+
+ChildResult Publish(const fs::path& sources, const fs::path& site,
+                    std::vector<std::string> options = {}) {
+  std::vector<std::string> argv{JAVAPAGE_BINARY, "--out-dir=" + site.string()};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back(sources.string());
+  return RunChild(argv);
+}
+
+// The uses of a type are exactly the links that point at it: its page's
+// count is theirs, its lines theirs, each once.
+void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files) {
+  std::map<std::string, std::set<std::string>> linkedLines;  // declaration -> page#Ln
+  std::map<std::string, int> linkCount;
+  std::map<std::string, std::string> usesOf;  // declaration page#Ln -> its uses page
+  for (const auto& [page, text] : files) {
+    if (!page.ends_with(".java.html")) continue;
+    for (const auto& [n, links] : CodeLinks(text)) {
+      for (const CodeLink& link : links) {
+        std::string anchor;
+        const std::string target = FromTop(page, link.href, anchor);
+        if (target.starts_with("uses/")) {
+          usesOf[page + "#L" + std::to_string(n) + " " + link.text] = target;
+          continue;
+        }
+        const std::string key = target + "#" + anchor + " " + link.text;
+        linkedLines[key].insert(page + "#L" + std::to_string(n));
+        ++linkCount[key];
+      }
+    }
+  }
+  ASSERT_FALSE(usesOf.empty());
+  std::set<std::string> usesPages;
+  for (const auto& [page, text] : files) {
+    if (page.starts_with("uses/")) usesPages.insert(page);
+  }
+  std::set<std::string> linkedTo;
+  for (const auto& [declaration, uses] : usesOf) linkedTo.insert(uses);
+  EXPECT_EQ(linkedTo, usesPages);  // one for each declared type, each declaration to its own
+  for (const auto& [declaration, usesPage] : usesOf) {
+    SCOPED_TRACE(usesPage);
+    const std::string& text = files.at(usesPage);
+    std::set<std::string> listed;
+    int rows = 0;
+    for (const std::string& line : Lines(text)) {
+      if (!line.starts_with("<li><a href=\"../")) continue;
+      ++rows;
+      listed.insert(line.substr(16, line.find('"', 16) - 16));
+    }
+    EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
+    EXPECT_EQ(listed, linkedLines[declaration]);
+    const int count = linkCount[declaration];
+    if (count == 0) {
+      EXPECT_NE(text.find("<p id=use-count>No uses in the tree</p>"), std::string::npos);
+    } else {
+      EXPECT_NE(text.find("<p id=use-count>" + std::to_string(count) +
+                          (count == 1 ? " use on " : " uses on ")),
+                std::string::npos);
+    }
+  }
+}
+
+const fs::path FIXTURE = fs::path(JAVAPAGE_SOURCE_DIR) / "tests/fixtures/xref";
+
+class SiteLinks : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    scratch_ = new ScratchDir("javapage-site-links");
+    const ChildResult r = Publish(FIXTURE, scratch_->path() / "site");
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.err, "");
+    files_ = new std::map<std::string, std::string>(Files(scratch_->path() / "site"));
+  }
+  static void TearDownTestSuite() {
+    delete files_;
+    delete scratch_;
+  }
+  static ScratchDir* scratch_;
+  static std::map<std::string, std::string>* files_;
+};
+ScratchDir* SiteLinks::scratch_ = nullptr;
+std::map<std::string, std::string>* SiteLinks::files_ = nullptr;
+
+// Each case line ("//= Name:path:line ..." or "none") has exactly the links
+// it names besides declarations; every link of every page leads to a line
+// that declares its name (and links it to its uses page).
+TEST_F(SiteLinks, EveryCaseLinksAsExpectedAndEveryLinkFindsItsDeclaration) {
+  int cases = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(FIXTURE)) {
+    if (entry.path().extension() != ".java") continue;
+    const std::string source = fs::relative(entry.path(), FIXTURE).generic_string();
+    const std::string page = source + ".html";
+    ASSERT_TRUE(files_->count(page)) << page;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::vector<std::string> lines = Lines(text.str());
+    std::map<int, std::vector<CodeLink>> links = CodeLinks(files_->at(page));
+    for (std::size_t n = 1; n <= lines.size(); ++n) {
+      const std::size_t mark = lines[n - 1].find("//=");
+      if (mark == std::string::npos) continue;
+      ++cases;
+      std::vector<CodeLink> expected, found;
+      std::istringstream words(lines[n - 1].substr(mark + 3));
+      for (std::string word; words >> word;) {
+        if (word == "none") continue;
+        const std::size_t colon = word.find(':'), last = word.rfind(':');
+        std::string back;
+        for (std::size_t k = 0; k < page.size(); ++k) {
+          if (page[k] == '/') back += "../";
+        }
+        expected.push_back({word.substr(0, colon), back + word.substr(colon + 1, last - colon - 1) +
+                                                       ".html#L" + word.substr(last + 1)});
+      }
+      for (const CodeLink& link : links[static_cast<int>(n)]) {
+        if (link.href.find("uses/") == std::string::npos) found.push_back(link);
+      }
+      EXPECT_EQ(found.size(), expected.size()) << page << ":" << n;
+      for (std::size_t k = 0; k < std::min(found.size(), expected.size()); ++k) {
+        EXPECT_EQ(found[k].text, expected[k].text) << page << ":" << n;
+        EXPECT_EQ(found[k].href, expected[k].href) << page << ":" << n;
+      }
+    }
+    for (const auto& [n, onLine] : links) {
+      for (const CodeLink& link : onLine) {
+        std::string anchor;
+        const std::string target = FromTop(page, link.href, anchor);
+        ASSERT_TRUE(files_->count(target)) << page << ":" << n << " " << link.href;
+        if (target.starts_with("uses/")) {
+          EXPECT_EQ(anchor, "");
+          continue;
+        }
+        ASSERT_TRUE(anchor.starts_with("L")) << link.href;
+        // The line declares the name: linked to its uses page, or for a
+        // local type plain after its keyword.
+        const int line = std::stoi(anchor.substr(1));
+        const std::vector<CodeLink> there = CodeLinks(files_->at(target))[line];
+        const std::string& targetText = files_->at(target);
+        const std::size_t at = targetText.find("<span id=L" + std::to_string(line) + "><");
+        const std::string code =
+            at == std::string::npos ? "" : targetText.substr(at, targetText.find('\n', at) - at);
+        const std::size_t plain = code.find("</span> " + link.text);
+        const std::size_t after = plain + 8 + link.text.size();
+        const bool declares =
+            std::any_of(there.begin(), there.end(),
+                        [&](const CodeLink& d) {
+                          return d.text == link.text && d.href.find("uses/") != std::string::npos;
+                        }) ||
+            (plain != std::string::npos && after < code.size() &&
+             std::string(" (<{").find(code[after]) != std::string::npos);
+        EXPECT_TRUE(declares) << page << ":" << n << " " << link.text << " -> " << link.href;
+      }
+    }
+  }
+  EXPECT_GT(cases, 20);
+}
+
+// Over the fixture, and one uses page in full.
+TEST_F(SiteLinks, UsesPagesListExactlyTheLinksToEachType) {
+  ExpectUsesPagesListTheLinks(*files_);
+  // One page in full measure: a member type used from two files.
+  const std::string& node = files_->at("uses/p.Base.Node.html");
+  EXPECT_NE(node.find("<title>Uses of p.Base.Node \u2014 xref</title>"), std::string::npos);
+  EXPECT_NE(node.find("<p id=use-count>5 uses on 5 lines in 2 files</p>"), std::string::npos);
+  EXPECT_NE(node.find("<h2><a href=\"../p/Cases.java.html\">p/Cases.java</a></h2>"),
+            std::string::npos);
+  EXPECT_NE(node.find("<li><a href=\"../p/Cases.java.html#L18\">18</a> <code>Base.Node "
+                      "qualifiedMember; //= Base:p/Base.java:3 Node:p/Base.java:4</code>"),
+            std::string::npos);
+  EXPECT_NE(node.find("<link rel=\"stylesheet\" href=\"../javapage.css\">"), std::string::npos);
+  // The list of types counts each type's uses, linked to its page.
+  const std::string& types = files_->at("types.html");
+  EXPECT_NE(types.find(" in Base, p, <a href=\"uses/p.Base.Node.html\">5 uses</a>"),
+            std::string::npos);
+  EXPECT_NE(types.find(", <a href=\"uses/p.Later.html\">0 uses</a>"), std::string::npos);
+}
+
+// The same over the JDK's java.util, when its sources are at hand.
+TEST(SiteLinksJdk, UsesPagesListExactlyTheLinksOverJavaUtil) {
+  const fs::path zip = "/usr/lib/jvm/openjdk-17/lib/src.zip";
+  if (!fs::exists(zip)) GTEST_SKIP() << "no " << zip << " (Debian package openjdk-17-source)";
+  ScratchDir scratch("javapage-links-jdk");
+  const ChildResult unzip = RunChild({"/usr/bin/unzip", "-q", zip.string(), "java.base/java/util/*",
+                                      "-d", (scratch.path() / "src").string()});
+  ASSERT_EQ(unzip.status, 0) << unzip.err;
+  const ChildResult r = Publish(scratch.path() / "src", scratch.path() / "site");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  ASSERT_TRUE(files.count("uses/java.util.Map.Entry.html"));
+  ExpectUsesPagesListTheLinks(files);
+}
+
+TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {
+  ScratchDir scratch("javapage-no-xref");
+  const ChildResult r = Publish(FIXTURE, scratch.path() / "site", {"--no-xref"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  for (const auto& [page, text] : files) {
+    EXPECT_FALSE(page.starts_with("uses/")) << page;
+    if (!page.ends_with(".java.html")) continue;
+    for (const auto& [n, links] : CodeLinks(text)) EXPECT_TRUE(links.empty()) << page << ":" << n;
+  }
+  EXPECT_TRUE(files.count("p/Cases.java.html"));
+}
+
+// Names that differ only in letter case (and the same name twice) get a
+// page each, numbered in byte order of the names, then of the page paths.
+TEST(SiteLinksCase, NamesThatDifferInCaseOnlyGetNumberedUsesPages) {
+  ScratchDir scratch("javapage-links-case");
+  const fs::path src = scratch.path() / "src";
+  const std::map<std::string, std::string> sources = {
+      {"a/Foo.java", "package a;\nclass Foo { FOO f; }\n"},
+      {"a/FOO.java", "package a;\nclass FOO { Foo f; }\n"},
+      {"b/x/Foo.java", "package a;\nclass foo {}\n"},
+      {"c/Foo.java", "package a;\nclass foo {}\n"},
+  };
+  for (const auto& [path, text] : sources) {
+    fs::create_directories((src / path).parent_path());
+    std::ofstream(src / path, std::ios::binary) << text;
+  }
+  const ChildResult r = Publish(src, scratch.path() / "site");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  const auto declaresWith = [&](const std::string& page, const std::string& href) {
+    return files.at(page).find("<span class=k>class</span> <a href=\"" + href + "\">") !=
+           std::string::npos;
+  };
+  EXPECT_TRUE(declaresWith("a/FOO.java.html", "../uses/a.FOO.html"));
+  EXPECT_TRUE(declaresWith("a/Foo.java.html", "../uses/a.Foo~2.html"));
+  EXPECT_TRUE(declaresWith("b/x/Foo.java.html", "../../uses/a.foo~3.html"));
+  EXPECT_TRUE(declaresWith("c/Foo.java.html", "../uses/a.foo~4.html"));
+  for (const char* page :
+       {"uses/a.FOO.html", "uses/a.Foo~2.html", "uses/a.foo~3.html", "uses/a.foo~4.html"})
+    EXPECT_TRUE(files.count(page)) << page;
+  EXPECT_NE(files.at("uses/a.Foo~2.html").find("1 use on 1 line in 1 file"), std::string::npos);
+  // A tree this small keeps its types' names in a short string: still linked.
+  EXPECT_NE(files.at("uses/a.FOO.html").find("1 use on 1 line in 1 file"), std::string::npos);
+  EXPECT_NE(files.at("uses/a.foo~3.html").find("No uses in the tree"), std::string::npos);
+}
+
+}  // namespace
