@@ -95,6 +95,9 @@ class Child {
   /// not hold once `timeout` passes or the child has closed all its output.
   bool WaitUntil(const Condition& done, std::chrono::milliseconds timeout);
 
+  /// The child's process id.
+  pid_t pid() const { return pid_; }
+
   /// Sends `signal` to the child, if it has not been reaped yet.
   void Signal(int signal);
 

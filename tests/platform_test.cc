@@ -155,6 +155,21 @@ TEST_F(PlatformTest, NewFileReplacesItsNameWholeOrLeavesNothing) {
   NewFile nowhere;
   EXPECT_FALSE(nowhere.Create(Path("missing/page.html")));
   EXPECT_NE(nowhere.error(), 0);
+
+  // In a folder the file may have no name until Commit (where the system
+  // can): a free name is given to it, a taken one replaced whole.
+  TreeFolder folder;
+  ASSERT_TRUE(folder.Open(dir.string(), "", false));
+  for (const char* name : {"fresh.html", "page.html"}) {
+    SCOPED_TRACE(name);
+    NewFile file;
+    ASSERT_TRUE(file.Create(folder, name));
+    EXPECT_TRUE(file.Write(std::string("in folder ") + name));
+    EXPECT_EQ(Read("page.html"), "new page");  // until Commit
+    EXPECT_TRUE(file.Commit());
+    EXPECT_EQ(Read(name), std::string("in folder ") + name);
+  }
+  EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.html", "page.html"}));
 }
 
 // A tree's folders are made and opened below the root one component at a
@@ -262,10 +277,18 @@ bool RemovalEndsEveryFileNotCommitted(const PlatformTest& test) {
   const bool created = open.Create(test.Path("page.html")) &&
                        written.Create(test.Path("page.html")) && written.Write("half") &&
                        committed.Create(test.Path("done.html")) && committed.Commit();
-  RemoveTemporaryFiles();  // with `open` and `written` still open
-  const bool refused = !written.Commit() && !NewFile().Create(test.Path("later.html"));
+  TreeFolder folder;
+  NewFile inFolder, newInFolder;
+  const bool inFolderCreated = folder.Open(test.dir.string(), "", false) &&
+                               inFolder.Create(folder, "page.html") && inFolder.Write("half") &&
+                               newInFolder.Create(folder, "new.html");
+  RemoveTemporaryFiles();  // with `open`, `written` and those in the folder still open
+  const bool refused = !written.Commit() && !NewFile().Create(test.Path("later.html")) &&
+                       !inFolder.Commit() && !newInFolder.Commit() &&
+                       !NewFile().Create(folder, "later.html");
   open.Discard();
-  return created && refused && test.Names() == std::vector<std::string>{"done.html", "page.html"} &&
+  return created && inFolderCreated && refused &&
+         test.Names() == std::vector<std::string>{"done.html", "page.html"} &&
          test.Read("page.html") == "old";
 }
 

@@ -34,9 +34,9 @@ using javapage::testing::Child;
 using javapage::testing::ChildOptions;
 using javapage::testing::ChildResult;
 using javapage::testing::Exists;
+using javapage::testing::ReadFile;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
-using javapage::testing::ReadFile;
 using namespace std::chrono_literals;
 
 using javapage::testing::ABNORMAL;
@@ -75,14 +75,25 @@ std::vector<std::string> Temporaries(const fs::path& root) {
   return left;
 }
 
-// True once a temporary file with data stands below `root` (files come
-// and go while this looks).
-bool TemporaryWithData(const fs::path& root) {
+// True once a file being written with data stands below `root` (files come
+// and go while this looks): a temporary one, or one the process `pid`
+// holds open that has no name yet.
+bool TemporaryWithData(const fs::path& root, pid_t pid) {
   std::error_code error;
   for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
        it.increment(error)) {
     if (it->path().filename().string().rfind(".javapage-", 0) == 0 &&
         fs::file_size(it->path(), error) > 0 && !error)
+      return true;
+  }
+  const std::string below = fs::weakly_canonical(root).string() + "/";
+  const fs::path fds = "/proc/" + std::to_string(pid) + "/fd";
+  for (fs::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+    std::error_code failed;
+    const std::string target = fs::read_symlink(it->path(), failed).string();
+    struct stat st {};
+    if (!failed && target.starts_with(below) && target.ends_with(" (deleted)") &&
+        stat(it->path().c_str(), &st) == 0 && st.st_size > 0)
       return true;
   }
   return false;
@@ -610,8 +621,8 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
          .dropPrivileges = true});
     if (c.partWritten) {
       // A block of the page is out in its temporary file.
-      ASSERT_TRUE(
-          run.WaitUntil([&](const ChildResult&) { return TemporaryWithData(dir / "site"); }, 20s));
+      ASSERT_TRUE(run.WaitUntil(
+          [&](const ChildResult&) { return TemporaryWithData(dir / "site", run.pid()); }, 20s));
     }
     ASSERT_TRUE(run.WaitUntil(Exists(dir / "site" / "src" / "B.java.html"), 20s));
     run.Signal(c.signal);

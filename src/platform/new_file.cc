@@ -138,7 +138,23 @@ bool NewFile::Create(const TreeFolder& folder, std::string_view name) {
 bool NewFile::CreateTemporary(const std::string& folderPath) {
   digest_.Reset();
   size_ = 0;
+  unnamed_ = false;
   TempFiles& temps = Temps();
+  if (folder_) {
+    // No name yet: one entry made in the folder, by the commit, and none
+    // left behind by a run that is killed.
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
+    if (temps.closed) {
+      error_ = calls::RUN_ENDED;
+      return false;
+    }
+    std::intptr_t handle = calls::NO_HANDLE;
+    if (calls::CreateUnnamedIn(*folder_, handle, error_)) {
+      handle_ = handle;
+      unnamed_ = true;
+      return true;
+    }
+  }
   for (;;) {
     std::string name = TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
     std::string path = folderPath + name;
@@ -184,7 +200,55 @@ bool NewFile::Write(std::string_view data) {
   return true;
 }
 
+bool NewFile::CommitUnnamed() {
+  TempFiles& temps = Temps();
+  const std::intptr_t handle = handle_;
+  bool named = false, exists = false;
+  {
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
+    if (temps.closed) {
+      error_ = calls::RUN_ENDED;
+    } else if (calls::LinkUnnamedIn(*folder_, handle, finalName_, error_, exists)) {
+      handle_ = calls::NO_HANDLE;
+      if (calls::Close(handle, error_)) return true;
+      calls::RemoveIn(*folder_, finalName_);  // the name was free: this file had it
+      return false;
+    }
+    // The name is taken: the file under a temporary name, renamed over it.
+    while (exists && !named) {
+      std::string name = TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+      std::string path = folder_->path() + name;
+      temps.Add(path);
+      named = calls::LinkUnnamedIn(*folder_, handle, name, error_, exists);
+      if (named) {
+        tempPath_ = std::move(path);
+        tempName_ = std::move(name);
+      } else {
+        temps.Forget(path);
+      }
+    }
+  }
+  if (named) {
+    handle_ = calls::NO_HANDLE;
+    if (calls::Close(handle, error_) &&
+        PutInPlace(folder_, tempName_, finalName_, tempPath_, error_)) {
+      tempPath_.clear();
+      return true;
+    }
+  }
+  Discard();
+  return false;
+}
+
 bool NewFile::Commit() {
+  if (unnamed_ && handle_ != calls::NO_HANDLE) {
+    if (FaultInjector::Hit(FaultPoint::RENAME)) {
+      error_ = calls::INJECTED_FAULT;
+      Discard();
+      return false;
+    }
+    return CommitUnnamed();
+  }
   const std::intptr_t handle = handle_;
   handle_ = calls::NO_HANDLE;
   if (calls::Close(handle, error_)) {

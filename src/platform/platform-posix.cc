@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -203,6 +204,33 @@ bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::i
   }
   handle = fd;
   return true;
+}
+
+bool CreateUnnamedIn(const TreeFolder& folder, std::intptr_t& handle, int& error) {
+  // Naming the file later goes through /proc: without it, named files only.
+  static const bool procFds = access("/proc/self/fd", X_OK) == 0;
+  if (!procFds) return false;
+  const int fd = OpenWaiting([&] {
+    return openat(static_cast<int>(folder.handle()), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  handle = fd;
+  return true;
+}
+
+bool LinkUnnamedIn(const TreeFolder& folder, std::intptr_t handle, const std::string& name,
+                   int& error, bool& exists) {
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(handle));
+  if (linkat(AT_FDCWD, self, static_cast<int>(folder.handle()), name.c_str(), AT_SYMLINK_FOLLOW) ==
+      0)
+    return true;
+  error = errno;
+  exists = errno == EEXIST;
+  return false;
 }
 
 bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
@@ -412,8 +440,9 @@ bool TreeFolder::OpenBelow(std::string_view relative, bool make) {
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
     std::string below;
     for (const std::string& name : names) below += name + '/';
-    const int next = OpenWaiting(
-        [&] { return static_cast<int>(syscall(SYS_openat2, fd, below.c_str(), &how, sizeof how)); });
+    const int next = OpenWaiting([&] {
+      return static_cast<int>(syscall(SYS_openat2, fd, below.c_str(), &how, sizeof how));
+    });
     if (next >= 0) {
       CloseNotifying(fd);
       handle_ = next;
@@ -426,11 +455,9 @@ bool TreeFolder::OpenBelow(std::string_view relative, bool make) {
     path_ += name;
     made_ = make && mkdirat(fd, name.c_str(), 0777) == 0;
     int failure = made_ || !make || errno == EEXIST ? 0 : errno;
-    const int next =
-        failure != 0 ? -1
-                     : OpenWaiting([&] {
-                         return openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                       });
+    const int next = failure != 0 ? -1 : OpenWaiting([&] {
+      return openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
     if (next < 0) {
       if (failure == 0) failure = errno;
       struct stat info;

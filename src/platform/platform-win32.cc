@@ -138,6 +138,15 @@ bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::i
   return CreateExclusive(folder.path() + name, handle, error, exists);
 }
 
+// Windows has no file without a name: NewFile makes a named one.
+bool CreateUnnamedIn(const TreeFolder&, std::intptr_t&, int&) { return false; }
+
+bool LinkUnnamedIn(const TreeFolder&, std::intptr_t, const std::string&, int& error, bool& exists) {
+  error = ERROR_NOT_SUPPORTED;
+  exists = false;
+  return false;
+}
+
 bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
                   int& error) {
   return RenameOver(folder.path() + from, folder.path() + to, error);

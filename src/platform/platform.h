@@ -259,7 +259,9 @@ class NewFile {
   bool Write(std::string_view data);
 
   /// Closes the file and renames it over its final name; false on
-  /// failure, the temporary file then removed.
+  /// failure, the temporary file then removed. A file made in a folder
+  /// with no name, where the system can, is given its final name when that
+  /// is free, and else a temporary one that is renamed over it.
   bool Commit();
 
   /// Closes and removes the temporary file, if any.
@@ -274,8 +276,10 @@ class NewFile {
 
  private:
   bool CreateTemporary(const std::string& folderPath);
+  bool CommitUnnamed();
 
   std::intptr_t handle_ = -1;
+  bool unnamed_ = false;                // made with no name in folder_: no temporary name to remove
   const TreeFolder* folder_ = nullptr;  // Create in a folder: names below are in it
   std::string finalName_;
   std::string tempName_;

@@ -32,6 +32,18 @@ bool CreateExclusive(const std::string& path, std::intptr_t& handle, int& error,
 bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
                        int& error, bool& exists);
 
+/// Creates a file in `folder` that has no name yet, for writing, where the
+/// system can (Linux's O_TMPFILE, on a file system that has it): false
+/// where it cannot or fails, and then a named file is made instead. Such a
+/// file is never seen half written and vanishes with the process.
+bool CreateUnnamedIn(const TreeFolder& folder, std::intptr_t& handle, int& error);
+
+/// Gives the open unnamed file `handle` the name `name` in `folder`, never
+/// replacing what has that name: false, with `error` set, on failure;
+/// `exists` then tells whether the name was taken.
+bool LinkUnnamedIn(const TreeFolder& folder, std::intptr_t handle, const std::string& name,
+                   int& error, bool& exists);
+
 /// As RenameOver, for two names in `folder`.
 bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::string& to,
                   int& error);
