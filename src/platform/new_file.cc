@@ -138,7 +138,7 @@ bool NewFile::Create(const TreeFolder& folder, std::string_view name) {
 bool NewFile::CreateTemporary(const std::string& folderPath) {
   digest_.Reset();
   size_ = 0;
-  unnamed_ = false;
+  unnamed_ = taken_ = false;
   TempFiles& temps = Temps();
   if (folder_) {
     // No name yet: one entry made in the folder, by the commit, and none
@@ -200,21 +200,47 @@ bool NewFile::Write(std::string_view data) {
   return true;
 }
 
+NewFile::Placed NewFile::CommitIfFree() {
+  if (!unnamed_ || taken_ || handle_ == calls::NO_HANDLE) return Placed::NOT_YET;
+  if (FaultInjector::Hit(FaultPoint::RENAME)) {
+    error_ = calls::INJECTED_FAULT;
+    Discard();
+    return Placed::FAILED;
+  }
+  bool exists = false;
+  {
+    TempFiles& temps = Temps();
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
+    if (temps.closed) {
+      error_ = calls::RUN_ENDED;
+    } else if (calls::LinkUnnamedIn(*folder_, handle_, finalName_, error_, exists)) {
+      const std::intptr_t handle = handle_;
+      handle_ = calls::NO_HANDLE;
+      if (calls::Close(handle, error_)) return Placed::DONE;
+      calls::RemoveIn(*folder_, finalName_);  // the name was free: this file had it
+      return Placed::FAILED;
+    }
+  }
+  if (exists) {
+    taken_ = true;
+    return Placed::NOT_YET;
+  }
+  Discard();
+  return Placed::FAILED;
+}
+
+// An unnamed file whose final name is taken.
 bool NewFile::CommitUnnamed() {
   TempFiles& temps = Temps();
   const std::intptr_t handle = handle_;
-  bool named = false, exists = false;
+  bool named = false, exists = true;
   {
     const std::shared_lock<std::shared_mutex> pass(temps.gate);
     if (temps.closed) {
       error_ = calls::RUN_ENDED;
-    } else if (calls::LinkUnnamedIn(*folder_, handle, finalName_, error_, exists)) {
-      handle_ = calls::NO_HANDLE;
-      if (calls::Close(handle, error_)) return true;
-      calls::RemoveIn(*folder_, finalName_);  // the name was free: this file had it
-      return false;
+      exists = false;
     }
-    // The name is taken: the file under a temporary name, renamed over it.
+    // The file under a temporary name, renamed over its final one.
     while (exists && !named) {
       std::string name = TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
       std::string path = folder_->path() + name;
@@ -242,12 +268,15 @@ bool NewFile::CommitUnnamed() {
 
 bool NewFile::Commit() {
   if (unnamed_ && handle_ != calls::NO_HANDLE) {
-    if (FaultInjector::Hit(FaultPoint::RENAME)) {
-      error_ = calls::INJECTED_FAULT;
-      Discard();
-      return false;
+    if (taken_) return CommitUnnamed();
+    switch (CommitIfFree()) {
+      case Placed::DONE:
+        return true;
+      case Placed::FAILED:
+        return false;
+      case Placed::NOT_YET:
+        return CommitUnnamed();
     }
-    return CommitUnnamed();
   }
   const std::intptr_t handle = handle_;
   handle_ = calls::NO_HANDLE;

@@ -264,6 +264,18 @@ class NewFile {
   /// is free, and else a temporary one that is renamed over it.
   bool Commit();
 
+  /// What CommitIfFree did.
+  enum class Placed {
+    DONE,     ///< the file has its final name, which no file had
+    NOT_YET,  ///< the name is taken, or a temporary file has it: Commit or Discard
+    FAILED,   ///< as Commit's failure: the file is gone
+  };
+
+  /// Gives a file that has no name yet its final name in its folder when
+  /// nothing has that name, so that a caller need look at what stands
+  /// there only when something does.
+  Placed CommitIfFree();
+
   /// Closes and removes the temporary file, if any.
   void Discard();
 
@@ -280,6 +292,7 @@ class NewFile {
 
   std::intptr_t handle_ = -1;
   bool unnamed_ = false;                // made with no name in folder_: no temporary name to remove
+  bool taken_ = false;                  // unnamed, and its final name was found taken
   const TreeFolder* folder_ = nullptr;  // Create in a folder: names below are in it
   std::string finalName_;
   std::string tempName_;

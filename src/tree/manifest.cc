@@ -381,6 +381,24 @@ bool PutTreeFile(const platform::TreeFolder& folder, const std::string& name,
     report(FailureLine(fullPath, cannotWrite, file.error()));
     return false;
   }
+  if (!PlaceTreeFile(folder, name, file, recorded, fullPath, cannotRename, report)) return false;
+  digest = file.digest();
+  return true;
+}
+
+bool PlaceTreeFile(const platform::TreeFolder& folder, const std::string& name,
+                   platform::NewFile& file, const ManifestEntry* recorded,
+                   const std::string& fullPath, std::string_view cannotRename,
+                   const ReportFn& report) {
+  switch (file.CommitIfFree()) {
+    case platform::NewFile::Placed::DONE:
+      return true;
+    case platform::NewFile::Placed::FAILED:
+      report(FailureLine(fullPath, cannotRename, file.error()));
+      return false;
+    case platform::NewFile::Placed::NOT_YET:
+      break;
+  }
   if (const Replace replace = MayReplace(folder, name, recorded, file.digest());
       replace != Replace::YES) {
     file.Discard();
@@ -391,7 +409,6 @@ bool PutTreeFile(const platform::TreeFolder& folder, const std::string& name,
     report(FailureLine(fullPath, cannotRename, file.error()));
     return false;
   }
-  digest = file.digest();
   return true;
 }
 

@@ -162,6 +162,16 @@ enum class Replace {
 Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
                    const ManifestEntry* recorded, std::uint64_t written);
 
+/// Puts `file`, written in full for `name` in the opened `folder`, in
+/// place there, replacing what stands there only as MayReplace allows by
+/// `recorded` (looked at only when something stands there). A refusal is
+/// reported by RefusalLine on `fullPath`, a failure as `cannotRename`
+/// (FailureLine); either way the file is gone. True when it is in place.
+bool PlaceTreeFile(const platform::TreeFolder& folder, const std::string& name,
+                   platform::NewFile& file, const ManifestEntry* recorded,
+                   const std::string& fullPath, std::string_view cannotRename,
+                   const ReportFn& report);
+
 /// Puts the file `name` in place whole in the opened `folder`: `fill`
 /// writes its bytes into the new file (false when that fails), then it
 /// replaces what stands there only as MayReplace allows by `recorded`. A

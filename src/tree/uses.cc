@@ -249,19 +249,9 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
           WriteUsesPage(out, type, table, sources, uses, index, shown, treeName, escaped);
           ok = out.Flush();
         }
-        if (ok) {
-          if (const Replace replace =
-                  MayReplace(folder, name, record ? record->Find(below) : nullptr, file.digest());
-              replace != Replace::YES) {
-            file.Discard();
-            report(RefusalLine(path, replace));
-            failed = true;
-            continue;
-          }
-          ok = file.Commit();
-        }
-        if (!ok) {
-          report(FailureLine(path, "cannot write the uses page", file.error()));
+        if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
+        if (!ok || !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr, path,
+                                  "cannot write the uses page", report)) {
           failed = true;
           continue;
         }

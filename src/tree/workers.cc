@@ -291,16 +291,9 @@ class Worker {
       return true;
     }
     const ManifestEntry* recorded = job.record ? job.record->Find(below) : nullptr;
-    if (const Replace replace = MayReplace(folder, pageName, recorded, file.digest());
-        replace != Replace::YES) {
-      file.Discard();
-      Report(RefusalLine(pagePath, replace));
+    if (!PlaceTreeFile(folder, pageName, file, recorded, pagePath, "cannot rename",
+                       [this](const std::string& line) { Report(line); }))
       return true;
-    }
-    if (!file.Commit()) {
-      Report(FailureLine(pagePath, "cannot rename", file.error()));
-      return true;
-    }
     // Only a page in place has uses.
     if (linker_ && !uses_.uses.empty()) {
       // Kept to the end of the run: no room to spare.
