@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # One folder of many files against the same files in many folders: 20,000
 # small sources in one folder, and the same sources in 200 folders of 100,
-# each published in the site format and the classic one with one job and
+# each published in the site format (with links, and with --no-xref) and the classic one with one job and
 # with one per core (median of RUNS runs, each into a fresh folder, removed
 # outside the clock, the rows' runs taken in turn), with the mean system
 # time of the runs; and the tree
@@ -89,11 +89,14 @@ rows() {
   for ((round = 0; round <= RUNS; round++)); do
     say "round $round of $RUNS (0: warm-up)"
     for jobs in 1 "$CORES"; do
-      for format in site classic; do
+      for format in site "site, --no-xref" classic; do
         for layout in one many; do
           rm -rf "$W/$layout/out"
           args=(--out-dir="$W/$layout/out" --jobs="$jobs" --quiet)
-          [ $format = site ] || args+=(--format=classic)
+          case $format in
+            classic) args+=(--format=classic) ;;
+            site,*) args+=(--no-xref) ;;
+          esac
           start=$(date +%s%N)
           /usr/bin/time -f %S -o "$W/sys" "$JAVAPAGE" "${args[@]}" "$W/$layout/src" \
             >/dev/null 2>"$W/err" || { say "javapage ${args[*]} failed:"; cat "$W/err" >&2; exit 1; }
@@ -163,7 +166,7 @@ report() {
   echo
   echo "| program | jobs | one folder s | system s | $FOLDERS folders s | system s | one / $FOLDERS |"
   echo "|---|---:|---:|---:|---:|---:|---:|"
-  for name in site classic "floor, rename" "floor, folder-lock" "floor, tmpfile"; do
+  for name in site "site, --no-xref" classic "floor, rename" "floor, folder-lock" "floor, tmpfile"; do
     for jobs in 1 "$CORES"; do
       one=$(value one "$name" "$jobs" 4) many=$(value many "$name" "$jobs" 4)
       sys1=$(value one "$name" "$jobs" 5) sysm=$(value many "$name" "$jobs" 5)
@@ -172,7 +175,7 @@ report() {
     done
   done
   echo
-  for name in site classic; do
+  for name in site "site, --no-xref" classic; do
     one=$(value one "$name" "$CORES" 4) many=$(value many "$name" "$CORES" 4)
     ratio=$(awk "BEGIN { print $one / $many }")
     printf -- '- %s, --jobs=%s: one folder %.2f times %s folders (at most 2.5): %s\n' "$name" \

@@ -35,8 +35,13 @@ fail() {
 }
 
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
-# ends its lines, one with a space in its name, a chain of folders.
-mkdir -p "$work/fixture/src/deep/chain/of/folders"
+# ends its lines, one with a space in its name, a chain of folders, and one
+# qualified name declared twice (the first by page path is the one linked).
+mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
+  "$work/fixture/src/twin/z"
+printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.java"
+printf 'package twin;\n\npublic class Twin {}\n' >"$work/fixture/src/twin/a/Twin.java"
+printf 'package twin;\nclass UsesTwin { Twin t; }\n' >"$work/fixture/src/twin/UsesTwin.java"
 cp -r "$fixtures/xref/." "$work/fixture/src/"
 printf 'package p;\n/* caf\xe9 */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
@@ -70,6 +75,13 @@ in_shards || fail "the fixture's shards: status $?"
 "$bin" --quiet --out-dir=one/site --files-from=all --base=src || fail "the fixture's run: status $?"
 diff -r one/site shards/site || fail "the fixture in shards differs from one run"
 [[ $(ls decl | wc -l) == 4 && $(ls uses | wc -l) == 4 ]] || fail "not 4 tables of each kind"
+grep -q '/a/Twin.java.html#L3"' one/site/twin/UsesTwin.java.html ||
+  fail "Twin is not linked to the first of its two declarations by page path"
+# One run over the list in another order: the same tree.
+tac all >reversed.list
+"$bin" --quiet --out-dir=reversed/site --files-from=reversed.list --base=src ||
+  fail "the reversed list's run: status $?"
+diff -r one/site reversed/site || fail "one run over the reversed list differs"
 grep -q '^tree' decl/* && fail "tables of listed sources name a tree"
 
 # Again over both trees, one source changed, one new and one gone: the

@@ -112,7 +112,14 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
       const auto held = waiting.find(nextToAdd);
       found.table->AddSource(held == waiting.end() ? none : held->second);
     }
-    found.table->Finish();
+    // Two sources of one qualified name: the first by page path is found,
+    // as in a tree made in shards.
+    std::vector<std::uint32_t> order(sources.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&sources](std::uint32_t a, std::uint32_t b) {
+      return sources.pagePath(a) < sources.pagePath(b);
+    });
+    found.table->Finish(order);
   }
   return found;
 }

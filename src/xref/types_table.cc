@@ -147,7 +147,7 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
   return index;
 }
 
-void TypesTable::Finish() {
+void TypesTable::Finish(std::span<const std::uint32_t> order) {
   if (packageNames_.empty()) AddSource(Declarations());
   children_.clear();
   children_.reserve(types_.size() + packageNames_.size());
@@ -156,11 +156,19 @@ void TypesTable::Finish() {
     name.remove_prefix(name.rfind('.') == std::string_view::npos ? 0 : name.rfind('.') + 1);
     children_.emplace(Key{PACKAGES_OF + packageParent_[p], name}, p);
   }
-  for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) {
+  const auto index = [this](TypeId k) {
     const Type& t = types_[k];
-    if (t.local) continue;
+    if (t.local) return;
     const std::int64_t owner = t.enclosing == NO_ID ? TYPES_OF + t.package : t.enclosing;
     children_.emplace(Key{owner, Name(k)}, k);  // the first of two same names stays
+  };
+  if (order.empty()) {
+    for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) index(k);
+  } else {
+    for (const std::uint32_t s : order) {
+      const TypeId end = sources_[s].firstType + static_cast<TypeId>(sources_[s].typeCount);
+      for (TypeId k = sources_[s].firstType; k < end; ++k) index(k);
+    }
   }
   nameFilter_.assign(NAME_FILTER_BITS / 64, 0);
   for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) AddToNameFilter(Name(k));

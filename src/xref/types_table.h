@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -66,7 +67,11 @@ class TypesTable {
   std::uint32_t AddSource(const Declarations& declarations);
 
   /// Indexes the names and resolves every non-local type's supertypes.
-  void Finish();
+  /// Of two types of one qualified name the one found is that of the
+  /// source first in `order` (every source's index once; empty: the order
+  /// they were added in), so that a tree resolves alike however its
+  /// sources were named.
+  void Finish(std::span<const std::uint32_t> order = {});
 
   std::size_t TypeCount() const { return types_.size(); }
   const Type& TypeOf(TypeId type) const { return types_[type]; }
