@@ -70,10 +70,12 @@ std::map<int, std::vector<CodeLink>> CodeLinks(const std::string& page) {
   return out;
 }
 
-// `href` from the folder of `page` as a path from the tree's top, the anchor apart.
+// `href` from the folder of `page` as a path from the tree's top, the anchor
+// apart; a bare anchor is a line of `page`.
 std::string FromTop(const std::string& page, const std::string& href, std::string& anchor) {
   const std::size_t hash = href.find('#');
   anchor = hash == std::string::npos ? "" : href.substr(hash + 1);
+  if (hash == 0) return page;  // a line of the page itself
   return (fs::path(page).parent_path() / href.substr(0, hash)).lexically_normal().generic_string();
 }
 
@@ -187,8 +189,10 @@ TEST_F(SiteLinks, EveryCaseLinksAsExpectedAndEveryLinkFindsItsDeclaration) {
         for (std::size_t k = 0; k < page.size(); ++k) {
           if (page[k] == '/') back += "../";
         }
-        expected.push_back({word.substr(0, colon), back + word.substr(colon + 1, last - colon - 1) +
-                                                       ".html#L" + word.substr(last + 1)});
+        const std::string target = word.substr(colon + 1, last - colon - 1) + ".html";
+        // A type of the page itself: its line alone.
+        expected.push_back({word.substr(0, colon),
+                            (target == page ? "" : back + target) + "#L" + word.substr(last + 1)});
       }
       for (const CodeLink& link : links[static_cast<int>(n)]) {
         if (link.href.find("uses/") == std::string::npos) found.push_back(link);

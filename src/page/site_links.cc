@@ -17,9 +17,9 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 // names of the line's links inside it wrapped in their links.
 class LinkedRunWriter final : public TokenSink {
  public:
-  LinkedRunWriter(const LinkTargets& targets, std::string_view up, std::string_view line,
-                  std::span<const Link> links, OutBuffer& out)
-      : targets_(targets), up_(up), line_(line), links_(links), out_(out) {}
+  LinkedRunWriter(const LinkTargets& targets, std::uint32_t source, std::string_view up,
+                  std::string_view line, std::span<const Link> links, OutBuffer& out)
+      : targets_(targets), source_(source), up_(up), line_(line), links_(links), out_(out) {}
 
   void Add(Token kind, std::string_view text) override {
     const auto start = static_cast<std::size_t>(text.data() - line_.data());
@@ -62,8 +62,11 @@ class LinkedRunWriter final : public TokenSink {
     }
     const TypesTable::Type& type = table.TypeOf(link.target);
     out_.Append("<a href=\"");
-    out_.Append(up_);
-    out_.Append(targets_.PageLink(type.source));
+    // A type of the page itself: its line only, so the page is not loaded again.
+    if (type.source != source_) {
+      out_.Append(up_);
+      out_.Append(targets_.PageLink(type.source));
+    }
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, type.line);
     out_.Append("#L");
@@ -73,6 +76,7 @@ class LinkedRunWriter final : public TokenSink {
   }
 
   const LinkTargets& targets_;
+  std::uint32_t source_;  // the page's own
   std::string_view up_;
   std::string_view line_;
   std::span<const Link> links_;
@@ -128,7 +132,7 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     if (links.empty()) {
       ScanLineModernIn<SiteFormat>(state, line, outLine);
     } else {
-      LinkedRunWriter writer(targets_, up, line, links, outLine);
+      LinkedRunWriter writer(targets_, source, up, line, links, outLine);
       ScanTokensModern(state, line, writer);
       bool kept = false;
       for (const Link& link : links) {
