@@ -376,6 +376,19 @@ links_row() {
     >>"$TREE_RESULTS"
 }
 
+# phase_spans DIR: appends to $WORK/span-pages and $WORK/span-uses the
+# seconds from the first to the last source page written in DIR and from
+# the first to the last uses page, by the files' modification times (the
+# kernel's coarse clock: some milliseconds).
+phase_spans() {
+  find "$1" -path "$1/uses" -prune -o -type f -name '*.java.html' -printf '%T@\n' |
+    sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.3f\n", b - a }' \
+    >>"$WORK/span-pages"
+  find "$1/uses" -type f -printf '%T@\n' 2>/dev/null |
+    sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.3f\n", b - a }' \
+    >>"$WORK/span-uses"
+}
+
 # tree_size DIR: "N files (U uses pages), B bytes" (the files' bytes, no
 # folder's).
 tree_size() {
@@ -395,15 +408,19 @@ links_rows() {
   local r floor_same
   say "tree: linked, --no-xref and the linked tree's floor in turn, --jobs=$CORES" \
     "($RUNS_TREE runs each)"
-  turn_reset linked noxref floor-rename floor-tmpfile floor-noxref linked-1 noxref-1
+  turn_reset linked noxref floor-rename floor-tmpfile floor-noxref floor-uses linked-1 noxref-1
+  : >"$WORK/span-pages"
+  : >"$WORK/span-uses"
   turn_run linked "$TREE/linked-pages" 1 --jobs="$CORES"
   turn_run noxref "$TREE/noxref-pages" 1 --jobs="$CORES" --no-xref
   for ((r = 0; r <= RUNS_TREE; r++)); do
     turn_run linked "$TREE/turn-linked" $((r == 0)) --jobs="$CORES"
+    [ "$r" = 0 ] || phase_spans "$TREE/turn-linked"
     turn_run noxref "$TREE/turn-noxref" $((r == 0)) --jobs="$CORES" --no-xref
     turn_floor floor-rename rename "$TREE/linked-pages" $((r == 0))
     turn_floor floor-tmpfile tmpfile "$TREE/linked-pages" $((r == 0))
     turn_floor floor-noxref rename "$TREE/noxref-pages" $((r == 0))
+    turn_floor floor-uses rename "$TREE/linked-pages/uses" $((r == 0))
   done
   say "tree: linked and --no-xref in turn, --jobs=1 ($RUNS_ONE_JOB runs each)"
   for ((r = 0; r < RUNS_ONE_JOB; r++)); do
@@ -428,6 +445,8 @@ links_rows() {
     "the same, each file unnamed (O_TMPFILE) and linked under its name"
   links_row "floor of --no-xref, rename, in turn" "$CORES" "$RUNS_TREE" floor-noxref \
     "the --no-xref tree rewritten as the rename floor does"
+  links_row "floor of linked uses/ alone, rename, in turn" "$CORES" "$RUNS_TREE" floor-uses \
+    "the linked tree's uses pages alone, one folder, rewritten as the rename floor does"
   links_row "site linked, in turn" 1 "$RUNS_ONE_JOB" linked-1 "$(tree_size "$TREE/turn-linked-1")"
   links_row "site --no-xref, in turn" 1 "$RUNS_ONE_JOB" noxref-1 \
     "$(tree_size "$TREE/turn-noxref-1")"
@@ -447,12 +466,13 @@ links_rows() {
 
 # The targets of the links rows.
 links_targets() {
-  local linked noxref floor tmpfile noxref_floor jobs rss bound
+  local linked noxref floor tmpfile noxref_floor uses_floor jobs rss bound
   linked=$(tree_value "site linked, in turn" "$CORES" 5)
   noxref=$(tree_value "site --no-xref, in turn" "$CORES" 5)
   floor=$(tree_value "floor of linked, rename, in turn" "$CORES" 5)
   tmpfile=$(tree_value "floor of linked, tmpfile, in turn" "$CORES" 5)
   noxref_floor=$(tree_value "floor of --no-xref, rename, in turn" "$CORES" 5)
+  uses_floor=$(tree_value "floor of linked uses/ alone, rename, in turn" "$CORES" 5)
   printf -- '- tree, --jobs=%s: the linked site tree %.3f times the --no-xref one (at most 1.3): %s\n' \
     "$CORES" "$(check_value "$linked / $noxref")" "$(mark "$(check "$linked / $noxref <= 1.3")")"
   printf -- '- tree, --jobs=%s: the linked site tree %.3f times its own write floor (%s rewritten by %s threads; at most 2): %s\n' \
@@ -462,6 +482,9 @@ links_targets() {
     "$CORES" "$(check_value "$linked / $tmpfile")"
   printf -- '- tree, --jobs=%s: the floor of the linked tree %.3f times the floor of the --no-xref one (the writes alone; no target)\n' \
     "$CORES" "$(check_value "$floor / $noxref_floor")"
+  printf -- '- where the linked run'"'"'s time goes, --jobs=%s (medians, by the files'"'"' times): its source pages written over %.3f s, its uses pages over %.3f s, of %.3f s; the uses pages alone %.2f times their own floor (no target)\n' \
+    "$CORES" "$(median_of "$WORK/span-pages" | cut -f2)" "$(median_of "$WORK/span-uses" | cut -f2)" \
+    "$linked" "$(check_value "$(median_of "$WORK/span-uses" | cut -f2) / $uses_floor")"
   for jobs in "$CORES" 1; do
     bound=$((4 + 2 * jobs))
     for name in "site linked, in turn" "site --no-xref, in turn"; do
