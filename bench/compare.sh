@@ -14,7 +14,10 @@
 # by `javapage --out-dir --format=classic` with 1, 2, 4, ... jobs up to the
 # cores; the site tree (the tree's default format, its declarations pass
 # and list of types included) at all cores right after the classic one,
-# with the ratio of the two and the peak RSS of both; the tree
+# with the ratio of the two and the peak RSS of both; the linked site tree
+# beside the --no-xref one at all cores and at one job, and the linked
+# tree against its own write floor (the tree floor rewriting the linked
+# run's files); the tree
 # floor (javapage_tree_floor: javapage's finished tree written file by
 # file with as many threads); the shell loop a user writes without the
 # tree mode; the highlighters' batch modes; the corpus as one file in tree
@@ -24,15 +27,21 @@
 # against many folders (bench/one_folder.sh); then the targets, each
 # reached or not, and a plot of the tree's time against the jobs.
 #
-# Usage: bench/compare.sh [--quick] [--tree-only] [--site-only] [--keep DIR]
-#                         [--table FILE] [--plot FILE]
+# Usage: bench/compare.sh [--quick] [--tree-only] [--site-only] [--links-only]
+#                         [--keep DIR] [--table FILE] [--plot FILE]
 #   --quick       1 MB and 10 MB only in the single-file table (skips the
 #                 whole corpus there)
 #   --tree-only   the tree table only (and the page weight, one folder)
 #   --site-only   a few minutes: the site tree beside the classic tree at
 #                 all cores (ratio, peak RSS), the page weight and load
 #                 time, and one folder against many; no single-file table,
-#                 no other row of the tree table, no plot
+#                 no other row of the tree table, no plot; and the links
+#                 rows below
+#   --links-only  the links rows alone: the linked site tree (the default)
+#                 and the --no-xref one, runs taken in turn with the tree
+#                 floor rewriting the linked tree's files, at all cores
+#                 (ratios, peak RSS) and at one job (peak RSS); no page
+#                 weight, no one folder
 #   --keep DIR    keep the corpus and the outputs in DIR instead of a
 #                 temporary folder that is removed at the end
 #   --table FILE  also write the report to FILE
@@ -41,7 +50,7 @@
 # RUNS_WHOLE_PEER (1) set how many timed runs each program gets in the
 # single-file table; RUNS_TREE (10) and RUNS_TREE_PEER (1) in the tree table;
 # RUNS_LOAD (10) loads of each page; RUNS_FOLDER (5) runs of each one-folder
-# row.
+# row; RUNS_ONE_JOB (3) runs of each links row at one job.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,9 +62,11 @@ RUNS_WHOLE=${RUNS_WHOLE:-5}
 RUNS_WHOLE_PEER=${RUNS_WHOLE_PEER:-1}
 RUNS_TREE=${RUNS_TREE:-10}
 RUNS_TREE_PEER=${RUNS_TREE_PEER:-1}
+RUNS_ONE_JOB=${RUNS_ONE_JOB:-3}
 QUICK=0
 TREE_ONLY=0
 SITE_ONLY=0
+LINKS_ONLY=0
 KEEP=
 TABLE=
 PLOT=
@@ -65,11 +76,13 @@ while [ $# -gt 0 ]; do
     --quick) QUICK=1 ;;
     --tree-only) TREE_ONLY=1 ;;
     --site-only) SITE_ONLY=1 TREE_ONLY=1 ;;
+    --links-only) LINKS_ONLY=1 SITE_ONLY=1 TREE_ONLY=1 ;;
     --keep) KEEP=$(mkdir -p "$2" && cd "$2" && pwd); shift ;;
     --table) TABLE=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
     --plot) PLOT=$(cd "$(dirname "$2")" && pwd)/$(basename "$2"); shift ;;
     *)
-      echo "usage: $0 [--quick] [--tree-only] [--site-only] [--keep DIR] [--table FILE] [--plot FILE]" >&2
+      echo "usage: $0 [--quick] [--tree-only] [--site-only] [--links-only] [--keep DIR]" \
+        "[--table FILE] [--plot FILE]" >&2
       exit 2
       ;;
   esac
@@ -289,33 +302,54 @@ if "$JAVAPAGE" --syntax=modern "$WORK/src/java.base/java/lang/Object.java" \
     MODERN_NOTE="its pages equal the classic ones"
 fi
 
+# turn_run NAME OUT WARM OPTION...: one run of javapage on the sources into
+# a fresh OUT (removed outside the clock); its wall time goes to
+# $WORK/turn-NAME and its peak RSS (GNU time) to $WORK/turn-rss-NAME,
+# unless WARM is 1 (a warm-up, left out).
+turn_run() {
+  local name=$1 out=$2 warm=$3 start end
+  shift 3
+  rm -rf "$out"
+  start=$(date +%s%N)
+  /usr/bin/time -f %M -o "$WORK/rss" "$JAVAPAGE" --out-dir="$out" "$@" "$WORK/src" \
+    >"$WORK/out.txt" 2>"$WORK/err" ||
+    { say "javapage --out-dir=$out $* failed:"; cat "$WORK/err" >&2; exit 1; }
+  end=$(date +%s%N)
+  [ "$warm" = 1 ] && return 0
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.6f\n", ns / 1e9 }' >>"$WORK/turn-$name"
+  cat "$WORK/rss" >>"$WORK/turn-rss-$name"
+}
+
+# turn_floor NAME MODE TREE WARM: the tree floor rewriting TREE with as many
+# threads as cores (--mode MODE) into a fresh folder; two runs in the one
+# process, the first a warm-up: the second's time (its own clock) goes to
+# $WORK/turn-NAME unless WARM is 1.
+turn_floor() {
+  local name=$1 mode=$2 tree=$3 warm=$4 out=$TREE/floor-$1
+  rm -rf "$out"
+  "$TREE_FLOOR" --threads "$CORES" --runs 2 --mode "$mode" "$tree" "$out" >"$WORK/floor-out" ||
+    { say "javapage_tree_floor --mode $mode $tree failed"; exit 1; }
+  [ "$warm" = 1 ] && return 0
+  tail -n 1 "$WORK/floor-out" >>"$WORK/turn-$name"
+}
+
+# turn_reset NAME...: empties the times and peak RSS of the rows named.
+turn_reset() {
+  local name
+  for name in "$@"; do : >"$WORK/turn-$name" && : >"$WORK/turn-rss-$name"; done
+}
+
 # The site tree and the classic tree at all cores, taken in turn run by run
 # (one warm-up each, left out), so that both meet the same machine even when
 # its load moves: the wall time of each run and the peak RSS over the runs
 # (GNU time).
 site_rows() {
-  local r format start end out
-  local -a args
+  local r
   say "tree: classic and site in turn, --jobs=$CORES ($RUNS_TREE runs each)"
-  : >"$WORK/turn-classic"
-  : >"$WORK/turn-site"
-  : >"$WORK/turn-rss-classic"
-  : >"$WORK/turn-rss-site"
+  turn_reset classic site
   for ((r = 0; r <= RUNS_TREE; r++)); do
-    for format in classic site; do
-      out=$TREE/turn-$format
-      rm -rf "$out"
-      args=(--out-dir="$out" --jobs="$CORES")
-      [ $format = site ] || args+=(--format=classic)
-      start=$(date +%s%N)
-      /usr/bin/time -f %M -o "$WORK/rss" "$JAVAPAGE" "${args[@]}" "$WORK/src" \
-        >"$WORK/out.txt" 2>"$WORK/err" ||
-        { say "javapage ${args[*]} failed:"; cat "$WORK/err" >&2; exit 1; }
-      end=$(date +%s%N)
-      [ "$r" = 0 ] && continue
-      awk -v ns=$((end - start)) 'BEGIN { printf "%.6f\n", ns / 1e9 }' >>"$WORK/turn-$format"
-      cat "$WORK/rss" >>"$WORK/turn-rss-$format"
-    done
+    turn_run classic "$TREE/turn-classic" $((r == 0)) --jobs="$CORES" --format=classic
+    turn_run site "$TREE/turn-site" $((r == 0)) --jobs="$CORES"
   done
   SITE_FILES=$(find "$TREE/turn-site" -type f | wc -l)
   SITE_BYTES=$(du -sb "$TREE/turn-site" | cut -f1)
@@ -333,6 +367,137 @@ site_rows() {
     >>"$TREE_RESULTS"
 }
 
+# links_row NAME JOBS RUNS TURN NOTE: a row of the links rows from the
+# times (and peak RSS, "-" when none) of $WORK/turn-TURN.
+links_row() {
+  local rss=-
+  [ ! -s "$WORK/turn-rss-$4" ] || rss=$(sort -n "$WORK/turn-rss-$4" | tail -n 1)
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$1" "$2" "$3" "$(median_of "$WORK/turn-$4")" "$rss" "$5" \
+    >>"$TREE_RESULTS"
+}
+
+# phase_spans DIR: appends to $WORK/span-pages and $WORK/span-uses the
+# seconds from the first to the last source page written in DIR and from
+# the first to the last uses page, by the files' modification times (the
+# kernel's coarse clock: some milliseconds).
+phase_spans() {
+  find "$1" -path "$1/uses" -prune -o -type f -name '*.java.html' -printf '%T@\n' |
+    sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.3f\n", b - a }' \
+    >>"$WORK/span-pages"
+  find "$1/uses" -type f -printf '%T@\n' 2>/dev/null |
+    sort -g | awk 'NR == 1 { a = $1 } { b = $1 } END { printf "%.3f\n", b - a }' \
+    >>"$WORK/span-uses"
+}
+
+# tree_size DIR: "N files (U uses pages), B bytes" (the files' bytes, no
+# folder's).
+tree_size() {
+  local uses=0
+  [ ! -d "$1/uses" ] || uses=$(find "$1/uses" -type f | wc -l)
+  find "$1" -type f -printf '%s\n' |
+    awk -v uses="$uses" '{ bytes += $1 } END { printf "%d files (%d uses pages), %d bytes", NR, uses, bytes }'
+}
+
+# The linked site tree (the default) and the --no-xref one at all cores,
+# with the tree floor rewriting the linked tree's own files (the output of
+# a first linked run, kept) in both its modes and the --no-xref tree's
+# (what the links add to the writes alone), all taken in turn run by run
+# (one warm-up round, left out); then both trees at one job, in turn, for
+# their peak RSS.
+links_rows() {
+  local r floor_same
+  say "tree: linked, --no-xref and the linked tree's floor in turn, --jobs=$CORES" \
+    "($RUNS_TREE runs each)"
+  turn_reset linked noxref floor-rename floor-tmpfile floor-noxref floor-uses linked-1 noxref-1
+  : >"$WORK/span-pages"
+  : >"$WORK/span-uses"
+  turn_run linked "$TREE/linked-pages" 1 --jobs="$CORES"
+  turn_run noxref "$TREE/noxref-pages" 1 --jobs="$CORES" --no-xref
+  for ((r = 0; r <= RUNS_TREE; r++)); do
+    turn_run linked "$TREE/turn-linked" $((r == 0)) --jobs="$CORES"
+    [ "$r" = 0 ] || phase_spans "$TREE/turn-linked"
+    turn_run noxref "$TREE/turn-noxref" $((r == 0)) --jobs="$CORES" --no-xref
+    turn_floor floor-rename rename "$TREE/linked-pages" $((r == 0))
+    turn_floor floor-tmpfile tmpfile "$TREE/linked-pages" $((r == 0))
+    turn_floor floor-noxref rename "$TREE/noxref-pages" $((r == 0))
+    turn_floor floor-uses rename "$TREE/linked-pages/uses" $((r == 0))
+  done
+  say "tree: linked and --no-xref in turn, --jobs=1 ($RUNS_ONE_JOB runs each)"
+  for ((r = 0; r < RUNS_ONE_JOB; r++)); do
+    turn_run linked-1 "$TREE/turn-linked-1" 0 --jobs=1
+    turn_run noxref-1 "$TREE/turn-noxref-1" 0 --jobs=1 --no-xref
+  done
+  LINKED_SIZE=$(tree_size "$TREE/turn-linked")
+  if diff -rq "$TREE/linked-pages" "$TREE/turn-linked" >/dev/null &&
+    diff -rq "$TREE/linked-pages" "$TREE/floor-floor-tmpfile" >/dev/null &&
+    diff -rq "$TREE/linked-pages" "$TREE/floor-floor-rename" >/dev/null; then
+    floor_same="the same files and bytes as every linked run"
+  else
+    floor_same="**its files differ from the timed linked runs'**"
+  fi
+  links_row "site linked, in turn" "$CORES" "$RUNS_TREE" linked \
+    "the default (links and uses pages): $LINKED_SIZE"
+  links_row "site --no-xref, in turn" "$CORES" "$RUNS_TREE" noxref \
+    "$(tree_size "$TREE/turn-noxref")"
+  links_row "floor of linked, rename, in turn" "$CORES" "$RUNS_TREE" floor-rename \
+    "the linked tree rewritten, each file under a temporary name renamed into place; $floor_same"
+  links_row "floor of linked, tmpfile, in turn" "$CORES" "$RUNS_TREE" floor-tmpfile \
+    "the same, each file unnamed (O_TMPFILE) and linked under its name"
+  links_row "floor of --no-xref, rename, in turn" "$CORES" "$RUNS_TREE" floor-noxref \
+    "the --no-xref tree rewritten as the rename floor does"
+  links_row "floor of linked uses/ alone, rename, in turn" "$CORES" "$RUNS_TREE" floor-uses \
+    "the linked tree's uses pages alone, one folder, rewritten as the rename floor does"
+  links_row "site linked, in turn" 1 "$RUNS_ONE_JOB" linked-1 "$(tree_size "$TREE/turn-linked-1")"
+  links_row "site --no-xref, in turn" 1 "$RUNS_ONE_JOB" noxref-1 \
+    "$(tree_size "$TREE/turn-noxref-1")"
+  # What the linked tree holds beyond the --no-xref one, as the tables the
+  # sharded steps write: the declarations of every source, and the uses.
+  if ! "$JAVAPAGE" --declarations="$WORK/declarations" "$WORK/src" 2>"$WORK/err" ||
+    ! "$JAVAPAGE" --out-dir="$TREE/shard" --with-declarations="$WORK/declarations" \
+      --uses="$WORK/uses" "$WORK/src" 2>"$WORK/err"; then
+    say "the declarations or uses table failed:"
+    cat "$WORK/err" >&2
+    exit 1
+  fi
+  rm -rf "$TREE/shard"
+  DECLARATIONS_BYTES=$(bytes_of "$WORK/declarations")
+  USES_BYTES=$(bytes_of "$WORK/uses")
+}
+
+# The targets of the links rows.
+links_targets() {
+  local linked noxref floor tmpfile noxref_floor uses_floor jobs rss bound
+  linked=$(tree_value "site linked, in turn" "$CORES" 5)
+  noxref=$(tree_value "site --no-xref, in turn" "$CORES" 5)
+  floor=$(tree_value "floor of linked, rename, in turn" "$CORES" 5)
+  tmpfile=$(tree_value "floor of linked, tmpfile, in turn" "$CORES" 5)
+  noxref_floor=$(tree_value "floor of --no-xref, rename, in turn" "$CORES" 5)
+  uses_floor=$(tree_value "floor of linked uses/ alone, rename, in turn" "$CORES" 5)
+  printf -- '- tree, --jobs=%s: the linked site tree %.3f times the --no-xref one (at most 1.3): %s\n' \
+    "$CORES" "$(check_value "$linked / $noxref")" "$(mark "$(check "$linked / $noxref <= 1.3")")"
+  printf -- '- tree, --jobs=%s: the linked site tree %.3f times its own write floor (%s rewritten by %s threads; at most 2): %s\n' \
+    "$CORES" "$(check_value "$linked / $floor")" "$LINKED_SIZE" "$CORES" \
+    "$(mark "$(check "$linked / $floor <= 2")")"
+  printf -- '- tree, --jobs=%s: against the floor with each file unnamed (O_TMPFILE) and linked, %.3f times (no target)\n' \
+    "$CORES" "$(check_value "$linked / $tmpfile")"
+  printf -- '- tree, --jobs=%s: the floor of the linked tree %.3f times the floor of the --no-xref one (the writes alone; no target)\n' \
+    "$CORES" "$(check_value "$floor / $noxref_floor")"
+  printf -- '- where the linked run'"'"'s time goes, --jobs=%s (medians, by the files'"'"' times): its source pages written over %.3f s, its uses pages over %.3f s, of %.3f s; the uses pages alone %.2f times their own floor (no target)\n' \
+    "$CORES" "$(median_of "$WORK/span-pages" | cut -f2)" "$(median_of "$WORK/span-uses" | cut -f2)" \
+    "$linked" "$(check_value "$(median_of "$WORK/span-uses" | cut -f2) / $uses_floor")"
+  for jobs in "$CORES" 1; do
+    bound=$((4 + 2 * jobs))
+    for name in "site linked, in turn" "site --no-xref, in turn"; do
+      rss=$(tree_value "$name" "$jobs" 6)
+      printf -- '- peak RSS, %s tree, --jobs=%s: %.1f MB (at most 4 + 2 x jobs = %d MB, the bound README states for the tree): %s\n' \
+        "$([ "$name" = "site linked, in turn" ] && echo linked || echo --no-xref)" "$jobs" \
+        "$(check_value "$rss / 1024")" "$bound" "$(mark "$(check "$rss / 1024 <= $bound")")"
+    done
+  done
+  printf -- '- beside the peak RSS: the declarations table of the sources %.1f MB, their uses table %.1f MB (as the sharded steps write them)\n' \
+    "$(check_value "$DECLARATIONS_BYTES / 1e6")" "$(check_value "$USES_BYTES / 1e6")"
+}
+
 tree_table() {
   local jobs pages
   : >"$TREE_RESULTS"
@@ -341,6 +506,10 @@ tree_table() {
   TREE_FILES=$(find "$WORK/src" -name '*.java' | wc -l)
   TREE_FOLDERS=$(find "$WORK/src" -mindepth 1 -type d | wc -l)
 
+  if [ $LINKS_ONLY = 1 ]; then
+    links_rows
+    return
+  fi
   # javapage's own tree: the floor's input, and the pages the others match.
   say "tree: javapage's tree for the floor"
   "$JAVAPAGE" --out-dir="$TREE/pages" --format=classic "$WORK/src" 2>"$WORK/err" ||
@@ -350,6 +519,7 @@ tree_table() {
 
   if [ $SITE_ONLY = 1 ]; then
     site_rows
+    links_rows
     return
   fi
   for jobs in "${JOBS_LIST[@]}"; do
@@ -367,6 +537,7 @@ tree_table() {
     printf 'javapage modern\t%s\t-\t-\t-\t-\tnot available (--syntax=modern fails)\n' \
       "$CORES" >>"$TREE_RESULTS"
   fi
+  links_rows
 
   measure_tree "xargs loop" "$CORES" "$RUNS_TREE" "$TREE/loop" - \
     "a process and a shell per file; RSS of the largest" \
@@ -402,18 +573,25 @@ tree_value() {
 }
 
 tree_report() {
+  local base base_name="javapage"
   echo "Tree: the .java files of $SRC_ZIP unpacked in their module folders,"
-  echo "$TREE_FILES files in $TREE_FOLDERS folders, $TREE_BYTES bytes; javapage's classic tree:"
-  echo "$TREE_OUT_FILES files (pages and index pages), $TREE_OUT_BYTES bytes. Each program"
+  if [ $LINKS_ONLY = 1 ]; then
+    echo "$TREE_FILES files in $TREE_FOLDERS folders, $TREE_BYTES bytes. Each program"
+    base_name="--no-xref"
+  else
+    echo "$TREE_FILES files in $TREE_FOLDERS folders, $TREE_BYTES bytes; javapage's classic tree:"
+    echo "$TREE_OUT_FILES files (pages and index pages), $TREE_OUT_BYTES bytes. Each program"
+  fi
   echo "writes into a fresh folder on the same disk (removed before each run,"
   echo "outside the clock); warm caches. MB/s: of input. The floor's time is its"
-  echo "own clock, loading left out."
+  echo "own clock, loading left out. Rows \"in turn\": their runs taken in turn, round"
+  echo "by round, one warm-up round left out."
   echo
-  echo "| program | jobs | runs | best s | median s | MB/s | x javapage at $CORES jobs | peak RSS MB | notes |"
+  echo "| program | jobs | runs | best s | median s | MB/s | x $base_name at $CORES jobs | peak RSS MB | notes |"
   echo "|---|---:|---:|---:|---:|---:|---:|---:|---|"
-  local base
   base=$(tree_value javapage "$CORES" 5)
   [ -n "$base" ] || base=$(tree_value "javapage, in turn" "$CORES" 5)
+  [ -n "$base" ] || base=$(tree_value "site --no-xref, in turn" "$CORES" 5)
   awk -F'\t' -v bytes="$TREE_BYTES" -v base="$base" '
     {
       if ($3 == "-") { printf "| %s | %s | - | - | - | - | - | - | %s |\n", $1, $2, $7; next }
@@ -435,6 +613,11 @@ targets_report() {
   jp=$(tree_value "javapage, in turn" "$CORES" 5)
   echo "Targets (ratios of medians from this run):"
   echo
+  links_targets
+  if [ $LINKS_ONLY = 1 ]; then
+    echo "- the other targets: not measured in this run (--links-only)"
+    return
+  fi
   site=$(tree_value "javapage site, in turn" "$CORES" 5)
   printf -- '- tree, --jobs=%s: the site tree %.3f times the classic tree (at most 1.2; %s): %s\n' \
     "$CORES" "$(check_value "$site / $jp")" "${SITE_TYPES//\*/}" \
@@ -679,12 +862,14 @@ single_report() {
 cd "$WORK"
 [ $TREE_ONLY = 1 ] || single_table
 tree_table
-say "page weight and load time"
-JAVAPAGE=$JAVAPAGE RUNS_LOAD=${RUNS_LOAD:-10} "$ROOT/bench/page_weight.sh" \
-  --table "$WORK/page-weight.txt" "$WORK" >/dev/null
-say "one folder of many files"
-BUILD=$BUILD RUNS=${RUNS_FOLDER:-5} "$ROOT/bench/one_folder.sh" \
-  --table "$WORK/one-folder.txt" "$WORK" >/dev/null
+if [ $LINKS_ONLY = 0 ]; then
+  say "page weight and load time"
+  JAVAPAGE=$JAVAPAGE RUNS_LOAD=${RUNS_LOAD:-10} "$ROOT/bench/page_weight.sh" \
+    --table "$WORK/page-weight.txt" "$WORK" >/dev/null
+  say "one folder of many files"
+  BUILD=$BUILD RUNS=${RUNS_FOLDER:-5} "$ROOT/bench/one_folder.sh" \
+    --table "$WORK/one-folder.txt" "$WORK" >/dev/null
+fi
 
 report() {
   if [ $TREE_ONLY = 0 ]; then
@@ -696,6 +881,7 @@ report() {
   fi
   tree_report
   echo
+  [ $LINKS_ONLY = 0 ] || { targets_report; return; }
   echo "One large page:"
   echo
   grep -v '^- ' "$WORK/page-weight.txt"
@@ -711,7 +897,7 @@ else
   report
 fi
 if [ $SITE_ONLY = 1 ]; then
-  say "no plot under --site-only"
+  say "no plot under --site-only or --links-only"
 elif command -v gnuplot >/dev/null; then
   tree_plot "${PLOT:-$WORK/tree-plot.png}"
   say "plot: ${PLOT:-$WORK/tree-plot.png}"
