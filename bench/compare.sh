@@ -32,16 +32,18 @@
 #   --quick       1 MB and 10 MB only in the single-file table (skips the
 #                 whole corpus there)
 #   --tree-only   the tree table only (and the page weight, one folder)
-#   --site-only   a few minutes: the site tree beside the classic tree at
-#                 all cores (ratio, peak RSS), the page weight and load
-#                 time, and one folder against many; no single-file table,
-#                 no other row of the tree table, no plot; and the links
-#                 rows below
-#   --links-only  the links rows alone: the linked site tree (the default)
-#                 and the --no-xref one, runs taken in turn with the tree
-#                 floor rewriting the linked tree's files, at all cores
-#                 (ratios, peak RSS) and at one job (peak RSS); no page
-#                 weight, no one folder
+#   --site-only   about fifteen minutes: the site tree beside the classic
+#                 tree at all cores (ratio, peak RSS), the links rows (as
+#                 under --links-only), the page weight and load time, and
+#                 one folder against many; no single-file table, no other
+#                 row of the tree table, no plot
+#   --links-only  about ten minutes, the links rows alone: the linked site
+#                 tree (the default) and the --no-xref one at all cores,
+#                 runs taken in turn with the tree floor rewriting the
+#                 linked tree's files, the --no-xref tree's and the uses
+#                 folder's (ratios, peak RSS, how long the pages and the
+#                 uses pages take), then both at one job (time, peak RSS);
+#                 no page weight, no one folder
 #   --keep DIR    keep the corpus and the outputs in DIR instead of a
 #                 temporary folder that is removed at the end
 #   --table FILE  also write the report to FILE
