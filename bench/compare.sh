@@ -32,16 +32,18 @@
 #   --quick       1 MB and 10 MB only in the single-file table (skips the
 #                 whole corpus there)
 #   --tree-only   the tree table only (and the page weight, one folder)
-#   --site-only   a few minutes: the site tree beside the classic tree at
-#                 all cores (ratio, peak RSS), the page weight and load
-#                 time, and one folder against many; no single-file table,
-#                 no other row of the tree table, no plot; and the links
-#                 rows below
-#   --links-only  the links rows alone: the linked site tree (the default)
-#                 and the --no-xref one, runs taken in turn with the tree
-#                 floor rewriting the linked tree's files, at all cores
-#                 (ratios, peak RSS) and at one job (peak RSS); no page
-#                 weight, no one folder
+#   --site-only   about fifteen minutes: the site tree beside the classic
+#                 tree at all cores (ratio, peak RSS), the links rows (as
+#                 under --links-only), the page weight and load time, and
+#                 one folder against many; no single-file table, no other
+#                 row of the tree table, no plot
+#   --links-only  about ten minutes, the links rows alone: the linked site
+#                 tree (the default) and the --no-xref one at all cores,
+#                 runs taken in turn with the tree floor rewriting the
+#                 linked tree's files, the --no-xref tree's and the uses
+#                 folder's (ratios, peak RSS, how long the pages and the
+#                 uses pages take), then both at one job (time, peak RSS);
+#                 no page weight, no one folder
 #   --keep DIR    keep the corpus and the outputs in DIR instead of a
 #                 temporary folder that is removed at the end
 #   --table FILE  also write the report to FILE
@@ -133,6 +135,12 @@ if [ -n "$KEEP" ]; then
 else
   WORK=$(mktemp -d)
   trap 'rm -rf "$WORK"' EXIT
+fi
+
+# The tree rows hold some trees of the JDK's pages at once (about 1.2 GB
+# each for the linked site tree).
+if [ "$(df -Pk "$WORK" | awk 'NR == 2 { print $4 }')" -lt 8000000 ]; then
+  say "warning: less than 8 GB free in $WORK; the tree rows may fill the disk"
 fi
 
 # --- Build (release) ----------------------------------------------------
@@ -323,14 +331,19 @@ turn_run() {
 # turn_floor NAME MODE TREE WARM: the tree floor rewriting TREE with as many
 # threads as cores (--mode MODE) into a fresh folder; two runs in the one
 # process, the first a warm-up: the second's time (its own clock) goes to
-# $WORK/turn-NAME unless WARM is 1.
+# $WORK/turn-NAME unless WARM is 1. The copy is removed after the warm-up
+# round's check that it equals TREE (FLOOR_SAME is 0 when one does not).
 turn_floor() {
   local name=$1 mode=$2 tree=$3 warm=$4 out=$TREE/floor-$1
   rm -rf "$out"
   "$TREE_FLOOR" --threads "$CORES" --runs 2 --mode "$mode" "$tree" "$out" >"$WORK/floor-out" ||
     { say "javapage_tree_floor --mode $mode $tree failed"; exit 1; }
-  [ "$warm" = 1 ] && return 0
-  tail -n 1 "$WORK/floor-out" >>"$WORK/turn-$name"
+  if [ "$warm" = 1 ]; then
+    diff -rq "$tree" "$out" >/dev/null || FLOOR_SAME=0
+  else
+    tail -n 1 "$WORK/floor-out" >>"$WORK/turn-$name"
+  fi
+  rm -rf "$out"
 }
 
 # turn_reset NAME...: empties the times and peak RSS of the rows named.
@@ -405,12 +418,13 @@ tree_size() {
 # (one warm-up round, left out); then both trees at one job, in turn, for
 # their peak RSS.
 links_rows() {
-  local r floor_same
+  local r floor_same one
   say "tree: linked, --no-xref and the linked tree's floor in turn, --jobs=$CORES" \
     "($RUNS_TREE runs each)"
   turn_reset linked noxref floor-rename floor-tmpfile floor-noxref floor-uses linked-1 noxref-1
   : >"$WORK/span-pages"
   : >"$WORK/span-uses"
+  FLOOR_SAME=1
   turn_run linked "$TREE/linked-pages" 1 --jobs="$CORES"
   turn_run noxref "$TREE/noxref-pages" 1 --jobs="$CORES" --no-xref
   for ((r = 0; r <= RUNS_TREE; r++)); do
@@ -422,19 +436,18 @@ links_rows() {
     turn_floor floor-noxref rename "$TREE/noxref-pages" $((r == 0))
     turn_floor floor-uses rename "$TREE/linked-pages/uses" $((r == 0))
   done
+  LINKED_SIZE=$(tree_size "$TREE/turn-linked")
+  if [ $FLOOR_SAME = 1 ] && diff -rq "$TREE/linked-pages" "$TREE/turn-linked" >/dev/null; then
+    floor_same="the same files and bytes as the timed linked runs"
+  else
+    floor_same="**its files differ from the timed linked runs'**"
+  fi
+  rm -rf "$TREE/linked-pages" "$TREE/noxref-pages"
   say "tree: linked and --no-xref in turn, --jobs=1 ($RUNS_ONE_JOB runs each)"
   for ((r = 0; r < RUNS_ONE_JOB; r++)); do
     turn_run linked-1 "$TREE/turn-linked-1" 0 --jobs=1
     turn_run noxref-1 "$TREE/turn-noxref-1" 0 --jobs=1 --no-xref
   done
-  LINKED_SIZE=$(tree_size "$TREE/turn-linked")
-  if diff -rq "$TREE/linked-pages" "$TREE/turn-linked" >/dev/null &&
-    diff -rq "$TREE/linked-pages" "$TREE/floor-floor-tmpfile" >/dev/null &&
-    diff -rq "$TREE/linked-pages" "$TREE/floor-floor-rename" >/dev/null; then
-    floor_same="the same files and bytes as every linked run"
-  else
-    floor_same="**its files differ from the timed linked runs'**"
-  fi
   links_row "site linked, in turn" "$CORES" "$RUNS_TREE" linked \
     "the default (links and uses pages): $LINKED_SIZE"
   links_row "site --no-xref, in turn" "$CORES" "$RUNS_TREE" noxref \
@@ -447,9 +460,12 @@ links_rows() {
     "the --no-xref tree rewritten as the rename floor does"
   links_row "floor of linked uses/ alone, rename, in turn" "$CORES" "$RUNS_TREE" floor-uses \
     "the linked tree's uses pages alone, one folder, rewritten as the rename floor does"
-  links_row "site linked, in turn" 1 "$RUNS_ONE_JOB" linked-1 "$(tree_size "$TREE/turn-linked-1")"
+  one=$(tree_size "$TREE/turn-linked-1")
+  [ "$one" = "$LINKED_SIZE" ] || one="**$one, not as at $CORES jobs**"
+  links_row "site linked, in turn" 1 "$RUNS_ONE_JOB" linked-1 "$one"
   links_row "site --no-xref, in turn" 1 "$RUNS_ONE_JOB" noxref-1 \
     "$(tree_size "$TREE/turn-noxref-1")"
+  rm -rf "$TREE/turn-linked-1" "$TREE/turn-noxref-1"
   # What the linked tree holds beyond the --no-xref one, as the tables the
   # sharded steps write: the declarations of every source, and the uses.
   if ! "$JAVAPAGE" --declarations="$WORK/declarations" "$WORK/src" 2>"$WORK/err" ||
