@@ -271,13 +271,17 @@ void InitProcess() {
   signal(SIGPIPE, SIG_IGN);
 #ifdef __GLIBC__
   // glibc gives threads up to eight malloc arenas per core, each reserving
-  // 64 MiB of address space: 1 GiB and more for a run of many workers that
-  // allocates a few MB. Workers allocate per page, not per line: on a tree
-  // of 3,000 sources at 15 workers three arenas (the main one and two that
-  // reserve 128 MiB) ran as fast as the default, two 20% slower; 128 MiB
-  // fits a 400 MB address-space limit with room. A MALLOC_ARENA_MAX the
+  // 64 MiB of address space: 1 GiB and more for a run of many workers. That
+  // costs nothing but address space, unless the address space is limited:
+  // then three arenas (the main one and two that reserve 128 MiB), which fit
+  // a 400 MB limit with room. Without a limit the workers keep an arena each:
+  // with three, a linked tree of 15 workers waited on arena locks for about
+  // a quarter of its declarations pass and its pages. A MALLOC_ARENA_MAX the
   // user set stands.
-  if (!std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 3);
+  rlimit space;
+  const bool limited = (getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) ||
+                       (getrlimit(RLIMIT_DATA, &space) == 0 && space.rlim_cur != RLIM_INFINITY);
+  if (limited && !std::getenv("MALLOC_ARENA_MAX")) mallopt(M_ARENA_MAX, 3);
 #endif
 }
 
