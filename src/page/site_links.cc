@@ -101,6 +101,54 @@ void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
 
 }  // namespace
 
+bool SourceUses::Spill(platform::ScratchFile& spill) {
+  std::string record;
+  record.reserve(lines.size() * sizeof(Line) + uses.size() * sizeof(Use) + text.size());
+  record.append(reinterpret_cast<const char*>(lines.data()), lines.size() * sizeof(Line));
+  record.append(reinterpret_cast<const char*>(uses.data()), uses.size() * sizeof(Use));
+  record += text;
+  if (!spill.Append(record, spilledAt)) return false;
+  lineCount = static_cast<std::uint32_t>(lines.size());
+  useCount = static_cast<std::uint32_t>(uses.size());
+  // Their room too: a move from here must carry none.
+  std::vector<Line>().swap(lines);
+  std::vector<Use>().swap(uses);
+  std::string().swap(text);
+  return true;
+}
+
+bool SourceUses::ReadUses(const platform::ScratchFile& spill, std::vector<Use>& buffer,
+                          std::span<const Use>& out, int& error) const {
+  if (spilledAt == NOT_SPILLED) {
+    out = uses;
+    return true;
+  }
+  buffer.resize(useCount);
+  if (!spill.ReadAt(spilledAt + lineCount * sizeof(Line), reinterpret_cast<char*>(buffer.data()),
+                    useCount * sizeof(Use), error))
+    return false;
+  out = buffer;
+  return true;
+}
+
+bool SourceUses::ReadLine(std::uint32_t k, const platform::ScratchFile& spill, Line& line,
+                          std::string& buffer, std::string_view& out, int& error) const {
+  if (spilledAt == NOT_SPILLED) {
+    line = lines[k];
+    out = TextOf(line);
+    return true;
+  }
+  if (!spill.ReadAt(spilledAt + k * sizeof(Line), reinterpret_cast<char*>(&line), sizeof line,
+                    error))
+    return false;
+  buffer.resize(line.textSize);
+  const std::uint64_t textAt =
+      spilledAt + lineCount * sizeof(Line) + useCount * sizeof(Use) + line.textStart;
+  if (!spill.ReadAt(textAt, buffer.data(), buffer.size(), error)) return false;
+  out = buffer;
+  return true;
+}
+
 std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
                                      TextReader& second, LineSink& out, SourceCharset charset,
                                      SourceUses& uses) {

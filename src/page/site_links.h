@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "format/site_text.h"
 #include "page/line_writer.h"
 #include "page/text_reader.h"
+#include "platform/platform.h"
 #include "xref/resolver.h"
 #include "xref/types_table.h"
 
@@ -58,19 +60,42 @@ struct SourceUses {
   /// The longest part of a line kept as its text, in bytes.
   static constexpr std::size_t TEXT_ROOM = 200;
 
+  static constexpr std::uint64_t NOT_SPILLED = UINT64_MAX;
+
   std::vector<Line> lines;  ///< in increasing order of numbers
   std::vector<Use> uses;    ///< in order of line and column
   std::string text;         ///< each line's bytes, its leading blanks left out, cut to TEXT_ROOM
   SourceCharset charset = SourceCharset::UTF8;  ///< how `text` is read
+  /// Where `lines`, `uses` and `text` lie, one after another, in the run's
+  /// scratch file once they were put there (Spill; they are then empty),
+  /// so that a tree's uses need not all be held.
+  std::uint64_t spilledAt = NOT_SPILLED;
+  std::uint32_t lineCount = 0, useCount = 0;  ///< of the lines and uses put there
 
   void Clear() {
     lines.clear();
     uses.clear();
     text.clear();
+    spilledAt = NOT_SPILLED;
+    lineCount = useCount = 0;
   }
+  /// The text of `line`, while `text` is held.
   std::string_view TextOf(const Line& line) const {
     return std::string_view(text).substr(line.textStart, line.textSize);
   }
+
+  /// Puts lines, uses and text in `spill` and lets them go; false (all
+  /// still held) when that fails.
+  bool Spill(platform::ScratchFile& spill);
+
+  /// The uses, held or read back from `spill` into `buffer`; false, with
+  /// `error` set, when that read fails.
+  bool ReadUses(const platform::ScratchFile& spill, std::vector<Use>& buffer,
+                std::span<const Use>& out, int& error) const;
+  /// Line `k` and its text (read into `buffer` when spilled); false, with
+  /// `error` set, when that read fails.
+  bool ReadLine(std::uint32_t k, const platform::ScratchFile& spill, Line& line,
+                std::string& buffer, std::string_view& text, int& error) const;
 };
 
 /// Each source's uses, by source: none where its page holds no link, or was not written.

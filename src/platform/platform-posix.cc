@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -488,6 +489,57 @@ EntryKind KindIn(const TreeFolder& folder, const std::string& name) {
   if (S_ISLNK(info.st_mode)) return EntryKind::LINK;
   if (S_ISDIR(info.st_mode)) return EntryKind::DIRECTORY;
   return S_ISREG(info.st_mode) ? EntryKind::FILE : EntryKind::OTHER;
+}
+
+ScratchFile::~ScratchFile() {
+  if (handle_ >= 0) CloseNotifying(static_cast<int>(handle_));
+}
+
+bool ScratchFile::Open(const TreeFolder& folder) {
+  const int fd = OpenWaiting([&] {
+    return openat(static_cast<int>(folder.handle()), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  });
+  if (fd < 0) return false;
+  handle_ = fd;
+  return true;
+}
+
+bool ScratchFile::Append(std::string_view data, std::uint64_t& at) {
+  if (handle_ < 0) return false;
+  while (appending_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  bool written = true;
+  std::uint64_t end = size_;
+  for (std::string_view rest = data; written && !rest.empty();) {
+    const ssize_t put =
+        pwrite(static_cast<int>(handle_), rest.data(), rest.size(), static_cast<off_t>(end));
+    if (put < 0 && errno == EINTR) continue;
+    written = put > 0;
+    if (written) {
+      rest.remove_prefix(static_cast<std::size_t>(put));
+      end += static_cast<std::uint64_t>(put);
+    }
+  }
+  if (written) {
+    at = size_;
+    size_ = end;
+  }
+  appending_.store(false, std::memory_order_release);
+  return written;
+}
+
+bool ScratchFile::ReadAt(std::uint64_t at, char* into, std::size_t size, int& error) const {
+  while (size > 0) {
+    const ssize_t got = pread(static_cast<int>(handle_), into, size, static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      error = got < 0 ? errno : EIO;  // none where bytes were written: the file was cut
+      return false;
+    }
+    into += got;
+    size -= static_cast<std::size_t>(got);
+    at += static_cast<std::uint64_t>(got);
+  }
+  return true;
 }
 
 bool ReadFileIn(const TreeFolder& folder, const std::string& name,

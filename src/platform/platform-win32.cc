@@ -138,6 +138,19 @@ bool CreateExclusiveIn(const TreeFolder& folder, const std::string& name, std::i
   return CreateExclusive(folder.path() + name, handle, error, exists);
 }
 
+}  // namespace system_calls
+
+// Windows has no file without a name: scratch data stays with its caller.
+ScratchFile::~ScratchFile() = default;
+bool ScratchFile::Open(const TreeFolder&) { return false; }
+bool ScratchFile::Append(std::string_view, std::uint64_t&) { return false; }
+bool ScratchFile::ReadAt(std::uint64_t, char*, std::size_t, int& error) const {
+  error = ERROR_NOT_SUPPORTED;
+  return false;
+}
+
+namespace system_calls {
+
 // Windows has no file without a name: NewFile makes a named one.
 bool CreateUnnamedIn(const TreeFolder&, std::intptr_t&, int&) { return false; }
 

@@ -2,6 +2,7 @@
 // One implementation per system: platform-posix.cc, platform-win32.cc.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -301,6 +302,33 @@ class NewFile {
   std::string finalPath_;
   std::string tempPath_;
   int error_ = 0;
+};
+
+/// A file of the run's own scratch data: it has no name, so nothing of it
+/// stays once it is closed or the run ends however. Written at its end and
+/// read back at any place, from any thread. Where the system makes no file
+/// without a name (Windows), Open fails and the caller keeps its data.
+class ScratchFile {
+ public:
+  ScratchFile() = default;
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  /// Makes the file in `folder` (which need not stay open); false when it cannot.
+  bool Open(const TreeFolder& folder);
+
+  /// Appends `data`, its place in `at`; false (and nothing kept) on failure.
+  bool Append(std::string_view data, std::uint64_t& at);
+
+  /// Reads `size` bytes from place `at` into `into`; false, with `error`
+  /// set, on failure.
+  bool ReadAt(std::uint64_t at, char* into, std::size_t size, int& error) const;
+
+ private:
+  std::intptr_t handle_ = -1;
+  std::uint64_t size_ = 0;
+  std::atomic<bool> appending_{false};  // one append at a time
 };
 
 /// Removes the temporary file of every NewFile not yet committed or

@@ -208,9 +208,16 @@ int Publish(const TreeOptions& asked) {
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
                 treeName, &record};
     if (site) job.sourceBytes = &declared.bytes;
+    // The lines the uses pages show wait on disk, unnamed in the output
+    // folder, rather than in memory: they grow with the tree.
+    platform::ScratchFile spill;
+    bool spilled = false;
     if (linked) {
       job.links = &targets;
       job.uses = &uses;
+      platform::TreeFolder top;
+      spilled = top.Open(options.outDir, {}, false) && spill.Open(top);
+      if (spilled) job.usesSpill = &spill;
     }
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
@@ -228,7 +235,8 @@ int Publish(const TreeOptions& asked) {
     if (!linked)
       return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
                      progress, report);
-    const TreeEndLinks endLinks{*declared.table, targets, usesFileNames, charsets, uses};
+    const TreeEndLinks endLinks{*declared.table, targets, usesFileNames,
+                                charsets,        uses,    spilled ? &spill : nullptr};
     return EndTree(options, sources, run, &endLinks, site, treeName, record, recordStatus, others,
                    progress, report);
   } catch (const std::bad_alloc&) {
@@ -288,20 +296,28 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     types.Sort(pagePaths);
     std::optional<UsesIndex> index;
     UsesOfType usesOf;
-    if (links) {
-      index.emplace(links->table, sources, links->uses);
+    if (links) index.emplace(links->table, sources, links->uses, links->spill);
+    // Uses that cannot be read back: the list without counts, no uses pages.
+    const bool indexedUses = index && index->error() == 0;
+    if (index && !indexedUses) {
+      report(FailureLine(PathBelow(options.outDir, USES_FOLDER), "cannot read back the uses",
+                         index->error()));
+      listed = false;
+    }
+    if (indexedUses) {
       usesOf = [&](const TypeList::Entry& e) {
         const TypeId type = links->table.FirstType(e.page) + static_cast<TypeId>(e.ordinal);
         return TypeUses{index->CountOf(type), links->targets.UsesLink(type)};
       };
     }
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
-                            usesOf);
-    if (links) {
+                            usesOf) &&
+             listed;
+    if (indexedUses) {
       EndIfInterrupted(progress);
       listed = WriteUsesPages(options.outDir, links->table, sources, links->usesFileNames,
                               links->uses, *index, links->charsets, treeName, &record, report,
-                              options.jobs, others) &&
+                              options.jobs, others, links->spill) &&
                listed;
     }
   }

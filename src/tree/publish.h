@@ -67,8 +67,9 @@ struct TreeEndLinks {
   const TypesTable& table;
   const LinkTargets& targets;
   const std::vector<std::string>& usesFileNames;
-  const std::vector<SourceCharset>& charsets;  ///< how each source's names and lines read
-  const TreeUses& uses;                        ///< what each written page linked
+  const std::vector<SourceCharset>& charsets;    ///< how each source's names and lines read
+  const TreeUses& uses;                          ///< what each written page linked
+  const platform::ScratchFile* spill = nullptr;  ///< where the uses' lines were put, if anywhere
 };
 
 /// Ends a tree's run once its pages are written: every index lists its

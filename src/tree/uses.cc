@@ -47,10 +47,15 @@ std::string_view SourcePathOf(std::string_view pagePath) {
   return pagePath;
 }
 
-// Writes one uses page into `out`.
-void WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const SourceList& sources,
+// Where the pages' kept lines were put when they were not held: nowhere.
+const platform::ScratchFile NO_SPILL;
+
+// Writes one uses page into `out`; false, with `error` set, when a line
+// cannot be read back from `spill`.
+bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const SourceList& sources,
                    const TreeUses& uses, const UsesIndex& index, std::string_view name,
-                   std::string_view treeName, OutBuffer& escaped) {
+                   std::string_view treeName, const platform::ScratchFile& spill,
+                   OutBuffer& escaped, std::string& buffer, int& error) {
   constexpr std::string_view UP = "../";
   WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
   out.WriteLine("<header>");
@@ -91,8 +96,10 @@ void WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
     } else if (place.line == places[k - 1].line) {
       continue;
     }
+    SourceUses::Line line;
+    std::string_view text;
+    if (!uses[place.source]->ReadLine(place.line, spill, line, buffer, text, error)) return false;
     const SourceUses& of = *uses[place.source];
-    const SourceUses::Line& line = of.lines[place.line];
     const std::string_view number(
         digits, static_cast<std::size_t>(
                     std::to_chars(digits, digits + sizeof digits, line.number).ptr - digits));
@@ -105,7 +112,6 @@ void WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
     row.Append(number);
     row.Append("</a> <code>");
     const std::size_t textStart = row.size();
-    const std::string_view text = of.TextOf(line);
     AppendEscaped(row, text);
     if (NeedsSiteText(text, of.charset)) {
       escaped.clear();
@@ -120,6 +126,7 @@ void WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
   out.WriteLine("</main>");
   out.WriteLine("</body>");
   out.WriteLine("</html>");
+  return true;
 }
 
 }  // namespace
@@ -183,11 +190,20 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
   return targets;
 }
 
-UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses) {
+UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses,
+                     const platform::ScratchFile* spill) {
+  const platform::ScratchFile& from = spill ? *spill : NO_SPILL;
+  std::vector<SourceUses::Use> buffer;
+  std::span<const SourceUses::Use> found;
   start_.assign(table.TypeCount() + 2, 0);
   for (const std::unique_ptr<SourceUses>& of : uses) {
     if (!of) continue;
-    for (const SourceUses::Use& use : of->uses) ++start_[use.target + 2];
+    if (!of->ReadUses(from, buffer, found, error_)) break;
+    for (const SourceUses::Use& use : found) ++start_[use.target + 2];
+  }
+  if (error_ != 0) {
+    start_.assign(table.TypeCount() + 1, 0);
+    return;
   }
   for (std::size_t t = 2; t < start_.size(); ++t) start_[t] += start_[t - 1];
   places_.resize(start_.back());
@@ -200,8 +216,12 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
   });
   // Counted by type one slot ahead, then filled: start_[t + 1] walks from t's start to its end.
   for (const std::uint32_t i : byPath) {
-    for (const SourceUses::Use& use : uses[i]->uses)
-      places_[start_[use.target + 1]++] = {i, use.line};
+    if (!uses[i]->ReadUses(from, buffer, found, error_)) {
+      places_ = {};
+      start_.assign(table.TypeCount() + 1, 0);
+      return;
+    }
+    for (const SourceUses::Use& use : found) places_[start_[use.target + 1]++] = {i, use.line};
   }
   start_.pop_back();
 }
@@ -210,7 +230,8 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
                     const std::vector<std::string>& usesFileNames, const TreeUses& uses,
                     const UsesIndex& index, const std::vector<SourceCharset>& charsets,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
-                    unsigned jobs, std::vector<WrittenFile>& written) {
+                    unsigned jobs, std::vector<WrittenFile>& written,
+                    const platform::ScratchFile* spill) {
   std::vector<TypeId> types;
   for (TypeId t = 0; t < static_cast<TypeId>(usesFileNames.size()); ++t) {
     if (!usesFileNames[t].empty()) types.push_back(t);
@@ -233,6 +254,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   const auto loop = [&] {
     std::vector<WrittenFile>& mine = done[nextThread.fetch_add(1)];
     OutBuffer escaped;
+    std::string buffer;  // a line read back from `spill`
     try {
       for (std::size_t k;
            !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
@@ -242,11 +264,18 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
         const std::string path = folder.path() + name;
         platform::NewFile file;
         bool ok = file.Create(folder, name);
+        int readError = 0;
         if (ok) {
           BlockWriter out([&file](std::string_view data) { return file.Write(data); });
           std::string shown;
           AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
-          WriteUsesPage(out, type, table, sources, uses, index, shown, treeName, escaped);
+          if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
+                             spill ? *spill : NO_SPILL, escaped, buffer, readError)) {
+            file.Discard();
+            report(FailureLine(path, "cannot read back the lines of its uses", readError));
+            failed = true;
+            continue;
+          }
           ok = out.Flush();
         }
         if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));

@@ -44,8 +44,13 @@ class UsesIndex {
     std::uint32_t source = 0;
     std::uint32_t line = 0;
   };
-  /// Gathers `uses` (by source; a source whose page was not written holds none).
-  UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses);
+  /// Gathers `uses` (by source; a source whose page was not written holds
+  /// none), those put in `spill` read back from it: when that fails the
+  /// index is empty and error() tells why.
+  UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses,
+            const platform::ScratchFile* spill = nullptr);
+  /// Why the uses could not be read back; 0 when they were.
+  int error() const { return error_; }
   /// The links to `type`, in order; a line with two links to it is there twice.
   const Place* PlacesOf(TypeId type, std::size_t& count) const {
     count = start_[type + 1] - start_[type];
@@ -57,6 +62,7 @@ class UsesIndex {
  private:
   std::vector<std::uint32_t> start_;  // by type, and one past the last
   std::vector<Place> places_;
+  int error_ = 0;
 };
 
 /// Writes the uses page of every non-local type into `outDir`/uses/, up to
@@ -67,11 +73,13 @@ class UsesIndex {
 /// page's line, then its text. Each file written atomically, never through
 /// a link and only over a file javapage wrote (MayReplace, by `record`); a
 /// failure or a refusal is reported. True when all are in place; those
-/// written are added to `written`.
+/// written are added to `written`. Lines the pages put in `spill` are read
+/// back from it.
 bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
                     const std::vector<std::string>& usesFileNames, const TreeUses& uses,
                     const UsesIndex& index, const std::vector<SourceCharset>& charsets,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
-                    unsigned jobs, std::vector<WrittenFile>& written);
+                    unsigned jobs, std::vector<WrittenFile>& written,
+                    const platform::ScratchFile* spill = nullptr);
 
 }  // namespace javapage

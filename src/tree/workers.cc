@@ -296,10 +296,12 @@ class Worker {
       return true;
     // Only a page in place has uses.
     if (linker_ && !uses_.uses.empty()) {
-      // Kept to the end of the run: no room to spare.
-      uses_.lines.shrink_to_fit();
-      uses_.uses.shrink_to_fit();
-      uses_.text.shrink_to_fit();
+      // Kept to the end of the run, on disk or else with no room to spare.
+      if (!job.usesSpill || !uses_.Spill(*job.usesSpill)) {
+        uses_.lines.shrink_to_fit();
+        uses_.uses.shrink_to_fit();
+        uses_.text.shrink_to_fit();
+      }
       (*job.uses)[i] = std::make_unique<SourceUses>(std::move(uses_));
     }
     result.written = true;

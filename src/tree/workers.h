@@ -42,6 +42,9 @@ struct PageJob {
   /// Site pages: how the declarations pass found each source, so that a
   /// page need not read its source twice to tell its charset; null: unknown.
   const std::vector<SourceBytes>* sourceBytes = nullptr;
+  /// With `uses`: where each page's kept lines go once it is written, so
+  /// that the tree's uses are not all held; null, or one that fails: held.
+  platform::ScratchFile* usesSpill = nullptr;
 };
 
 /// What became of one source.
