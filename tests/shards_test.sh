@@ -198,6 +198,12 @@ step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-de
 step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of
 step 3: page in no table|${step3[*]} --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|is in no declarations table given
 ROWS
+# A page in two uses tables is said to be that alone.
+set +e
+err=$("$bin" "${step3[@]}" --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses \
+  --with-uses=a.uses 2>&1 >/dev/null)
+set -e
+[[ $err != *"the links of"* ]] || fail "a page in two uses tables is said to link elsewhere too: $err"
 
 # A table that cannot be written is reported (status 1); the pages of a
 # shard whose uses table cannot be written stay, reported as well.

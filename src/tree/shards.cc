@@ -545,6 +545,8 @@ int PublishIndexes(const TreeOptions& asked) {
       for (const PageUses& page : table.uses()) {
         const std::optional<std::uint32_t> index = tables.Find(page.page);
         if (!linked) continue;
+        // A page of another table too: reported as in two shards already.
+        if (index && treeUses[*index] && shardOf[*index] != u) continue;
         auto found = std::make_unique<SourceUses>();
         found->charset = page.charset;
         for (const PageUses::Line& line : page.lines) {
