@@ -110,6 +110,7 @@ bool SourceUses::Spill(platform::ScratchFile& spill) {
   if (!spill.Append(record, spilledAt)) return false;
   lineCount = static_cast<std::uint32_t>(lines.size());
   useCount = static_cast<std::uint32_t>(uses.size());
+  textSize = static_cast<std::uint32_t>(text.size());
   // Their room too: a move from here must carry none.
   std::vector<Line>().swap(lines);
   std::vector<Use>().swap(uses);
@@ -131,21 +132,23 @@ bool SourceUses::ReadUses(const platform::ScratchFile& spill, std::vector<Use>& 
   return true;
 }
 
-bool SourceUses::ReadLine(std::uint32_t k, const platform::ScratchFile& spill, Line& line,
-                          std::string& buffer, std::string_view& out, int& error) const {
+bool SourceUses::ReadLines(const platform::ScratchFile& spill, std::vector<Line>& lineBuffer,
+                           std::string& textBuffer, std::span<const Line>& linesOut,
+                           std::string_view& textOut, int& error) const {
   if (spilledAt == NOT_SPILLED) {
-    line = lines[k];
-    out = TextOf(line);
+    linesOut = lines;
+    textOut = text;
     return true;
   }
-  if (!spill.ReadAt(spilledAt + k * sizeof(Line), reinterpret_cast<char*>(&line), sizeof line,
-                    error))
+  lineBuffer.resize(lineCount);
+  textBuffer.resize(textSize);
+  if (!spill.ReadAt(spilledAt, reinterpret_cast<char*>(lineBuffer.data()), lineCount * sizeof(Line),
+                    error) ||
+      !spill.ReadAt(spilledAt + lineCount * sizeof(Line) + useCount * sizeof(Use),
+                    textBuffer.data(), textSize, error))
     return false;
-  buffer.resize(line.textSize);
-  const std::uint64_t textAt =
-      spilledAt + lineCount * sizeof(Line) + useCount * sizeof(Use) + line.textStart;
-  if (!spill.ReadAt(textAt, buffer.data(), buffer.size(), error)) return false;
-  out = buffer;
+  linesOut = lineBuffer;
+  textOut = textBuffer;
   return true;
 }
 

@@ -70,14 +70,14 @@ struct SourceUses {
   /// scratch file once they were put there (Spill; they are then empty),
   /// so that a tree's uses need not all be held.
   std::uint64_t spilledAt = NOT_SPILLED;
-  std::uint32_t lineCount = 0, useCount = 0;  ///< of the lines and uses put there
+  std::uint32_t lineCount = 0, useCount = 0, textSize = 0;  ///< of what was put there
 
   void Clear() {
     lines.clear();
     uses.clear();
     text.clear();
     spilledAt = NOT_SPILLED;
-    lineCount = useCount = 0;
+    lineCount = useCount = textSize = 0;
   }
   /// The text of `line`, while `text` is held.
   std::string_view TextOf(const Line& line) const {
@@ -92,10 +92,12 @@ struct SourceUses {
   /// `error` set, when that read fails.
   bool ReadUses(const platform::ScratchFile& spill, std::vector<Use>& buffer,
                 std::span<const Use>& out, int& error) const;
-  /// Line `k` and its text (read into `buffer` when spilled); false, with
-  /// `error` set, when that read fails.
-  bool ReadLine(std::uint32_t k, const platform::ScratchFile& spill, Line& line,
-                std::string& buffer, std::string_view& text, int& error) const;
+  /// The lines and their text, held or read back from `spill` into
+  /// `lineBuffer` and `textBuffer`; false, with `error` set, when that
+  /// read fails.
+  bool ReadLines(const platform::ScratchFile& spill, std::vector<Line>& lineBuffer,
+                 std::string& textBuffer, std::span<const Line>& linesOut,
+                 std::string_view& textOut, int& error) const;
 };
 
 /// Each source's uses, by source: none where its page holds no link, or was not written.

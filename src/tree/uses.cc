@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <new>
+#include <span>
 
 #include "format/emit.h"
 #include "page/page.h"
@@ -55,7 +56,8 @@ const platform::ScratchFile NO_SPILL;
 bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const SourceList& sources,
                    const TreeUses& uses, const UsesIndex& index, std::string_view name,
                    std::string_view treeName, const platform::ScratchFile& spill,
-                   OutBuffer& escaped, std::string& buffer, int& error) {
+                   OutBuffer& escaped, std::vector<SourceUses::Line>& lineBuffer,
+                   std::string& textBuffer, int& error) {
   constexpr std::string_view UP = "../";
   WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
   out.WriteLine("<header>");
@@ -83,6 +85,8 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
                 std::to_string(declared.line) + "\">" + NameText(SourcePathOf(declaredPage)) +
                 "</a>, line " + std::to_string(declared.line) + "</p>");
   std::string link;  // to the page of the file being listed
+  std::span<const SourceUses::Line> fileLines;
+  std::string_view fileText;
   char digits[16];
   for (std::size_t k = 0; k < count; ++k) {
     const UsesIndex::Place& place = places[k];
@@ -93,13 +97,15 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
       link += LinkTo(page);
       out.WriteLine("<h2><a href=\"" + link + "\">" + NameText(SourcePathOf(page)) + "</a></h2>");
       out.WriteLine("<ul class=uses>");
+      // The file's lines, read back once for all its uses of the type.
+      if (!uses[place.source]->ReadLines(spill, lineBuffer, textBuffer, fileLines, fileText, error))
+        return false;
     } else if (place.line == places[k - 1].line) {
       continue;
     }
-    SourceUses::Line line;
-    std::string_view text;
-    if (!uses[place.source]->ReadLine(place.line, spill, line, buffer, text, error)) return false;
     const SourceUses& of = *uses[place.source];
+    const SourceUses::Line& line = fileLines[place.line];
+    const std::string_view text = fileText.substr(line.textStart, line.textSize);
     const std::string_view number(
         digits, static_cast<std::size_t>(
                     std::to_chars(digits, digits + sizeof digits, line.number).ptr - digits));
@@ -254,7 +260,9 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   const auto loop = [&] {
     std::vector<WrittenFile>& mine = done[nextThread.fetch_add(1)];
     OutBuffer escaped;
-    std::string buffer;  // a line read back from `spill`
+    // A file's lines read back from `spill`.
+    std::vector<SourceUses::Line> lineBuffer;
+    std::string textBuffer;
     try {
       for (std::size_t k;
            !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
@@ -270,7 +278,8 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
           std::string shown;
           AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
           if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
-                             spill ? *spill : NO_SPILL, escaped, buffer, readError)) {
+                             spill ? *spill : NO_SPILL, escaped, lineBuffer, textBuffer,
+                             readError)) {
             file.Discard();
             report(FailureLine(path, "cannot read back the lines of its uses", readError));
             failed = true;
