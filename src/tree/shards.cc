@@ -83,17 +83,6 @@ bool ReadWhole(const std::string& named, std::string& text, int& error) {
       folder, path.substr(slash), [&text](std::string_view bytes) { text += bytes; }, error);
 }
 
-// Writes `text` as the file `path`, atomically; a failure is reported.
-bool WriteWhole(const std::string& path, std::string_view text, std::string_view what,
-                const ReportFn& report) {
-  platform::NewFile file;
-  if (!file.Create(path) || !file.Write(text) || !file.Commit()) {
-    report(FailureLine(path, "cannot write the " + std::string(what), file.error()));
-    return false;
-  }
-  return true;
-}
-
 // Every source of the tree's tables, once they are read: one list in byte
 // order of page paths, whatever the shards, so that the tree costs what one
 // run's list of sources costs and its sources come in one order.
@@ -283,6 +272,64 @@ struct SourceReader {
   }
 };
 
+// Writes a shard's uses table to `path` atomically: its written pages
+// (sorted), then each page's links in the order of the pages, their targets
+// named by their sources' page paths, a page at a time, what the pages put
+// in `spill` read back from it. A failure is reported.
+bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& written,
+                    const SourceList& sources, const TreeUses& uses,
+                    const platform::ScratchFile& spill, const TreeLinks& links,
+                    const Tables& tables, const ReportFn& report) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < uses.size(); ++i) {
+    if (uses[i]) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
+    return sources.pagePath(a) < sources.pagePath(b);
+  });
+  constexpr std::size_t BLOCK = 64 << 10;
+  platform::NewFile file;
+  std::string text = UsesText(written, {});
+  bool ok = file.Create(path);
+  int readError = 0;
+  std::vector<SourceUses::Line> lineBuffer;
+  std::string textBuffer;
+  std::vector<SourceUses::Use> useBuffer;
+  for (std::size_t k = 0; ok && k < order.size(); ++k) {
+    const SourceUses& found = *uses[order[k]];
+    std::span<const SourceUses::Line> lines;
+    std::string_view lineText;
+    std::span<const SourceUses::Use> pageLinks;
+    if (!found.ReadLines(spill, lineBuffer, textBuffer, lines, lineText, readError) ||
+        !found.ReadUses(spill, useBuffer, pageLinks, readError)) {
+      file.Discard();
+      report(FailureLine(path, "cannot read back the uses for the uses table", readError));
+      return false;
+    }
+    PageUses page;
+    page.page = sources.pagePath(order[k]);
+    page.charset = found.charset;
+    for (const SourceUses::Line& line : lines)
+      page.lines.push_back({line.number, lineText.substr(line.textStart, line.textSize)});
+    for (const SourceUses::Use& use : pageLinks) {
+      const std::uint32_t declaring = links.table.TypeOf(use.target).source;
+      page.uses.push_back(
+          {use.line, tables.sources.pagePath(declaring),
+           static_cast<std::uint32_t>(use.target - links.table.FirstType(declaring))});
+    }
+    AppendPageUses(text, page);
+    if (text.size() >= BLOCK) {
+      ok = file.Write(text);
+      text.clear();
+    }
+  }
+  if (!ok || !file.Write(text) || !file.Commit()) {
+    report(FailureLine(path, "cannot write the uses table", file.error()));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int WriteDeclarations(const TreeOptions& asked) {
@@ -415,6 +462,11 @@ int PublishShard(const TreeOptions& asked) {
                     counts.bytes.load(std::memory_order_relaxed),
                     current == 0 ? std::string_view{} : sources.path(current - 1));
     };
+    // The pages' uses wait on disk for the uses table, as in one run.
+    platform::ScratchFile spill;
+    platform::TreeFolder top;
+    const bool spilled = linked && !options.usesOut.empty() &&
+                         top.Open(options.outDir, {}, false) && spill.Open(top);
     const PageJob job{.sources = sources,
                       .outDir = options.outDir,
                       .background = options.background,
@@ -425,7 +477,8 @@ int PublishShard(const TreeOptions& asked) {
                       .links = linked ? &links.targets : nullptr,
                       .uses = linked ? &uses : nullptr,
                       .tableSources = &tableSources,
-                      .sourceBytes = &sourceBytes};
+                      .sourceBytes = &sourceBytes,
+                      .usesSpill = spilled ? &spill : nullptr};
     const Converted results =
         ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
                    watch, report, counts);
@@ -444,34 +497,8 @@ int PublishShard(const TreeOptions& asked) {
     const std::size_t pagesWritten = written.size();
     SortEntries(written);
     EndIfInterrupted(progress);
-    // Each written page's links, in the order of the pages, their targets
-    // named by their sources' page paths.
-    std::vector<PageUses> pageUses;
-    if (linked) {
-      std::vector<std::size_t> order;
-      for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (uses[i]) order.push_back(i);
-      }
-      std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
-        return sources.pagePath(a) < sources.pagePath(b);
-      });
-      for (const std::size_t i : order) {
-        const SourceUses& found = *uses[i];
-        PageUses& page = pageUses.emplace_back();
-        page.page = sources.pagePath(i);
-        page.charset = found.charset;
-        for (const SourceUses::Line& line : found.lines)
-          page.lines.push_back({line.number, found.TextOf(line)});
-        for (const SourceUses::Use& use : found.uses) {
-          const std::uint32_t declaring = links.table.TypeOf(use.target).source;
-          page.uses.push_back(
-              {use.line, tables.sources.pagePath(declaring),
-               static_cast<std::uint32_t>(use.target - links.table.FirstType(declaring))});
-        }
-      }
-    }
     if (!options.usesOut.empty())
-      WriteWhole(options.usesOut, UsesText(written, pageUses), "uses table", report);
+      WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
     EndIfInterrupted(progress);
     // The shard's pages have no index yet: the summary names their folder.
     progress.Summary(pagesWritten, lines, bytes, options.outDir);
