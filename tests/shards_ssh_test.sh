@@ -34,6 +34,8 @@ mkdir -p "$HOME/.parallel" && touch "$HOME/.parallel/will-cite"
 port=$((20000 + $$ % 20000))
 ssh-keygen -q -t ed25519 -N '' -f "$work/host"
 ssh-keygen -q -t ed25519 -N '' -f "$work/user"
+# parallel opens many logins at once (jobs, the table sent, the pages
+# brought back): none refused on a loaded machine.
 cat >"$work/sshd_config" <<EOF
 Port $port
 ListenAddress 127.0.0.1
@@ -44,6 +46,7 @@ PasswordAuthentication no
 UsePAM no
 StrictModes no
 PidFile $work/sshd.pid
+MaxStartups 100
 EOF
 mkdir -p /run/sshd 2>/dev/null || true
 /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" || skip "sshd would not start: $(cat "$work/sshd.log")"
