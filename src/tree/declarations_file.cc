@@ -50,27 +50,10 @@ void AppendFlags(std::string& out, const TypeDeclaration& type) {
   if (out.size() == start) out += '-';
 }
 
-std::vector<std::string_view> Split(std::string_view line, char separator) {
-  std::vector<std::string_view> parts;
-  for (std::size_t from = 0;;) {
-    const std::size_t at = line.find(separator, from);
-    parts.push_back(line.substr(from, at - from));
-    if (at == line.npos) return parts;
-    from = at + 1;
-  }
-}
-
-template <typename Number>
-bool ParseNumber(std::string_view text, Number& value) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc{} && end == text.data() + text.size();
-}
-
 bool ParseList(std::string_view field, std::vector<std::string>& names) {
   names.clear();
   if (field.empty()) return true;
-  for (const std::string_view part : Split(field, ',')) {
+  for (const std::string_view part : SplitFields(field, ',')) {
     if (!UnescapeInto(part, names.emplace_back()) || names.back().empty()) return false;
   }
   return true;
@@ -78,7 +61,7 @@ bool ParseList(std::string_view field, std::vector<std::string>& names) {
 
 bool ParseFlags(std::string_view field, TypeDeclaration& type) {
   if (field == "-") return true;
-  for (const std::string_view word : Split(field, ',')) {
+  for (const std::string_view word : SplitFields(field, ',')) {
     if (word == "local") {
       type.local = true;
     } else if (word == "public") {
@@ -240,13 +223,12 @@ bool TableReader::Next(TableSource& source) {
 }
 
 bool TableReader::TakeLine(std::vector<std::string_view>& fields) {
-  const std::size_t end = text_.find('\n');
-  if (end == text_.npos) {
+  std::string_view line;
+  if (!javapage::TakeLine(text_, line)) {
     Fail(TableStatus::CORRUPT, "it ends within a line");
     return false;
   }
-  fields = Split(text_.substr(0, end), '\t');
-  text_.remove_prefix(end + 1);
+  fields = SplitFields(line);
   ++number_;
   return true;
 }

@@ -28,12 +28,6 @@ int HexValue(char c) {
   return -1;
 }
 
-bool ParseNumber(std::string_view text, std::uint64_t& value, int base = 10) {
-  if (text.empty()) return false;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-  return error == std::errc{} && end == text.data() + text.size();
-}
-
 // A path the record may name: below the output folder, never above it.
 bool IsTreePath(std::string_view path) {
   if (path.empty()) return false;
@@ -49,31 +43,8 @@ bool IsTreePath(std::string_view path) {
   }
 }
 
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const std::size_t tab = line.find('\t', start);
-    fields.push_back(line.substr(start, tab - start));
-    if (tab == line.npos) return fields;
-    start = tab + 1;
-  }
-}
-
-// A field as it reads: itself when it holds no escape, else unescaped
-// into a text of `store`.
-bool Unescape(std::string_view field, std::deque<std::string>& store, std::string_view& text) {
-  if (field.find('\\') == field.npos) {
-    text = field;
-    return true;
-  }
-  std::string& unescaped = store.emplace_back();
-  if (!UnescapeInto(field, unescaped)) return false;
-  text = unescaped;
-  return true;
-}
-
 bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedType& type) {
-  const std::vector<std::string_view> fields = Fields(line);
+  const std::vector<std::string_view> fields = SplitFields(line);
   if (fields.size() != 6 || fields[0] != TYPE_KIND) return false;
   std::uint64_t number = 0;
   if (!ParseNumber(fields[1], number) || number == 0 || number > UINT32_MAX) return false;
@@ -82,17 +53,9 @@ bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedTy
                                  [&](TypeKind k) { return TypeKindName(k) == fields[2]; });
   if (kind == std::end(TYPE_KINDS)) return false;
   type.kind = *kind;
-  return Unescape(fields[3], store, type.package) && Unescape(fields[4], store, type.enclosing) &&
-         Unescape(fields[5], store, type.name) && !type.name.empty();
-}
-
-// Takes the line that begins `text` off it; false when no line end is left.
-bool TakeLine(std::string_view& text, std::string_view& line) {
-  const std::size_t end = text.find('\n');
-  if (end == text.npos) return false;
-  line = text.substr(0, end);
-  text.remove_prefix(end + 1);
-  return true;
+  return UnescapeField(fields[3], store, type.package) &&
+         UnescapeField(fields[4], store, type.enclosing) &&
+         UnescapeField(fields[5], store, type.name) && !type.name.empty();
 }
 
 // The classic page's and index's fixed opening lines: the head, the BODY
@@ -125,19 +88,48 @@ std::string RecordPath(const std::string& outDir) {
 
 }  // namespace
 
+bool UnescapeField(std::string_view field, std::deque<std::string>& store, std::string_view& text) {
+  if (field.find('\\') == field.npos) {
+    text = field;
+    return true;
+  }
+  std::string& unescaped = store.emplace_back();
+  if (!UnescapeInto(field, unescaped)) return false;
+  text = unescaped;
+  return true;
+}
+
+std::vector<std::string_view> SplitFields(std::string_view line, char separator) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t at = line.find(separator, start);
+    fields.push_back(line.substr(start, at - start));
+    if (at == line.npos) return fields;
+    start = at + 1;
+  }
+}
+
+bool TakeLine(std::string_view& text, std::string_view& line) {
+  const std::size_t end = text.find('\n');
+  if (end == text.npos) return false;
+  line = text.substr(0, end);
+  text.remove_prefix(end + 1);
+  return true;
+}
+
 bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestEntry& entry) {
-  const std::vector<std::string_view> fields = Fields(line);
+  const std::vector<std::string_view> fields = SplitFields(line);
   entry.page = fields[0] == PAGE_KIND;
   if (fields.size() != (entry.page ? 7u : 3u) || (!entry.page && fields[0] != FILE_KIND))
     return false;
-  if (!Unescape(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
+  if (!UnescapeField(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
   if (fields[2].size() != 16 || fields[2].find_first_not_of(HEX) != fields[2].npos ||
       !ParseNumber(fields[2], entry.digest, 16))
     return false;
   if (!entry.page) return true;
   return ParseNumber(fields[3], entry.lines) && ParseNumber(fields[4], entry.bytes) &&
-         Unescape(fields[5], store, entry.name) && !entry.name.empty() &&
-         Unescape(fields[6], store, entry.source);
+         UnescapeField(fields[5], store, entry.name) && !entry.name.empty() &&
+         UnescapeField(fields[6], store, entry.source);
 }
 
 void AppendEscaped(std::string& out, std::string_view text) {

@@ -25,6 +25,7 @@
 // lines do not parse, is not used.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -104,6 +105,25 @@ void AppendEscaped(std::string& out, std::string_view text);
 /// Sets `out` to `text` with the record's escapes undone; false when an
 /// escape is malformed.
 bool UnescapeInto(std::string_view text, std::string& out);
+
+/// A field as it reads: `field` itself when it holds no escape, else
+/// unescaped into a text kept in `store`; false when an escape is malformed.
+bool UnescapeField(std::string_view field, std::deque<std::string>& store, std::string_view& text);
+
+/// The parts of `line` between each `separator` (a field of such files).
+std::vector<std::string_view> SplitFields(std::string_view line, char separator = '\t');
+
+/// Takes the line that begins `text` off it; false when no line end is left.
+bool TakeLine(std::string_view& text, std::string_view& line);
+
+/// Reads all of `text` as a number in `base`; false when it is empty or
+/// holds anything else.
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& value, int base = 10) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return error == std::errc{} && end == text.data() + text.size();
+}
 
 /// Reads one entry line (no line end) into `entry`, its unescaped fields
 /// kept in `store`; false when it does not parse.

@@ -1,45 +1,10 @@
 #include "tree/uses_file.h"
 
-#include <charconv>
-
 namespace javapage {
 namespace {
 
 constexpr std::string_view HEADER = "javapage-uses ";
 constexpr std::string_view CHARSET_WORDS[] = {"utf-8", "windows-1252", "iso-8859-1"};
-
-bool TakeLine(std::string_view& text, std::string_view& line) {
-  const std::size_t end = text.find('\n');
-  if (end == text.npos) return false;
-  line = text.substr(0, end);
-  text.remove_prefix(end + 1);
-  return true;
-}
-
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t from = 0;;) {
-    const std::size_t tab = line.find('\t', from);
-    fields.push_back(line.substr(from, tab - from));
-    if (tab == line.npos) return fields;
-    from = tab + 1;
-  }
-}
-
-bool Number(std::string_view text, std::uint32_t& value) {
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && error == std::errc{} && end == text.data() + text.size();
-}
-
-bool Unescaped(std::string_view field, std::deque<std::string>& store, std::string_view& text) {
-  if (field.find('\\') == field.npos) {
-    text = field;
-    return true;
-  }
-  if (!UnescapeInto(field, store.emplace_back())) return false;
-  text = store.back();
-  return true;
-}
 
 }  // namespace
 
@@ -71,7 +36,7 @@ UsesTable::Status UsesTable::Parse(std::string text, std::string& problem) {
   for (std::size_t number = 2; !rest.empty(); ++number) {
     const std::string where = "line " + std::to_string(number);
     if (!TakeLine(rest, line)) return fail(Status::CORRUPT, where + " does not parse");
-    const std::vector<std::string_view> f = Fields(line);
+    const std::vector<std::string_view> f = SplitFields(line);
     bool parsed = false;
     if (f[0] == "page") {
       ManifestEntry entry;
@@ -81,19 +46,19 @@ UsesTable::Status UsesTable::Parse(std::string text, std::string& problem) {
       if (parsed) pages_.push_back(entry);
     } else if (f[0] == "uses" && f.size() == 3) {
       PageUses& uses = uses_.emplace_back();
-      parsed = Unescaped(f[1], unescaped_, uses.page) && !uses.page.empty();
+      parsed = UnescapeField(f[1], unescaped_, uses.page) && !uses.page.empty();
       std::size_t k = 0;
       while (k < std::size(CHARSET_WORDS) && CHARSET_WORDS[k] != f[2]) ++k;
       parsed = parsed && k < std::size(CHARSET_WORDS);
       if (parsed) uses.charset = static_cast<SourceCharset>(k);
     } else if (f[0] == "line" && f.size() == 3 && !uses_.empty()) {
       PageUses::Line& kept = uses_.back().lines.emplace_back();
-      parsed = Number(f[1], kept.number) && Unescaped(f[2], unescaped_, kept.text);
+      parsed = ParseNumber(f[1], kept.number) && UnescapeField(f[2], unescaped_, kept.text);
     } else if (f[0] == "use" && f.size() == 4 && !uses_.empty()) {
       PageUses::Use& use = uses_.back().uses.emplace_back();
-      parsed = Number(f[1], use.line) && use.line < uses_.back().lines.size() &&
-               Unescaped(f[2], unescaped_, use.target) && !use.target.empty() &&
-               Number(f[3], use.ordinal);
+      parsed = ParseNumber(f[1], use.line) && use.line < uses_.back().lines.size() &&
+               UnescapeField(f[2], unescaped_, use.target) && !use.target.empty() &&
+               ParseNumber(f[3], use.ordinal);
     }
     if (!parsed) return fail(Status::CORRUPT, where + " does not parse");
   }
