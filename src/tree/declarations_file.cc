@@ -1,6 +1,5 @@
 #include "tree/declarations_file.h"
 
-#include <charconv>
 
 #include "tree/manifest.h"
 

@@ -129,6 +129,18 @@ std::string PercentEncode(std::string_view name) {
   return encoded;
 }
 
+std::string PercentEncodePath(std::string_view path) {
+  std::string link;
+  std::size_t from = 0;
+  for (std::size_t slash; (slash = path.find('/', from)) != std::string_view::npos;
+       from = slash + 1) {
+    link += PercentEncode(path.substr(from, slash - from));
+    link += '/';
+  }
+  link += PercentEncode(path.substr(from));
+  return link;
+}
+
 void WriteIndexPage(LineSink& out, std::string_view folder,
                     const std::vector<std::string>& subfolders,
                     const std::vector<const IndexedPage*>& pages, const IndexOptions& options) {

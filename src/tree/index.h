@@ -58,6 +58,10 @@ void WriteIndexPage(LineSink& out, std::string_view folder,
 /// unreserved ones of RFC 3986 (letters, digits, - . _ ~) as %XX.
 std::string PercentEncode(std::string_view name);
 
+/// A '/'-separated path below the tree's top as a relative link: each
+/// component percent-encoded.
+std::string PercentEncodePath(std::string_view path);
+
 /// Called with one whole message line ("javapage: ...", no line end) for
 /// each failure; the indexes go on.
 using ReportFn = std::function<void(const std::string& message)>;

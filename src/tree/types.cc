@@ -8,22 +8,6 @@
 #include "util/out_buffer.h"
 
 namespace javapage {
-namespace {
-
-// A page path as a relative link: each component percent-encoded.
-std::string LinkTo(std::string_view pagePath) {
-  std::string link;
-  std::size_t from = 0;
-  for (std::size_t slash; (slash = pagePath.find('/', from)) != std::string_view::npos;
-       from = slash + 1) {
-    link += PercentEncode(pagePath.substr(from, slash - from));
-    link += '/';
-  }
-  link += PercentEncode(pagePath.substr(from));
-  return link;
-}
-
-}  // namespace
 
 void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
   if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
@@ -137,7 +121,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
   std::string row;
   for (const TypeList::Entry& e : types.entries()) {
     row = "<li><a href=\"";
-    row += LinkTo(pagePaths[e.page]);
+    row += PercentEncodePath(pagePaths[e.page]);
     row += "#L";
     row += std::to_string(e.line);
     row += "\">";

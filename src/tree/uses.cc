@@ -20,19 +20,6 @@
 namespace javapage {
 namespace {
 
-// A '/'-separated path as a relative link: each component percent-encoded.
-std::string LinkTo(std::string_view path) {
-  std::string link;
-  std::size_t from = 0;
-  for (std::size_t slash; (slash = path.find('/', from)) != std::string_view::npos;
-       from = slash + 1) {
-    link += PercentEncode(path.substr(from, slash - from));
-    link += '/';
-  }
-  link += PercentEncode(path.substr(from));
-  return link;
-}
-
 std::string AsciiLowered(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) {
@@ -81,9 +68,10 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
                   " on " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " in " +
                   std::to_string(files) + (files == 1 ? " file" : " files") + "</p>");
   }
-  out.WriteLine("<p>Declared in <a href=\"" + std::string(UP) + LinkTo(declaredPage) + "#L" +
-                std::to_string(declared.line) + "\">" + NameText(SourcePathOf(declaredPage)) +
-                "</a>, line " + std::to_string(declared.line) + "</p>");
+  out.WriteLine("<p>Declared in <a href=\"" + std::string(UP) + PercentEncodePath(declaredPage) +
+                "#L" + std::to_string(declared.line) + "\">" +
+                NameText(SourcePathOf(declaredPage)) + "</a>, line " +
+                std::to_string(declared.line) + "</p>");
   std::string link;  // to the page of the file being listed
   std::span<const SourceUses::Line> fileLines;
   std::string_view fileText;
@@ -94,7 +82,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
       if (k > 0) out.WriteLine("</ul>");
       const std::string_view page = sources.pagePath(place.source);
       link.assign(UP);
-      link += LinkTo(page);
+      link += PercentEncodePath(page);
       out.WriteLine("<h2><a href=\"" + link + "\">" + NameText(SourcePathOf(page)) + "</a></h2>");
       out.WriteLine("<ul class=uses>");
       // The file's lines, read back once for all its uses of the type.
@@ -180,7 +168,7 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
   targets.pageAt.reserve(sources.size() + 1);
   for (std::size_t i = 0; i < sources.size(); ++i) {
     mark(targets.pageAt);
-    targets.pool += LinkTo(sources.pagePath(i));
+    targets.pool += PercentEncodePath(sources.pagePath(i));
   }
   mark(targets.pageAt);
   targets.usesAt.reserve(usesFileNames.size() + 1);
