@@ -42,6 +42,37 @@ unsigned WorkersForDescriptors(unsigned jobs) {
   return std::clamp(room / DESCRIPTORS_PER_WORKER, 1u, jobs);
 }
 
+int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
+  TreeOptions options = asked;
+  options.jobs = WorkersForDescriptors(asked.jobs);
+  platform::WatchInterrupts();
+  Progress progress(options.progress, platform::ErrTerminalWidth());
+  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
+  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
+  try {
+    return step(options, progress, report, notice);
+  } catch (const std::bad_alloc&) {
+    platform::RemoveTemporaryFiles();
+    progress.Clear();
+    throw;
+  }
+}
+
+Converted ConvertWatched(const PageJob& job, unsigned jobs, Progress& progress,
+                         const ReportFn& report) {
+  const SourceList& sources = job.sources;
+  WorkCounts counts;
+  const auto watch = [&] {
+    EndIfInterrupted(progress);
+    const std::size_t current = counts.current.load(std::memory_order_relaxed);
+    progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
+                  counts.bytes.load(std::memory_order_relaxed),
+                  current == 0 ? std::string_view{} : sources.path(current - 1));
+  };
+  return ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
+                    report, counts);
+}
+
 std::optional<std::string> FolderTreeName(const TreeOptions& options) {
   if (options.sources.size() == 1 && options.filesFrom.empty() &&
       platform::IsDirectory(options.sources.front()))
@@ -146,13 +177,8 @@ class PageTypes {
 }  // namespace
 
 int Publish(const TreeOptions& asked) {
-  TreeOptions options = asked;
-  options.jobs = WorkersForDescriptors(asked.jobs);
-  platform::WatchInterrupts();
-  Progress progress(options.progress, platform::ErrTerminalWidth());
-  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
-  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
-  try {
+  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
+                               const ReportFn& notice) {
     const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
     if (found.refused) return REFUSED_STATUS;
@@ -176,14 +202,6 @@ int Publish(const TreeOptions& asked) {
 
     KeywordTable keywords;
     LoadKeywords(keywords);
-    WorkCounts counts;
-    const auto watch = [&] {
-      EndIfInterrupted(progress);
-      const std::size_t current = counts.current.load(std::memory_order_relaxed);
-      progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
-                    counts.bytes.load(std::memory_order_relaxed),
-                    current == 0 ? std::string_view{} : sources.path(current - 1));
-    };
     const unsigned jobs = options.jobs;
     // Before the pages, so that every page may come to know the tree's types.
     // Links need the modern rules' tokens: a site tree coloured by the
@@ -219,9 +237,7 @@ int Publish(const TreeOptions& asked) {
       spilled = top.Open(options.outDir, {}, false) && spill.Open(top);
       if (spilled) job.usesSpill = &spill;
     }
-    const Converted results =
-        ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())), watch,
-                   report, counts);
+    const Converted results = ConvertWatched(job, jobs, progress, report);
 
     RunPages run{std::vector<ManifestEntry>(sources.size()), std::move(declared.types)};
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -239,11 +255,7 @@ int Publish(const TreeOptions& asked) {
                                 charsets,        uses,    spilled ? &spill : nullptr};
     return EndTree(options, sources, run, &endLinks, site, treeName, record, recordStatus, others,
                    progress, report);
-  } catch (const std::bad_alloc&) {
-    platform::RemoveTemporaryFiles();
-    progress.Clear();
-    throw;
-  }
+  });
 }
 
 int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run,

@@ -2,6 +2,7 @@
 // index pages.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "tree/types.h"
 #include "tree/uses.h"
 #include "tree/walk.h"
+#include "tree/workers.h"
 
 namespace javapage {
 
@@ -28,6 +30,22 @@ class Progress;
 
 /// No more workers than `jobs` and than the descriptors they would hold allow.
 unsigned WorkersForDescriptors(unsigned jobs);
+
+/// What a step of a tree's run is given: its options (no more jobs than
+/// descriptors allow), its progress line, and the report of failures and
+/// the notice that go through that line.
+using TreeStep = std::function<int(TreeOptions& options, Progress& progress, const ReportFn& report,
+                                   const ReportFn& notice)>;
+
+/// Runs `step` with interrupts watched and returns its status; memory
+/// running out removes every temporary file and clears the line before
+/// bad_alloc goes on.
+int RunTreeStep(const TreeOptions& asked, const TreeStep& step);
+
+/// Writes the pages of `job` on up to `jobs` workers (no more than its
+/// sources), the progress line ticking and interrupts watched meanwhile.
+Converted ConvertWatched(const PageJob& job, unsigned jobs, Progress& progress,
+                         const ReportFn& report);
 
 /// The name of the one folder `options` publish, when they publish one.
 std::optional<std::string> FolderTreeName(const TreeOptions& options);

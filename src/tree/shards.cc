@@ -333,13 +333,8 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
 }  // namespace
 
 int WriteDeclarations(const TreeOptions& asked) {
-  TreeOptions options = asked;
-  options.jobs = WorkersForDescriptors(asked.jobs);
-  platform::WatchInterrupts();
-  Progress progress(options.progress, platform::ErrTerminalWidth());
-  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
-  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
-  try {
+  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
+                               const ReportFn& notice) {
     const FoundSources found = FindSources(options, report, notice);
     EndIfInterrupted(progress);
     if (found.refused) return REFUSED_STATUS;
@@ -388,21 +383,12 @@ int WriteDeclarations(const TreeOptions& asked) {
                          file.error()));
     EndIfInterrupted(progress);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
-  } catch (const std::bad_alloc&) {
-    platform::RemoveTemporaryFiles();
-    progress.Clear();
-    throw;
-  }
+  });
 }
 
 int PublishShard(const TreeOptions& asked) {
-  TreeOptions options = asked;
-  options.jobs = WorkersForDescriptors(asked.jobs);
-  platform::WatchInterrupts();
-  Progress progress(options.progress, platform::ErrTerminalWidth());
-  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
-  const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
-  try {
+  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
+                               const ReportFn& notice) {
     Tables tables;
     const bool linked = Linked(options);
     TreeLinks links;
@@ -454,14 +440,6 @@ int PublishShard(const TreeOptions& asked) {
 
     KeywordTable keywords;
     LoadKeywords(keywords);
-    WorkCounts counts;
-    const auto watch = [&] {
-      EndIfInterrupted(progress);
-      const std::size_t current = counts.current.load(std::memory_order_relaxed);
-      progress.Tick(counts.done.load(std::memory_order_relaxed), sources.size(),
-                    counts.bytes.load(std::memory_order_relaxed),
-                    current == 0 ? std::string_view{} : sources.path(current - 1));
-    };
     // The pages' uses wait on disk for the uses table, as in one run.
     platform::ScratchFile spill;
     platform::TreeFolder top;
@@ -479,9 +457,7 @@ int PublishShard(const TreeOptions& asked) {
                       .tableSources = &tableSources,
                       .sourceBytes = &sourceBytes,
                       .usesSpill = spilled ? &spill : nullptr};
-    const Converted results =
-        ConvertAll(job, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())),
-                   watch, report, counts);
+    const Converted results = ConvertWatched(job, options.jobs, progress, report);
     std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
     for (std::size_t i = 0; i < sources.size(); ++i) {
@@ -503,20 +479,12 @@ int PublishShard(const TreeOptions& asked) {
     // The shard's pages have no index yet: the summary names their folder.
     progress.Summary(pagesWritten, lines, bytes, options.outDir);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
-  } catch (const std::bad_alloc&) {
-    platform::RemoveTemporaryFiles();
-    progress.Clear();
-    throw;
-  }
+  });
 }
 
 int PublishIndexes(const TreeOptions& asked) {
-  TreeOptions options = asked;
-  options.jobs = WorkersForDescriptors(asked.jobs);
-  platform::WatchInterrupts();
-  Progress progress(options.progress, platform::ErrTerminalWidth());
-  const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
-  try {
+  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
+                               const ReportFn&) {
     // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
     TypeList types;
@@ -620,11 +588,7 @@ int PublishIndexes(const TreeOptions& asked) {
                                 treeUses};
     return EndTree(options, tables.sources, run, &endLinks, true, treeName, record, recordStatus,
                    others, progress, report);
-  } catch (const std::bad_alloc&) {
-    platform::RemoveTemporaryFiles();
-    progress.Clear();
-    throw;
-  }
+  });
 }
 
 }  // namespace javapage
