@@ -32,4 +32,13 @@ void AppendSiteLineStart(OutBuffer& out, std::uint64_t number) {
   out.Commit(to);
 }
 
+void RecodeSiteText(OutBuffer& out, std::size_t from, std::string_view source,
+                    SourceCharset charset, OutBuffer& scratch) {
+  if (!NeedsSiteText(source, charset)) return;
+  scratch.clear();
+  scratch.Append(out.view().substr(from));
+  out.Commit(out.view().data() + from);
+  AppendSiteText(scratch.view(), charset, out);
+}
+
 }  // namespace javapage

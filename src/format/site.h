@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "format/format.h"
+#include "format/site_text.h"
 #include "util/out_buffer.h"
 
 namespace javapage {
@@ -38,5 +39,21 @@ void AppendSiteLineStart(OutBuffer& out, std::uint64_t number);
 
 /// What closes a site page's line element.
 inline constexpr std::string_view SITE_LINE_END = "</span>";
+
+/// Rewrites what `out` holds from `from`, markup written from the source
+/// text `source`, as AppendSiteText reads it in `charset`, when the source
+/// needs it (NeedsSiteText; markup adds only ASCII); `scratch` holds it
+/// meanwhile.
+void RecodeSiteText(OutBuffer& out, std::size_t from, std::string_view source,
+                    SourceCharset charset, OutBuffer& scratch);
+
+/// Ends a site line in `line` whose code, from `codeStart`, was written
+/// from the source line `source`: the code recoded (RecodeSiteText), then
+/// SITE_LINE_END.
+inline void EndSiteLine(OutBuffer& line, std::size_t codeStart, std::string_view source,
+                        SourceCharset charset, OutBuffer& scratch) {
+  RecodeSiteText(line, codeStart, source, charset, scratch);
+  line.Append(SITE_LINE_END);
+}
 
 }  // namespace javapage

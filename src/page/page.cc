@@ -41,15 +41,7 @@ std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out, SourceCharset ch
     AppendSiteLineStart(outLine, count);
     const std::size_t codeStart = outLine.size();
     scan(line, outLine);
-    // Markup adds only ASCII: the source line tells whether its code needs the pass.
-    if (NeedsSiteText(line, charset)) {
-      const std::string_view code = outLine.view().substr(codeStart);
-      text.clear();
-      text.Append(code);
-      outLine.Commit(outLine.view().data() + codeStart);
-      AppendSiteText(text.view(), charset, outLine);
-    }
-    outLine.Append(SITE_LINE_END);
+    EndSiteLine(outLine, codeStart, line, charset, text);
     out.WriteLineBuffer();
   }
   return count;

@@ -193,14 +193,7 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
         uses.uses.push_back({link.target, static_cast<std::uint32_t>(uses.lines.size() - 1)});
       }
     }
-    if (NeedsSiteText(whole, charset)) {
-      const std::string_view code = outLine.view().substr(codeStart);
-      text.clear();
-      text.Append(code);
-      outLine.Commit(outLine.view().data() + codeStart);
-      AppendSiteText(text.view(), charset, outLine);
-    }
-    outLine.Append(SITE_LINE_END);
+    EndSiteLine(outLine, codeStart, whole, charset, text);
     out.WriteLineBuffer();
   }
   return count;

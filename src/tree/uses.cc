@@ -9,6 +9,7 @@
 #include <span>
 
 #include "format/emit.h"
+#include "format/site.h"
 #include "page/page.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
@@ -107,12 +108,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
     row.Append("</a> <code>");
     const std::size_t textStart = row.size();
     AppendEscaped(row, text);
-    if (NeedsSiteText(text, of.charset)) {
-      escaped.clear();
-      escaped.Append(row.view().substr(textStart));
-      row.Commit(row.view().data() + textStart);
-      AppendSiteText(escaped.view(), of.charset, row);
-    }
+    RecodeSiteText(row, textStart, text, of.charset, escaped);
     row.Append("</code>");
     out.WriteLineBuffer();
   }
