@@ -47,22 +47,24 @@ void AppendTwo(std::string& text, unsigned value) {
 
 }  // namespace
 
+void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
+  if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
+  if (!NeedsSiteText(bytes, charset)) {
+    out += bytes;
+    return;
+  }
+  OutBuffer text;
+  AppendSiteText(bytes, charset, text);
+  out += text.view();
+}
+
 std::string NameText(std::string_view name) {
   std::string text;
   for (std::size_t from = 0;;) {
     const std::size_t slash = name.find('/', from);
-    const std::string escaped = EscapeMarkup(name.substr(from, slash - from));
     // Each name of a path read on its own: one that is not UTF-8 leaves
     // the others as they are.
-    const SourceCharset charset =
-        IsValidUtf8(escaped) ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
-    if (NeedsSiteText(escaped, charset)) {
-      OutBuffer converted;
-      AppendSiteText(escaped, charset, converted);
-      text += converted.view();
-    } else {
-      text += escaped;
-    }
+    AppendNameText(EscapeMarkup(name.substr(from, slash - from)), SourceCharset::UTF8, text);
     if (slash == std::string_view::npos) return text;
     text += '/';
     from = slash + 1;

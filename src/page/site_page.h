@@ -45,6 +45,11 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
 /// name read as windows-1252 when it is not UTF-8, as a source would be).
 std::string NameText(std::string_view name);
 
+/// Appends a name's `bytes` to `out` as the text a site page shows, as
+/// AppendSiteText writes it in `charset`; a name that is not valid UTF-8 in
+/// a UTF-8 source is read as windows-1252, so `out` stays valid UTF-8.
+void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out);
+
 /// The title of a tree's file: `what — TREE`, each name as NameText gives it.
 std::string SiteTitle(std::string_view what, std::string_view treeName);
 

@@ -9,17 +9,6 @@
 
 namespace javapage {
 
-void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
-  if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
-  if (!NeedsSiteText(bytes, charset)) {
-    out += bytes;
-    return;
-  }
-  OutBuffer text;
-  AppendSiteText(bytes, charset, text);
-  out += text.view();
-}
-
 void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
                         SourceCharset charset) {
   std::string qualified;

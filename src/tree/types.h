@@ -12,6 +12,7 @@
 #include "format/site_text.h"
 #include "highlight/declarations.h"
 #include "page/line_writer.h"
+#include "page/site_page.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/walk.h"
@@ -73,11 +74,6 @@ class TypeList {
   std::string text_;
   std::vector<Entry> entries_;
 };
-
-/// Appends a name's `bytes` to `out` as the text a site page shows, as
-/// AppendSiteText writes it in `charset`; a name that is not valid UTF-8 in
-/// a UTF-8 source is read as windows-1252, so `out` stays valid UTF-8.
-void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out);
 
 /// A type's uses, for its item in the list: how many links point at it and
 /// its uses page from the tree's top (percent-encoded).
