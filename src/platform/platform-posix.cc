@@ -28,7 +28,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/fault_injection.h"
@@ -506,7 +505,7 @@ bool ScratchFile::Open(const TreeFolder& folder) {
 
 bool ScratchFile::Append(std::string_view data, std::uint64_t& at) {
   if (handle_ < 0) return false;
-  while (appending_.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+  const std::lock_guard<std::mutex> alone(appending_);
   bool written = true;
   std::uint64_t end = size_;
   for (std::string_view rest = data; written && !rest.empty();) {
@@ -523,7 +522,6 @@ bool ScratchFile::Append(std::string_view data, std::uint64_t& at) {
     at = size_;
     size_ = end;
   }
-  appending_.store(false, std::memory_order_release);
   return written;
 }
 

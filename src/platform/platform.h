@@ -2,10 +2,10 @@
 // One implementation per system: platform-posix.cc, platform-win32.cc.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -328,7 +328,7 @@ class ScratchFile {
  private:
   std::intptr_t handle_ = -1;
   std::uint64_t size_ = 0;
-  std::atomic<bool> appending_{false};  // one append at a time
+  std::mutex appending_;  // one append at a time
 };
 
 /// Removes the temporary file of every NewFile not yet committed or
