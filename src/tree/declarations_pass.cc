@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -71,23 +71,23 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   std::atomic<std::size_t> next{0};
   std::atomic<bool> outOfMemory{false};
   // The table takes the sources in their order, so that it is the same
-  // whatever the number of workers: one read ahead of the next to add
-  // waits here. Sources are taken in order, so few wait.
+  // whatever the number of workers. A worker that has read a source leaves
+  // it ready and adds, in order, what is ready when the table is free;
+  // when another worker is adding, it goes on reading instead of waiting.
+  // Sources are taken in order, so few are held at once.
   if (links) found.table = std::make_unique<TypesTable>();
+  std::vector<Declarations> held(links ? sources.size() : 0);
+  const std::unique_ptr<std::atomic<bool>[]> ready(
+      links ? new std::atomic<bool>[sources.size()]() : nullptr);
   std::mutex tableLock;
-  std::size_t nextToAdd = 0;
-  std::map<std::size_t, Declarations> waiting;
-  const auto addToTable = [&](std::size_t i, Declarations& declarations) {
-    const std::lock_guard<std::mutex> hold(tableLock);
-    if (i != nextToAdd) {
-      waiting.emplace(i, std::move(declarations));
-      declarations = Declarations();
-      return;
-    }
-    found.table->AddSource(declarations);
-    for (++nextToAdd; !waiting.empty() && waiting.begin()->first == nextToAdd; ++nextToAdd) {
-      found.table->AddSource(waiting.begin()->second);
-      waiting.erase(waiting.begin());
+  std::size_t nextToAdd = 0;  // under tableLock
+  const auto addReady = [&] {
+    const std::unique_lock<std::mutex> hold(tableLock, std::try_to_lock);
+    if (!hold.owns_lock()) return;
+    for (; nextToAdd < sources.size() && ready[nextToAdd].load(std::memory_order_acquire);
+         ++nextToAdd) {
+      found.table->AddSource(held[nextToAdd]);
+      held[nextToAdd] = Declarations();
     }
   };
   const auto loop = [&] {
@@ -96,7 +96,12 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
       for (std::size_t i;
            !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < sources.size();) {
         if (!worker.Read(sources, i, sourceCharset, found.bytes[i])) worker.declarations.Clear();
-        if (links) addToTable(i, worker.declarations);
+        if (links) {
+          held[i] = std::move(worker.declarations);
+          worker.declarations = Declarations();
+          ready[i].store(true, std::memory_order_release);
+          addReady();
+        }
       }
     } catch (const std::bad_alloc&) {
       outOfMemory = true;
@@ -106,12 +111,9 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   if (outOfMemory) throw std::bad_alloc();
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
   if (links) {
-    // Sources not taken (an interrupt) declare nothing.
-    Declarations none;
-    for (; nextToAdd < sources.size(); ++nextToAdd) {
-      const auto held = waiting.find(nextToAdd);
-      found.table->AddSource(held == waiting.end() ? none : held->second);
-    }
+    // What a worker left ready last; sources not taken (an interrupt)
+    // declare nothing, as they were left.
+    for (; nextToAdd < sources.size(); ++nextToAdd) found.table->AddSource(held[nextToAdd]);
     // Two sources of one qualified name: the first by page path is found,
     // as in a tree made in shards.
     std::vector<std::uint32_t> order(sources.size());
