@@ -80,8 +80,26 @@ struct TempFiles {
     return shard.paths.erase(path) > 0;
   }
 
+  void AddFolder(StagedFolder* folder) {
+    const std::lock_guard<std::mutex> hold(foldersLock);
+    folders.insert(folder);
+  }
+
+  void ForgetFolder(StagedFolder* folder) {
+    const std::lock_guard<std::mutex> hold(foldersLock);
+    folders.erase(folder);
+  }
+
+  bool HoldsFolder(const std::string& path) {
+    const std::lock_guard<std::mutex> hold(foldersLock);
+    return std::any_of(folders.begin(), folders.end(),
+                       [&path](const StagedFolder* f) { return f->tempPath() == path; });
+  }
+
   std::shared_mutex gate;
   std::array<Shard, SHARDS> shards;
+  std::mutex foldersLock;
+  std::unordered_set<StagedFolder*> folders;  // staged, not yet committed
   bool closed = false;
 };
 
@@ -133,6 +151,27 @@ bool NewFile::Create(const TreeFolder& folder, std::string_view name) {
   finalName_ = name;
   finalPath_ = folder.path() + finalName_;
   return CreateTemporary(folder.path());
+}
+
+bool NewFile::Fill(const TreeFolder& folder, std::string_view name) {
+  Discard();
+  folder_ = &folder;
+  finalName_ = name;
+  finalPath_ = folder.path() + finalName_;
+  digest_.Reset();
+  size_ = 0;
+  unnamed_ = taken_ = false;
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  if (temps.closed) {
+    error_ = calls::RUN_ENDED;
+    return false;
+  }
+  std::intptr_t handle = calls::NO_HANDLE;
+  if (!calls::OpenExistingIn(folder, finalName_, handle, error_)) return false;
+  handle_ = handle;
+  filling_ = true;
+  return true;
 }
 
 bool NewFile::CreateTemporary(const std::string& folderPath) {
@@ -267,6 +306,16 @@ bool NewFile::CommitUnnamed() {
 }
 
 bool NewFile::Commit() {
+  if (filling_) {
+    const std::intptr_t handle = handle_;
+    handle_ = calls::NO_HANDLE;
+    if (calls::Close(handle, error_)) {
+      filling_ = false;
+      return true;
+    }
+    Discard();
+    return false;
+  }
   if (unnamed_ && handle_ != calls::NO_HANDLE) {
     if (taken_) return CommitUnnamed();
     switch (CommitIfFree()) {
@@ -299,6 +348,11 @@ void NewFile::Discard() {
     calls::Close(handle_, ignored);
   }
   handle_ = calls::NO_HANDLE;
+  if (filling_) {
+    // Its name is in a staged folder: no part of a file reaches the tree.
+    filling_ = false;
+    calls::RemoveIn(*folder_, finalName_);
+  }
   if (tempPath_.empty()) return;
   TempFiles& temps = Temps();
   const std::shared_lock<std::shared_mutex> pass(temps.gate);
@@ -312,8 +366,86 @@ void NewFile::Discard() {
   tempPath_.clear();
 }
 
+StagedFolder::~StagedFolder() { Discard(); }
+
+bool StagedFolder::Create(const TreeFolder& parent, std::string_view name) {
+  Discard();
+  if (!calls::CanStageFolders() || !parent_.Open(parent, {}, false)) return false;
+  name_ = name;
+  TempFiles& temps = Temps();
+  for (;;) {
+    std::string temp = TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
+    const std::shared_lock<std::shared_mutex> pass(temps.gate);
+    if (temps.closed || !folder_.Open(parent_, temp, true)) break;
+    if (!folder_.made()) continue;  // an earlier life of this process id left one
+    tempName_ = std::move(temp);
+    tempPath_ = parent_.path() + tempName_;
+    try {
+      temps.AddFolder(this);
+    } catch (...) {  // out of memory: no folder may stay behind
+      Remove();
+      throw;
+    }
+    return true;
+  }
+  folder_.Close();
+  parent_.Close();
+  return false;
+}
+
+bool StagedFolder::MakeEmpty(const std::string& name) {
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  if (temps.closed || tempName_.empty()) return false;
+  std::intptr_t handle = calls::NO_HANDLE;
+  int error = 0;
+  bool exists = false;
+  if (!calls::CreateExclusiveIn(folder_, name, handle, error, exists)) return false;
+  // An empty file loses nothing when its close fails: the name is made.
+  calls::Close(handle, error);
+  return true;
+}
+
+bool StagedFolder::Commit(int& error, bool& exists) {
+  exists = false;
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  if (temps.closed || tempName_.empty()) {
+    error = calls::RUN_ENDED;  // the folder is gone already
+    return false;
+  }
+  if (FaultInjector::Hit(FaultPoint::RENAME)) {
+    error = calls::INJECTED_FAULT;
+    return false;
+  }
+  if (!calls::RenameFolderIn(parent_, tempName_, name_, error, exists)) return false;
+  temps.ForgetFolder(this);
+  tempName_.clear();
+  tempPath_.clear();
+  folder_.Close();
+  parent_.Close();
+  return true;
+}
+
+void StagedFolder::Discard() {
+  TempFiles& temps = Temps();
+  const std::shared_lock<std::shared_mutex> pass(temps.gate);
+  if (tempName_.empty()) return;  // committed, or removed with the run's temporary files
+  temps.ForgetFolder(this);
+  Remove();
+}
+
+void StagedFolder::Remove() {
+  calls::RemoveFilesIn(folder_);
+  folder_.Close();
+  RemoveEmptyFolderIn(parent_, tempName_);
+  parent_.Close();
+  tempName_.clear();
+  tempPath_.clear();
+}
+
 void RemoveStaleTemporaryFiles(const std::string& folder) {
-  std::vector<std::string> stale;
+  std::vector<std::string> stale, staleFolders;
   const unsigned long self = calls::ProcessId();
   const std::string prefix =
       folder.empty() || IsPathSeparator(folder.back()) ? folder : folder + '/';
@@ -322,9 +454,11 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
       folder,
       [&](const DirEntry& entry) {
         unsigned long id = 0;
-        if (entry.kind == DirEntry::Kind::FILE && !entry.link && TempFileOf(entry.name, id) &&
+        if ((entry.kind == DirEntry::Kind::FILE || entry.kind == DirEntry::Kind::DIRECTORY) &&
+            !entry.link && TempFileOf(entry.name, id) &&
             (id == self || !calls::ProcessRunning(id)))
-          stale.push_back(prefix + std::string(entry.name));
+          (entry.kind == DirEntry::Kind::FILE ? stale : staleFolders)
+              .push_back(prefix + std::string(entry.name));
         return true;
       },
       error);
@@ -335,12 +469,27 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
     // Of this process's own id, only what no NewFile of this run holds.
     if (!temps.Holds(path)) calls::Remove(path);
   }
+  if (staleFolders.empty()) return;
+  // A staged folder's files, never through a link that replaced it.
+  TreeFolder parent;
+  if (!parent.Open(folder, {}, false)) return;
+  for (const std::string& path : staleFolders) {
+    if (temps.HoldsFolder(path)) continue;
+    const std::string name = path.substr(prefix.size());
+    TreeFolder staged;
+    if (!staged.Open(parent, name, false)) continue;
+    calls::RemoveFilesIn(staged);
+    staged.Close();
+    RemoveEmptyFolderIn(parent, name);
+  }
 }
 
 void RemoveTemporaryFiles() {
   TempFiles& temps = Temps();
   const std::unique_lock<std::shared_mutex> alone(temps.gate);
   temps.closed = true;
+  for (StagedFolder* folder : temps.folders) folder->Remove();
+  temps.folders.clear();
   for (TempFiles::Shard& shard : temps.shards) {
     for (const std::string& path : shard.paths) calls::Remove(path);
     shard.paths.clear();

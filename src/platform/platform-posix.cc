@@ -245,6 +245,61 @@ void RemoveIn(const TreeFolder& folder, const std::string& name) {
   unlinkat(static_cast<int>(folder.handle()), name.c_str(), 0);
 }
 
+bool OpenExistingIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
+                    int& error) {
+  const int fd = OpenWaiting([&] {
+    return openat(static_cast<int>(folder.handle()), name.c_str(),
+                  O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  });
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  handle = fd;
+  return true;
+}
+
+bool CanStageFolders() {
+#ifdef SYS_renameat2
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool RenameFolderIn(const TreeFolder& parent, const std::string& from, const std::string& to,
+                    int& error, bool& exists) {
+  exists = false;
+#ifdef SYS_renameat2
+  const int fd = static_cast<int>(parent.handle());
+  constexpr unsigned NO_REPLACE = 1;  // RENAME_NOREPLACE
+  if (syscall(SYS_renameat2, fd, from.c_str(), fd, to.c_str(), NO_REPLACE) == 0) return true;
+  error = errno;
+  exists = errno == EEXIST;
+#else
+  (void)parent, (void)from, (void)to;
+  error = ENOSYS;
+#endif
+  return false;
+}
+
+void RemoveFilesIn(const TreeFolder& folder) {
+  const int fd = fcntl(static_cast<int>(folder.handle()), F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_type != DT_DIR) names.emplace_back(entry->d_name);
+  }
+  closedir(dir);
+  // A file system that tells no types: unlinkat refuses folders anyway.
+  for (const std::string& name : names) RemoveIn(folder, name);
+}
+
 std::string ErrorText(int code) {
   char buffer[256];
   return strerror_r(code, buffer, sizeof buffer);

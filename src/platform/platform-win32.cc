@@ -151,6 +151,24 @@ bool ScratchFile::ReadAt(std::uint64_t, char*, std::size_t, int& error) const {
 
 namespace system_calls {
 
+// A folder is put in place only by a rename that may replace one: no
+// folder is staged, and its files are made one by one.
+bool CanStageFolders() { return false; }
+
+bool RenameFolderIn(const TreeFolder&, const std::string&, const std::string&, int& error,
+                    bool& exists) {
+  error = ERROR_NOT_SUPPORTED;
+  exists = false;
+  return false;
+}
+
+void RemoveFilesIn(const TreeFolder&) {}
+
+bool OpenExistingIn(const TreeFolder&, const std::string&, std::intptr_t&, int& error) {
+  error = ERROR_NOT_SUPPORTED;
+  return false;
+}
+
 // Windows has no file without a name: NewFile makes a named one.
 bool CreateUnnamedIn(const TreeFolder&, std::intptr_t&, int&) { return false; }
 

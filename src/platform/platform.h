@@ -277,6 +277,12 @@ class NewFile {
   /// there only when something does.
   Placed CommitIfFree();
 
+  /// Opens the empty file `name` that a StagedFolder made in `folder`,
+  /// which must stay open, to write it in place: no name is made, so the
+  /// folder's lock is not taken. Commit then only closes it; Discard
+  /// removes it. False on failure.
+  bool Fill(const TreeFolder& folder, std::string_view name);
+
   /// Closes and removes the temporary file, if any.
   void Discard();
 
@@ -293,6 +299,7 @@ class NewFile {
 
   std::intptr_t handle_ = -1;
   bool unnamed_ = false;                // made with no name in folder_: no temporary name to remove
+  bool filling_ = false;                // Fill: the file has its final name in folder_
   bool taken_ = false;                  // unnamed, and its final name was found taken
   const TreeFolder* folder_ = nullptr;  // Create in a folder: names below are in it
   std::string finalName_;
@@ -302,6 +309,55 @@ class NewFile {
   std::string finalPath_;
   std::string tempPath_;
   int error_ = 0;
+};
+
+/// A new folder made under a temporary name beside its final one and put
+/// in place whole by Commit: a reader sees none of its files before all of
+/// them are there, and an interrupt or a later run removes what a run left
+/// of it. Its files' names can be made early and empty (MakeEmpty), while
+/// the folder is idle, and written later with NewFile::Fill, which takes no
+/// lock of the folder: the names of a folder of many files cost nothing at
+/// the end of a run. Where the system cannot put a folder in place without
+/// replacing one (Windows), Create fails and the caller makes its files
+/// one by one.
+class StagedFolder {
+ public:
+  StagedFolder() = default;
+  ~StagedFolder();
+  StagedFolder(const StagedFolder&) = delete;
+  StagedFolder& operator=(const StagedFolder&) = delete;
+
+  /// Makes the folder, for final name `name` in `parent` (which need not
+  /// stay open); false when it cannot.
+  bool Create(const TreeFolder& parent, std::string_view name);
+
+  /// The folder itself, where its files are made and filled.
+  const TreeFolder& folder() const { return folder_; }
+
+  /// Makes the empty file `name` in the folder; false when it cannot (a
+  /// full disk, the run ended): the file is then made when it is written.
+  bool MakeEmpty(const std::string& name);
+
+  /// Gives the folder its final name when nothing has that name; false,
+  /// with `error` set, when it cannot, and `exists` telling whether the
+  /// name was taken meanwhile: the folder then stays for Discard.
+  bool Commit(int& error, bool& exists);
+
+  /// Removes the folder and its files, unless committed.
+  void Discard();
+
+  /// Its path while it has its temporary name; empty after Commit.
+  const std::string& tempPath() const { return tempPath_; }
+
+ private:
+  friend void RemoveTemporaryFiles();
+  void Remove();  // the folder and its files, with the gate held
+
+  TreeFolder folder_;
+  TreeFolder parent_;
+  std::string name_;      // final
+  std::string tempName_;  // in parent_
+  std::string tempPath_;  // in the registry of temporary files
 };
 
 /// A file of the run's own scratch data: it has no name, so nothing of it
@@ -332,13 +388,14 @@ class ScratchFile {
 };
 
 /// Removes the temporary file of every NewFile not yet committed or
-/// discarded, and makes every later Create fail: for a run that must end
+/// discarded, and every StagedFolder not committed, and makes every later
+/// Create fail: for a run that must end
 /// now. Safe from any thread while others write; a Commit in progress
 /// completes first, so each final name holds an old or a new file, whole.
 void RemoveTemporaryFiles();
 
-/// Removes from folder `folder` the temporary files that NewFile made in
-/// runs that are no longer running (their process id names no live
+/// Removes from folder `folder` the temporary files that NewFile and
+/// StagedFolder made in runs that are no longer running (their process id names no live
 /// process), and those this process left from an earlier life of its id.
 /// Files of live runs and of this run's NewFiles in progress stay.
 void RemoveStaleTemporaryFiles(const std::string& folder);

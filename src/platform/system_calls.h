@@ -51,6 +51,23 @@ bool RenameOverIn(const TreeFolder& folder, const std::string& from, const std::
 /// As Remove, for `name` in `folder`.
 void RemoveIn(const TreeFolder& folder, const std::string& name);
 
+/// Opens the file `name` of `folder` for writing, never through a link,
+/// neither made nor cut short: false, with `error` set, on failure.
+bool OpenExistingIn(const TreeFolder& folder, const std::string& name, std::intptr_t& handle,
+                    int& error);
+
+/// Whether RenameFolderIn can put a folder in place (not on Windows).
+bool CanStageFolders();
+
+/// Renames the folder `from` of `parent` to `to`, never replacing what has
+/// that name: false, with `error` set, on failure; `exists` then tells
+/// whether the name was taken.
+bool RenameFolderIn(const TreeFolder& parent, const std::string& from, const std::string& to,
+                    int& error, bool& exists);
+
+/// Removes every entry of `folder` but its folders; failures are ignored.
+void RemoveFilesIn(const TreeFolder& folder);
+
 /// Writes all of `data` to `handle`; false, with `error` set, on failure.
 bool WriteAll(std::intptr_t handle, std::string_view data, int& error);
 

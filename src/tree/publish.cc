@@ -230,12 +230,18 @@ int Publish(const TreeOptions& asked) {
     // folder, rather than in memory: they grow with the tree.
     platform::ScratchFile spill;
     bool spilled = false;
+    StagedUsesFolder staged;
+    bool staging = false;
     if (linked) {
       job.links = &targets;
       job.uses = &uses;
       platform::TreeFolder top;
-      spilled = top.Open(options.outDir, {}, false) && spill.Open(top);
+      if (top.Open(options.outDir, {}, false)) {
+        spilled = spill.Open(top);
+        staging = staged.Stage(top, usesFileNames, sources.size());
+      }
       if (spilled) job.usesSpill = &spill;
+      if (staging) job.usesNames = &staged;
     }
     const Converted results = ConvertWatched(job, jobs, progress, report);
 
@@ -251,8 +257,8 @@ int Publish(const TreeOptions& asked) {
     if (!linked)
       return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
                      progress, report);
-    const TreeEndLinks endLinks{*declared.table, targets, usesFileNames,
-                                charsets,        uses,    spilled ? &spill : nullptr};
+    const TreeEndLinks endLinks{*declared.table, targets, usesFileNames,          charsets, uses,
+                                spilled ? &spill : nullptr, staging ? &staged : nullptr};
     return EndTree(options, sources, run, &endLinks, site, treeName, record, recordStatus, others,
                    progress, report);
   });
@@ -288,6 +294,8 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
       if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
     }
   }
+  // The uses folder's names go on being made beside the indexes.
+  if (links && links->staged) links->staged->StartMakingRest();
   std::vector<WrittenFile> indexes;
   const bool indexed = WriteIndexes(options.outDir, pages,
                                     {site ? std::string(treeName) : FolderName(options.outDir),
@@ -329,7 +337,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
       EndIfInterrupted(progress);
       listed = WriteUsesPages(options.outDir, links->table, sources, links->usesFileNames,
                               links->uses, *index, links->charsets, treeName, &record, report,
-                              options.jobs, others, links->spill) &&
+                              options.jobs, others, links->spill, links->staged) &&
                listed;
     }
   }

@@ -88,6 +88,7 @@ struct TreeEndLinks {
   const std::vector<SourceCharset>& charsets;    ///< how each source's names and lines read
   const TreeUses& uses;                          ///< what each written page linked
   const platform::ScratchFile* spill = nullptr;  ///< where the uses' lines were put, if anywhere
+  StagedUsesFolder* staged = nullptr;            ///< the uses folder, staged, if it is
 };
 
 /// Ends a tree's run once its pages are written: every index lists its

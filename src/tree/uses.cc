@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <span>
+#include <system_error>
 
 #include "format/emit.h"
 #include "format/site.h"
@@ -216,12 +217,52 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
   start_.pop_back();
 }
 
+bool StagedUsesFolder::Stage(const platform::TreeFolder& top,
+                             const std::vector<std::string>& usesFileNames, std::size_t pages) {
+  if (platform::KindIn(top, std::string(USES_FOLDER)) != platform::EntryKind::NONE ||
+      !folder_.Create(top, USES_FOLDER))
+    return false;
+  names_ = &usesFileNames;
+  made_.assign(usesFileNames.size(), 0);
+  for (TypeId t = 0; t < static_cast<TypeId>(usesFileNames.size()); ++t) {
+    if (!usesFileNames[t].empty()) toMake_.push_back(t);
+  }
+  perPage_ = 16 * (toMake_.size() / std::max<std::size_t>(pages, 1) + 1);
+  return true;
+}
+
+void StagedUsesFolder::MakeSome() {
+  // One thread at a time: more would only wait on the folder's lock.
+  const std::unique_lock<std::mutex> alone(making_, std::try_to_lock);
+  if (!alone.owns_lock()) return;
+  for (std::size_t n = 0; n < perPage_; ++n) {
+    const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+    if (k >= toMake_.size()) return;
+    const TypeId type = toMake_[k];
+    made_[type] = folder_.MakeEmpty((*names_)[type]);
+  }
+}
+
+void StagedUsesFolder::StartMakingRest() {
+  try {
+    maker_ = std::thread([this] {
+      while (!stop_ && !platform::Interrupted() && next_ < toMake_.size()) MakeSome();
+    });
+  } catch (const std::system_error&) {  // no thread to spare: the pages make them
+  }
+}
+
+void StagedUsesFolder::StopMaking() {
+  stop_ = true;
+  if (maker_.joinable()) maker_.join();
+}
+
 bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
                     const std::vector<std::string>& usesFileNames, const TreeUses& uses,
                     const UsesIndex& index, const std::vector<SourceCharset>& charsets,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
                     unsigned jobs, std::vector<WrittenFile>& written,
-                    const platform::ScratchFile* spill) {
+                    const platform::ScratchFile* spill, StagedUsesFolder* staged) {
   std::vector<TypeId> types;
   for (TypeId t = 0; t < static_cast<TypeId>(usesFileNames.size()); ++t) {
     if (!usesFileNames[t].empty()) types.push_back(t);
@@ -230,11 +271,15 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   // The longest first: the last to end is then no long one begun late.
   std::stable_sort(types.begin(), types.end(),
                    [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
-  platform::TreeFolder folder;
-  if (!folder.Open(outDir, USES_FOLDER, true)) {
-    report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
+  platform::TreeFolder open;
+  if (!staged && !open.Open(outDir, USES_FOLDER, true)) {
+    report(FailureLine(open.failedPath(), "cannot make the folder", open.error()));
     return false;
   }
+  if (staged) staged->StopMaking();
+  const platform::TreeFolder& folder = staged ? staged->folder().folder() : open;
+  // Files as messages name them: where they are put in the end.
+  const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
   const unsigned threads =
       std::max(1u, static_cast<unsigned>(std::min<std::size_t>(jobs, types.size())));
   std::vector<std::vector<WrittenFile>> done(threads);
@@ -253,9 +298,10 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
         const TypeId type = types[k];
         const std::string& name = usesFileNames[type];
         const std::string below = std::string(USES_FOLDER) + "/" + name;
-        const std::string path = folder.path() + name;
+        const std::string path = shownFolder + name;
         platform::NewFile file;
-        bool ok = file.Create(folder, name);
+        const bool fill = staged && staged->Made(type);
+        bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
         int readError = 0;
         if (ok) {
           BlockWriter out([&file](std::string_view data) { return file.Write(data); });
@@ -271,9 +317,11 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
           }
           ok = out.Flush();
         }
+        if (ok && fill) ok = file.Commit();
         if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-        if (!ok || !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr, path,
-                                  "cannot write the uses page", report)) {
+        if (!ok || (!fill && !PlaceTreeFile(folder, name, file,
+                                            record ? record->Find(below) : nullptr, path,
+                                            "cannot write the uses page", report))) {
           failed = true;
           continue;
         }
@@ -285,6 +333,19 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   };
   RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
   if (outOfMemory) throw std::bad_alloc();
+  if (staged && !platform::Interrupted()) {
+    int error = 0;
+    bool exists = false;
+    if (!staged->folder().Commit(error, exists)) {
+      staged->folder().Discard();
+      // Another run made the folder meanwhile: into it, as a rerun writes.
+      if (exists)
+        return WriteUsesPages(outDir, table, sources, usesFileNames, uses, index, charsets,
+                              treeName, record, report, jobs, written, spill);
+      report(FailureLine(PathBelow(outDir, USES_FOLDER), "cannot put the folder in place", error));
+      return false;
+    }
+  }
   for (std::vector<WrittenFile>& files : done)
     written.insert(written.end(), files.begin(), files.end());
   return !failed;

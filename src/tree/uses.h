@@ -3,7 +3,10 @@
 // top-level and member type, from the uses the pages found.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +68,46 @@ class UsesIndex {
   int error_ = 0;
 };
 
+/// The uses folder of a tree that has none yet, staged (platform::
+/// StagedFolder): the names of its pages are made while the tree's pages
+/// are written, a few after each, when the folder is otherwise idle, so
+/// that the uses pages at the end need not wait, one by one, on the lock of
+/// a folder of thousands of files.
+class StagedUsesFolder {
+ public:
+  StagedUsesFolder() = default;
+  ~StagedUsesFolder() { StopMaking(); }
+  StagedUsesFolder(const StagedUsesFolder&) = delete;
+  StagedUsesFolder& operator=(const StagedUsesFolder&) = delete;
+
+  /// Stages the folder when `top`, the output folder, has nothing named
+  /// uses and the system can: false, and the uses pages are made in place
+  /// one by one. `pages` is how many pages make names in turn.
+  bool Stage(const platform::TreeFolder& top, const std::vector<std::string>& usesFileNames,
+             std::size_t pages);
+  /// Makes the next few names; from any thread, once a page is done.
+  void MakeSome();
+  /// Makes the rest of the names on a thread of its own, while the run
+  /// does other work, until StopMaking.
+  void StartMakingRest();
+  void StopMaking();
+  /// Whether `type`'s page has its name, empty, in the folder: once the
+  /// pages' threads have ended.
+  bool Made(TypeId type) const { return made_[type] != 0; }
+  platform::StagedFolder& folder() { return folder_; }
+
+ private:
+  platform::StagedFolder folder_;
+  const std::vector<std::string>* names_ = nullptr;
+  std::vector<TypeId> toMake_;        // the types with a uses page
+  std::vector<std::uint8_t> made_;    // by type; each set by the one thread that made it
+  std::atomic<std::size_t> next_{0};  // in toMake_
+  std::size_t perPage_ = 1;
+  std::mutex making_;
+  std::atomic<bool> stop_{false};
+  std::thread maker_;
+};
+
 /// Writes the uses page of every non-local type into `outDir`/uses/, up to
 /// `jobs` at once: the site frame titled `Uses of NAME — TREE`, the count
 /// of uses, lines and files at the top (or that no file uses it), where it
@@ -74,12 +117,15 @@ class UsesIndex {
 /// a link and only over a file javapage wrote (MayReplace, by `record`); a
 /// failure or a refusal is reported. True when all are in place; those
 /// written are added to `written`. Lines the pages put in `spill` are read
-/// back from it.
+/// back from it. With `staged`, the pages are written into it and the
+/// folder put in place whole at the end; when a uses folder appeared
+/// meanwhile, they are written into that one by one after all.
 bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
                     const std::vector<std::string>& usesFileNames, const TreeUses& uses,
                     const UsesIndex& index, const std::vector<SourceCharset>& charsets,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
                     unsigned jobs, std::vector<WrittenFile>& written,
-                    const platform::ScratchFile* spill = nullptr);
+                    const platform::ScratchFile* spill = nullptr,
+                    StagedUsesFolder* staged = nullptr);
 
 }  // namespace javapage

@@ -14,6 +14,7 @@
 #include "page/source_page.h"
 #include "platform/platform.h"
 #include "tree/spread.h"
+#include "tree/uses.h"
 #include "util/threads.h"
 
 namespace javapage {
@@ -214,6 +215,7 @@ class Worker {
       const std::size_t next = shared_.next.fetch_add(1);
       if (next >= total) return;
       Take(shared_.order.empty() ? next : shared_.order[next]);
+      if (shared_.job.usesNames) shared_.job.usesNames->MakeSome();
     }
   }
 

@@ -22,6 +22,8 @@
 namespace javapage {
 
 /// What every page is made with.
+class StagedUsesFolder;
+
 struct PageJob {
   const SourceList& sources;
   std::string_view outDir;  ///< the output folder, made already
@@ -45,6 +47,9 @@ struct PageJob {
   /// With `uses`: where each page's kept lines go once it is written, so
   /// that the tree's uses are not all held; null, or one that fails: held.
   platform::ScratchFile* usesSpill = nullptr;
+  /// With `uses`: the uses folder, staged, whose names are made a few
+  /// after each page; null: none.
+  StagedUsesFolder* usesNames = nullptr;
 };
 
 /// What became of one source.
