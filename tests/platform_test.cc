@@ -172,6 +172,55 @@ TEST_F(PlatformTest, NewFileReplacesItsNameWholeOrLeavesNothing) {
   EXPECT_EQ(Names(), (std::vector<std::string>{"fresh.html", "page.html"}));
 }
 
+// A staged folder shows none of its files until it is put in place whole;
+// a file filled in it and then discarded is not among them, nor is one of
+// a staged folder whose name was taken meanwhile. Windows stages none.
+TEST_F(PlatformTest, AStagedFolderAppearsWholeOrNotAtAll) {
+  TreeFolder top;
+  ASSERT_TRUE(top.Open(dir.string(), "", false));
+  StagedFolder staged;
+#ifdef _WIN32
+  EXPECT_FALSE(staged.Create(top, "uses"));
+  EXPECT_EQ(Names(), std::vector<std::string>{});
+#else
+  ASSERT_TRUE(staged.Create(top, "uses"));
+  EXPECT_TRUE(staged.MakeEmpty("filled.html"));
+  EXPECT_TRUE(staged.MakeEmpty("failed.html"));
+  EXPECT_FALSE(staged.MakeEmpty("filled.html"));  // made already
+  NewFile filled, failed, made;
+  ASSERT_TRUE(filled.Fill(staged.folder(), "filled.html"));
+  EXPECT_TRUE(filled.Write("filled in place"));
+  EXPECT_TRUE(filled.Commit());
+  ASSERT_TRUE(failed.Fill(staged.folder(), "failed.html"));
+  EXPECT_TRUE(failed.Write("half"));
+  failed.Discard();
+  EXPECT_FALSE(NewFile().Fill(staged.folder(), "never-made.html"));
+  ASSERT_TRUE(made.Create(staged.folder(), "made.html"));
+  EXPECT_TRUE(made.Write("made at the end"));
+  EXPECT_TRUE(made.Commit());
+  ASSERT_EQ(Names().size(), 1u);
+  EXPECT_TRUE(Names()[0].starts_with(".javapage-")) << Names()[0];
+
+  int error = 0;
+  bool exists = false;
+  ASSERT_TRUE(staged.Commit(error, exists));
+  staged.Discard();  // committed: nothing to remove
+  EXPECT_EQ(Names(), std::vector<std::string>{"uses"});
+  EXPECT_EQ(Read("uses/filled.html"), "filled in place");
+  EXPECT_EQ(Read("uses/made.html"), "made at the end");
+  EXPECT_FALSE(fs::exists(dir / "uses" / "failed.html"));
+
+  StagedFolder late;
+  ASSERT_TRUE(late.Create(top, "uses"));
+  EXPECT_TRUE(late.MakeEmpty("filled.html"));
+  EXPECT_FALSE(late.Commit(error, exists));
+  EXPECT_TRUE(exists);
+  late.Discard();
+  EXPECT_EQ(Names(), std::vector<std::string>{"uses"});
+  EXPECT_EQ(Read("uses/filled.html"), "filled in place");
+#endif
+}
+
 // A tree's folders are made and opened below the root one component at a
 // time, and what is made in them stays in them; no component below the
 // root is a link, and no file is read through one.
@@ -282,12 +331,17 @@ bool RemovalEndsEveryFileNotCommitted(const PlatformTest& test) {
   const bool inFolderCreated = folder.Open(test.dir.string(), "", false) &&
                                inFolder.Create(folder, "page.html") && inFolder.Write("half") &&
                                newInFolder.Create(folder, "new.html");
+  StagedFolder staged;
+  const bool stagedMade = !staged.Create(folder, "uses") || staged.MakeEmpty("a.html");
   RemoveTemporaryFiles();  // with `open`, `written` and those in the folder still open
+  int error = 0;
+  bool exists = false;
   const bool refused = !written.Commit() && !NewFile().Create(test.Path("later.html")) &&
                        !inFolder.Commit() && !newInFolder.Commit() &&
-                       !NewFile().Create(folder, "later.html");
+                       !NewFile().Create(folder, "later.html") && !staged.MakeEmpty("b.html") &&
+                       !staged.Commit(error, exists);
   open.Discard();
-  return created && inFolderCreated && refused &&
+  return created && inFolderCreated && stagedMade && refused &&
          test.Names() == std::vector<std::string>{"done.html", "page.html"} &&
          test.Read("page.html") == "old";
 }
@@ -327,8 +381,17 @@ TEST_F(PlatformTest, StaleTemporaryFilesGo) {
   Write(".javapage-4294967295-2.tmp", "of no process");
   Write(".javapage-0-x.tmp", "not a name a run gives");
   Write("A.java.html", "a page");
+  // A staged folder of no process, with what it holds.
+  fs::create_directories(dir / ".javapage-0-3.tmp");
+  Write(".javapage-0-3.tmp/A.html", "a uses page");
+  Write(".javapage-0-3.tmp/B.html", "");
+#ifndef _WIN32
+  // A link in it goes, not what it leads to.
+  fs::create_symlink("../A.java.html", dir / ".javapage-0-3.tmp" / "link.html");
+#endif
   RemoveStaleTemporaryFiles(dir.string());
   EXPECT_EQ(Names(), (std::vector<std::string>{".javapage-0-x.tmp", "A.java.html"}));
+  EXPECT_EQ(Read("A.java.html"), "a page");
 }
 
 }  // namespace

@@ -66,11 +66,14 @@ std::set<std::string> Pages(const std::map<std::string, std::string>& files) {
   return pages;
 }
 
-// Temporary files left below `root`.
+// Temporary files and folders left below `root`, and what they hold.
 std::vector<std::string> Temporaries(const fs::path& root) {
   std::vector<std::string> left;
-  for (const auto& [path, bytes] : Files(root)) {
-    if (fs::path(path).filename().string().rfind(".javapage-", 0) == 0) left.push_back(path);
+  if (!fs::exists(root)) return left;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    const std::string path = fs::relative(entry.path(), root).generic_string();
+    if (path.starts_with(".javapage-") || path.find("/.javapage-") != path.npos)
+      left.push_back(path);
   }
   return left;
 }
@@ -549,6 +552,47 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
   }
 }
 
+// The same over a linked site tree, whose uses folder is staged and put in
+// place whole at the end: each failed rename is reported once, and a
+// failure to put the folder in place leaves no uses folder and nothing
+// of it behind.
+TEST_F(TreeFaults, EachFailedRenameOfALinkedTreeIsReportedOnce) {
+  const auto run = [this](const std::string& fault, std::uint64_t* renames) {
+    fs::remove_all(dir / "site");
+    const std::string report = (dir / "report").string();
+    std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
+    if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
+    const ChildResult r =
+        RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", "--jobs=1", "src"}, {.env = env});
+    if (renames) {
+      std::ifstream counts(report);
+      std::string line;
+      std::getline(counts, line);
+      const std::size_t at = line.find("renames=");
+      *renames = at == line.npos ? 0 : std::stoull(line.substr(at + 8));
+    }
+    return r;
+  };
+  std::uint64_t renames = 0;
+  const ChildResult clean = run("", &renames);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  ASSERT_TRUE(fs::exists(dir / "site" / "uses" / "Big.html"));
+  bool folderFailed = false;
+  for (std::uint64_t n = 1; n <= renames; ++n) {
+    SCOPED_TRACE("rename:" + std::to_string(n));
+    const ChildResult r = run("rename:" + std::to_string(n), nullptr);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
+    EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+    if (r.err == "javapage: 'site/uses': cannot put the folder in place: Input/output error\n") {
+      folderFailed = true;
+      EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
+    }
+  }
+  EXPECT_TRUE(folderFailed);
+}
+
 // Descriptors running out at any open is a wait for one, then the open
 // again: nothing is reported and every page is written.
 TEST_F(TreeFaults, DescriptorsRunningOutAtAnyOpenIsAWaitNotAFailure) {
@@ -603,19 +647,26 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     std::string jobs;
     int signal;
     bool partWritten;  // the stall comes once part of the page is written, else at once
+    std::string format = "--format=classic";
   };
   const Case cases[] = {
-      {"--jobs=1", SIGINT, false}, {"--jobs=4", SIGINT, false}, {"--jobs=1", SIGINT, true},
-      {"--jobs=4", SIGINT, true},  {"--jobs=4", SIGTERM, true},
+      {"--jobs=1", SIGINT, false},
+      {"--jobs=4", SIGINT, false},
+      {"--jobs=1", SIGINT, true},
+      {"--jobs=4", SIGINT, true},
+      {"--jobs=4", SIGTERM, true},
+      // A linked site tree: its uses folder is staged while the pages are written.
+      {"--jobs=4", SIGINT, false, "--format=site"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.jobs + (c.partWritten ? " while a page is written" : " while a source blocks"));
+    SCOPED_TRACE(c.format + " " + c.jobs +
+                 (c.partWritten ? " while a page is written" : " while a source blocks"));
+    const bool classic = c.format == "--format=classic";
     fs::remove_all(dir / "site");
     Write("site/src/Slow.java.html", "old");
     // The slow source comes last, so with one job the others are done before it.
     Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
-    Child run(
-        {JAVAPAGE_FAULTS_BINARY, "--out-dir=site", "--format=classic", c.jobs, "--files-from=list"},
+    Child run({JAVAPAGE_FAULTS_BINARY, "--out-dir=site", c.format, c.jobs, "--files-from=list"},
         {.workDir = dir,
          .env = {std::string("JAVAPAGE_STALL=src/Slow.java:") + (c.partWritten ? "1048576" : "0")},
          .dropPrivileges = true});
@@ -633,7 +684,8 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
     const std::map<std::string, std::string> files = Files(dir / "site");
     EXPECT_EQ(files.at("src/Slow.java.html"), "old");
-    EXPECT_EQ(files.at("src/B.java.html"), SinglePage(dir / "src" / "B.java"));
+    if (classic) EXPECT_EQ(files.at("src/B.java.html"), SinglePage(dir / "src" / "B.java"));
+    EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
   }
 }
 
@@ -660,6 +712,53 @@ TEST_F(Tree, OneJobEightJobsAndOnePerCoreGiveTheSameTree) {
   EXPECT_TRUE(trees[0].contains("index.html"));
   EXPECT_TRUE(trees[0] == trees[1]);
   EXPECT_TRUE(trees[0] == trees[2]);
+}
+
+// A linked site tree's uses pages are the same whether its new uses folder
+// is staged and put in place whole, or made in a uses folder that stands
+// already, one page at a time.
+TEST_F(Tree, AStagedUsesFolderGivesTheSameTreeAsOneMadeInPlace) {
+  WriteFixture();
+  Write("made/site/uses/.keep", "");
+  fs::remove(dir / "made/site/uses/.keep");
+  std::map<std::string, std::string> trees[2];
+  const std::string outs[] = {"staged/site", "made/site"};
+  for (int i = 0; i < 2; ++i) {
+    const ChildResult r = Run({"--out-dir=" + outs[i], "--jobs=4", "src"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Temporaries(dir / outs[i]), std::vector<std::string>{});
+    trees[i] = Files(dir / outs[i]);
+  }
+  EXPECT_TRUE(std::any_of(trees[0].begin(), trees[0].end(),
+                          [](const auto& file) { return file.first.starts_with("uses/"); }));
+  EXPECT_TRUE(trees[0] == trees[1]);
+  for (const auto& [path, bytes] : trees[0]) {
+    const auto other = trees[1].find(path);
+    EXPECT_TRUE(other != trees[1].end() && other->second == bytes) << path;
+  }
+  EXPECT_EQ(trees[0].size(), trees[1].size());
+}
+
+// Links to one file are read by several workers at once, each of which
+// holds the file while it reads: every page still declares its types (a
+// reader that found the file held read it again, once the others ended).
+TEST_F(Tree, EveryLinkToOneFileDeclaresItsTypes) {
+  std::string source = "package p;\nclass A {\n";
+  for (int i = 0; i < 2000; ++i) source += "  int x;\n";
+  Write("src/A.java", source + "}\n");
+  for (int i = 0; i < 30; ++i)
+    fs::create_symlink("A.java", dir / "src" / ("L" + std::to_string(i) + ".java"));
+  const ChildResult r = Run({"--out-dir=site", "--jobs=8", "src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string record = ReadFile(dir / "site" / ".javapage" / "manifest");
+  std::size_t types = 0;
+  for (std::size_t at = 0; (at = record.find("\ntype\t", at)) != std::string::npos; ++at) ++types;
+  EXPECT_EQ(types, 31u);
+  EXPECT_NE(ReadFile(dir / "site" / "types.html").find(">31 types<"), std::string::npos);
+  // So does the declarations step of a tree made in shards.
+  const ChildResult step = Run({"--declarations=table", "--jobs=8", "src"});
+  EXPECT_EQ(step.status, 0) << step.err;
+  EXPECT_EQ(step.err, "");
 }
 
 // Tight limits of the process leave fewer workers, never a part of the

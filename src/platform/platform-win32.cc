@@ -162,7 +162,20 @@ bool RenameFolderIn(const TreeFolder&, const std::string&, const std::string&, i
   return false;
 }
 
-void RemoveFilesIn(const TreeFolder&) {}
+void RemoveFilesIn(const TreeFolder& folder) {
+  // By name below its path: Windows stages no folder, so this is only
+  // what a run elsewhere left.
+  std::vector<std::string> names;
+  int error = 0;
+  VisitDirectory(
+      folder.path(),
+      [&names](const DirEntry& entry) {
+        if (entry.kind != DirEntry::Kind::DIRECTORY) names.emplace_back(entry.name);
+        return true;
+      },
+      error);
+  for (const std::string& name : names) RemoveIn(folder, name);
+}
 
 bool OpenExistingIn(const TreeFolder&, const std::string&, std::intptr_t&, int& error) {
   error = ERROR_NOT_SUPPORTED;

@@ -23,12 +23,18 @@ struct PassWorker {
   TypeList types;
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
-  // `declarations`; false when it could not be read whole.
+  // `declarations`; false when it could not be read whole, `held` then
+  // telling whether it was held (by another worker, maybe: a link to it).
   bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            SourceBytes& bytes) {
+            SourceBytes& bytes, bool& held) {
     platform::Source source;
+    held = false;
     // A source that cannot be read twice is its page's to read.
-    if (!source.Open(std::string(sources.path(i))) || !source.Rewind()) return false;
+    if (!source.Open(std::string(sources.path(i)))) {
+      held = source.error() == platform::FAILED_HELD;
+      return false;
+    }
+    if (!source.Rewind()) return false;
     const bool check = !sourceCharset;
     Utf8Check utf8;
     TextReader lines([&](char* buffer, std::size_t capacity) {
@@ -59,6 +65,38 @@ struct PassWorker {
 
 }  // namespace
 
+void ReadSourcesOnThreads(std::size_t count, unsigned threads,
+                          const std::function<bool(unsigned worker, std::size_t i, bool again)>& read) {
+  std::atomic<unsigned> nextWorker{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  std::mutex putOffLock;
+  std::vector<std::size_t> putOff;
+  const bool alone = threads <= 1;
+  RunOnThreads(
+      threads,
+      [&] {
+        const unsigned worker = nextWorker.fetch_add(1);
+        try {
+          for (std::size_t i;
+               !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < count;) {
+            if (read(worker, i, alone)) continue;
+            const std::lock_guard<std::mutex> hold(putOffLock);
+            putOff.push_back(i);
+          }
+        } catch (const std::bad_alloc&) {
+          outOfMemory = true;
+        }
+      },
+      [&outOfMemory] { outOfMemory = true; });
+  if (outOfMemory) throw std::bad_alloc();
+  std::sort(putOff.begin(), putOff.end());
+  for (const std::size_t i : putOff) {
+    if (platform::Interrupted()) break;
+    read(0, i, true);
+  }
+}
+
 DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
                                 std::optional<SourceCharset> sourceCharset, unsigned jobs,
                                 bool links) {
@@ -67,16 +105,13 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   const unsigned threads =
       std::max(1u, static_cast<unsigned>(std::min<std::size_t>(jobs, sources.size())));
   std::vector<PassWorker> workers(threads);
-  std::atomic<unsigned> nextWorker{0};
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> outOfMemory{false};
   // The table takes the sources in their order, so that it is the same
   // whatever the number of workers. A worker that has read a source leaves
   // it ready and adds, in order, what is ready when the table is free;
   // when another worker is adding, it goes on reading instead of waiting.
-  // Sources are taken in order, so few are held at once.
+  // Sources are taken in order, so few wait at once.
   if (links) found.table = std::make_unique<TypesTable>();
-  std::vector<Declarations> held(links ? sources.size() : 0);
+  std::vector<Declarations> declared(links ? sources.size() : 0);
   const std::unique_ptr<std::atomic<bool>[]> ready(
       links ? new std::atomic<bool>[sources.size()]() : nullptr);
   std::mutex tableLock;
@@ -86,34 +121,30 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     if (!hold.owns_lock()) return;
     for (; nextToAdd < sources.size() && ready[nextToAdd].load(std::memory_order_acquire);
          ++nextToAdd) {
-      found.table->AddSource(held[nextToAdd]);
-      held[nextToAdd] = Declarations();
+      found.table->AddSource(declared[nextToAdd]);
+      declared[nextToAdd] = Declarations();
     }
   };
-  const auto loop = [&] {
-    PassWorker& worker = workers[nextWorker.fetch_add(1)];
-    try {
-      for (std::size_t i;
-           !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < sources.size();) {
-        if (!worker.Read(sources, i, sourceCharset, found.bytes[i])) worker.declarations.Clear();
-        if (links) {
-          held[i] = std::move(worker.declarations);
-          worker.declarations = Declarations();
-          ready[i].store(true, std::memory_order_release);
-          addReady();
-        }
-      }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+  ReadSourcesOnThreads(sources.size(), threads, [&](unsigned w, std::size_t i, bool again) {
+    PassWorker& worker = workers[w];
+    bool held = false;
+    if (!worker.Read(sources, i, sourceCharset, found.bytes[i], held)) {
+      worker.declarations.Clear();
+      if (held && !again) return false;
     }
-  };
-  RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
+    if (links) {
+      declared[i] = std::move(worker.declarations);
+      worker.declarations = Declarations();
+      ready[i].store(true, std::memory_order_release);
+      addReady();
+    }
+    return true;
+  });
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
   if (links) {
     // What a worker left ready last; sources not taken (an interrupt)
     // declare nothing, as they were left.
-    for (; nextToAdd < sources.size(); ++nextToAdd) found.table->AddSource(held[nextToAdd]);
+    for (; nextToAdd < sources.size(); ++nextToAdd) found.table->AddSource(declared[nextToAdd]);
     // Two sources of one qualified name: the first by page path is found,
     // as in a tree made in shards.
     std::vector<std::uint32_t> order(sources.size());

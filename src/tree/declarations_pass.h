@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -30,6 +31,17 @@ struct DeclaredTypes {
   /// the tree its source `i` (an unread source declares nothing); finished.
   std::unique_ptr<TypesTable> table;
 };
+
+/// Calls `read(worker, i, again)` for each source index i < `count`, on up
+/// to `threads` threads, `worker` telling which (0 to threads - 1), until
+/// an interrupt arrives. A source is held while it is read, so a worker
+/// can find one held by another reading a link to the same file: a call
+/// that returns false is made again, `again` true, once the threads have
+/// ended, by worker 0 in order of `i`. With one thread every call is
+/// `again`. Memory running out throws bad_alloc once every thread has
+/// ended.
+void ReadSourcesOnThreads(std::size_t count, unsigned threads,
+                          const std::function<bool(unsigned worker, std::size_t i, bool again)>& read);
 
 /// Reads the declarations of every source of `sources`, up to `jobs` at
 /// once, split into lines as the pages split them, and keeps the top-level

@@ -209,12 +209,16 @@ struct SourceReader {
 
   // Appends the table's lines of source `i` to `lines`. A source that
   // cannot be opened or read is reported: its page would be, and the tree
-  // would lack its types.
-  void Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            std::string& lines, const ReportFn& report) {
-    if (const int error = Fill(sources, i, sourceCharset, source); error != 0)
+  // would lack its types. False, and nothing done, when the source is held
+  // and this is not the read `again` (ReadSourcesOnThreads).
+  bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
+            std::string& lines, const ReportFn& report, bool again) {
+    if (const int error = Fill(sources, i, sourceCharset, source); error != 0) {
+      if (error == platform::FAILED_HELD && !again) return false;
       report(FailureLine(sources.path(i), "cannot read", error));
+    }
     AppendSourceLines(lines, source);
+    return true;
   }
 
   // Reads source `i` into `out`, as the declarations pass and the page
@@ -348,23 +352,9 @@ int WriteDeclarations(const TreeOptions& asked) {
     const unsigned threads =
         std::max(1u, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())));
     std::vector<SourceReader> readers(threads);
-    std::atomic<unsigned> nextReader{0};
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> outOfMemory{false};
-    RunOnThreads(
-        threads,
-        [&] {
-          SourceReader& reader = readers[nextReader.fetch_add(1)];
-          try {
-            for (std::size_t i; !outOfMemory && !platform::Interrupted() &&
-                                (i = next.fetch_add(1)) < sources.size();)
-              reader.Read(sources, i, options.page.sourceCharset, lines[i], report);
-          } catch (const std::bad_alloc&) {
-            outOfMemory = true;
-          }
-        },
-        [&outOfMemory] { outOfMemory = true; });
-    if (outOfMemory) throw std::bad_alloc();
+    ReadSourcesOnThreads(sources.size(), threads, [&](unsigned worker, std::size_t i, bool again) {
+      return readers[worker].Read(sources, i, options.page.sourceCharset, lines[i], report, again);
+    });
     EndIfInterrupted(progress);
     std::vector<std::size_t> order(sources.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
