@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <new>
@@ -490,8 +491,17 @@ int PublishIndexes(const TreeOptions& asked) {
     if (linked) links.Finish(tables.sources);
     TreeUses treeUses(linked ? tables.sources.size() : 0);
     // Every page of every shard, each from the one table that declares it.
+    // A table is read whole and let go: its pages' texts are kept, and its
+    // links wait on disk, unnamed in the output folder (where the pages
+    // are), rather than in memory, as in one run.
     constexpr std::uint32_t NO_SHARD = static_cast<std::uint32_t>(-1);
-    std::vector<std::unique_ptr<UsesTable>> uses;
+    std::deque<std::string> pageTexts;
+    const auto keep = [&pageTexts](std::string_view text) {
+      return std::string_view(pageTexts.emplace_back(text));
+    };
+    platform::ScratchFile spill;
+    platform::TreeFolder top;
+    const bool spilled = linked && top.Open(options.outDir, {}, false) && spill.Open(top);
     RunPages run{std::vector<ManifestEntry>(tables.sources.size()), std::move(types)};
     std::size_t pagesWritten = 0;
     std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
@@ -507,8 +517,8 @@ int PublishIndexes(const TreeOptions& asked) {
         usable = false;
         continue;
       }
-      auto& table = *uses.emplace_back(std::make_unique<UsesTable>());
-      if (table.Parse(text, problem) != UsesTable::Status::READ) {
+      UsesTable table;
+      if (table.Parse(std::move(text), problem) != UsesTable::Status::READ) {
         report("javapage: " + Quoted(file) + ": not a uses table of this javapage: " + problem);
         usable = false;
         continue;
@@ -523,7 +533,10 @@ int PublishIndexes(const TreeOptions& asked) {
           clashes.Add(page.path, options.withUses[shardOf[*index]], file);
         } else {
           shardOf[*index] = static_cast<std::uint32_t>(u);
-          run.pages[*index] = page;
+          ManifestEntry& kept = run.pages[*index] = page;
+          kept.path = keep(page.path);
+          kept.name = keep(page.name);
+          kept.source = keep(page.source);
           ++pagesWritten;
         }
       }
@@ -553,6 +566,7 @@ int PublishIndexes(const TreeOptions& asked) {
           usable = false;
           continue;
         }
+        if (spilled) found->Spill(spill);  // else, or when that fails, held
         treeUses[*index] = std::move(found);
       }
     }
@@ -574,8 +588,8 @@ int PublishIndexes(const TreeOptions& asked) {
     if (!linked)
       return EndTree(options, tables.sources, run, nullptr, true, treeName, record, recordStatus,
                      others, progress, report);
-    const TreeEndLinks endLinks{links.table, links.targets, links.usesFileNames, links.charsets,
-                                treeUses};
+    const TreeEndLinks endLinks{links.table,   links.targets, links.usesFileNames,
+                                links.charsets, treeUses,      spilled ? &spill : nullptr};
     return EndTree(options, tables.sources, run, &endLinks, true, treeName, record, recordStatus,
                    others, progress, report);
   });
