@@ -684,7 +684,9 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
     const std::map<std::string, std::string> files = Files(dir / "site");
     EXPECT_EQ(files.at("src/Slow.java.html"), "old");
-    if (classic) EXPECT_EQ(files.at("src/B.java.html"), SinglePage(dir / "src" / "B.java"));
+    if (classic) {
+      EXPECT_EQ(files.at("src/B.java.html"), SinglePage(dir / "src" / "B.java"));
+    }
     EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
   }
 }
@@ -747,7 +749,7 @@ TEST_F(Tree, EveryLinkToOneFileDeclaresItsTypes) {
   for (int i = 0; i < 2000; ++i) source += "  int x;\n";
   Write("src/A.java", source + "}\n");
   for (int i = 0; i < 30; ++i)
-    fs::create_symlink("A.java", dir / "src" / ("L" + std::to_string(i) + ".java"));
+    fs::create_symlink("A.java", dir / "src" / (std::to_string(i) + ".java"));
   const ChildResult r = Run({"--out-dir=site", "--jobs=8", "src"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string record = ReadFile(dir / "site" / ".javapage" / "manifest");
