@@ -223,7 +223,7 @@ bool StagedUsesFolder::Stage(const platform::TreeFolder& top,
       !folder_.Create(top, USES_FOLDER))
     return false;
   names_ = &usesFileNames;
-  made_.assign(usesFileNames.size(), 0);
+  state_.reset(new std::atomic<std::uint8_t>[usesFileNames.size()]());
   for (TypeId t = 0; t < static_cast<TypeId>(usesFileNames.size()); ++t) {
     if (!usesFileNames[t].empty()) toMake_.push_back(t);
   }
@@ -239,7 +239,21 @@ void StagedUsesFolder::MakeSome() {
     const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
     if (k >= toMake_.size()) return;
     const TypeId type = toMake_[k];
-    made_[type] = folder_.MakeEmpty((*names_)[type]);
+    std::uint8_t expected = NOT_MADE;
+    if (!state_[type].compare_exchange_strong(expected, MAKING)) continue;  // its writer's
+    // Not made: its writer makes it.
+    state_[type].store(folder_.MakeEmpty((*names_)[type]) ? MADE : WRITER,
+                       std::memory_order_release);
+  }
+}
+
+bool StagedUsesFolder::TakeMade(TypeId type) {
+  for (;;) {
+    std::uint8_t now = state_[type].load(std::memory_order_acquire);
+    if (now == MADE) return true;
+    if (now == WRITER) return false;
+    if (now == NOT_MADE && state_[type].compare_exchange_weak(now, WRITER)) return false;
+    if (now == MAKING) std::this_thread::yield();  // a moment: one file made
   }
 }
 
@@ -276,7 +290,6 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     report(FailureLine(open.failedPath(), "cannot make the folder", open.error()));
     return false;
   }
-  if (staged) staged->StopMaking();
   const platform::TreeFolder& folder = staged ? staged->folder().folder() : open;
   // Files as messages name them: where they are put in the end.
   const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
@@ -300,7 +313,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
         const std::string below = std::string(USES_FOLDER) + "/" + name;
         const std::string path = shownFolder + name;
         platform::NewFile file;
-        const bool fill = staged && staged->Made(type);
+        const bool fill = staged && staged->TakeMade(type);
         bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
         int readError = 0;
         if (ok) {
@@ -332,6 +345,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     }
   };
   RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+  if (staged) staged->StopMaking();  // it made names beside the writers until now
   if (outOfMemory) throw std::bad_alloc();
   if (staged && !platform::Interrupted()) {
     int error = 0;

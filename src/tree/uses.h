@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -88,20 +89,24 @@ class StagedUsesFolder {
   /// Makes the next few names; from any thread, once a page is done.
   void MakeSome();
   /// Makes the rest of the names on a thread of its own, while the run
-  /// does other work, until StopMaking.
+  /// does other work and the uses pages are written, until StopMaking.
   void StartMakingRest();
   void StopMaking();
-  /// Whether `type`'s page has its name, empty, in the folder: once the
-  /// pages' threads have ended.
-  bool Made(TypeId type) const { return made_[type] != 0; }
+  /// For the writer of `type`'s uses page: true when its name is made,
+  /// empty, for the page to be filled in; false when the writer makes the
+  /// file itself, and from then on no name is made for it.
+  bool TakeMade(TypeId type);
   platform::StagedFolder& folder() { return folder_; }
 
  private:
+  // What became of each type's name; a writer and the maker meet on it.
+  enum : std::uint8_t { NOT_MADE, MAKING, MADE, WRITER };
+
   platform::StagedFolder folder_;
   const std::vector<std::string>* names_ = nullptr;
-  std::vector<TypeId> toMake_;        // the types with a uses page
-  std::vector<std::uint8_t> made_;    // by type; each set by the one thread that made it
-  std::atomic<std::size_t> next_{0};  // in toMake_
+  std::vector<TypeId> toMake_;  // the types with a uses page
+  std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // by type
+  std::atomic<std::size_t> next_{0};                    // in toMake_
   std::size_t perPage_ = 1;
   std::mutex making_;
   std::atomic<bool> stop_{false};
