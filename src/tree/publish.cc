@@ -316,7 +316,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     types.Sort(pagePaths);
     std::optional<UsesIndex> index;
     UsesOfType usesOf;
-    if (links) index.emplace(links->table, sources, links->uses, links->spill);
+    if (links) index.emplace(links->table, sources, links->uses, links->spill, options.jobs);
     // Uses that cannot be read back: the list without counts, no uses pages.
     const bool indexedUses = index && index->error() == 0;
     if (index && !indexedUses) {

@@ -182,22 +182,9 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
 }
 
 UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses,
-                     const platform::ScratchFile* spill) {
+                     const platform::ScratchFile* spill, unsigned jobs) {
   const platform::ScratchFile& from = spill ? *spill : NO_SPILL;
-  std::vector<SourceUses::Use> buffer;
-  std::span<const SourceUses::Use> found;
-  start_.assign(table.TypeCount() + 2, 0);
-  for (const std::unique_ptr<SourceUses>& of : uses) {
-    if (!of) continue;
-    if (!of->ReadUses(from, buffer, found, error_)) break;
-    for (const SourceUses::Use& use : found) ++start_[use.target + 2];
-  }
-  if (error_ != 0) {
-    start_.assign(table.TypeCount() + 1, 0);
-    return;
-  }
-  for (std::size_t t = 2; t < start_.size(); ++t) start_[t] += start_[t - 1];
-  places_.resize(start_.back());
+  const std::size_t types = table.TypeCount();
   std::vector<std::uint32_t> byPath;
   for (std::uint32_t i = 0; i < uses.size(); ++i) {
     if (uses[i]) byPath.push_back(i);
@@ -205,16 +192,60 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
   std::sort(byPath.begin(), byPath.end(), [&](std::uint32_t a, std::uint32_t b) {
     return sources.pagePath(a) < sources.pagePath(b);
   });
-  // Counted by type one slot ahead, then filled: start_[t + 1] walks from t's start to its end.
-  for (const std::uint32_t i : byPath) {
-    if (!uses[i]->ReadUses(from, buffer, found, error_)) {
-      places_ = {};
-      start_.assign(table.TypeCount() + 1, 0);
-      return;
+  // A counting sort in parts of the sources by path, each part on a
+  // thread: counted by type, then each part's places put at its own
+  // offsets, so that a type's places come by path whatever the threads.
+  const std::size_t parts = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, byPath.size() / 64));
+  std::vector<std::vector<std::uint32_t>> at(parts, std::vector<std::uint32_t>(types, 0));
+  std::atomic<int> failed{0};
+  const auto inParts = [&](const auto& visit) {
+    std::atomic<std::size_t> nextPart{0};
+    std::atomic<bool> outOfMemory{false};
+    RunOnThreads(
+        static_cast<unsigned>(parts),
+        [&] {
+          std::vector<SourceUses::Use> buffer;
+          std::span<const SourceUses::Use> found;
+          for (std::size_t p; !outOfMemory && failed == 0 && (p = nextPart.fetch_add(1)) < parts;) {
+            for (std::size_t k = byPath.size() * p / parts; k < byPath.size() * (p + 1) / parts;
+                 ++k) {
+              int error = 0;
+              if (!uses[byPath[k]]->ReadUses(from, buffer, found, error)) {
+                int none = 0;
+                failed.compare_exchange_strong(none, error);
+                return;
+              }
+              for (const SourceUses::Use& use : found) visit(at[p], byPath[k], use);
+            }
+          }
+        },
+        [&outOfMemory] { outOfMemory = true; });
+  };
+  inParts([](std::vector<std::uint32_t>& count, std::uint32_t, const SourceUses::Use& use) {
+    ++count[use.target];
+  });
+  if (failed == 0) {
+    start_.assign(types + 1, 0);
+    std::uint32_t total = 0;
+    for (std::size_t t = 0; t < types; ++t) {
+      start_[t] = total;
+      for (std::vector<std::uint32_t>& part : at) {
+        const std::uint32_t count = part[t];
+        part[t] = total;  // where this part's places of t begin
+        total += count;
+      }
     }
-    for (const SourceUses::Use& use : found) places_[start_[use.target + 1]++] = {i, use.line};
+    start_[types] = total;
+    places_.resize(total);
+    inParts([this](std::vector<std::uint32_t>& next, std::uint32_t i, const SourceUses::Use& use) {
+      places_[next[use.target]++] = {i, use.line};
+    });
   }
-  start_.pop_back();
+  error_ = failed;
+  if (error_ != 0) {
+    places_ = {};
+    start_.assign(types + 1, 0);
+  }
 }
 
 bool StagedUsesFolder::Stage(const platform::TreeFolder& top,

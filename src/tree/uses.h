@@ -49,10 +49,10 @@ class UsesIndex {
     std::uint32_t line = 0;
   };
   /// Gathers `uses` (by source; a source whose page was not written holds
-  /// none), those put in `spill` read back from it: when that fails the
-  /// index is empty and error() tells why.
+  /// none), those put in `spill` read back from it, up to `jobs` threads
+  /// at once: when that fails the index is empty and error() tells why.
   UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses,
-            const platform::ScratchFile* spill = nullptr);
+            const platform::ScratchFile* spill = nullptr, unsigned jobs = 1);
   /// Why the uses could not be read back; 0 when they were.
   int error() const { return error_; }
   /// The links to `type`, in order; a line with two links to it is there twice.
