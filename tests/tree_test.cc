@@ -692,28 +692,34 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
 }
 
 // --jobs=0 is one per usable core; it stands after the path here, as an
-// option may.
+// option may. Every class uses C0, so that its uses page gathers links
+// from sources that many workers wrote.
 TEST_F(Tree, OneJobEightJobsAndOnePerCoreGiveTheSameTree) {
   const std::size_t fixturePages = WriteFixture().size();
   for (int i = 0; i < 300; ++i) {
-    std::string source = "class C" + std::to_string(i) + " {\n";
+    std::string source = "package gen;\nclass C" + std::to_string(i) + " {\n  C0 first;\n";
     for (int line = 0; line < i % 40; ++line) source += "  int f" + std::to_string(line) + ";\n";
-    Write("src/gen/p" + std::to_string(i % 7) + "/C" + std::to_string(i) + ".java", source);
+    Write("src/gen/p" + std::to_string(i % 7) + "/C" + std::to_string(i) + ".java", source + "}\n");
   }
-  std::map<std::string, std::string> trees[3];
-  const std::string jobs[] = {"--jobs=1", "--jobs=8", "--jobs=0"};
-  for (int i = 0; i < 3; ++i) {
-    // The same folder name: it is the top index's title.
-    const std::string out = jobs[i].substr(2) + "/site";
-    const ChildResult r = i == 2 ? Run({"--out-dir=" + out, "--format=classic", "src", jobs[i]})
-                                 : Run({"--out-dir=" + out, "--format=classic", jobs[i], "src"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    trees[i] = Files(dir / out);
+  for (const std::string format : {"--format=classic", "--format=site"}) {
+    SCOPED_TRACE(format);
+    std::map<std::string, std::string> trees[3];
+    const std::string jobs[] = {"--jobs=1", "--jobs=8", "--jobs=0"};
+    for (int i = 0; i < 3; ++i) {
+      // The same folder name: it is the top index's title.
+      const std::string out = format.substr(2) + "/" + jobs[i].substr(2) + "/site";
+      const ChildResult r = i == 2 ? Run({"--out-dir=" + out, format, "src", jobs[i]})
+                                   : Run({"--out-dir=" + out, format, jobs[i], "src"});
+      EXPECT_EQ(r.status, 0) << r.err;
+      trees[i] = Files(dir / out);
+    }
+    if (format == "--format=classic") {
+      EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
+    }
+    EXPECT_TRUE(trees[0].contains("index.html"));
+    EXPECT_TRUE(trees[0] == trees[1]);
+    EXPECT_TRUE(trees[0] == trees[2]);
   }
-  EXPECT_EQ(Pages(trees[0]).size(), 300 + fixturePages);
-  EXPECT_TRUE(trees[0].contains("index.html"));
-  EXPECT_TRUE(trees[0] == trees[1]);
-  EXPECT_TRUE(trees[0] == trees[2]);
 }
 
 // A linked site tree's uses pages are the same whether its new uses folder
