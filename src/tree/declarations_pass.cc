@@ -152,7 +152,7 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     std::sort(order.begin(), order.end(), [&sources](std::uint32_t a, std::uint32_t b) {
       return sources.pagePath(a) < sources.pagePath(b);
     });
-    found.table->Finish(order);
+    found.table->Finish(order, threads);
   }
   return found;
 }

@@ -1,6 +1,9 @@
 #include "xref/types_table.h"
 
 #include <algorithm>
+#include <atomic>
+
+#include "util/threads.h"
 
 namespace javapage {
 
@@ -147,7 +150,7 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
   return index;
 }
 
-void TypesTable::Finish(std::span<const std::uint32_t> order) {
+void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
   if (packageNames_.empty()) AddSource(Declarations());
   children_.clear();
   children_.reserve(types_.size() + packageNames_.size());
@@ -179,7 +182,9 @@ void TypesTable::Finish(std::span<const std::uint32_t> order) {
   javaLangEnum_ = TopLevel(javaLang_, "Enum");
   javaLangRecord_ = TopLevel(javaLang_, "Record");
 
-  for (std::uint32_t s = 0; s < sources_.size(); ++s) {
+  // Each source's imports on their own: on many threads at once, the names
+  // being indexed already.
+  const auto resolveImports = [this](std::uint32_t s) {
     for (std::uint32_t k = 0; k < sources_[s].importCount; ++k) {
       ResolvedImport& r = imports_[sources_[s].imports + k];
       std::string_view name = ImportName(r);
@@ -199,7 +204,16 @@ void TypesTable::Finish(std::span<const std::uint32_t> order) {
       return LastPart(a) < LastPart(b);
     });
     sources_[s].singleCount = static_cast<std::uint32_t>(singles - first);
-  }
+  };
+  std::atomic<std::uint32_t> next{0};
+  std::atomic<bool> stop{false};
+  const auto count = static_cast<std::uint32_t>(sources_.size());
+  RunOnThreads(
+      std::max(1u, std::min(jobs, count / 256)),
+      [&] {
+        for (std::uint32_t s; !stop && (s = next.fetch_add(1)) < count;) resolveImports(s);
+      },
+      [&stop] { stop = true; });
 
   supertypes_.clear();
   superStart_.assign(types_.size(), 0);

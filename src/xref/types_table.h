@@ -70,8 +70,9 @@ class TypesTable {
   /// Of two types of one qualified name the one found is that of the
   /// source first in `order` (every source's index once; empty: the order
   /// they were added in), so that a tree resolves alike however its
-  /// sources were named.
-  void Finish(std::span<const std::uint32_t> order = {});
+  /// sources were named. The sources' imports are resolved on up to
+  /// `jobs` threads.
+  void Finish(std::span<const std::uint32_t> order = {}, unsigned jobs = 1);
 
   std::size_t TypeCount() const { return types_.size(); }
   const Type& TypeOf(TypeId type) const { return types_[type]; }
