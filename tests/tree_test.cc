@@ -553,44 +553,61 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
 }
 
 // The same over a linked site tree, whose uses folder is staged and put in
-// place whole at the end: each failed rename is reported once, and a
-// failure to put the folder in place leaves no uses folder and nothing
-// of it behind.
-TEST_F(TreeFaults, EachFailedRenameOfALinkedTreeIsReportedOnce) {
-  const auto run = [this](const std::string& fault, std::uint64_t* renames) {
+// place whole at the end, its pages filled in where their names were made
+// early: each failed write or rename is reported once, a uses page that
+// fails leaves no part of it in the folder, and a failure to put the folder
+// in place leaves no uses folder and nothing of it behind.
+TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
+  const auto run = [this](const std::string& fault, Counts* counts) {
     fs::remove_all(dir / "site");
     const std::string report = (dir / "report").string();
     std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
     const ChildResult r =
         RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", "--jobs=1", "src"}, {.env = env});
-    if (renames) {
-      std::ifstream counts(report);
-      std::string line;
-      std::getline(counts, line);
-      const std::size_t at = line.find("renames=");
-      *renames = at == line.npos ? 0 : std::stoull(line.substr(at + 8));
+    if (counts) {
+      std::FILE* file = std::fopen(report.c_str(), "r");
+      EXPECT_NE(file, nullptr);
+      if (file) {
+        EXPECT_EQ(std::fscanf(file,
+                              "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
+                              " renames=%" SCNu64 " opens=%" SCNu64,
+                              &counts->reads, &counts->writes, &counts->allocations,
+                              &counts->renames, &counts->opens),
+                  5);
+        std::fclose(file);
+      }
     }
     return r;
   };
-  std::uint64_t renames = 0;
-  const ChildResult clean = run("", &renames);
+  Counts counts;
+  const ChildResult clean = run("", &counts);
   ASSERT_EQ(clean.status, 0) << clean.err;
   ASSERT_TRUE(fs::exists(dir / "site" / "uses" / "Big.html"));
-  bool folderFailed = false;
-  for (std::uint64_t n = 1; n <= renames; ++n) {
-    SCOPED_TRACE("rename:" + std::to_string(n));
-    const ChildResult r = run("rename:" + std::to_string(n), nullptr);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
-    EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
-    if (r.err == "javapage: 'site/uses': cannot put the folder in place: Input/output error\n") {
-      folderFailed = true;
-      EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
+  bool folderFailed = false, usesPageFailed = false;
+  for (const auto& [point, events] :
+       {std::pair{std::string("write"), counts.writes}, {"rename", counts.renames}}) {
+    for (std::uint64_t n = 1; n <= events; ++n) {
+      SCOPED_TRACE(point + ":" + std::to_string(n));
+      const ChildResult r = run(point + ":" + std::to_string(n), nullptr);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
+      EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+      if (r.err == "javapage: 'site/uses': cannot put the folder in place: Input/output error\n") {
+        folderFailed = true;
+        EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
+      }
+      if (r.err.find("cannot write the uses page") != std::string::npos) usesPageFailed = true;
+      for (const auto& [path, bytes] : Files(dir / "site")) {
+        if (path.starts_with("uses/")) {
+          EXPECT_TRUE(bytes.ends_with("</html>\r\n")) << path;
+        }
+      }
     }
   }
   EXPECT_TRUE(folderFailed);
+  EXPECT_TRUE(usesPageFailed);
 }
 
 // Descriptors running out at any open is a wait for one, then the open
