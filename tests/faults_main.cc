@@ -12,10 +12,15 @@
 // JAVAPAGE_SWAP="rename:N:DIR:TARGET" (POSIX systems) moves folder DIR to
 // DIR.moved and puts a symbolic link to TARGET in its place just before
 // the Nth rename of a page: a link that appears while the run goes.
+// JAVAPAGE_MAKE="rename:N:DIR" makes the empty folder DIR just before the
+// Nth rename, unless it stands: a folder that another run makes while this
+// one goes.
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #ifdef _WIN32
@@ -105,6 +110,27 @@ bool ParseSwap(const char* text, unsigned long long& at) {
   swapTarget = swap.substr(target + 1);
   return at > 0 && !swapFolder.empty() && !swapTarget.empty();
 }
+
+std::string madeFolder;
+
+// Once the run has made it itself, there is nothing to make.
+void MakeFolder() {
+  if (mkdir(madeFolder.c_str(), 0777) != 0 && errno != EEXIST) {
+    std::perror("JAVAPAGE_MAKE");
+    std::_Exit(66);
+  }
+}
+
+// "rename:N:DIR": false when it does not read so.
+bool ParseMake(const char* text, unsigned long long& at) {
+  const std::string make = text;
+  if (make.rfind("rename:", 0) != 0) return false;
+  const std::size_t folder = make.find(':', 7);
+  if (folder == std::string::npos) return false;
+  at = std::strtoull(make.c_str() + 7, nullptr, 10);
+  madeFolder = make.substr(folder + 1);
+  return at > 0 && !madeFolder.empty();
+}
 #endif
 
 }  // namespace
@@ -168,6 +194,14 @@ int main(int argc, char** argv) {
       return 64;
     }
     FaultInjector::Then(FaultPoint::RENAME, at, SwapFolderForLink);
+  }
+  if (const char* make = std::getenv("JAVAPAGE_MAKE")) {
+    unsigned long long at = 0;
+    if (!ParseMake(make, at)) {
+      std::fprintf(stderr, "JAVAPAGE_MAKE: expected rename:N:DIR\n");
+      return 64;
+    }
+    FaultInjector::Then(FaultPoint::RENAME, at, MakeFolder);
   }
 #endif
   FaultInjector::Arm(point, failAt);

@@ -610,6 +610,32 @@ TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
   EXPECT_TRUE(usesPageFailed);
 }
 
+// Another run that makes the uses folder while this one goes, at any
+// rename of this one: its staged folder cannot be put in place, and its
+// uses pages go into that folder one by one: the same tree, nothing left.
+TEST_F(TreeFaults, AUsesFolderMadeMeanwhileGetsTheUsesPagesOneByOne) {
+  const auto run = [this](const std::vector<std::string>& env) {
+    fs::remove_all(dir / "site");
+    return RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", "--jobs=1", "src"}, {.env = env});
+  };
+  const std::string report = (dir / "report").string();
+  ASSERT_EQ(run({"JAVAPAGE_FAULT_REPORT=" + report}).status, 0);
+  const std::map<std::string, std::string> clean = Files(dir / "site");
+  const std::string counts = ReadFile(report);
+  const std::size_t at = counts.find("renames=");
+  ASSERT_NE(at, std::string::npos) << counts;
+  const std::uint64_t renames = std::stoull(counts.substr(at + 8));
+  ASSERT_GE(renames, 1u);
+  for (std::uint64_t n = 1; n <= renames; ++n) {
+    SCOPED_TRACE("made before rename " + std::to_string(n));
+    const ChildResult r = run({"JAVAPAGE_MAKE=rename:" + std::to_string(n) + ":site/uses"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+    EXPECT_TRUE(Files(dir / "site") == clean);
+  }
+}
+
 // Descriptors running out at any open is a wait for one, then the open
 // again: nothing is reported and every page is written.
 TEST_F(TreeFaults, DescriptorsRunningOutAtAnyOpenIsAWaitNotAFailure) {
