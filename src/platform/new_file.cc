@@ -370,16 +370,17 @@ StagedFolder::~StagedFolder() { Discard(); }
 
 bool StagedFolder::Create(const TreeFolder& parent, std::string_view name) {
   Discard();
-  if (!calls::CanStageFolders() || !parent_.Open(parent, {}, false)) return false;
+  if (!calls::CanStageFolders()) return false;
   name_ = name;
   TempFiles& temps = Temps();
   for (;;) {
     std::string temp = TempPrefix() + std::to_string(tempCounter.fetch_add(1)) + ".tmp";
     const std::shared_lock<std::shared_mutex> pass(temps.gate);
-    if (temps.closed || !folder_.Open(parent_, temp, true)) break;
+    if (temps.closed || !folder_.Open(parent, temp, true)) break;
     if (!folder_.made()) continue;  // an earlier life of this process id left one
     tempName_ = std::move(temp);
-    tempPath_ = parent_.path() + tempName_;
+    parentPath_ = parent.path();
+    tempPath_ = parentPath_ + tempName_;
     try {
       temps.AddFolder(this);
     } catch (...) {  // out of memory: no folder may stay behind
@@ -389,7 +390,6 @@ bool StagedFolder::Create(const TreeFolder& parent, std::string_view name) {
     return true;
   }
   folder_.Close();
-  parent_.Close();
   return false;
 }
 
@@ -418,12 +418,18 @@ bool StagedFolder::Commit(int& error, bool& exists) {
     error = calls::INJECTED_FAULT;
     return false;
   }
-  if (!calls::RenameFolderIn(parent_, tempName_, name_, error, exists)) return false;
+  // The parent opened again only now: a run that is short of descriptors
+  // holds one for the staged folder, no more.
+  TreeFolder parent;
+  if (!OpenParent(parent)) {
+    error = parent.error();
+    return false;
+  }
+  if (!calls::RenameFolderIn(parent, tempName_, name_, error, exists)) return false;
   temps.ForgetFolder(this);
   tempName_.clear();
   tempPath_.clear();
   folder_.Close();
-  parent_.Close();
   return true;
 }
 
@@ -435,11 +441,16 @@ void StagedFolder::Discard() {
   Remove();
 }
 
+bool StagedFolder::OpenParent(TreeFolder& parent) const {
+  // An empty path is the current directory.
+  return parent.Open(parentPath_.empty() ? std::string(".") : parentPath_, {}, false);
+}
+
 void StagedFolder::Remove() {
   calls::RemoveFilesIn(folder_);
   folder_.Close();
-  RemoveEmptyFolderIn(parent_, tempName_);
-  parent_.Close();
+  TreeFolder parent;
+  if (OpenParent(parent)) RemoveEmptyFolderIn(parent, tempName_);
   tempName_.clear();
   tempPath_.clear();
 }

@@ -328,7 +328,8 @@ class StagedFolder {
   StagedFolder& operator=(const StagedFolder&) = delete;
 
   /// Makes the folder, for final name `name` in `parent` (which need not
-  /// stay open); false when it cannot.
+  /// stay open: only the staged folder is held, and the parent opened again
+  /// by its path to put it in place or remove it); false when it cannot.
   bool Create(const TreeFolder& parent, std::string_view name);
 
   /// The folder itself, where its files are made and filled.
@@ -352,12 +353,13 @@ class StagedFolder {
  private:
   friend void RemoveTemporaryFiles();
   void Remove();  // the folder and its files, with the gate held
+  bool OpenParent(TreeFolder& parent) const;
 
   TreeFolder folder_;
-  TreeFolder parent_;
-  std::string name_;      // final
-  std::string tempName_;  // in parent_
-  std::string tempPath_;  // in the registry of temporary files
+  std::string parentPath_;  // opened again when it is needed
+  std::string name_;        // final
+  std::string tempName_;    // in the parent
+  std::string tempPath_;    // in the registry of temporary files
 };
 
 /// A file of the run's own scratch data: it has no name, so nothing of it

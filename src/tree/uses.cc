@@ -250,7 +250,11 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
 
 bool StagedUsesFolder::Stage(const platform::TreeFolder& top,
                              const std::vector<std::string>& usesFileNames, std::size_t pages) {
-  if (platform::KindIn(top, std::string(USES_FOLDER)) != platform::EntryKind::NONE ||
+  // The staged folder holds a descriptor for the whole run: not where they
+  // are so few that the workers count them.
+  const unsigned descriptors = platform::DescriptorLimit();
+  if ((descriptors != 0 && descriptors < MIN_DESCRIPTORS) ||
+      platform::KindIn(top, std::string(USES_FOLDER)) != platform::EntryKind::NONE ||
       !folder_.Create(top, USES_FOLDER))
     return false;
   names_ = &usesFileNames;

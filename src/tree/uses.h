@@ -81,9 +81,13 @@ class StagedUsesFolder {
   StagedUsesFolder(const StagedUsesFolder&) = delete;
   StagedUsesFolder& operator=(const StagedUsesFolder&) = delete;
 
+  /// Below this limit of open files a run does not stage its uses folder.
+  static constexpr unsigned MIN_DESCRIPTORS = 64;
+
   /// Stages the folder when `top`, the output folder, has nothing named
-  /// uses and the system can: false, and the uses pages are made in place
-  /// one by one. `pages` is how many pages make names in turn.
+  /// uses, the system can and the run may hold one more descriptor: false,
+  /// and the uses pages are made in place one by one. `pages` is how many
+  /// pages make names in turn.
   bool Stage(const platform::TreeFolder& top, const std::vector<std::string>& usesFileNames,
              std::size_t pages);
   /// Makes the next few names; from any thread, once a page is done.
