@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <new>
 #include <span>
-#include <system_error>
+#include <thread>
 
 #include "format/emit.h"
 #include "format/site.h"
@@ -292,18 +292,22 @@ bool StagedUsesFolder::TakeMade(TypeId type) {
   }
 }
 
+StagedUsesFolder::~StagedUsesFolder() {
+  stop_ = true;
+  maker_.reset();  // joined
+}
+
 void StagedUsesFolder::StartMakingRest() {
-  try {
-    maker_ = std::thread([this] {
-      while (!stop_ && !platform::Interrupted() && next_ < toMake_.size()) MakeSome();
-    });
-  } catch (const std::system_error&) {  // no thread to spare: the pages make them
-  }
+  // No thread to spare: the uses pages' writers make the names.
+  maker_.emplace(1, [this] {
+    while (!stop_ && !platform::Interrupted() && next_ < toMake_.size()) MakeSome();
+  });
 }
 
 void StagedUsesFolder::StopMaking() {
   stop_ = true;
-  if (maker_.joinable()) maker_.join();
+  if (maker_) maker_->Join();
+  maker_.reset();
 }
 
 bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,

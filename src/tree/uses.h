@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +17,7 @@
 #include "tree/manifest.h"
 #include "tree/report.h"
 #include "tree/walk.h"
+#include "util/threads.h"
 #include "xref/types_table.h"
 
 namespace javapage {
@@ -77,7 +78,7 @@ class UsesIndex {
 class StagedUsesFolder {
  public:
   StagedUsesFolder() = default;
-  ~StagedUsesFolder() { StopMaking(); }
+  ~StagedUsesFolder();
   StagedUsesFolder(const StagedUsesFolder&) = delete;
   StagedUsesFolder& operator=(const StagedUsesFolder&) = delete;
 
@@ -114,7 +115,7 @@ class StagedUsesFolder {
   std::size_t perPage_ = 1;
   std::mutex making_;
   std::atomic<bool> stop_{false};
-  std::thread maker_;
+  std::optional<ThreadPool> maker_;  // small-stacked, as every thread of the run
 };
 
 /// Writes the uses page of every non-local type into `outDir`/uses/, up to
