@@ -478,15 +478,14 @@ class TreeFaults : public Tree {
     for (const auto& [page, source] : sources_) Write(fs::path("site") / page, std::string(OLD));
   }
 
-  // Runs the fault-injecting program on the tree; `fault` empty: count only.
-  ChildResult RunWithFault(const std::string& jobs, const std::string& fault, Counts* counts) {
-    OldPages();
+  // Runs the fault-injecting program with `args` and `env`; its counts go
+  // to `counts` when given.
+  ChildResult RunFaults(const std::vector<std::string>& args, std::vector<std::string> env,
+                        Counts* counts) const {
     const std::string report = (dir / "report").string();
     fs::remove(report);
-    std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
-    if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
-    const ChildResult r = RunIn(JAVAPAGE_FAULTS_BINARY,
-                                {"--out-dir=site", "--format=classic", jobs, "src"}, {.env = env});
+    env.push_back("JAVAPAGE_FAULT_REPORT=" + report);
+    const ChildResult r = RunIn(JAVAPAGE_FAULTS_BINARY, args, {.env = env});
     if (counts) {
       std::FILE* file = std::fopen(report.c_str(), "r");
       EXPECT_NE(file, nullptr);
@@ -501,6 +500,14 @@ class TreeFaults : public Tree {
       }
     }
     return r;
+  }
+
+  // Runs the fault-injecting program on the tree; `fault` empty: count only.
+  ChildResult RunWithFault(const std::string& jobs, const std::string& fault, Counts* counts) {
+    OldPages();
+    std::vector<std::string> env;
+    if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
+    return RunFaults({"--out-dir=site", "--format=classic", jobs, "src"}, env, counts);
   }
 
   // No temporary file, and each page old or new, whole.
@@ -560,25 +567,9 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
 TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
   const auto run = [this](const std::string& fault, Counts* counts) {
     fs::remove_all(dir / "site");
-    const std::string report = (dir / "report").string();
-    std::vector<std::string> env{"JAVAPAGE_FAULT_REPORT=" + report};
+    std::vector<std::string> env;
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
-    const ChildResult r =
-        RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", "--jobs=1", "src"}, {.env = env});
-    if (counts) {
-      std::FILE* file = std::fopen(report.c_str(), "r");
-      EXPECT_NE(file, nullptr);
-      if (file) {
-        EXPECT_EQ(std::fscanf(file,
-                              "reads=%" SCNu64 " writes=%" SCNu64 " allocations=%" SCNu64
-                              " renames=%" SCNu64 " opens=%" SCNu64,
-                              &counts->reads, &counts->writes, &counts->allocations,
-                              &counts->renames, &counts->opens),
-                  5);
-        std::fclose(file);
-      }
-    }
-    return r;
+    return RunFaults({"--out-dir=site", "--jobs=1", "src"}, env, counts);
   };
   Counts counts;
   const ChildResult clean = run("", &counts);
@@ -614,21 +605,18 @@ TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
 // rename of this one: its staged folder cannot be put in place, and its
 // uses pages go into that folder one by one: the same tree, nothing left.
 TEST_F(TreeFaults, AUsesFolderMadeMeanwhileGetsTheUsesPagesOneByOne) {
-  const auto run = [this](const std::vector<std::string>& env) {
+  const auto run = [this](const std::vector<std::string>& env, Counts* counts) {
     fs::remove_all(dir / "site");
-    return RunIn(JAVAPAGE_FAULTS_BINARY, {"--out-dir=site", "--jobs=1", "src"}, {.env = env});
+    return RunFaults({"--out-dir=site", "--jobs=1", "src"}, env, counts);
   };
-  const std::string report = (dir / "report").string();
-  ASSERT_EQ(run({"JAVAPAGE_FAULT_REPORT=" + report}).status, 0);
+  Counts counts;
+  ASSERT_EQ(run({}, &counts).status, 0);
   const std::map<std::string, std::string> clean = Files(dir / "site");
-  const std::string counts = ReadFile(report);
-  const std::size_t at = counts.find("renames=");
-  ASSERT_NE(at, std::string::npos) << counts;
-  const std::uint64_t renames = std::stoull(counts.substr(at + 8));
-  ASSERT_GE(renames, 1u);
-  for (std::uint64_t n = 1; n <= renames; ++n) {
+  ASSERT_GE(counts.renames, 1u);
+  for (std::uint64_t n = 1; n <= counts.renames; ++n) {
     SCOPED_TRACE("made before rename " + std::to_string(n));
-    const ChildResult r = run({"JAVAPAGE_MAKE=rename:" + std::to_string(n) + ":site/uses"});
+    const ChildResult r =
+        run({"JAVAPAGE_MAKE=rename:" + std::to_string(n) + ":site/uses"}, nullptr);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
