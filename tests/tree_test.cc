@@ -697,7 +697,8 @@ TEST_F(Tree, AnInterruptedRunLeavesNoTemporaryFileAndNoHalfPage) {
     Write("site/src/Slow.java.html", "old");
     // The slow source comes last, so with one job the others are done before it.
     Write("list", "src/A.java\nsrc/B.java\nsrc/Slow.java\n");
-    Child run({JAVAPAGE_FAULTS_BINARY, "--out-dir=site", c.format, c.jobs, "--files-from=list"},
+    Child run(
+        {JAVAPAGE_FAULTS_BINARY, "--out-dir=site", c.format, c.jobs, "--files-from=list"},
         {.workDir = dir,
          .env = {std::string("JAVAPAGE_STALL=src/Slow.java:") + (c.partWritten ? "1048576" : "0")},
          .dropPrivileges = true});

@@ -466,8 +466,7 @@ void RemoveStaleTemporaryFiles(const std::string& folder) {
       [&](const DirEntry& entry) {
         unsigned long id = 0;
         if ((entry.kind == DirEntry::Kind::FILE || entry.kind == DirEntry::Kind::DIRECTORY) &&
-            !entry.link && TempFileOf(entry.name, id) &&
-            (id == self || !calls::ProcessRunning(id)))
+            !entry.link && TempFileOf(entry.name, id) && (id == self || !calls::ProcessRunning(id)))
           (entry.kind == DirEntry::Kind::FILE ? stale : staleFolders)
               .push_back(prefix + std::string(entry.name));
         return true;

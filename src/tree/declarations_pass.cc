@@ -65,8 +65,9 @@ struct PassWorker {
 
 }  // namespace
 
-void ReadSourcesOnThreads(std::size_t count, unsigned threads,
-                          const std::function<bool(unsigned worker, std::size_t i, bool again)>& read) {
+void ReadSourcesOnThreads(
+    std::size_t count, unsigned threads,
+    const std::function<bool(unsigned worker, std::size_t i, bool again)>& read) {
   std::atomic<unsigned> nextWorker{0};
   std::atomic<std::size_t> next{0};
   std::atomic<bool> outOfMemory{false};
@@ -112,8 +113,8 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   // Sources are taken in order, so few wait at once.
   if (links) found.table = std::make_unique<TypesTable>();
   std::vector<Declarations> declared(links ? sources.size() : 0);
-  const std::unique_ptr<std::atomic<bool>[]> ready(
-      links ? new std::atomic<bool>[sources.size()]() : nullptr);
+  const std::unique_ptr<std::atomic<bool>[]> ready(links ? new std::atomic<bool>[sources.size()]()
+                                                         : nullptr);
   std::mutex tableLock;
   std::size_t nextToAdd = 0;  // under tableLock
   const auto addReady = [&] {

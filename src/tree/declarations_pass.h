@@ -40,8 +40,9 @@ struct DeclaredTypes {
 /// ended, by worker 0 in order of `i`. With one thread every call is
 /// `again`. Memory running out throws bad_alloc once every thread has
 /// ended.
-void ReadSourcesOnThreads(std::size_t count, unsigned threads,
-                          const std::function<bool(unsigned worker, std::size_t i, bool again)>& read);
+void ReadSourcesOnThreads(
+    std::size_t count, unsigned threads,
+    const std::function<bool(unsigned worker, std::size_t i, bool again)>& read);
 
 /// Reads the declarations of every source of `sources`, up to `jobs` at
 /// once, split into lines as the pages split them, and keeps the top-level

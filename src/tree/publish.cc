@@ -257,8 +257,13 @@ int Publish(const TreeOptions& asked) {
     if (!linked)
       return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
                      progress, report);
-    const TreeEndLinks endLinks{*declared.table, targets, usesFileNames,          charsets, uses,
-                                spilled ? &spill : nullptr, staging ? &staged : nullptr};
+    const TreeEndLinks endLinks{*declared.table,
+                                targets,
+                                usesFileNames,
+                                charsets,
+                                uses,
+                                spilled ? &spill : nullptr,
+                                staging ? &staged : nullptr};
     return EndTree(options, sources, run, &endLinks, site, treeName, record, recordStatus, others,
                    progress, report);
   });

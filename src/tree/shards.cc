@@ -588,7 +588,7 @@ int PublishIndexes(const TreeOptions& asked) {
     if (!linked)
       return EndTree(options, tables.sources, run, nullptr, true, treeName, record, recordStatus,
                      others, progress, report);
-    const TreeEndLinks endLinks{links.table,   links.targets, links.usesFileNames,
+    const TreeEndLinks endLinks{links.table,    links.targets, links.usesFileNames,
                                 links.charsets, treeUses,      spilled ? &spill : nullptr};
     return EndTree(options, tables.sources, run, &endLinks, true, treeName, record, recordStatus,
                    others, progress, report);

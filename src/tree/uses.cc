@@ -195,7 +195,8 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
   // A counting sort in parts of the sources by path, each part on a
   // thread: counted by type, then each part's places put at its own
   // offsets, so that a type's places come by path whatever the threads.
-  const std::size_t parts = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, byPath.size() / 64));
+  const std::size_t parts =
+      std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, byPath.size() / 64));
   std::vector<std::vector<std::uint32_t>> at(parts, std::vector<std::uint32_t>(types, 0));
   std::atomic<int> failed{0};
   const auto inParts = [&](const auto& visit) {
@@ -371,9 +372,9 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
         }
         if (ok && fill) ok = file.Commit();
         if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-        if (!ok || (!fill && !PlaceTreeFile(folder, name, file,
-                                            record ? record->Find(below) : nullptr, path,
-                                            "cannot write the uses page", report))) {
+        if (!ok ||
+            (!fill && !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr,
+                                     path, "cannot write the uses page", report))) {
           failed = true;
           continue;
         }

@@ -109,7 +109,7 @@ class StagedUsesFolder {
 
   platform::StagedFolder folder_;
   const std::vector<std::string>* names_ = nullptr;
-  std::vector<TypeId> toMake_;  // the types with a uses page
+  std::vector<TypeId> toMake_;                          // the types with a uses page
   std::unique_ptr<std::atomic<std::uint8_t>[]> state_;  // by type
   std::atomic<std::size_t> next_{0};                    // in toMake_
   std::size_t perPage_ = 1;
