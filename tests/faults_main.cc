@@ -15,6 +15,8 @@
 // JAVAPAGE_MAKE="rename:N:DIR" makes the empty folder DIR just before the
 // Nth rename, unless it stands: a folder that another run makes while this
 // one goes.
+// JAVAPAGE_USES_WINDOW=N holds the places of at most N uses at once (or one
+// type's) while the uses pages are written: a small tree in many windows.
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,6 +34,7 @@
 
 #include "driver/run.h"
 #include "platform/fault_injection.h"
+#include "tree/uses.h"
 
 using javapage::platform::FaultInjector;
 using javapage::platform::FaultPoint;
@@ -204,6 +207,8 @@ int main(int argc, char** argv) {
     FaultInjector::Then(FaultPoint::RENAME, at, MakeFolder);
   }
 #endif
+  if (const char* window = std::getenv("JAVAPAGE_USES_WINDOW"))
+    javapage::UsesIndex::windowPlaces = std::strtoull(window, nullptr, 10);
   FaultInjector::Arm(point, failAt);
   const int status = javapage::Run(argc, argv);
   FaultInjector::Disarm();

@@ -624,6 +624,34 @@ TEST_F(TreeFaults, AUsesFolderMadeMeanwhileGetsTheUsesPagesOneByOne) {
   }
 }
 
+// The uses pages written a few uses at a time, in many windows of the
+// index (one type's uses at least), into a new folder staged and into one
+// that stands: the tree the whole index writes, at one job and at several.
+TEST_F(TreeFaults, UsesPagesWrittenInSmallWindowsGiveTheSameTree) {
+  Write("linked/p/A.java", "package p;\nclass A { B b; C c; A self; }\n");
+  Write("linked/p/B.java",
+        "package p;\nclass B extends A {\n  A a;\n  C c() { return null; }\n}\n");
+  Write("linked/p/C.java", "package p;\nclass C { A a; B b; static class D extends C {} }\n");
+  Write("linked/q/E.java", "package q;\nimport p.*;\nclass E { p.A a; }\nclass Unused {}\n");
+  for (const std::string jobs : {"--jobs=1", "--jobs=3"}) {
+    fs::remove_all(dir / "site");
+    ASSERT_EQ(RunFaults({"--out-dir=site", jobs, "linked"}, {}, nullptr).status, 0);
+    const std::map<std::string, std::string> whole = Files(dir / "site");
+    ASSERT_TRUE(whole.contains("uses/p.A.html"));
+    for (const std::string window : {"1", "2", "5"}) {
+      for (const bool rerun : {false, true}) {
+        SCOPED_TRACE(jobs + ", a window of " + window + (rerun ? ", a rerun" : ""));
+        if (!rerun) fs::remove_all(dir / "site");
+        const ChildResult r = RunFaults({"--out-dir=site", jobs, "linked"},
+                                        {"JAVAPAGE_USES_WINDOW=" + window}, nullptr);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Temporaries(dir / "site"), std::vector<std::string>{});
+        EXPECT_TRUE(Files(dir / "site") == whole);
+      }
+    }
+  }
+}
+
 // Descriptors running out at any open is a wait for one, then the open
 // again: nothing is reported and every page is written.
 TEST_F(TreeFaults, DescriptorsRunningOutAtAnyOpenIsAWaitNotAFailure) {

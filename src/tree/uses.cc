@@ -182,71 +182,90 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
 }
 
 UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses,
-                     const platform::ScratchFile* spill, unsigned jobs) {
-  const platform::ScratchFile& from = spill ? *spill : NO_SPILL;
-  const std::size_t types = table.TypeCount();
-  std::vector<std::uint32_t> byPath;
+                     const platform::ScratchFile* spill, unsigned jobs)
+    : uses_(uses), spill_(spill ? *spill : NO_SPILL) {
   for (std::uint32_t i = 0; i < uses.size(); ++i) {
-    if (uses[i]) byPath.push_back(i);
+    if (uses[i]) byPath_.push_back(i);
   }
-  std::sort(byPath.begin(), byPath.end(), [&](std::uint32_t a, std::uint32_t b) {
+  std::sort(byPath_.begin(), byPath_.end(), [&](std::uint32_t a, std::uint32_t b) {
     return sources.pagePath(a) < sources.pagePath(b);
   });
   // A counting sort in parts of the sources by path, each part on a
   // thread: counted by type, then each part's places put at its own
   // offsets, so that a type's places come by path whatever the threads.
-  const std::size_t parts =
-      std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, byPath.size() / 64));
-  std::vector<std::vector<std::uint32_t>> at(parts, std::vector<std::uint32_t>(types, 0));
-  std::atomic<int> failed{0};
-  const auto inParts = [&](const auto& visit) {
-    std::atomic<std::size_t> nextPart{0};
-    std::atomic<bool> outOfMemory{false};
-    RunOnThreads(
-        static_cast<unsigned>(parts),
-        [&] {
-          std::vector<SourceUses::Use> buffer;
-          std::span<const SourceUses::Use> found;
-          for (std::size_t p; !outOfMemory && failed == 0 && (p = nextPart.fetch_add(1)) < parts;) {
-            for (std::size_t k = byPath.size() * p / parts; k < byPath.size() * (p + 1) / parts;
-                 ++k) {
-              int error = 0;
-              if (!uses[byPath[k]]->ReadUses(from, buffer, found, error)) {
-                int none = 0;
-                failed.compare_exchange_strong(none, error);
-                return;
-              }
-              for (const SourceUses::Use& use : found) visit(at[p], byPath[k], use);
-            }
-          }
-        },
-        [&outOfMemory] { outOfMemory = true; });
-  };
-  inParts([](std::vector<std::uint32_t>& count, std::uint32_t, const SourceUses::Use& use) {
-    ++count[use.target];
-  });
-  if (failed == 0) {
-    start_.assign(types + 1, 0);
-    std::uint32_t total = 0;
-    for (std::size_t t = 0; t < types; ++t) {
-      start_[t] = total;
-      for (std::vector<std::uint32_t>& part : at) {
-        const std::uint32_t count = part[t];
-        part[t] = total;  // where this part's places of t begin
-        total += count;
-      }
+  const std::size_t types = table.TypeCount();
+  parts_ = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, byPath_.size() / 64));
+  at_.assign(parts_, std::vector<std::uint32_t>(types, 0));
+  count_.assign(types, 0);
+  if (!InParts([this](std::size_t p, std::uint32_t, const SourceUses::Use& use) {
+        ++at_[p][use.target];
+      }))
+    at_.assign(parts_, std::vector<std::uint32_t>(types, 0));
+  std::uint32_t total = 0;
+  for (std::size_t t = 0; t < types; ++t) {
+    const std::uint32_t first = total;
+    for (std::vector<std::uint32_t>& part : at_) {
+      const std::uint32_t count = part[t];
+      part[t] = total;  // where this part's places of t begin
+      total += count;
     }
-    start_[types] = total;
-    places_.resize(total);
-    inParts([this](std::vector<std::uint32_t>& next, std::uint32_t i, const SourceUses::Use& use) {
-      places_[next[use.target]++] = {i, use.line};
-    });
+    count_[t] = total - first;
   }
+}
+
+template <typename Visit>
+bool UsesIndex::InParts(const Visit& visit) {
+  std::atomic<std::size_t> nextPart{0};
+  std::atomic<bool> outOfMemory{false};
+  std::atomic<int> failed{0};
+  RunOnThreads(
+      static_cast<unsigned>(parts_),
+      [&] {
+        std::vector<SourceUses::Use> buffer;
+        std::span<const SourceUses::Use> found;
+        for (std::size_t p; !outOfMemory && failed == 0 && (p = nextPart.fetch_add(1)) < parts_;) {
+          for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
+               ++k) {
+            int error = 0;
+            if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
+              int none = 0;
+              failed.compare_exchange_strong(none, error);
+              return;
+            }
+            for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
+          }
+        }
+      },
+      [&outOfMemory] { outOfMemory = true; });
+  if (outOfMemory) throw std::bad_alloc();
   error_ = failed;
-  if (error_ != 0) {
-    places_ = {};
-    start_.assign(types + 1, 0);
-  }
+  return error_ == 0;
+}
+
+TypeId UsesIndex::WindowEnd(TypeId from) const {
+  const auto types = static_cast<TypeId>(count_.size());
+  std::size_t held = 0;
+  TypeId to = from;
+  while (to < types && (to == from || held + count_[to] <= windowPlaces)) held += count_[to++];
+  return to;
+}
+
+bool UsesIndex::Gather(TypeId from, TypeId to) {
+  std::vector<Place>().swap(places_);
+  if (error_ != 0) return false;
+  if (from >= to) return true;
+  windowStart_ = at_[0][from];
+  const std::uint32_t end =
+      static_cast<std::size_t>(to) < count_.size() ? at_[0][to] : at_[0][to - 1] + count_[to - 1];
+  places_.resize(end - windowStart_);
+  // Each part's next place of each type of the window, from its offsets.
+  std::vector<std::vector<std::uint32_t>> next(parts_);
+  for (std::size_t p = 0; p < parts_; ++p)
+    next[p].assign(at_[p].begin() + from, at_[p].begin() + to);
+  return InParts([&](std::size_t p, std::uint32_t source, const SourceUses::Use& use) {
+    if (use.target >= from && use.target < to)
+      places_[next[p][use.target - from]++ - windowStart_] = {source, use.line};
+  });
 }
 
 bool StagedUsesFolder::Stage(const platform::TreeFolder& top,
@@ -313,18 +332,14 @@ void StagedUsesFolder::StopMaking() {
 
 bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
                     const std::vector<std::string>& usesFileNames, const TreeUses& uses,
-                    const UsesIndex& index, const std::vector<SourceCharset>& charsets,
+                    UsesIndex& index, const std::vector<SourceCharset>& charsets,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
                     unsigned jobs, std::vector<WrittenFile>& written,
                     const platform::ScratchFile* spill, StagedUsesFolder* staged) {
-  std::vector<TypeId> types;
-  for (TypeId t = 0; t < static_cast<TypeId>(usesFileNames.size()); ++t) {
-    if (!usesFileNames[t].empty()) types.push_back(t);
-  }
-  if (types.empty()) return true;
-  // The longest first: the last to end is then no long one begun late.
-  std::stable_sort(types.begin(), types.end(),
-                   [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
+  const auto typeCount = static_cast<TypeId>(usesFileNames.size());
+  if (std::all_of(usesFileNames.begin(), usesFileNames.end(),
+                  [](const std::string& name) { return name.empty(); }))
+    return true;
   platform::TreeFolder open;
   if (!staged && !open.Open(outDir, USES_FOLDER, true)) {
     report(FailureLine(open.failedPath(), "cannot make the folder", open.error()));
@@ -333,9 +348,8 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   const platform::TreeFolder& folder = staged ? staged->folder().folder() : open;
   // Files as messages name them: where they are put in the end.
   const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
-  const unsigned threads =
-      std::max(1u, static_cast<unsigned>(std::min<std::size_t>(jobs, types.size())));
-  std::vector<std::vector<WrittenFile>> done(threads);
+  std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
+  std::vector<TypeId> types;  // of the window being written
   std::atomic<unsigned> nextThread{0};
   std::atomic<std::size_t> next{0};
   std::atomic<bool> failed{false}, outOfMemory{false};
@@ -384,9 +398,38 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
       outOfMemory = true;
     }
   };
-  RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+  // A window of the index after another, each on the threads.
+  bool unread = false;
+  for (TypeId from = 0, to; from < typeCount && !outOfMemory && !platform::Interrupted();
+       from = to) {
+    to = index.WindowEnd(from);
+    if (!index.Gather(from, to)) {
+      report(
+          FailureLine(PathBelow(outDir, USES_FOLDER), "cannot read back the uses", index.error()));
+      unread = true;
+      break;
+    }
+    types.clear();
+    for (TypeId t = from; t < to; ++t) {
+      if (!usesFileNames[t].empty()) types.push_back(t);
+    }
+    // The longest first: the last to end is then no long one begun late.
+    std::stable_sort(types.begin(), types.end(),
+                     [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
+    nextThread = 0;
+    next = 0;
+    const auto threads =
+        std::max(1u, static_cast<unsigned>(std::min<std::size_t>(done.size(), types.size())));
+    RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+  }
+  index.Gather(0, 0);                // the last window's places go
   if (staged) staged->StopMaking();  // it made names beside the writers until now
   if (outOfMemory) throw std::bad_alloc();
+  if (unread) {
+    // Not a folder of pages left empty: those written one by one stand.
+    if (staged) staged->folder().Discard();
+    return false;
+  }
   if (staged && !platform::Interrupted()) {
     int error = 0;
     bool exists = false;

@@ -39,9 +39,12 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
 LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
                             const std::vector<std::string>& usesFileNames);
 
-/// The uses of every type, gathered from every written page's uses: for
-/// each type the places that refer to it, by source in byte order of page
-/// paths, then by line.
+/// The uses of every type, gathered from every written page's uses: how
+/// many each type has, and the places that refer to the types of one
+/// window at a time, by source in byte order of page paths, then by line.
+/// A window holds at most windowPlaces places (or one type's, when that
+/// type has more), so that the places held stay bounded whatever the
+/// tree's size: the uses pages are written a window after another.
 class UsesIndex {
  public:
   /// One place: a source and the index of the line in its SourceUses.
@@ -49,23 +52,54 @@ class UsesIndex {
     std::uint32_t source = 0;
     std::uint32_t line = 0;
   };
-  /// Gathers `uses` (by source; a source whose page was not written holds
-  /// none), those put in `spill` read back from it, up to `jobs` threads
-  /// at once: when that fails the index is empty and error() tells why.
+  /// The most places a window holds, unless one type has more: 8 MB,
+  /// the whole of a tree of a million links (the JDK's 970,943 are one
+  /// window), for each window is a pass over every page's uses and its
+  /// longest page a wait for the others at its end.
+  static constexpr std::size_t WINDOW = std::size_t{1} << 20;
+  /// The places a window of this process holds: WINDOW, or fewer where the
+  /// tests' faults program asks, to write a small tree in many windows.
+  static inline std::size_t windowPlaces = WINDOW;
+
+  /// Counts the uses of every type in `uses` (by source; a source whose
+  /// page was not written holds none), those put in `spill` read back from
+  /// it, in parts of the sources on up to `jobs` threads at once: when that
+  /// fails no type has a use and error() tells why.
   UsesIndex(const TypesTable& table, const SourceList& sources, const TreeUses& uses,
             const platform::ScratchFile* spill = nullptr, unsigned jobs = 1);
   /// Why the uses could not be read back; 0 when they were.
   int error() const { return error_; }
-  /// The links to `type`, in order; a line with two links to it is there twice.
-  const Place* PlacesOf(TypeId type, std::size_t& count) const {
-    count = start_[type + 1] - start_[type];
-    return places_.data() + start_[type];
-  }
   /// The number of links to `type`.
-  std::uint32_t CountOf(TypeId type) const { return start_[type + 1] - start_[type]; }
+  std::uint32_t CountOf(TypeId type) const { return count_[type]; }
+
+  /// The end of the window that begins at type `from`.
+  TypeId WindowEnd(TypeId from) const;
+  /// Gathers the places of types `from` to `to` (a window), dropping the
+  /// window before; false, with error() set, when the uses cannot be read
+  /// back.
+  bool Gather(TypeId from, TypeId to);
+  /// The links to `type` of the window gathered, in order; a line with two
+  /// links to it is there twice.
+  const Place* PlacesOf(TypeId type, std::size_t& count) const {
+    count = count_[type];
+    return places_.data() + (at_[0][type] - windowStart_);
+  }
 
  private:
-  std::vector<std::uint32_t> start_;  // by type, and one past the last
+  // Calls visit(part, source, use) for every use of the sources of each
+  // part of `byPath_`, a part to a thread; false when a read back fails.
+  template <typename Visit>
+  bool InParts(const Visit& visit);
+
+  const TreeUses& uses_;
+  const platform::ScratchFile& spill_;
+  std::vector<std::uint32_t> byPath_;  // the sources with uses, in byte order of page paths
+  std::size_t parts_ = 1;
+  std::vector<std::uint32_t> count_;  // by type
+  // By part and type: where the part's places of the type begin among
+  // all places, by type, then part.
+  std::vector<std::vector<std::uint32_t>> at_;
+  std::uint32_t windowStart_ = 0;  // the place the window gathered begins with
   std::vector<Place> places_;
   int error_ = 0;
 };
@@ -132,7 +166,7 @@ class StagedUsesFolder {
 /// meanwhile, they are written into that one by one after all.
 bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
                     const std::vector<std::string>& usesFileNames, const TreeUses& uses,
-                    const UsesIndex& index, const std::vector<SourceCharset>& charsets,
+                    UsesIndex& index, const std::vector<SourceCharset>& charsets,
                     std::string_view treeName, const Manifest* record, const ReportFn& report,
                     unsigned jobs, std::vector<WrittenFile>& written,
                     const platform::ScratchFile* spill = nullptr,
