@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -219,6 +220,40 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
     EXPECT_EQ(refused.Parse(c.text, problem), c.status);
     EXPECT_EQ(problem, c.problem);
     EXPECT_TRUE(refused.pages().empty());
+  }
+
+  // Read a piece at a time, as a table comes from its file: whatever the
+  // pieces' size, each line cut anywhere, the same pages, links and refusals.
+  const auto inPieces = [](std::string_view text, std::size_t size, std::string& read,
+                           std::string& problem) {
+    std::vector<ManifestEntry> pages;
+    std::deque<std::string> kept;
+    read.clear();
+    UsesTableReader reader(
+        [&](const ManifestEntry& page) {
+          ManifestEntry& entry = pages.emplace_back(page);
+          for (std::string_view* part : {&entry.path, &entry.name, &entry.source})
+            *part = kept.emplace_back(*part);
+        },
+        [&](const PageUses& uses) { AppendPageUses(read, uses); });
+    for (std::size_t at = 0; at < text.size(); at += size) reader.Feed(text.substr(at, size));
+    const UsesTable::Status status = reader.Finish(problem);
+    read = UsesText(pages, {}) + read;
+    return status;
+  };
+  for (const std::size_t size : {1, 2, 3, 7, 64}) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    std::string read;
+    ASSERT_EQ(inPieces(text, size, read, problem), UsesTable::Status::READ) << problem;
+    EXPECT_EQ(read, text);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.text);
+      EXPECT_EQ(inPieces(c.text, size, read, problem), c.status);
+      EXPECT_EQ(problem, c.problem);
+    }
+    EXPECT_EQ(inPieces("javapage-uses 1\n" + page.substr(0, 20), size, read, problem),
+              UsesTable::Status::CORRUPT);
+    EXPECT_EQ(problem, "line 2 does not parse");  // a last line cut short
   }
 }
 

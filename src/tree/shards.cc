@@ -65,10 +65,11 @@ class Clashes {
   std::size_t count_ = 0;
 };
 
-// Reads the whole file at `named` (links followed), without holding it:
-// every shard reads every table at once. False, with `error` set, when it
-// cannot.
-bool ReadWhole(const std::string& named, std::string& text, int& error) {
+// Reads the file at `named` (links followed) a piece after another into
+// `take`, without holding it open: every shard reads every table at once.
+// False, with `error` set, when it cannot.
+bool ReadPieces(const std::string& named, const std::function<void(std::string_view)>& take,
+                int& error) {
   std::string path;
   if (!platform::RealPath(named, path)) path = named;  // the open says why
   std::size_t slash = path.size();
@@ -79,9 +80,14 @@ bool ReadWhole(const std::string& named, std::string& text, int& error) {
     error = folder.error();
     return false;
   }
+  return platform::ReadFileIn(folder, path.substr(slash), take, error);
+}
+
+// Reads the whole file at `named`; false, with `error` set, when it cannot.
+bool ReadWhole(const std::string& named, std::string& text, int& error) {
   text.clear();
-  return platform::ReadFileIn(
-      folder, path.substr(slash), [&text](std::string_view bytes) { text += bytes; }, error);
+  return ReadPieces(
+      named, [&text](std::string_view bytes) { text += bytes; }, error);
 }
 
 // Every source of the tree's tables, once they are read: one list in byte
@@ -506,68 +512,70 @@ int PublishIndexes(const TreeOptions& asked) {
     std::size_t pagesWritten = 0;
     std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
     bool usable = true;
-    std::string text, problem;
+    std::string problem;
     Clashes clashes(report);
     std::size_t undeclared = 0;
     for (std::size_t u = 0; u < options.withUses.size(); ++u) {
       const std::string& file = options.withUses[u];
+      // A page at a time: a table is never held whole.
+      UsesTableReader reader(
+          [&](const ManifestEntry& page) {
+            const std::optional<std::uint32_t> index = tables.Find(page.path);
+            if (!index) {
+              if (++undeclared <= NAMED_AT_MOST)
+                report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
+                       " is in no declarations table given");
+            } else if (shardOf[*index] != NO_SHARD) {
+              clashes.Add(page.path, options.withUses[shardOf[*index]], file);
+            } else {
+              shardOf[*index] = static_cast<std::uint32_t>(u);
+              ManifestEntry& kept = run.pages[*index] = page;
+              kept.path = keep(page.path);
+              kept.name = keep(page.name);
+              kept.source = keep(page.source);
+              ++pagesWritten;
+            }
+          },
+          [&](const PageUses& page) {
+            const std::optional<std::uint32_t> index = tables.Find(page.page);
+            if (!linked) return;
+            // A page of another table too: reported as in two shards already.
+            if (index && treeUses[*index] && shardOf[*index] != u) return;
+            auto found = std::make_unique<SourceUses>();
+            found->charset = page.charset;
+            for (const PageUses::Line& line : page.lines) {
+              found->lines.push_back({line.number, static_cast<std::uint32_t>(found->text.size()),
+                                      static_cast<std::uint32_t>(line.text.size())});
+              found->text += line.text;
+            }
+            bool known = index && !treeUses[*index];
+            for (const PageUses::Use& use : page.uses) {
+              const std::optional<std::uint32_t> declaring = tables.Find(use.target);
+              known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
+              if (known)
+                found->uses.push_back(
+                    {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal),
+                     use.line});
+            }
+            if (!known) {
+              report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
+                     " are not those of the tables given");
+              usable = false;
+              return;
+            }
+            if (spilled) found->Spill(spill);  // else, or when that fails, held
+            treeUses[*index] = std::move(found);
+          });
       int error = 0;
-      if (!ReadWhole(file, text, error)) {
+      if (!ReadPieces(
+              file, [&reader](std::string_view bytes) { reader.Feed(bytes); }, error)) {
         report(FailureLine(file, "cannot read the uses table", error));
         usable = false;
         continue;
       }
-      UsesTable table;
-      if (table.Parse(std::move(text), problem) != UsesTable::Status::READ) {
+      if (reader.Finish(problem) != UsesTableReader::Status::READ) {
         report("javapage: " + Quoted(file) + ": not a uses table of this javapage: " + problem);
         usable = false;
-        continue;
-      }
-      for (const ManifestEntry& page : table.pages()) {
-        const std::optional<std::uint32_t> index = tables.Find(page.path);
-        if (!index) {
-          if (++undeclared <= NAMED_AT_MOST)
-            report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
-                   " is in no declarations table given");
-        } else if (shardOf[*index] != NO_SHARD) {
-          clashes.Add(page.path, options.withUses[shardOf[*index]], file);
-        } else {
-          shardOf[*index] = static_cast<std::uint32_t>(u);
-          ManifestEntry& kept = run.pages[*index] = page;
-          kept.path = keep(page.path);
-          kept.name = keep(page.name);
-          kept.source = keep(page.source);
-          ++pagesWritten;
-        }
-      }
-      for (const PageUses& page : table.uses()) {
-        const std::optional<std::uint32_t> index = tables.Find(page.page);
-        if (!linked) continue;
-        // A page of another table too: reported as in two shards already.
-        if (index && treeUses[*index] && shardOf[*index] != u) continue;
-        auto found = std::make_unique<SourceUses>();
-        found->charset = page.charset;
-        for (const PageUses::Line& line : page.lines) {
-          found->lines.push_back({line.number, static_cast<std::uint32_t>(found->text.size()),
-                                  static_cast<std::uint32_t>(line.text.size())});
-          found->text += line.text;
-        }
-        bool known = index && !treeUses[*index];
-        for (const PageUses::Use& use : page.uses) {
-          const std::optional<std::uint32_t> declaring = tables.Find(use.target);
-          known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
-          if (known)
-            found->uses.push_back(
-                {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line});
-        }
-        if (!known) {
-          report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
-                 " are not those of the tables given");
-          usable = false;
-          continue;
-        }
-        if (spilled) found->Spill(spill);  // else, or when that fails, held
-        treeUses[*index] = std::move(found);
       }
     }
     if (undeclared > NAMED_AT_MOST)

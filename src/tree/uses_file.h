@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,22 +51,57 @@ struct PageUses {
   std::vector<Use> uses;
 };
 
-/// A uses table as read: its texts kept here (not copyable or movable:
+/// A uses table read a piece at a time, as it comes (Feed): each page, and
+/// each page's links once they are whole, handed on at once, so that a
+/// table need never be held whole. What they are given lasts until they
+/// return.
+class UsesTableReader {
+ public:
+  using PageFn = std::function<void(const ManifestEntry&)>;
+  using UsesFn = std::function<void(const PageUses&)>;
+  enum class Status { READ, OTHER_VERSION, CORRUPT };
+
+  UsesTableReader(PageFn onPage, UsesFn onUses)
+      : onPage_(std::move(onPage)), onUses_(std::move(onUses)) {}
+
+  /// The next bytes of the table; false once they do not parse (Finish
+  /// then says why), and from then on the rest is passed over.
+  bool Feed(std::string_view bytes);
+  /// The end of the table, its last page's links handed on; for
+  /// OTHER_VERSION and CORRUPT, `problem` says what is wrong.
+  Status Finish(std::string& problem);
+
+ private:
+  bool Line(std::string_view line);
+  bool Fail(Status status, std::string what);
+  void HandOnUses();
+
+  PageFn onPage_;
+  UsesFn onUses_;
+  std::string partial_;  // a line not yet ended
+  std::size_t number_ = 0;
+  bool inUses_ = false;  // past the pages
+  std::string lastPage_;
+  PageUses uses_;                 // the page's links being read
+  std::deque<std::string> kept_;  // their texts
+  Status status_ = Status::READ;
+  std::string problem_;
+};
+
+/// A uses table read whole: its texts kept here (not copyable or movable:
 /// the entries point into it).
 class UsesTable {
  public:
   static constexpr int VERSION = 1;
+  using Status = UsesTableReader::Status;
 
   UsesTable() = default;
   UsesTable(const UsesTable&) = delete;
   UsesTable& operator=(const UsesTable&) = delete;
 
-  /// What reading a table gave.
-  enum class Status { READ, OTHER_VERSION, CORRUPT };
-
   /// Reads the text of a table; for OTHER_VERSION and CORRUPT, `problem`
   /// says what is wrong.
-  Status Parse(std::string text, std::string& problem);
+  Status Parse(std::string_view text, std::string& problem);
 
   /// The pages, sorted by path, one per path.
   const std::vector<ManifestEntry>& pages() const { return pages_; }
@@ -73,8 +109,7 @@ class UsesTable {
   const std::vector<PageUses>& uses() const { return uses_; }
 
  private:
-  std::string text_;
-  std::deque<std::string> unescaped_;
+  std::deque<std::string> kept_;
   std::vector<ManifestEntry> pages_;
   std::vector<PageUses> uses_;
 };
