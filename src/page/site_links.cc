@@ -132,22 +132,36 @@ bool SourceUses::ReadUses(const platform::ScratchFile& spill, std::vector<Use>& 
   return true;
 }
 
-bool SourceUses::ReadLines(const platform::ScratchFile& spill, std::vector<Line>& lineBuffer,
+bool SourceUses::ReadLines(const platform::ScratchFile& spill, std::uint32_t first,
+                           std::uint32_t count, std::vector<Line>& lineBuffer,
                            std::string& textBuffer, std::span<const Line>& linesOut,
-                           std::string_view& textOut, int& error) const {
-  if (spilledAt == NOT_SPILLED) {
-    linesOut = lines;
-    textOut = text;
+                           std::string_view& textOut, std::uint32_t& textBase, int& error) const {
+  if (count == 0) {
+    linesOut = {};
+    textOut = {};
+    textBase = 0;
     return true;
   }
-  lineBuffer.resize(lineCount);
-  textBuffer.resize(textSize);
-  if (!spill.ReadAt(spilledAt, reinterpret_cast<char*>(lineBuffer.data()), lineCount * sizeof(Line),
-                    error) ||
-      !spill.ReadAt(spilledAt + lineCount * sizeof(Line) + useCount * sizeof(Use),
-                    textBuffer.data(), textSize, error))
+  if (spilledAt == NOT_SPILLED) {
+    linesOut = std::span<const Line>(lines).subspan(first, count);
+  } else {
+    lineBuffer.resize(count);
+    if (!spill.ReadAt(spilledAt + std::uint64_t{first} * sizeof(Line),
+                      reinterpret_cast<char*>(lineBuffer.data()), count * sizeof(Line), error))
+      return false;
+    linesOut = lineBuffer;
+  }
+  textBase = linesOut.front().textStart;
+  const std::uint32_t textEnd = linesOut.back().textStart + linesOut.back().textSize;
+  if (spilledAt == NOT_SPILLED) {
+    textOut = std::string_view(text).substr(textBase, textEnd - textBase);
+    return true;
+  }
+  textBuffer.resize(textEnd - textBase);
+  if (!spill.ReadAt(spilledAt + std::uint64_t{lineCount} * sizeof(Line) +
+                        std::uint64_t{useCount} * sizeof(Use) + textBase,
+                    textBuffer.data(), textBuffer.size(), error))
     return false;
-  linesOut = lineBuffer;
   textOut = textBuffer;
   return true;
 }

@@ -97,7 +97,19 @@ struct SourceUses {
   /// read fails.
   bool ReadLines(const platform::ScratchFile& spill, std::vector<Line>& lineBuffer,
                  std::string& textBuffer, std::span<const Line>& linesOut,
-                 std::string_view& textOut, int& error) const;
+                 std::string_view& textOut, int& error) const {
+    std::uint32_t textBase = 0;
+    return ReadLines(spill, 0, lines.empty() ? lineCount : static_cast<std::uint32_t>(lines.size()),
+                     lineBuffer, textBuffer, linesOut, textOut, textBase, error);
+  }
+  /// The same for lines `first` to `first + count - 1` only: `linesOut`
+  /// holds them, `textOut` their text, which begins at `textBase` of the
+  /// source's (a line's text is `textOut.substr(textStart - textBase,
+  /// textSize)`), so that a uses page reads back only what it shows.
+  bool ReadLines(const platform::ScratchFile& spill, std::uint32_t first, std::uint32_t count,
+                 std::vector<Line>& lineBuffer, std::string& textBuffer,
+                 std::span<const Line>& linesOut, std::string_view& textOut,
+                 std::uint32_t& textBase, int& error) const;
 };
 
 /// Each source's uses, by source: none where its page holds no link, or was not written.

@@ -77,6 +77,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
   std::string link;  // to the page of the file being listed
   std::span<const SourceUses::Line> fileLines;
   std::string_view fileText;
+  std::uint32_t firstLine = 0, textBase = 0;
   char digits[16];
   for (std::size_t k = 0; k < count; ++k) {
     const UsesIndex::Place& place = places[k];
@@ -87,15 +88,21 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
       link += PercentEncodePath(page);
       out.WriteLine("<h2><a href=\"" + link + "\">" + NameText(SourcePathOf(page)) + "</a></h2>");
       out.WriteLine("<ul class=uses>");
-      // The file's lines, read back once for all its uses of the type.
-      if (!uses[place.source]->ReadLines(spill, lineBuffer, textBuffer, fileLines, fileText, error))
+      // The file's lines from its first use of the type to its last, read
+      // back once for all of them.
+      std::size_t last = k;
+      while (last + 1 < count && places[last + 1].source == place.source) ++last;
+      firstLine = place.line;
+      if (!uses[place.source]->ReadLines(spill, firstLine, places[last].line - firstLine + 1,
+                                         lineBuffer, textBuffer, fileLines, fileText, textBase,
+                                         error))
         return false;
     } else if (place.line == places[k - 1].line) {
       continue;
     }
     const SourceUses& of = *uses[place.source];
-    const SourceUses::Line& line = fileLines[place.line];
-    const std::string_view text = fileText.substr(line.textStart, line.textSize);
+    const SourceUses::Line& line = fileLines[place.line - firstLine];
+    const std::string_view text = fileText.substr(line.textStart - textBase, line.textSize);
     const std::string_view number(
         digits, static_cast<std::size_t>(
                     std::to_chars(digits, digits + sizeof digits, line.number).ptr - digits));
