@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -470,80 +471,92 @@ class HostileTree : public ::testing::TestWithParam<Case> {};
 TEST_P(HostileTree, HoldsAfterTheRun) {
   const Case& c = GetParam();
   if (UNDER_WINE && !c.notUnderWine.empty()) GTEST_SKIP() << c.notUnderWine;
-  ScratchDir scratch("javapage-hostile");
-  const fs::path& dir = scratch.path();
-  for (const Entry& entry : c.before) Make(dir, entry);
-  if (HasFatalFailure()) return;
-  std::vector<std::string> env{"TERM=xterm"};
-  if (!c.earlier.empty()) {
-    std::vector<std::string> argv{JAVAPAGE_BINARY};
-    argv.insert(argv.end(), c.earlier.begin(), c.earlier.end());
-    const ChildResult first = RunChild(argv, {.runner = true, .workDir = dir, .env = env});
-    ASSERT_EQ(first.status, 0) << first.err;
-  }
-  for (const Entry& entry : c.edits) Make(dir, entry);
-  if (HasFatalFailure()) return;
-
-  std::vector<std::string> argv{c.stall.empty() && c.swap.empty() ? JAVAPAGE_BINARY
-                                                                  : JAVAPAGE_FAULTS_BINARY};
-  argv.insert(argv.end(), c.args.begin(), c.args.end());
-  if (!c.stall.empty()) env.push_back("JAVAPAGE_STALL=" + c.stall);
-  if (!c.swap.empty()) env.push_back("JAVAPAGE_SWAP=" + c.swap);
-  Child run(
-      argv,
-      {.runner = true, .workDir = dir, .env = env, .input = c.input, .errOnTerminal = c.terminal});
-  if (c.terminal) {
-    EXPECT_TRUE(run.WaitUntil(Holds(&ChildResult::terminal, c.err), 20s));
-    run.Signal(SIGINT);
-  }
-  const ChildResult r = run.Finish(20s);
-  ASSERT_FALSE(r.timedOut);
-  if (c.terminal) {
-    if (UNDER_WINE) {  // STATUS_CONTROL_C_EXIT, as Wine passes it on
-      EXPECT_EQ(r.status, 0xC000013A & 0xFF) << "signal " << r.signal;
-    } else {
-      EXPECT_EQ(r.signal, SIGINT);
+  // Wine itself now and then dies of SIGSEGV while it passes Ctrl-C on to
+  // the program (not the program: its crash would be an exception status):
+  // such a case is made again once, from the start.
+  for (int attempt = 1;; ++attempt) {
+    ScratchDir scratch("javapage-hostile");
+    const fs::path& dir = scratch.path();
+    for (const Entry& entry : c.before) Make(dir, entry);
+    if (HasFatalFailure()) return;
+    std::vector<std::string> env{"TERM=xterm"};
+    if (!c.earlier.empty()) {
+      std::vector<std::string> argv{JAVAPAGE_BINARY};
+      argv.insert(argv.end(), c.earlier.begin(), c.earlier.end());
+      const ChildResult first = RunChild(argv, {.runner = true, .workDir = dir, .env = env});
+      ASSERT_EQ(first.status, 0) << first.err;
     }
-    // No C1 control character reaches the terminal, in bytes or UTF-8.
-    EXPECT_EQ(r.terminal.find('\x9b'), std::string::npos) << r.terminal;
-    EXPECT_EQ(r.terminal.find("\xc2\x9b"), std::string::npos) << r.terminal;
-    // The status line ("[1/2] ...") fits in 80 columns, short of the last.
-    const std::size_t end = r.terminal.find(c.err);
-    const std::size_t start = r.terminal.rfind('[', end);
-    ASSERT_LT(start, end) << r.terminal;
-    const std::string shown = r.terminal.substr(start, end + c.err.size() - 3 - start);
-    EXPECT_LE(
-        std::count_if(shown.begin(), shown.end(),
-                      [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }),
-        79)
-        << shown;
-  } else {
-    EXPECT_EQ(r.status, c.status);
-    EXPECT_EQ(r.err, WithIds(c.err));
-  }
-  for (const std::string& path : c.present) EXPECT_TRUE(fs::exists(dir / path)) << path;
-  for (const std::string& path : c.absent)
-    EXPECT_FALSE(fs::exists(fs::symlink_status(dir / path))) << path;
-  for (const auto& [path, text] : c.holds)
-    EXPECT_NE(ReadFile(dir / path).find(text), std::string::npos) << path << " lacks " << text;
-  for (const auto& [path, text] : c.lacks)
-    EXPECT_EQ(ReadFile(dir / path).find(text), std::string::npos) << path << " holds " << text;
-  // Each file of the case as last made, unless it may change.
-  std::map<std::string, const Entry*> made;
-  for (const std::vector<Entry>* entries : {&c.before, &c.edits}) {
-    for (const Entry& entry : *entries) made[WithIds(entry.path)] = &entry;
-  }
-  for (const auto& [path, entry] : made) {
-    const bool temporary = fs::path(path).filename().string().starts_with(".javapage-");
-    if (entry->kind != Entry::FILE || temporary ||
-        std::find(c.changed.begin(), c.changed.end(), path) != c.changed.end())
+    for (const Entry& entry : c.edits) Make(dir, entry);
+    if (HasFatalFailure()) return;
+
+    std::vector<std::string> argv{c.stall.empty() && c.swap.empty() ? JAVAPAGE_BINARY
+                                                                    : JAVAPAGE_FAULTS_BINARY};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    if (!c.stall.empty()) env.push_back("JAVAPAGE_STALL=" + c.stall);
+    if (!c.swap.empty()) env.push_back("JAVAPAGE_SWAP=" + c.swap);
+    Child run(argv, {.runner = true,
+                     .workDir = dir,
+                     .env = env,
+                     .input = c.input,
+                     .errOnTerminal = c.terminal});
+    if (c.terminal) {
+      EXPECT_TRUE(run.WaitUntil(Holds(&ChildResult::terminal, c.err), 20s));
+      run.Signal(SIGINT);
+    }
+    const ChildResult r = run.Finish(20s);
+    ASSERT_FALSE(r.timedOut);
+    if (UNDER_WINE && c.terminal && r.signal == SIGSEGV && attempt == 1) {
+      std::fprintf(stderr, "Wine died of SIGSEGV passing Ctrl-C on; the case once more\n");
       continue;
-    EXPECT_EQ(ReadFile(dir / path), entry->content) << path << " changed";
+    }
+    if (c.terminal) {
+      if (UNDER_WINE) {  // STATUS_CONTROL_C_EXIT, as Wine passes it on
+        EXPECT_EQ(r.status, 0xC000013A & 0xFF) << "signal " << r.signal;
+      } else {
+        EXPECT_EQ(r.signal, SIGINT);
+      }
+      // No C1 control character reaches the terminal, in bytes or UTF-8.
+      EXPECT_EQ(r.terminal.find('\x9b'), std::string::npos) << r.terminal;
+      EXPECT_EQ(r.terminal.find("\xc2\x9b"), std::string::npos) << r.terminal;
+      // The status line ("[1/2] ...") fits in 80 columns, short of the last.
+      const std::size_t end = r.terminal.find(c.err);
+      const std::size_t start = r.terminal.rfind('[', end);
+      ASSERT_LT(start, end) << r.terminal;
+      const std::string shown = r.terminal.substr(start, end + c.err.size() - 3 - start);
+      EXPECT_LE(
+          std::count_if(shown.begin(), shown.end(),
+                        [](char ch) { return (static_cast<unsigned char>(ch) & 0xC0) != 0x80; }),
+          79)
+          << shown;
+    } else {
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.err, WithIds(c.err));
+    }
+    for (const std::string& path : c.present) EXPECT_TRUE(fs::exists(dir / path)) << path;
+    for (const std::string& path : c.absent)
+      EXPECT_FALSE(fs::exists(fs::symlink_status(dir / path))) << path;
+    for (const auto& [path, text] : c.holds)
+      EXPECT_NE(ReadFile(dir / path).find(text), std::string::npos) << path << " lacks " << text;
+    for (const auto& [path, text] : c.lacks)
+      EXPECT_EQ(ReadFile(dir / path).find(text), std::string::npos) << path << " holds " << text;
+    // Each file of the case as last made, unless it may change.
+    std::map<std::string, const Entry*> made;
+    for (const std::vector<Entry>* entries : {&c.before, &c.edits}) {
+      for (const Entry& entry : *entries) made[WithIds(entry.path)] = &entry;
+    }
+    for (const auto& [path, entry] : made) {
+      const bool temporary = fs::path(path).filename().string().starts_with(".javapage-");
+      if (entry->kind != Entry::FILE || temporary ||
+          std::find(c.changed.begin(), c.changed.end(), path) != c.changed.end())
+        continue;
+      EXPECT_EQ(ReadFile(dir / path), entry->content) << path << " changed";
+    }
+    std::vector<std::string> temporaries;
+    for (const std::string& path : c.temporaries) temporaries.push_back(WithIds(path));
+    std::sort(temporaries.begin(), temporaries.end());
+    EXPECT_EQ(Temporaries(dir), temporaries);
+    return;
   }
-  std::vector<std::string> temporaries;
-  for (const std::string& path : c.temporaries) temporaries.push_back(WithIds(path));
-  std::sort(temporaries.begin(), temporaries.end());
-  EXPECT_EQ(Temporaries(dir), temporaries);
 }
 
 // The cases of this system.
