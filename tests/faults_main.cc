@@ -1,7 +1,8 @@
 // The program with faults injected: what the fault sweep runs (tests only).
 //
 // JAVAPAGE_FAULT chooses the fault: "read:N", "write:N", "allocation:N",
-// "rename:N" or "open:N" makes the Nth read of a source, write of output
+// "rename:N" or "open:N" makes the Nth read (of a source, or of the uses a
+// linked tree put on disk), write of output
 // (standard output or a page file), allocation, rename of a page or open
 // of a file or folder fail (an open as when descriptors run out); unset,
 // the run only counts. After the run, the file named by

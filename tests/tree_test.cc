@@ -561,26 +561,38 @@ TEST_F(TreeFaults, EachFailedReadWriteOrRenameIsReportedOnce) {
 
 // The same over a linked site tree, whose uses folder is staged and put in
 // place whole at the end, its pages filled in where their names were made
-// early: each failed write or rename is reported once, a uses page that
-// fails leaves no part of it in the folder, and a failure to put the folder
-// in place leaves no uses folder and nothing of it behind.
-TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
+// early: each failed read, write or rename is reported once, a uses page
+// that fails leaves no part of it in the folder, and a failure to put the
+// folder in place leaves no uses folder and nothing of it behind. A read
+// of the declarations pass that fails is made again: the whole tree, as
+// if nothing had failed (not a page without its types, status 0).
+TEST_F(TreeFaults, EachFailedReadWriteOrRenameOfALinkedTreeIsReportedOnce) {
   const auto run = [this](const std::string& fault, Counts* counts) {
     fs::remove_all(dir / "site");
     std::vector<std::string> env;
     if (!fault.empty()) env.push_back("JAVAPAGE_FAULT=" + fault);
     return RunFaults({"--out-dir=site", "--jobs=1", "src"}, env, counts);
   };
+  Write("src/D.java", "class D {\n  A a;\n  Big big;\n}\n");  // uses, read back for their pages
   Counts counts;
   const ChildResult clean = run("", &counts);
   ASSERT_EQ(clean.status, 0) << clean.err;
   ASSERT_TRUE(fs::exists(dir / "site" / "uses" / "Big.html"));
-  bool folderFailed = false, usesPageFailed = false;
-  for (const auto& [point, events] :
-       {std::pair{std::string("write"), counts.writes}, {"rename", counts.renames}}) {
+  const std::map<std::string, std::string> whole = Files(dir / "site");
+  bool folderFailed = false, usesPageFailed = false, usesUnread = false, linesUnread = false,
+       readAgain = false;
+  for (const auto& [point, events] : {std::pair{std::string("read"), counts.reads},
+                                      {"write", counts.writes},
+                                      {"rename", counts.renames}}) {
     for (std::uint64_t n = 1; n <= events; ++n) {
       SCOPED_TRACE(point + ":" + std::to_string(n));
       const ChildResult r = run(point + ":" + std::to_string(n), nullptr);
+      if (point == "read" && r.status == 0) {
+        readAgain = true;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(Files(dir / "site") == whole);
+        continue;
+      }
       EXPECT_EQ(r.status, 1);
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
       EXPECT_TRUE(r.err.ends_with(": Input/output error\n")) << r.err;
@@ -590,6 +602,13 @@ TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
         EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
       }
       if (r.err.find("cannot write the uses page") != std::string::npos) usesPageFailed = true;
+      // The uses put on disk, read back for the index or for a page's lines.
+      if (r.err == "javapage: 'site/uses': cannot read back the uses: Input/output error\n") {
+        usesUnread = true;
+        EXPECT_FALSE(fs::exists(dir / "site" / "uses"));
+      }
+      if (r.err.find("cannot read back the lines of its uses") != std::string::npos)
+        linesUnread = true;
       for (const auto& [path, bytes] : Files(dir / "site")) {
         if (path.starts_with("uses/")) {
           EXPECT_TRUE(bytes.ends_with("</html>\r\n")) << path;
@@ -599,6 +618,9 @@ TEST_F(TreeFaults, EachFailedWriteOrRenameOfALinkedTreeIsReportedOnce) {
   }
   EXPECT_TRUE(folderFailed);
   EXPECT_TRUE(usesPageFailed);
+  EXPECT_TRUE(usesUnread);
+  EXPECT_TRUE(linesUnread);
+  EXPECT_TRUE(readAgain);
 }
 
 // Another run that makes the uses folder while this one goes, at any

@@ -581,6 +581,10 @@ bool ScratchFile::Append(std::string_view data, std::uint64_t& at) {
 }
 
 bool ScratchFile::ReadAt(std::uint64_t at, char* into, std::size_t size, int& error) const {
+  if (FaultInjector::Hit(FaultPoint::READ)) {
+    error = EIO;
+    return false;
+  }
   while (size > 0) {
     const ssize_t got = pread(static_cast<int>(handle_), into, size, static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;

@@ -23,17 +23,12 @@ struct PassWorker {
   TypeList types;
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
-  // `declarations`; false when it could not be read whole, `held` then
-  // telling whether it was held (by another worker, maybe: a link to it).
+  // `declarations`; false when it could not be read whole.
   bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            SourceBytes& bytes, bool& held) {
+            SourceBytes& bytes) {
     platform::Source source;
-    held = false;
+    if (!source.Open(std::string(sources.path(i)))) return false;
     // A source that cannot be read twice is its page's to read.
-    if (!source.Open(std::string(sources.path(i)))) {
-      held = source.error() == platform::FAILED_HELD;
-      return false;
-    }
     if (!source.Rewind()) return false;
     const bool check = !sourceCharset;
     Utf8Check utf8;
@@ -73,7 +68,6 @@ void ReadSourcesOnThreads(
   std::atomic<bool> outOfMemory{false};
   std::mutex putOffLock;
   std::vector<std::size_t> putOff;
-  const bool alone = threads <= 1;
   RunOnThreads(
       threads,
       [&] {
@@ -81,7 +75,7 @@ void ReadSourcesOnThreads(
         try {
           for (std::size_t i;
                !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < count;) {
-            if (read(worker, i, alone)) continue;
+            if (read(worker, i, false)) continue;
             const std::lock_guard<std::mutex> hold(putOffLock);
             putOff.push_back(i);
           }
@@ -128,10 +122,12 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   };
   ReadSourcesOnThreads(sources.size(), threads, [&](unsigned w, std::size_t i, bool again) {
     PassWorker& worker = workers[w];
-    bool held = false;
-    if (!worker.Read(sources, i, sourceCharset, found.bytes[i], held)) {
+    if (!worker.Read(sources, i, sourceCharset, found.bytes[i])) {
       worker.declarations.Clear();
-      if (held && !again) return false;
+      // Held by another worker, or a read that failed: once more at the
+      // end, so that a passing fault leaves no page without its types.
+      // What fails again declares nothing, and its page's own read says why.
+      if (!again) return false;
     }
     if (links) {
       declared[i] = std::move(worker.declarations);

@@ -37,9 +37,8 @@ struct DeclaredTypes {
 /// an interrupt arrives. A source is held while it is read, so a worker
 /// can find one held by another reading a link to the same file: a call
 /// that returns false is made again, `again` true, once the threads have
-/// ended, by worker 0 in order of `i`. With one thread every call is
-/// `again`. Memory running out throws bad_alloc once every thread has
-/// ended.
+/// ended, by worker 0 in order of `i`. Memory running out throws bad_alloc
+/// once every thread has ended.
 void ReadSourcesOnThreads(
     std::size_t count, unsigned threads,
     const std::function<bool(unsigned worker, std::size_t i, bool again)>& read);

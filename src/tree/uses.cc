@@ -432,9 +432,10 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   index.Gather(0, 0);                // the last window's places go
   if (staged) staged->StopMaking();  // it made names beside the writers until now
   if (outOfMemory) throw std::bad_alloc();
-  if (unread) {
-    // Not a folder of pages left empty: those written one by one stand.
-    if (staged) staged->folder().Discard();
+  // Not a staged folder of pages left empty; those written one by one
+  // stand, and go in the record below.
+  if (unread && staged) {
+    staged->folder().Discard();
     return false;
   }
   if (staged && !platform::Interrupted()) {
@@ -452,7 +453,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   }
   for (std::vector<WrittenFile>& files : done)
     written.insert(written.end(), files.begin(), files.end());
-  return !failed;
+  return !failed && !unread;
 }
 
 }  // namespace javapage
