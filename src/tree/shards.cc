@@ -537,8 +537,8 @@ int PublishIndexes(const TreeOptions& asked) {
             }
           },
           [&](const PageUses& page) {
-            const std::optional<std::uint32_t> index = tables.Find(page.page);
             if (!linked) return;
+            const std::optional<std::uint32_t> index = tables.Find(page.page);
             // A page of another table too: reported as in two shards already.
             if (index && treeUses[*index] && shardOf[*index] != u) return;
             auto found = std::make_unique<SourceUses>();

@@ -261,10 +261,10 @@ bool UsesIndex::Gather(TypeId from, TypeId to) {
   std::vector<Place>().swap(places_);
   if (error_ != 0) return false;
   if (from >= to) return true;
+  // A type's places start at part 0's and are together: the window's run
+  // from its first type's to its last's end.
   windowStart_ = at_[0][from];
-  const std::uint32_t end =
-      static_cast<std::size_t>(to) < count_.size() ? at_[0][to] : at_[0][to - 1] + count_[to - 1];
-  places_.resize(end - windowStart_);
+  places_.resize(at_[0][to - 1] + count_[to - 1] - windowStart_);
   // Each part's next place of each type of the window, from its offsets.
   std::vector<std::vector<std::uint32_t>> next(parts_);
   for (std::size_t p = 0; p < parts_; ++p)

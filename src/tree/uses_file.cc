@@ -75,7 +75,7 @@ bool UsesTableReader::Line(std::string_view line) {
   if (f[0] == "page") {
     ManifestEntry entry;
     std::deque<std::string> unescaped;
-    parsed = !inUses_ && ParseEntry(line, unescaped, entry) && entry.page;
+    parsed = uses_.page.empty() && ParseEntry(line, unescaped, entry) && entry.page;
     if (parsed && number_ > 2 && !(lastPage_ < entry.path))
       return Fail(Status::CORRUPT, "line " + std::to_string(number_) + " is out of order");
     if (parsed) {
@@ -84,7 +84,6 @@ bool UsesTableReader::Line(std::string_view line) {
     }
   } else if (f[0] == "uses" && f.size() == 3) {
     HandOnUses();
-    inUses_ = true;
     std::string_view page;
     parsed = UnescapeField(f[1], kept_, page) && !page.empty();
     std::size_t k = 0;

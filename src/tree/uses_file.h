@@ -80,9 +80,8 @@ class UsesTableReader {
   UsesFn onUses_;
   std::string partial_;  // a line not yet ended
   std::size_t number_ = 0;
-  bool inUses_ = false;  // past the pages
   std::string lastPage_;
-  PageUses uses_;                 // the page's links being read
+  PageUses uses_;                 // the page's links being read; no page before the first
   std::deque<std::string> kept_;  // their texts
   Status status_ = Status::READ;
   std::string problem_;
