@@ -13,12 +13,17 @@
 // JAVAPAGE_SWAP="rename:N:DIR:TARGET" (POSIX systems) moves folder DIR to
 // DIR.moved and puts a symbolic link to TARGET in its place just before
 // the Nth rename of a page: a link that appears while the run goes.
+// The same with a FILE for DIR: a source that becomes a link.
+// JAVAPAGE_HOLD="rename:N:FILE" holds FILE locked (flock) from the start
+// of the run until just before the Nth rename: another process's hold.
 // JAVAPAGE_MAKE="rename:N:DIR" makes the empty folder DIR just before the
 // Nth rename, unless it stands: a folder that another run makes while this
 // one goes.
 // JAVAPAGE_USES_WINDOW=N holds the places of at most N uses at once (or one
 // type's) while the uses pages are written: a small tree in many windows.
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -115,6 +120,24 @@ bool ParseSwap(const char* text, unsigned long long& at) {
   return at > 0 && !swapFolder.empty() && !swapTarget.empty();
 }
 
+int heldFile = -1;
+
+void ReleaseHold() {
+  close(heldFile);
+  heldFile = -1;
+}
+
+// "rename:N:FILE": false when it does not read so or FILE cannot be held.
+bool ParseHold(const char* text, unsigned long long& at) {
+  const std::string hold = text;
+  if (hold.rfind("rename:", 0) != 0) return false;
+  const std::size_t file = hold.find(':', 7);
+  if (file == std::string::npos) return false;
+  at = std::strtoull(hold.c_str() + 7, nullptr, 10);
+  heldFile = open(hold.c_str() + file + 1, O_RDONLY | O_CLOEXEC);
+  return at > 0 && heldFile >= 0 && flock(heldFile, LOCK_EX | LOCK_NB) == 0;
+}
+
 std::string madeFolder;
 
 // Once the run has made it itself, there is nothing to make.
@@ -198,6 +221,14 @@ int main(int argc, char** argv) {
       return 64;
     }
     FaultInjector::Then(FaultPoint::RENAME, at, SwapFolderForLink);
+  }
+  if (const char* hold = std::getenv("JAVAPAGE_HOLD")) {
+    unsigned long long at = 0;
+    if (!ParseHold(hold, at)) {
+      std::fprintf(stderr, "JAVAPAGE_HOLD: expected rename:N:FILE, a file to hold\n");
+      return 64;
+    }
+    FaultInjector::Then(FaultPoint::RENAME, at, ReleaseHold);
   }
   if (const char* make = std::getenv("JAVAPAGE_MAKE")) {
     unsigned long long at = 0;

@@ -85,6 +85,7 @@ struct Case {
   bool terminal = false;
   std::string stall{};         // JAVAPAGE_STALL for the fault-injecting program
   std::string swap{};          // JAVAPAGE_SWAP for the fault-injecting program
+  std::string hold{};          // JAVAPAGE_HOLD for the fault-injecting program
   std::string notUnderWine{};  // why Wine cannot make the case; empty: it can
   bool wineForm = false;       // the form Wine can make of a case before it: only under Wine
 };
@@ -355,6 +356,46 @@ const Case CASES[] = {
                 "victim/index.html"},
      .swap = "rename:3:site/a:../victim",
      .notUnderWine = NO_LINKS},
+    // Once the stylesheet is in place, before the declarations are read,
+    // a source becomes a link to a file outside: neither its types nor its
+    // page are read through it.
+    {.name = "a source replaced by a link while the run goes",
+     .before = {{Entry::FILE, "secret/S.java", "class Secret {}\n"},
+                {Entry::FILE, "src/A.java", "class A { B b; }\n"},
+                {Entry::FILE, "src/B.java", "class B {}\n"}},
+     .args = {"--out-dir=site", "--jobs=1", "src"},
+     .status = 1,
+     .err = "javapage: 'src/B.java': a link to a file outside 'src', passed over "
+            "(--follow-links follows it)\n",
+     .present = {"site/A.java.html", "site/index.html"},
+     .absent = {"site/B.java.html"},
+     .lacks = {{"site/types.html", "Secret"}, {"site/index.html", "B.java"}},
+     .changed = {"src/B.java"},
+     .swap = "rename:1:src/B.java:../secret/S.java",
+     .notUnderWine = NO_LINKS},
+    {.name = "the same link where the walk finds it",
+     .before = {{Entry::FILE, "secret/S.java", "class Secret {}\n"},
+                {Entry::FILE, "src/A.java", "class A { B b; }\n"},
+                {Entry::LINK, "src/B.java", "../secret/S.java"}},
+     .args = {"--out-dir=site", "src"},
+     .err = "javapage: 'src/B.java': a link to a file outside 'src', passed over "
+            "(--follow-links follows it)\n",
+     .present = {"site/A.java.html", "site/index.html"},
+     .absent = {"site/B.java.html"},
+     .lacks = {{"site/types.html", "Secret"}},
+     .notUnderWine = NO_LINKS},
+    // Another process holds src/Last.java while the declarations are read
+    // (and read again at the end), and lets it go before its page is read.
+    {.name = "a source held by another process while its types are read",
+     .before = {{Entry::FILE, "src/A.java", "class A { Last last; }\n"},
+                {Entry::FILE, "src/Last.java", "class Last {}\n"}},
+     .args = {"--out-dir=site", "--jobs=1", "src"},
+     .status = 1,
+     .err = "javapage: 'src/Last.java': cannot read the types it declares: held by another "
+            "process\n",
+     .present = {"site/A.java.html", "site/Last.java.html", "site/index.html"},
+     .hold = "rename:3:src/Last.java",
+     .notUnderWine = "the fault-injecting program holds a file with flock"},
     {.name = "a hand-written index.html in a tree published into itself",
      .before = {{Entry::FILE, "index.html", "<html>my own</html>\n"},
                 {Entry::FILE, "A.java", CLASS_A},
@@ -489,11 +530,12 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
     for (const Entry& entry : c.edits) Make(dir, entry);
     if (HasFatalFailure()) return;
 
-    std::vector<std::string> argv{c.stall.empty() && c.swap.empty() ? JAVAPAGE_BINARY
-                                                                    : JAVAPAGE_FAULTS_BINARY};
+    const bool faults = !c.stall.empty() || !c.swap.empty() || !c.hold.empty();
+    std::vector<std::string> argv{faults ? JAVAPAGE_FAULTS_BINARY : JAVAPAGE_BINARY};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     if (!c.stall.empty()) env.push_back("JAVAPAGE_STALL=" + c.stall);
     if (!c.swap.empty()) env.push_back("JAVAPAGE_SWAP=" + c.swap);
+    if (!c.hold.empty()) env.push_back("JAVAPAGE_HOLD=" + c.hold);
     Child run(argv, {.runner = true,
                      .workDir = dir,
                      .env = env,

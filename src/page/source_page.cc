@@ -14,9 +14,9 @@ constexpr std::size_t PASS_BLOCK = 64 << 10;  // bytes read at a time by the pre
 
 }  // namespace
 
-SourceFailure SourcePage::Open(const std::string& path, bool regularOnly) {
+SourceFailure SourcePage::Open(const std::string& path, bool regularOnly, bool noLink) {
   path_ = path;
-  if (source_.Open(path, regularOnly)) return {};
+  if (source_.Open(path, regularOnly, noLink)) return {};
   return {SourceFailure::What::OPEN, path, source_.error()};
 }
 

@@ -37,9 +37,9 @@ struct PageLinking {
 /// written as a page.
 class SourcePage {
  public:
-  /// Opens the source at `path`; with `regularOnly`, only a regular file
-  /// (see platform::Source::Open).
-  SourceFailure Open(const std::string& path, bool regularOnly = false);
+  /// Opens the source at `path`; with `regularOnly`, only a regular file,
+  /// with `noLink` never through a final link (see platform::Source::Open).
+  SourceFailure Open(const std::string& path, bool regularOnly = false, bool noLink = false);
 
   /// Writes the whole page of the open source into `out`. A read error
   /// comes back as a failure, the lines before it written; running out of

@@ -708,15 +708,16 @@ std::string StoredName(const std::string& path) { return StoredNameFrom(path, Li
 
 Source::~Source() { Close(); }
 
-bool Source::Open(const std::string& path, bool regularOnly) {
+bool Source::Open(const std::string& path, bool regularOnly, bool noLink) {
   Close();
   // Non-blocking, a FIFO put in a regular file's place opens at once, to
   // be refused below.
   const int fd = OpenWaiting([&] {
-    return open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0));
+    return open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | (regularOnly ? O_NONBLOCK : 0) |
+                                  (noLink ? O_NOFOLLOW : 0));
   });
   if (fd < 0) {
-    error_ = errno;
+    error_ = noLink && errno == ELOOP ? FAILED_LINK : errno;
     return false;
   }
   struct stat info;

@@ -532,12 +532,14 @@ std::string StoredName(const std::string& path) {
 
 Source::~Source() { Close(); }
 
-bool Source::Open(const std::string& path, bool regularOnly) {
+bool Source::Open(const std::string& path, bool regularOnly, bool noLink) {
   Close();
   // Share mode 0: the open fails while another process holds the file, and
-  // no other process can open it while the run holds it.
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  // no other process can open it while the run holds it. With `noLink` a
+  // reparse point is opened itself, to be refused below.
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                  FILE_ATTRIBUTE_NORMAL | (noLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // A directory cannot be opened this way at all.
@@ -551,6 +553,12 @@ bool Source::Open(const std::string& path, bool regularOnly) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(file);
     error_ = FAILED_DIRECTORY;
+    return false;
+  }
+  if (noLink && GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    CloseHandle(file);
+    error_ = FAILED_LINK;
     return false;
   }
   if (regularOnly && GetFileType(file) != FILE_TYPE_DISK) {

@@ -66,8 +66,10 @@ class Source {
   /// path that does not exist, is a directory, is held by another process
   /// or may not be read; error() then tells why. With `regularOnly` it
   /// also fails, without waiting, for anything but a regular file (a FIFO,
-  /// a device, a socket): FAILED_NOT_REGULAR.
-  bool Open(const std::string& path, bool regularOnly = false);
+  /// a device, a socket): FAILED_NOT_REGULAR. With `noLink` a final
+  /// component that is a link (on Windows also a junction or another
+  /// reparse point) is not followed: FAILED_LINK.
+  bool Open(const std::string& path, bool regularOnly = false, bool noLink = false);
 
   /// Reads up to `capacity` bytes into `buffer`: the count read, 0 at the
   /// end of the file, -1 on a read error (error() tells why), also when an

@@ -23,11 +23,16 @@ struct PassWorker {
   TypeList types;
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
-  // `declarations`; false when it could not be read whole.
+  // `declarations`; false when it could not be read whole, with `error`
+  // telling why (0 for a source that can be read once only).
   bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            SourceBytes& bytes) {
+            SourceBytes& bytes, int& error) {
     platform::Source source;
-    if (!source.Open(std::string(sources.path(i)))) return false;
+    error = 0;
+    if (!source.Open(std::string(sources.path(i)), false, sources.fileFound(i))) {
+      error = source.error();
+      return false;
+    }
     // A source that cannot be read twice is its page's to read.
     if (!source.Rewind()) return false;
     const bool check = !sourceCharset;
@@ -41,6 +46,7 @@ struct PassWorker {
     try {
       for (std::string_view line; lines.NextLine(line);) reader.AddLine(line);
     } catch (const ReadError&) {
+      error = source.error();
       return false;
     }
     if (check) {
@@ -122,12 +128,14 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   };
   ReadSourcesOnThreads(sources.size(), threads, [&](unsigned w, std::size_t i, bool again) {
     PassWorker& worker = workers[w];
-    if (!worker.Read(sources, i, sourceCharset, found.bytes[i])) {
+    int error = 0;
+    if (!worker.Read(sources, i, sourceCharset, found.bytes[i], error)) {
       worker.declarations.Clear();
       // Held by another worker, or a read that failed: once more at the
       // end, so that a passing fault leaves no page without its types.
-      // What fails again declares nothing, and its page's own read says why.
       if (!again) return false;
+      // A link is its page's to report, as the walk's links are.
+      if (error != 0 && error != platform::FAILED_LINK) found.unread.push_back({i, error});
     }
     if (links) {
       declared[i] = std::move(worker.declarations);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "format/site_text.h"
@@ -30,6 +31,9 @@ struct DeclaredTypes {
   /// With links: every source's types, local ones included, source `i` of
   /// the tree its source `i` (an unread source declares nothing); finished.
   std::unique_ptr<TypesTable> table;
+  /// The sources that could not be read (but for a link), with the reason,
+  /// in order: a page written of one lacks its types, which is reported.
+  std::vector<std::pair<std::size_t, int>> unread;
 };
 
 /// Calls `read(worker, i, again)` for each source index i < `count`, on up
@@ -48,8 +52,9 @@ void ReadSourcesOnThreads(
 /// and member types. Names are read as `sourceCharset` says, or, without
 /// it, as UTF-8 where the whole source is valid UTF-8 and else as
 /// windows-1252: the site page's own decision. A source that cannot be
-/// opened or read, or that can be read once only (a pipe, a device), is
-/// left out quietly: its page reports it, or reads it. Once an interrupt
+/// opened or read twice over declares nothing and is kept in `unread`; one
+/// that can be read once only (a pipe, a device) is left out quietly: its
+/// page reads it. A walked file is never read through a link. Once an interrupt
 /// has arrived no more sources are taken. Memory running out throws
 /// bad_alloc once every thread has ended. With `links`, the same one read
 /// of each source also fills the types table.

@@ -244,6 +244,11 @@ int Publish(const TreeOptions& asked) {
       if (staging) job.usesNames = &staged;
     }
     const Converted results = ConvertWatched(job, jobs, progress, report);
+    // A page written without its types: what links to them does not.
+    for (const auto& [i, error] : declared.unread) {
+      if (results.pages[i].written)
+        report(FailureLine(sources.path(i), "cannot read the types it declares", error));
+    }
 
     RunPages run{std::vector<ManifestEntry>(sources.size()), std::move(declared.types)};
     for (std::size_t i = 0; i < sources.size(); ++i) {

@@ -222,7 +222,8 @@ struct SourceReader {
             std::string& lines, const ReportFn& report, bool again) {
     if (const int error = Fill(sources, i, sourceCharset, source); error != 0) {
       if (error == platform::FAILED_HELD && !again) return false;
-      report(FailureLine(sources.path(i), "cannot read", error));
+      report(error == platform::FAILED_LINK ? LinkPassedOver(sources, i)
+                                            : FailureLine(sources.path(i), "cannot read", error));
     }
     AppendSourceLines(lines, source);
     return true;
@@ -242,7 +243,7 @@ struct SourceReader {
     out.named = sources.named(i);
     out.name = out.named ? platform::StoredName(out.path) : std::string(LastComponent(out.path));
     platform::Source source;
-    if (!source.Open(out.path)) return source.error();
+    if (!source.Open(out.path, false, sources.fileFound(i))) return source.error();
     if (!source.Rewind()) return 0;
     const bool check = !sourceCharset;
     Utf8Check utf8;

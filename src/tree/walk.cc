@@ -313,19 +313,20 @@ class Walker {
         }
       };
       each(folder.outside, [&](const std::string& path) {
-        notice_("javapage: '" + path + "': a link to a file outside '" + std::string(root) +
-                "', passed over (--follow-links follows it)");
+        notice_(LinkPassedOver(path, root));
         anyOutside = true;
       });
       each(folder.notRegular, [&](const std::string& path) {
         Report("javapage: Unable to open input file '" + path +
                "': " + platform::ErrorText(platform::FAILED_NOT_REGULAR));
       });
-      for (std::size_t at = 0; at < folder.files.size();) {
+      std::size_t file = 0;
+      for (std::size_t at = 0; at < folder.files.size(); ++file) {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
             Below(folder.rel, std::string_view(folder.files).substr(at, end - at));
-        sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
+        sources_.Add(PathBelow(root, below), below + std::string(HTML), false,
+                     folder.filesFound[file]);
         at = end + 1;
       }
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
@@ -356,6 +357,7 @@ class Walker {
     bool listed = false;
     int error = 0;                        // why it could not be listed
     std::string files;                    // the .java names, in byte order, each ended by NUL
+    std::vector<bool> filesFound;         // for each of them: a file, not a link to one
     std::string outside;                  // the same for links to files outside the root
     std::string notRegular;               // and for FIFOs, devices and sockets
     std::vector<std::size_t> subfolders;  // in byte order of their names
@@ -394,11 +396,13 @@ class Walker {
                     [&](const Found& a, const Found& b) { return name(a) < name(b); });
           for (const Found& entry : entries) {
             if (entry.kind == Found::FOLDER) continue;
-            std::string& files = entry.kind == Found::SOURCE    ? folder.files
+            const bool source = entry.kind == Found::SOURCE || entry.kind == Found::FILE_FOUND;
+            std::string& files = source                         ? folder.files
                                  : entry.kind == Found::OUTSIDE ? folder.outside
                                                                 : folder.notRegular;
             files.append(name(entry));
             files += '\0';
+            if (source) folder.filesFound.push_back(entry.kind == Found::FILE_FOUND);
           }
         } catch (const std::bad_alloc&) {
           ok = false;
@@ -433,7 +437,8 @@ class Walker {
   // kept for the listing, each ended by NUL.
   struct Found {
     enum Kind {
-      SOURCE,
+      SOURCE,      // a link to a file inside the root, or any file with --follow-links
+      FILE_FOUND,  // a file itself, opened later without following a link
       FOLDER,
       OUTSIDE,      // a link to a file outside the root
       NOT_REGULAR,  // a FIFO, device or socket with a source's name
@@ -457,9 +462,10 @@ class Walker {
           using Kind = platform::DirEntry::Kind;
           Found::Kind kind = Found::FOLDER;
           if (entry.kind == Kind::FILE && IsJavaName(entry.name)) {
-            kind = entry.link && !options_.followLinks && !Inside(PathBelow(dir, entry.name))
-                       ? Found::OUTSIDE
-                       : Found::SOURCE;
+            kind = options_.followLinks ? Found::SOURCE
+                   : !entry.link        ? Found::FILE_FOUND
+                   : Inside(PathBelow(dir, entry.name)) ? Found::SOURCE
+                                                        : Found::OUTSIDE;
           } else if (entry.kind == Kind::OTHER && !entry.link && IsJavaName(entry.name)) {
             kind = Found::NOT_REGULAR;
           } else if (entry.kind != Kind::DIRECTORY) {
@@ -542,6 +548,28 @@ class Walker {
 
 }  // namespace
 
+std::string LinkPassedOver(std::string_view path, std::string_view root) {
+  return "javapage: '" + std::string(path) + "': a link to a file outside '" + std::string(root) +
+         "', passed over (--follow-links follows it)";
+}
+
+std::string LinkPassedOver(const SourceList& sources, std::size_t i) {
+  // A walked source's path is its root's, a separator, and its page path
+  // without ".html".
+  const std::string_view path = sources.path(i), page = sources.pagePath(i);
+  const std::size_t shown = page.size() - std::min(page.size(), HTML.size());
+  const std::string_view root =
+      TrimSeparators(path.substr(0, path.size() - std::min(path.size(), shown)));
+  const std::string rootPath(root.empty() ? "." : root);
+  std::string rootReal, target;
+  if (platform::RealPath(rootPath, rootReal) && platform::RealPath(std::string(path), target) &&
+      target.size() > rootReal.size() && target.starts_with(rootReal) &&
+      (platform::IsPathSeparator(rootReal.back()) ||
+       platform::IsPathSeparator(target[rootReal.size()])))
+    return "javapage: '" + std::string(path) + "': a link since the walk, passed over";
+  return LinkPassedOver(path, rootPath);
+}
+
 std::string PathBelow(std::string_view dir, std::string_view rel) {
   dir = TrimSeparators(dir);
   if (dir == ".") return std::string(rel);
@@ -563,7 +591,8 @@ std::string FolderName(std::string_view dir) {
   return std::string(start == dir.size() ? dir : dir.substr(start));
 }
 
-void SourceList::Add(std::string_view path, std::string_view pagePath, bool named) {
+void SourceList::Add(std::string_view path, std::string_view pagePath, bool named,
+                     bool fileFound) {
   // The page path is the path's end and ".html" for every walked source:
   // then the path's text with ".html" after it holds both.
   const std::string_view shown =
@@ -581,7 +610,8 @@ void SourceList::Add(std::string_view path, std::string_view pagePath, bool name
     std::memcpy(page, pagePath.data(), pagePath.size());
   }
   anyNamed_ = anyNamed_ || named;
-  entries_.push_back({text, page, static_cast<std::uint32_t>(path.size()),
+  entries_.push_back({text, page,
+                      static_cast<std::uint32_t>(path.size()) | (fileFound ? FILE_FOUND : 0),
                       static_cast<std::uint32_t>(pagePath.size()) | (named ? NAMED : 0)});
 }
 

@@ -28,7 +28,9 @@ class SourceList {
   bool empty() const { return entries_.empty(); }
 
   /// As it is opened and named in messages.
-  std::string_view path(std::size_t i) const { return {entries_[i].path, entries_[i].pathSize}; }
+  std::string_view path(std::size_t i) const {
+    return {entries_[i].path, entries_[i].pathSize & ~FILE_FOUND};
+  }
   std::string_view pagePath(std::size_t i) const {
     return {entries_[i].page, entries_[i].pageSize & ~NAMED};
   }
@@ -37,21 +39,25 @@ class SourceList {
   bool named(std::size_t i) const { return (entries_[i].pageSize & NAMED) != 0; }
   /// True when some source was named (and not only walked).
   bool anyNamed() const { return anyNamed_; }
+  /// The walk found a file itself, not a link to one: it is opened without
+  /// following a link, so that one put in its place since is not read.
+  bool fileFound(std::size_t i) const { return (entries_[i].pathSize & FILE_FOUND) != 0; }
 
-  /// Adds a source at the end.
-  void Add(std::string_view path, std::string_view pagePath, bool named);
+  /// Adds a source at the end; `fileFound` as the accessor tells.
+  void Add(std::string_view path, std::string_view pagePath, bool named, bool fileFound = false);
 
   /// Keeps the sources whose `dropped` is false, in their order.
   void Drop(const std::vector<bool>& dropped);
 
  private:
-  static constexpr std::uint32_t NAMED = 1u << 31;  // in pageSize
+  static constexpr std::uint32_t NAMED = 1u << 31;       // in pageSize
+  static constexpr std::uint32_t FILE_FOUND = 1u << 31;  // in pathSize
   static constexpr std::size_t BLOCK = 64 * 1024;
 
   struct Entry {
     const char* path;
     const char* page;
-    std::uint32_t pathSize;
+    std::uint32_t pathSize;  // with FILE_FOUND for a file the walk found
     std::uint32_t pageSize;  // with NAMED for a named source
   };
 
@@ -93,6 +99,15 @@ struct FoundSources {
 /// has come.
 FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
                          const ReportFn& notice);
+
+/// The line that passes over `path`, walked below `root`: a link to a file
+/// outside that root.
+std::string LinkPassedOver(std::string_view path, std::string_view root);
+
+/// The line for walked source `i` of `sources`, found to be a link when it
+/// was opened: one that took the place of a file since the walk. The same
+/// line as the walk's when it leads outside the root; never followed.
+std::string LinkPassedOver(const SourceList& sources, std::size_t i);
 
 /// `rel` below folder `dir`: "dir/rel", with no separator doubled and
 /// `dir` "." left out.

@@ -235,12 +235,16 @@ class Worker {
     std::string name = named ? platform::StoredName(path) : std::string(LastComponent(path));
     SourcePage page;
     // A FIFO or device put in a file's place since the walk is refused,
-    // not waited on.
-    if (const SourceFailure failure = page.Open(path, true)) {
+    // not waited on; a link is not followed.
+    if (const SourceFailure failure = page.Open(path, true, job.sources.fileFound(i))) {
       if (failure.error == platform::FAILED_HELD && shared_.deferHeld) {
         const std::lock_guard<std::mutex> hold(shared_.heldLock);
         shared_.held.push_back(i);
         return false;
+      }
+      if (failure.error == platform::FAILED_LINK) {
+        Report(LinkPassedOver(job.sources, i));
+        return true;
       }
       Report("javapage: Unable to open input file '" + path +
              "': " + platform::ErrorText(failure.error));
