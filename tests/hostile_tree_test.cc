@@ -86,6 +86,7 @@ struct Case {
   std::string stall{};         // JAVAPAGE_STALL for the fault-injecting program
   std::string swap{};          // JAVAPAGE_SWAP for the fault-injecting program
   std::string hold{};          // JAVAPAGE_HOLD for the fault-injecting program
+  std::string locked{};        // a FILE another process locks (flock) for the run's first second
   std::string notUnderWine{};  // why Wine cannot make the case; empty: it can
   bool wineForm = false;       // the form Wine can make of a case before it: only under Wine
 };
@@ -396,6 +397,22 @@ const Case CASES[] = {
      .present = {"site/A.java.html", "site/Last.java.html", "site/index.html"},
      .hold = "rename:3:src/Last.java",
      .notUnderWine = "the fault-injecting program holds a file with flock"},
+    {.name = "a run into an output folder that another run writes into",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FILE, "site/.javapage/lock", ""}},
+     .args = {"--out-dir=site", "src"},
+     .err = "javapage: 'site': another run writes into it: waiting until it ends\n",
+     .present = {"site/A.java.html", "site/index.html"},
+     .locked = "site/.javapage/lock",
+     .notUnderWine = "a lock that flock takes is none to a Windows program under Wine"},
+    {.name = "a link where the output folder's lock goes",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A},
+                VICTIM,
+                {Entry::LINK, "site/.javapage/lock", "../../victim/keep.txt"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/.javapage/lock': is a symbolic link: not written through\n",
+     .absent = {"site/A.java.html", "site/index.html"},
+     .notUnderWine = NO_LINKS},
     {.name = "a hand-written index.html in a tree published into itself",
      .before = {{Entry::FILE, "index.html", "<html>my own</html>\n"},
                 {Entry::FILE, "A.java", CLASS_A},
@@ -530,6 +547,13 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
     for (const Entry& entry : c.edits) Make(dir, entry);
     if (HasFatalFailure()) return;
 
+    std::unique_ptr<Child> locker;
+    if (!c.locked.empty()) {
+      locker = std::make_unique<Child>(
+          std::vector<std::string>{"flock", c.locked, "-c", "echo locked; sleep 1"},
+          ChildOptions{.workDir = dir});
+      ASSERT_TRUE(locker->WaitUntil(Holds(&ChildResult::out, "locked"), 20s));
+    }
     const bool faults = !c.stall.empty() || !c.swap.empty() || !c.hold.empty();
     std::vector<std::string> argv{faults ? JAVAPAGE_FAULTS_BINARY : JAVAPAGE_BINARY};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
@@ -619,3 +643,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileTree, ::testing::ValuesIn(SystemCases()),
                          });
 
 }  // namespace
+
+// Every file below `root` with its bytes, by path below it.
+std::map<std::string, std::string> TreeFiles(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.is_regular_file())
+      files[fs::relative(entry.path(), root).generic_string()] = ReadFile(entry.path());
+  }
+  return files;
+}
+
+// A linked tree of a few packages whose types use each other.
+void MakeLinkedTree(const fs::path& src, int sources) {
+  for (int i = 0; i < sources; ++i) {
+    const std::string package = "p" + std::to_string(i % 4);
+    Make(src, {Entry::FILE, package + "/T" + std::to_string(i) + ".java",
+               "package " + package + ";\nclass T" + std::to_string(i) + " { p" +
+                   std::to_string((i + 1) % 4) + ".T" + std::to_string((i + 1) % sources) +
+                   " next; static class In {} }\n"});
+  }
+}
+
+// Three runs into one output folder at once, a few times over: each ends
+// well, and the tree is the one a run alone writes.
+TEST(HostileTreeTiming, ConcurrentRunsIntoOneFolder) {
+  if (UNDER_WINE) GTEST_SKIP() << "the runs' timing is Wine's";
+  ScratchDir scratch("javapage-concurrent");
+  const fs::path& dir = scratch.path();
+  MakeLinkedTree(dir / "src", 60);
+  const ChildResult alone =
+      RunChild({JAVAPAGE_BINARY, "--out-dir=alone", "src"}, {.workDir = dir});
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  const auto expected = TreeFiles(dir / "alone");
+  const std::string waited = "javapage: 'site': another run writes into it: waiting until it ends\n";
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    fs::remove_all(dir / "site");
+    std::vector<std::unique_ptr<Child>> runs;
+    for (int run = 0; run < 3; ++run)
+      runs.push_back(std::make_unique<Child>(
+          std::vector<std::string>{JAVAPAGE_BINARY, "--out-dir=site", "src"},
+          ChildOptions{.workDir = dir}));
+    for (const auto& run : runs) {
+      const ChildResult r = run->Finish(60s);
+      ASSERT_FALSE(r.timedOut);
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(r.err.empty() || r.err == waited) << r.err;
+    }
+    EXPECT_EQ(TreeFiles(dir / "site"), expected) << "attempt " << attempt;
+  }
+}
+
+// Sources swapped for links to a file outside the tree while runs go, at
+// whatever moment: no page, list or uses page shows the outside file.
+TEST(HostileTreeTiming, SourcesSwappedForLinksWhileRunsGo) {
+  if (UNDER_WINE) GTEST_SKIP() << NO_LINKS;
+  ScratchDir scratch("javapage-swapped");
+  const fs::path& dir = scratch.path();
+  Make(dir, {Entry::FILE, "secret/S.java", "class Secret { int outsideText; }\n"});
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    fs::remove_all(dir / "src");
+    fs::remove_all(dir / "site");
+    MakeLinkedTree(dir / "src", 200);
+    Child run({JAVAPAGE_BINARY, "--out-dir=site", "--jobs=2", "src"}, {.workDir = dir});
+    // Each source in turn, from the last (read last), until the run ends.
+    std::vector<fs::path> sources;
+    for (const auto& entry : fs::recursive_directory_iterator(dir / "src"))
+      if (entry.path().extension() == ".java") sources.push_back(entry.path());
+    std::sort(sources.rbegin(), sources.rend());
+    for (const fs::path& source : sources) {
+      fs::rename(source, source.string() + ".moved");
+      fs::create_symlink(fs::relative(dir / "secret/S.java", source.parent_path()), source);
+      run.WaitUntil([](const ChildResult&) { return false; }, 1ms);
+    }
+    const ChildResult r = run.Finish(60s);
+    ASSERT_FALSE(r.timedOut);
+    for (const auto& [path, text] : TreeFiles(dir / "site"))
+      EXPECT_EQ(text.find("outsideText"), std::string::npos) << path << ", attempt " << attempt;
+    // Each source passed over is said to be (or, caught between its move
+    // and the link, not found).
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      EXPECT_TRUE(line.find("': a link to a file outside 'src', passed over") != line.npos ||
+                  line.ends_with(NOT_FOUND))
+          << line;
+  }
+}

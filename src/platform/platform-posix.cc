@@ -744,6 +744,41 @@ bool Source::Open(const std::string& path, bool regularOnly, bool noLink) {
   return true;
 }
 
+FolderLock::~FolderLock() { Release(); }
+
+bool FolderLock::Take(const TreeFolder& folder, const std::string& name, bool shared,
+                      const std::function<void()>& waiting, int& error) {
+  Release();
+  const int fd = OpenWaiting([&] {
+    return openat(static_cast<int>(folder.handle()), name.c_str(),
+                  O_RDONLY | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  });
+  if (fd < 0) {
+    error = errno == ELOOP ? FAILED_LINK : errno;
+    return false;
+  }
+  handle_ = fd;
+  // Polled, not waited on in flock, so that an interrupt ends the wait.
+  for (bool told = false;;) {
+    if (flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0) return true;
+    // File systems without locks (EINVAL, ENOLCK, ENOTSUP) keep no run out.
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;
+    if (!told) waiting();
+    told = true;
+    if (Interrupted()) {
+      Release();
+      error = EINTR;
+      return false;
+    }
+    poll(nullptr, 0, 20);
+  }
+}
+
+void FolderLock::Release() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  handle_ = -1;
+}
+
 std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
   if (FaultInjector::Hit(FaultPoint::READ)) {
     error_ = EIO;

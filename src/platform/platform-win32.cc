@@ -570,6 +570,48 @@ bool Source::Open(const std::string& path, bool regularOnly, bool noLink) {
   return true;
 }
 
+FolderLock::~FolderLock() { Release(); }
+
+bool FolderLock::Take(const TreeFolder& folder, const std::string& name, bool shared,
+                      const std::function<void()>& waiting, int& error) {
+  Release();
+  const HANDLE file = CreateFileA((folder.path() + name).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_ALWAYS, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    error = static_cast<int>(GetLastError());
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileInformationByHandle(file, &info) &&
+      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    Release();
+    error = FAILED_LINK;
+    return false;
+  }
+  // Polled, so that an interrupt ends the wait.
+  for (bool told = false;;) {
+    OVERLAPPED at{};
+    const DWORD flags = LOCKFILE_FAIL_IMMEDIATELY | (shared ? 0 : LOCKFILE_EXCLUSIVE_LOCK);
+    if (LockFileEx(file, flags, 0, 1, 0, &at)) return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return true;  // no locks kept here
+    if (!told) waiting();
+    told = true;
+    if (Interrupted()) {
+      Release();
+      error = ERROR_OPERATION_ABORTED;
+      return false;
+    }
+    Sleep(20);
+  }
+}
+
+void FolderLock::Release() {
+  if (handle_ != -1) CloseHandle(AsHandle(handle_));
+  handle_ = -1;
+}
+
 std::ptrdiff_t Source::Read(char* buffer, std::size_t capacity) {
   if (FaultInjector::Hit(FaultPoint::READ)) {
     error_ = system_calls::INJECTED_FAULT;

@@ -239,6 +239,30 @@ bool ReadFileIn(const TreeFolder& folder, const std::string& name,
 /// false when it stays.
 bool RemoveEmptyFolderIn(const TreeFolder& folder, const std::string& name);
 
+/// A lock on the file `name` of a folder (made when missing, never through
+/// a link), held until it is released or destroyed, also against another
+/// process: what keeps runs into one output folder apart.
+class FolderLock {
+ public:
+  FolderLock() = default;
+  ~FolderLock();
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+
+  /// Takes the lock, `shared` with other shared holders or alone: at once
+  /// when it is free, else after calling `waiting` once, when its holders
+  /// let it go. False, with `error` set, when the file cannot be made or an
+  /// interrupt (see WatchInterrupts) cuts the wait short. On a file
+  /// system that keeps no locks it is taken at once, and keeps nothing apart.
+  bool Take(const TreeFolder& folder, const std::string& name, bool shared,
+            const std::function<void()>& waiting, int& error);
+
+  void Release();
+
+ private:
+  std::intptr_t handle_ = -1;
+};
+
 /// A file written under a temporary name in the folder of its final name
 /// and put in place whole by Commit, replacing what had that name: a reader
 /// sees the old file or the new one, never a part. Destroyed or discarded

@@ -148,6 +148,8 @@ struct WrittenFile {
 /// The record's folder below the output folder, and its file there.
 inline constexpr std::string_view MANIFEST_FOLDER = ".javapage";
 inline constexpr std::string_view MANIFEST_NAME = "manifest";
+/// The file in the record's folder that a run writing into the folder locks.
+inline constexpr std::string_view LOCK_NAME = "lock";
 
 /// Reads the record of `outDir` into `into`. A record that cannot be used
 /// (another version, corrupt, unreadable, or a link) is reported, and the

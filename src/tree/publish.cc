@@ -58,6 +58,23 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
   }
 }
 
+bool LockOutput(const std::string& outDir, bool shared, platform::FolderLock& lock,
+                Progress& progress, const ReportFn& report, const ReportFn& notice) {
+  platform::TreeFolder folder;
+  if (!folder.Open(outDir, MANIFEST_FOLDER, true)) {
+    report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
+    return false;
+  }
+  const auto waiting = [&] {
+    notice("javapage: '" + outDir + "': another run writes into it: waiting until it ends");
+  };
+  int error = 0;
+  if (lock.Take(folder, std::string(LOCK_NAME), shared, waiting, error)) return true;
+  EndIfInterrupted(progress);
+  report(FailureLine(folder.path() + std::string(LOCK_NAME), "cannot lock", error));
+  return false;
+}
+
 Converted ConvertWatched(const PageJob& job, unsigned jobs, Progress& progress,
                          const ReportFn& report) {
   const SourceList& sources = job.sources;
@@ -189,6 +206,8 @@ int Publish(const TreeOptions& asked) {
       return FAILED_STATUS;
     }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    platform::FolderLock lock;
+    if (!LockOutput(options.outDir, false, lock, progress, report, notice)) return FAILED_STATUS;
     Manifest record;
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
     std::vector<WrittenFile> others;  // the files but pages and indexes

@@ -37,6 +37,14 @@ unsigned WorkersForDescriptors(unsigned jobs);
 using TreeStep = std::function<int(TreeOptions& options, Progress& progress, const ReportFn& report,
                                    const ReportFn& notice)>;
 
+/// Takes the lock of output folder `outDir` (made already): one run at a
+/// time writes into it, or with `shared` any number of runs that write
+/// pages apart (the shards of step 2) while no other run does. A run that
+/// must wait says so on one line (`notice`); one that cannot lock reports
+/// why and returns false. Ends the run when an interrupt cuts the wait short.
+bool LockOutput(const std::string& outDir, bool shared, platform::FolderLock& lock,
+                Progress& progress, const ReportFn& report, const ReportFn& notice);
+
 /// Runs `step` with interrupts watched and returns its status; memory
 /// running out removes every temporary file and clears the line before
 /// bad_alloc goes on.

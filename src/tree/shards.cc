@@ -432,6 +432,9 @@ int PublishShard(const TreeOptions& asked) {
       return FAILED_STATUS;
     }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    // Shards write their pages apart, side by side.
+    platform::FolderLock lock;
+    if (!LockOutput(options.outDir, true, lock, progress, report, notice)) return FAILED_STATUS;
     Manifest record;
     ReadManifest(options.outDir, record, report);
     const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
@@ -482,7 +485,7 @@ int PublishShard(const TreeOptions& asked) {
 
 int PublishIndexes(const TreeOptions& asked) {
   return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
-                               const ReportFn&) {
+                               const ReportFn& notice) {
     // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
     TypeList types;
@@ -588,6 +591,8 @@ int PublishIndexes(const TreeOptions& asked) {
       return FAILED_STATUS;
     }
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
+    platform::FolderLock lock;
+    if (!LockOutput(options.outDir, false, lock, progress, report, notice)) return FAILED_STATUS;
     Manifest record;
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
     std::vector<WrittenFile> others;  // the files but pages and indexes
