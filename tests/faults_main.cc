@@ -19,6 +19,8 @@
 // JAVAPAGE_MAKE="rename:N:DIR" makes the empty folder DIR just before the
 // Nth rename, unless it stands: a folder that another run makes while this
 // one goes.
+// JAVAPAGE_NO_REPLACE_FLAG=1: the system lacks RENAME_NOREPLACE, as FAT
+// through FUSE does.
 // JAVAPAGE_USES_WINDOW=N holds the places of at most N uses at once (or one
 // type's) while the uses pages are written: a small tree in many windows.
 #ifndef _WIN32
@@ -239,6 +241,7 @@ int main(int argc, char** argv) {
     FaultInjector::Then(FaultPoint::RENAME, at, MakeFolder);
   }
 #endif
+  if (std::getenv("JAVAPAGE_NO_REPLACE_FLAG")) FaultInjector::LackNoReplace();
   if (const char* window = std::getenv("JAVAPAGE_USES_WINDOW"))
     javapage::UsesIndex::windowPlaces = std::strtoull(window, nullptr, 10);
   FaultInjector::Arm(point, failAt);

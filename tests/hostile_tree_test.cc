@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -87,6 +88,10 @@ struct Case {
   std::string swap{};          // JAVAPAGE_SWAP for the fault-injecting program
   std::string hold{};          // JAVAPAGE_HOLD for the fault-injecting program
   std::string locked{};        // a FILE another process locks (flock) for the run's first second
+  bool noReplace = false;      // the system lacks RENAME_NOREPLACE (the fault-injecting program)
+  // The folder "site" is a FAT file system, which folds letter case: only
+  // with JAVAPAGE_FAT=1 (tests/fat_test.sh, which says why it skips).
+  bool fat = false;
   std::string notUnderWine{};  // why Wine cannot make the case; empty: it can
   bool wineForm = false;       // the form Wine can make of a case before it: only under Wine
 };
@@ -413,6 +418,54 @@ const Case CASES[] = {
      .err = "javapage: 'site/.javapage/lock': is a symbolic link: not written through\n",
      .absent = {"site/A.java.html", "site/index.html"},
      .notUnderWine = NO_LINKS},
+    // Names alike but for letter case, folders and pages, each its own;
+    // a second run finds the tree as the first left it.
+    {.name = "names alike but for case on FAT",
+     .before = {{Entry::FILE, "src/p/A.java", "package p;\nclass A { B b; b c; }\n"},
+                {Entry::FILE, "src/p/B.java", "package p;\nclass B {}\n"},
+                {Entry::FILE, "src/p/b.java", "package p;\nclass b {}\n"},
+                {Entry::FILE, "src/P/Q.java", "package P;\nclass Q {}\n"}},
+     .earlier = {"--out-dir=site", "src"},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/P/Q.java.html", "site/p~2/A.java.html", "site/p~2/b.java~2.html",
+                 "site/uses/p.B.html", "site/uses/p.b~2.html"},
+     .holds = {{"site/p~2/B.java.html", "<title>p~2/B.java "},
+               {"site/p~2/b.java~2.html", "<title>p~2/b.java~2 "},
+               {"site/P/index.html", "Q.java.html"},
+               {"site/p~2/A.java.html", "href=\"../p~2/b.java~2.html#L2\""}},
+     .lacks = {{"site/P/index.html", "A.java.html"}},
+     .fat = true},
+    {.name = "a linked tree where a folder cannot be renamed without replacing",
+     .before = {{Entry::FILE, "src/A.java", "class A { B b; }\n"},
+                {Entry::FILE, "src/B.java", "class B {}\n"}},
+     .earlier = {"--out-dir=site", "src"},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/uses/B.html", "site/uses/A.html"},
+     .noReplace = true},
+    // The uses pages of `index` and of `Foo.java` (a member class `java`)
+    // would be the folder's index and Foo.java's page: the own folder
+    // takes another name, the same on the second run.
+    {.name = "a source folder named like the uses pages' folder",
+     .before = {{Entry::FILE, "src/uses/I.java", "class index {}\n"},
+                {Entry::FILE, "src/uses/Foo.java",
+                 "class Foo { static class java {} index i; }\n"}},
+     .earlier = {"--out-dir=site", "src"},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/uses/I.java.html", "site/uses~2/Foo.html"},
+     .holds = {{"site/uses/index.html", "href=\"I.java.html\""},
+               {"site/uses/Foo.java.html", "<title>uses/Foo.java "},
+               {"site/uses~2/index.html", "Uses of index"},
+               {"site/uses~2/Foo.java.html", "Uses of Foo.java"},
+               {"site/uses/Foo.java.html", "href=\"../uses~2/Foo.java.html\""}},
+     .lacks = {{"site/uses/index.html", "Uses of"}}},
+    {.name = "a source folder named like the stylesheet",
+     .before = {{Entry::FILE, "src/javapage.css/A.java", CLASS_A}},
+     .earlier = {"--out-dir=site", "src"},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/javapage.css/A.java.html", "site/javapage~2.css", "site/javapage.js"},
+     .holds = {{"site/javapage.css/A.java.html", "href=\"../javapage~2.css\""},
+               {"site/index.html", "href=\"javapage~2.css\""},
+               {"site/types.html", "href=\"javapage~2.css\""}}},
     {.name = "a hand-written index.html in a tree published into itself",
      .before = {{Entry::FILE, "index.html", "<html>my own</html>\n"},
                 {Entry::FILE, "A.java", CLASS_A},
@@ -526,15 +579,48 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class HostileTree : public ::testing::TestWithParam<Case> {};
 
+// A FAT file system on an image, mounted through fusefat on `at` while it
+// lives.
+class FatMount {
+ public:
+  // Mounts it on `at`; a fatal failure when it cannot.
+  void Mount(const fs::path& at) {
+    at_ = at;
+    fs::create_directories(at);
+    const std::string image = (image_.path() / "fat.img").string();
+    const ChildResult made = RunChild({"mkfs.fat", "-C", image, "16384"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    const ChildResult mounted = RunChild({"fusefat", "-o", "rw+", image, at.string()});
+    ASSERT_EQ(mounted.status, 0) << mounted.err;
+    mounted_ = true;
+  }
+  ~FatMount() {
+    if (mounted_) RunChild({"fusermount", "-u", at_.string()});
+  }
+
+ private:
+  ScratchDir image_{"javapage-fat"};
+  fs::path at_;
+  bool mounted_ = false;
+};
+
 TEST_P(HostileTree, HoldsAfterTheRun) {
   const Case& c = GetParam();
   if (UNDER_WINE && !c.notUnderWine.empty()) GTEST_SKIP() << c.notUnderWine;
+  if (c.fat && !std::getenv("JAVAPAGE_FAT"))
+    GTEST_SKIP() << "on FAT through fusefat: tests/fat_test.sh runs it";
   // Wine itself now and then dies of SIGSEGV while it passes Ctrl-C on to
   // the program (not the program: its crash would be an exception status):
   // such a case is made again once, from the start.
   for (int attempt = 1;; ++attempt) {
     ScratchDir scratch("javapage-hostile");
     const fs::path& dir = scratch.path();
+    std::unique_ptr<FatMount> fat;
+    if (c.fat) {
+      fat = std::make_unique<FatMount>();
+      fat->Mount(dir / "site");
+    }
+    if (HasFatalFailure()) return;
     for (const Entry& entry : c.before) Make(dir, entry);
     if (HasFatalFailure()) return;
     std::vector<std::string> env{"TERM=xterm"};
@@ -554,12 +640,13 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
           ChildOptions{.workDir = dir});
       ASSERT_TRUE(locker->WaitUntil(Holds(&ChildResult::out, "locked"), 20s));
     }
-    const bool faults = !c.stall.empty() || !c.swap.empty() || !c.hold.empty();
+    const bool faults = !c.stall.empty() || !c.swap.empty() || !c.hold.empty() || c.noReplace;
     std::vector<std::string> argv{faults ? JAVAPAGE_FAULTS_BINARY : JAVAPAGE_BINARY};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
     if (!c.stall.empty()) env.push_back("JAVAPAGE_STALL=" + c.stall);
     if (!c.swap.empty()) env.push_back("JAVAPAGE_SWAP=" + c.swap);
     if (!c.hold.empty()) env.push_back("JAVAPAGE_HOLD=" + c.hold);
+    if (c.noReplace) env.push_back("JAVAPAGE_NO_REPLACE_FLAG=1");
     Child run(argv, {.runner = true,
                      .workDir = dir,
                      .env = env,
@@ -672,11 +759,11 @@ TEST(HostileTreeTiming, ConcurrentRunsIntoOneFolder) {
   ScratchDir scratch("javapage-concurrent");
   const fs::path& dir = scratch.path();
   MakeLinkedTree(dir / "src", 60);
-  const ChildResult alone =
-      RunChild({JAVAPAGE_BINARY, "--out-dir=alone", "src"}, {.workDir = dir});
+  const ChildResult alone = RunChild({JAVAPAGE_BINARY, "--out-dir=alone", "src"}, {.workDir = dir});
   ASSERT_EQ(alone.status, 0) << alone.err;
   const auto expected = TreeFiles(dir / "alone");
-  const std::string waited = "javapage: 'site': another run writes into it: waiting until it ends\n";
+  const std::string waited =
+      "javapage: 'site': another run writes into it: waiting until it ends\n";
   for (int attempt = 0; attempt < 4; ++attempt) {
     fs::remove_all(dir / "site");
     std::vector<std::unique_ptr<Child>> runs;

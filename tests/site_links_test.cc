@@ -308,7 +308,8 @@ TEST(SiteLinksCase, NamesThatDifferInCaseOnlyGetNumberedUsesPages) {
            std::string::npos;
   };
   EXPECT_TRUE(declaresWith("a/FOO.java.html", "../uses/a.FOO.html"));
-  EXPECT_TRUE(declaresWith("a/Foo.java.html", "../uses/a.Foo~2.html"));
+  // Pages too: the second of two alike in any case takes "~2".
+  EXPECT_TRUE(declaresWith("a/Foo.java~2.html", "../uses/a.Foo~2.html"));
   EXPECT_TRUE(declaresWith("b/x/Foo.java.html", "../../uses/a.foo~3.html"));
   EXPECT_TRUE(declaresWith("c/Foo.java.html", "../uses/a.foo~4.html"));
   for (const char* page :

@@ -290,14 +290,18 @@ TEST_F(TypesPage, BytesAfterTheEndOfInputStillDecideTheCharset) {
 }
 
 TEST_F(TypesPage, APageOrAFolderInTheWayOfTheListStays) {
-  // A source named on the command line as "types" has the page types.html.
+  // A source named on the command line as "types" has the page types.html:
+  // the list takes another name, where the pages link.
   scratch.Write("types", "class Named {}\n");
   ChildResult r = Publish({"types"});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "javapage: 'site/types.html' is in the way of the list of types\n");
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(ReadFile(scratch.path() / "site" / "types.html").find("<pre class=code>"),
             std::string::npos);
+  EXPECT_NE(ReadFile(scratch.path() / "site" / "types~2.html").find("Named"), std::string::npos);
+  EXPECT_NE(ReadFile(scratch.path() / "site" / "types.html").find("href=\"types~2.html\""),
+            std::string::npos);
   fs::remove(scratch.path() / "types");
+  fs::remove(scratch.path() / "site" / "types~2.html");
   fs::remove(scratch.path() / "site" / "types.html");
   fs::create_directories(scratch.path() / "site" / "types.html");
   r = Publish();

@@ -72,7 +72,7 @@ std::string NameText(std::string_view name) {
 }
 
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
-                            bool standalone) {
+                            bool standalone, const OwnFileNames& own) {
   out.WriteLine("<!DOCTYPE html>");
   out.WriteLine("<html lang=\"en\">");
   out.WriteLine("<head>");
@@ -88,8 +88,9 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
     WriteEachLine(out, SCRIPT);
     out.WriteLine("</script>");
   } else {
-    out.WriteLine("<link rel=\"stylesheet\" href=\"" + std::string(up) + "javapage.css\">");
-    out.WriteLine("<script src=\"" + std::string(up) + "javapage.js\" defer></script>");
+    out.WriteLine("<link rel=\"stylesheet\" href=\"" + std::string(up) + own[OwnFile::STYLESHEET] +
+                  "\">");
+    out.WriteLine("<script src=\"" + std::string(up) + own[OwnFile::SCRIPT] + "\" defer></script>");
   }
   out.WriteLine("</head>");
   out.WriteLine("<body>");
@@ -123,9 +124,10 @@ std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, st
 void WriteSiteHead(LineSink& out, const SitePlace& place) {
   const bool standalone = place.treeName.empty();
   const std::string up = UpToTop(place.sourcePath);
+  const OwnFileNames& own = place.own ? *place.own : OwnFileNames::Usual();
   WriteSiteDocumentStart(
       out, standalone ? NameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
-      up, standalone);
+      up, standalone, own);
   out.WriteLine("<header>");
   if (standalone) {
     const std::size_t lastSlash = place.sourcePath.rfind('/');
@@ -135,7 +137,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     out.WriteLine("<h1>" + NameText(name) + "</h1>");
   } else {
     out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
-    out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
+    out.WriteLine("<p><a href=\"" + up + own[OwnFile::TYPES] + "\">Types</a></p>");
   }
   out.WriteLine("</header>");
   out.WriteLine("<main>");

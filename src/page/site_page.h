@@ -9,6 +9,7 @@
 
 #include "format/site_text.h"
 #include "page/line_writer.h"
+#include "page/own_files.h"
 #include "page/text_reader.h"
 
 namespace javapage {
@@ -21,6 +22,7 @@ struct SitePlace {
   /// (`main/java/org/x/A.java`); for a standalone page its file's name.
   std::string_view sourcePath;
   std::string_view treeName;  ///< the tree's name; empty: a standalone page
+  const OwnFileNames* own = nullptr;  ///< the tree's own files; null: their usual names
 };
 
 /// What the foot of a site page says about its source.
@@ -38,7 +40,8 @@ struct SiteFacts {
 /// stylesheet and script: inline when `standalone`, else linked through
 /// `up` ("../" once for each folder between the file and the tree's top).
 void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
-                            bool standalone = false);
+                            bool standalone = false,
+                            const OwnFileNames& own = OwnFileNames::Usual());
 
 /// A file or folder name, or a '/'-separated path of names, as the text of
 /// a site page: escaped, and valid UTF-8 whatever bytes a name holds (each

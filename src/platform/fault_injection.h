@@ -50,6 +50,11 @@ class FaultInjector {
     stallAfter_ = after;
   }
 
+  /// From now on the system acts as a file system without a rename that
+  /// never replaces (RENAME_NOREPLACE). Called before any thread starts.
+  static void LackNoReplace() { lacksNoReplace_ = true; }
+  static bool LacksNoReplace() { return lacksNoReplace_; }
+
   /// True when the read of source `path`, `done` bytes of it read, stalls.
   static bool Stalls(std::string_view path, std::uint64_t done) {
     return stallPath_ && done >= stallAfter_ && path.ends_with(stallPath_);
@@ -61,6 +66,7 @@ class FaultInjector {
   static inline std::atomic<bool> armed_{false};
   static inline const char* stallPath_ = nullptr;
   static inline std::uint64_t stallAfter_ = 0;
+  static inline bool lacksNoReplace_ = false;
 };
 
 }  // namespace javapage::platform

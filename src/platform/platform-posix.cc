@@ -273,9 +273,24 @@ bool RenameFolderIn(const TreeFolder& parent, const std::string& from, const std
 #ifdef SYS_renameat2
   const int fd = static_cast<int>(parent.handle());
   constexpr unsigned NO_REPLACE = 1;  // RENAME_NOREPLACE
-  if (syscall(SYS_renameat2, fd, from.c_str(), fd, to.c_str(), NO_REPLACE) == 0) return true;
+  if (!FaultInjector::LacksNoReplace() &&
+      syscall(SYS_renameat2, fd, from.c_str(), fd, to.c_str(), NO_REPLACE) == 0)
+    return true;
+  if (FaultInjector::LacksNoReplace() || errno == EINVAL || errno == ENOSYS) {
+    // A file system without the flag (FAT through FUSE): renamed when the
+    // name is free. A folder made there meanwhile is replaced only when it
+    // is empty, as rename replaces no file and no folder that holds one:
+    // nothing of anyone's is lost.
+    struct stat info;
+    if (fstatat(fd, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      error = EEXIST;
+      exists = true;
+      return false;
+    }
+    if (renameat(fd, from.c_str(), fd, to.c_str()) == 0) return true;
+  }
   error = errno;
-  exists = errno == EEXIST;
+  exists = errno == EEXIST || errno == ENOTEMPTY || errno == ENOTDIR;
 #else
   (void)parent, (void)from, (void)to;
   error = ENOSYS;

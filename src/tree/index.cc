@@ -78,7 +78,8 @@ bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
       [&](platform::NewFile& file) {
         BlockWriter out([&file](std::string_view data) { return file.Write(data); });
         if (options.site) {
-          WriteSiteIndexPage(out, folder, folders, options.topTitle, totals);
+          WriteSiteIndexPage(out, folder, folders, options.topTitle, totals,
+                             options.own ? *options.own : OwnFileNames::Usual());
         } else {
           WriteIndexPage(out, folder, listing.subfolders, listing.pages, options);
         }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "page/line_writer.h"
+#include "page/own_files.h"
 #include "tree/manifest.h"
 #include "tree/report.h"
 
@@ -40,6 +41,7 @@ struct IndexOptions {
   std::string background;  ///< every index's background, as the pages'
   std::string charset;     ///< declared in a META line when not empty
   bool site = false;       ///< the site format: `topTitle` is the tree's name
+  const OwnFileNames* own = nullptr;  ///< site: the tree's own files; null: their usual names
 };
 
 /// Writes the index page of one folder into `out`: the head with its path

@@ -58,6 +58,13 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
   }
 }
 
+OwnFileNames OwnFileNamesOf(const SourceList& sources) {
+  OwnFileNames own;
+  for (std::size_t i = 0; i < sources.size(); ++i) own.Avoid(sources.pagePath(i));
+  own.Settle();
+  return own;
+}
+
 bool LockOutput(const std::string& outDir, bool shared, platform::FolderLock& lock,
                 Progress& progress, const ReportFn& report, const ReportFn& notice) {
   platform::TreeFolder folder;
@@ -212,10 +219,12 @@ int Publish(const TreeOptions& asked) {
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
     std::vector<WrittenFile> others;  // the files but pages and indexes
     const bool site = options.page.format == Format::SITE;
+    const OwnFileNames own = OwnFileNamesOf(sources);
     if (site) {
       // A failure is reported and counted; the pages are still written.
-      WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
-      WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
+      WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,
+                    &others);
+      WriteTreeFile(options.outDir, own[OwnFile::SCRIPT], SiteScript(), &record, report, &others);
     }
     const std::string treeName = TreeName(options);
 
@@ -239,12 +248,13 @@ int Publish(const TreeOptions& asked) {
         charsets.push_back(options.page.sourceCharset.value_or(
             bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
       usesFileNames = UsesFileNames(*declared.table, sources, charsets);
-      targets = MakeLinkTargets(*declared.table, sources, usesFileNames);
+      targets = MakeLinkTargets(*declared.table, sources, usesFileNames, own[OwnFile::USES]);
       uses.resize(sources.size());
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
                 treeName, &record};
     if (site) job.sourceBytes = &declared.bytes;
+    job.own = &own;
     // The lines the uses pages show wait on disk, unnamed in the output
     // folder, rather than in memory: they grow with the tree.
     platform::ScratchFile spill;
@@ -257,7 +267,7 @@ int Publish(const TreeOptions& asked) {
       platform::TreeFolder top;
       if (top.Open(options.outDir, {}, false)) {
         spilled = spill.Open(top);
-        staging = staged.Stage(top, usesFileNames, sources.size());
+        staging = staged.Stage(top, own[OwnFile::USES], usesFileNames, sources.size());
       }
       if (spilled) job.usesSpill = &spill;
       if (staging) job.usesNames = &staged;
@@ -279,8 +289,8 @@ int Publish(const TreeOptions& asked) {
                       result.bytes,        name,          sources.path(i)};
     }
     if (!linked)
-      return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
-                     progress, report);
+      return EndTree(options, sources, run, nullptr, site, treeName, own, record, recordStatus,
+                     others, progress, report);
     const TreeEndLinks endLinks{*declared.table,
                                 targets,
                                 usesFileNames,
@@ -288,15 +298,15 @@ int Publish(const TreeOptions& asked) {
                                 uses,
                                 spilled ? &spill : nullptr,
                                 staging ? &staged : nullptr};
-    return EndTree(options, sources, run, &endLinks, site, treeName, record, recordStatus, others,
-                   progress, report);
+    return EndTree(options, sources, run, &endLinks, site, treeName, own, record, recordStatus,
+                   others, progress, report);
   });
 }
 
 int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run,
-            const TreeEndLinks* links, bool site, std::string_view treeName, const Manifest& record,
-            Manifest::Status recordStatus, std::vector<WrittenFile>& others, Progress& progress,
-            const ReportFn& report) {
+            const TreeEndLinks* links, bool site, std::string_view treeName,
+            const OwnFileNames& own, const Manifest& record, Manifest::Status recordStatus,
+            std::vector<WrittenFile>& others, Progress& progress, const ReportFn& report) {
   // The pages of this run, then those of earlier runs that still stand:
   // every index lists all of its folder's, and the list of types all of
   // their types.
@@ -328,7 +338,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   std::vector<WrittenFile> indexes;
   const bool indexed = WriteIndexes(options.outDir, pages,
                                     {site ? std::string(treeName) : FolderName(options.outDir),
-                                     options.background, options.page.charset, site},
+                                     options.background, options.page.charset, site, &own},
                                     report, options.jobs, &record, &indexes);
   bool listed = true;
   if (site) {
@@ -349,7 +359,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     // Uses that cannot be read back: the list without counts, no uses pages.
     const bool indexedUses = index && index->error() == 0;
     if (index && !indexedUses) {
-      report(FailureLine(PathBelow(options.outDir, USES_FOLDER), "cannot read back the uses",
+      report(FailureLine(PathBelow(options.outDir, own[OwnFile::USES]), "cannot read back the uses",
                          index->error()));
       listed = false;
     }
@@ -360,11 +370,11 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
       };
     }
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
-                            usesOf) &&
+                            usesOf, own) &&
              listed;
     if (indexedUses) {
       EndIfInterrupted(progress);
-      listed = WriteUsesPages(options.outDir, links->table, sources, links->usesFileNames,
+      listed = WriteUsesPages(options.outDir, own, links->table, sources, links->usesFileNames,
                               links->uses, *index, links->charsets, treeName, &record, report,
                               options.jobs, others, links->spill, links->staged) &&
                listed;

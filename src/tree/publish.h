@@ -37,6 +37,10 @@ unsigned WorkersForDescriptors(unsigned jobs);
 using TreeStep = std::function<int(TreeOptions& options, Progress& progress, const ReportFn& report,
                                    const ReportFn& notice)>;
 
+/// The names of the tree's own files beside the pages of `sources` (the
+/// whole tree's, also in a shard).
+OwnFileNames OwnFileNamesOf(const SourceList& sources);
+
 /// Takes the lock of output folder `outDir` (made already): one run at a
 /// time writes into it, or with `shared` any number of runs that write
 /// pages apart (the shards of step 2) while no other run does. A run that
@@ -107,8 +111,8 @@ struct TreeEndLinks {
 /// the earlier files that still stand) and the summary shown. Returns the
 /// run's status: 0 when nothing was reported.
 int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run,
-            const TreeEndLinks* links, bool site, std::string_view treeName, const Manifest& record,
-            Manifest::Status recordStatus, std::vector<WrittenFile>& others, Progress& progress,
-            const ReportFn& report);
+            const TreeEndLinks* links, bool site, std::string_view treeName,
+            const OwnFileNames& own, const Manifest& record, Manifest::Status recordStatus,
+            std::vector<WrittenFile>& others, Progress& progress, const ReportFn& report);
 
 }  // namespace javapage

@@ -129,10 +129,10 @@ struct TreeLinks {
   }
 
   // Once every source is added.
-  void Finish(const SourceList& sources) {
+  void Finish(const SourceList& sources, std::string_view usesFolder) {
     table.Finish();
     usesFileNames = UsesFileNames(table, sources, charsets);
-    targets = MakeLinkTargets(table, sources, usesFileNames);
+    targets = MakeLinkTargets(table, sources, usesFileNames, usesFolder);
   }
 };
 
@@ -423,8 +423,9 @@ int PublishShard(const TreeOptions& asked) {
       sourceBytes[i] = tableBytes[tableSources[i]];
     }
     TreeUses uses;
+    const OwnFileNames own = OwnFileNamesOf(tables.sources);
     if (linked) {
-      links.Finish(tables.sources);
+      links.Finish(tables.sources, own[OwnFile::USES]);
       uses.resize(sources.size());
     }
     if (sources.empty()) {
@@ -457,7 +458,8 @@ int PublishShard(const TreeOptions& asked) {
                       .uses = linked ? &uses : nullptr,
                       .tableSources = &tableSources,
                       .sourceBytes = &sourceBytes,
-                      .usesSpill = spilled ? &spill : nullptr};
+                      .usesSpill = spilled ? &spill : nullptr,
+                      .own = &own};
     const Converted results = ConvertWatched(job, options.jobs, progress, report);
     std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
@@ -498,7 +500,8 @@ int PublishIndexes(const TreeOptions& asked) {
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
-    if (linked) links.Finish(tables.sources);
+    const OwnFileNames own = OwnFileNamesOf(tables.sources);
+    if (linked) links.Finish(tables.sources, own[OwnFile::USES]);
     TreeUses treeUses(linked ? tables.sources.size() : 0);
     // Every page of every shard, each from the one table that declares it.
     // A table is read whole and let go: its pages' texts are kept, and its
@@ -596,16 +599,17 @@ int PublishIndexes(const TreeOptions& asked) {
     Manifest record;
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
     std::vector<WrittenFile> others;  // the files but pages and indexes
-    WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
-    WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
+    WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,
+                  &others);
+    WriteTreeFile(options.outDir, own[OwnFile::SCRIPT], SiteScript(), &record, report, &others);
     const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
     if (!linked)
-      return EndTree(options, tables.sources, run, nullptr, true, treeName, record, recordStatus,
-                     others, progress, report);
+      return EndTree(options, tables.sources, run, nullptr, true, treeName, own, record,
+                     recordStatus, others, progress, report);
     const TreeEndLinks endLinks{links.table,    links.targets, links.usesFileNames,
                                 links.charsets, treeUses,      spilled ? &spill : nullptr};
-    return EndTree(options, tables.sources, run, &endLinks, true, treeName, record, recordStatus,
-                   others, progress, report);
+    return EndTree(options, tables.sources, run, &endLinks, true, treeName, own, record,
+                   recordStatus, others, progress, report);
   });
 }
 

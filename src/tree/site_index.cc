@@ -44,7 +44,8 @@ TreeTotals TotalsOf(const std::vector<IndexedPage>& pages) {
 }
 
 void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolders& folders,
-                        std::string_view treeName, const TreeTotals& totals) {
+                        std::string_view treeName, const TreeTotals& totals,
+                        const OwnFileNames& own) {
   const auto here = folders.find(folder);
   const IndexFolder empty;
   const IndexFolder& listing = here == folders.end() ? empty : here->second;
@@ -60,19 +61,19 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
 
   const std::string up = UpFrom(folder);
   WriteSiteDocumentStart(
-      out, folder.empty() ? NameText(treeName) : SiteTitle(std::string(folder) + "/", treeName),
-      up);
+      out, folder.empty() ? NameText(treeName) : SiteTitle(std::string(folder) + "/", treeName), up,
+      false, own);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, folder, up));
-  out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
+  out.WriteLine("<p><a href=\"" + up + own[OwnFile::TYPES] + "\">Types</a></p>");
   out.WriteLine("</header>");
   out.WriteLine("<main>");
   if (folder.empty()) {
     out.WriteLine("<p>" + std::to_string(totals.files) +
                   (totals.files == 1 ? " file, " : " files, ") + std::to_string(totals.lines) +
                   (totals.lines == 1 ? " line, " : " lines, ") + std::to_string(totals.bytes) +
-                  (totals.bytes == 1 ? " byte" : " bytes") +
-                  "; <a href=\"types.html\">the list of types</a></p>");
+                  (totals.bytes == 1 ? " byte" : " bytes") + "; <a href=\"" + own[OwnFile::TYPES] +
+                  "\">the list of types</a></p>");
   }
   if (!subs.empty() || !pages.empty()) {
     out.WriteLine("<table class=index>");

@@ -31,6 +31,7 @@ TreeTotals TotalsOf(const std::vector<IndexedPage>& pages);
 /// that folder's index. Names are escaped; links relative, each component
 /// percent-encoded.
 void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolders& folders,
-                        std::string_view treeName, const TreeTotals& totals);
+                        std::string_view treeName, const TreeTotals& totals,
+                        const OwnFileNames& own = OwnFileNames::Usual());
 
 }  // namespace javapage

@@ -94,8 +94,8 @@ std::string_view TypeList::enclosing(const Entry& e) const {
 
 void WriteTypesPage(LineSink& out, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
-                    const UsesOfType& uses) {
-  WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
+                    const UsesOfType& uses, const OwnFileNames& own) {
+  WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {}, false, own);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
   out.WriteLine("</header>");
@@ -144,14 +144,11 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
 bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written, const UsesOfType& uses) {
+                    std::vector<WrittenFile>* written, const UsesOfType& uses,
+                    const OwnFileNames& own) {
   constexpr std::string_view CANNOT_WRITE = "cannot write the list of types";
-  const std::string name(TYPES_NAME);
-  // A page of the tree (a source named "types") stays: the list is left out.
-  if (std::find(pagePaths.begin(), pagePaths.end(), TYPES_NAME) != pagePaths.end()) {
-    report("javapage: '" + PathBelow(outDir, TYPES_NAME) + "' is in the way of the list of types");
-    return false;
-  }
+  // No page of the tree has the name: OwnFileNames keeps it from theirs.
+  const std::string& name = own[OwnFile::TYPES];
   platform::TreeFolder top;
   if (!top.Open(outDir, {}, false)) {
     report(FailureLine(top.failedPath(), CANNOT_WRITE, top.error()));
@@ -168,7 +165,7 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types,
           top, name,
           [&](platform::NewFile& file) {
             BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-            WriteTypesPage(out, types, pagePaths, treeName, uses);
+            WriteTypesPage(out, types, pagePaths, treeName, uses, own);
             return out.Flush();
           },
           record ? record->Find(name) : nullptr, report, CANNOT_WRITE, CANNOT_WRITE, digest))

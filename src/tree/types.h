@@ -94,18 +94,16 @@ using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
 /// it knows.
 void WriteTypesPage(LineSink& out, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
-                    const UsesOfType& uses = {});
+                    const UsesOfType& uses = {}, const OwnFileNames& own = OwnFileNames::Usual());
 
-/// The list's file at the top of the output folder.
-inline constexpr std::string_view TYPES_NAME = "types.html";
-
-/// Writes `outDir`/types.html atomically, never through a link and only
+/// Writes `outDir`/types.html (its name in `own`) atomically, never through a link and only
 /// over a file javapage wrote (MayReplace, by `record`); a failure or a
 /// refusal is reported. True when it is in place; then added to `written`
 /// when given.
 bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written, const UsesOfType& uses = {});
+                    std::vector<WrittenFile>* written, const UsesOfType& uses = {},
+                    const OwnFileNames& own = OwnFileNames::Usual());
 
 }  // namespace javapage

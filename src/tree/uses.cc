@@ -16,19 +16,12 @@
 #include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/types.h"
+#include "util/ascii.h"
 #include "util/out_buffer.h"
 #include "util/threads.h"
 
 namespace javapage {
 namespace {
-
-std::string AsciiLowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
 
 // A page's path with ".html" left out: the source's path below the top.
 std::string_view SourcePathOf(std::string_view pagePath) {
@@ -44,11 +37,11 @@ const platform::ScratchFile NO_SPILL;
 // cannot be read back from `spill`.
 bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const SourceList& sources,
                    const TreeUses& uses, const UsesIndex& index, std::string_view name,
-                   std::string_view treeName, const platform::ScratchFile& spill,
-                   OutBuffer& escaped, std::vector<SourceUses::Line>& lineBuffer,
-                   std::string& textBuffer, int& error) {
+                   std::string_view treeName, const OwnFileNames& own,
+                   const platform::ScratchFile& spill, OutBuffer& escaped,
+                   std::vector<SourceUses::Line>& lineBuffer, std::string& textBuffer, int& error) {
   constexpr std::string_view UP = "../";
-  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
+  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP, false, own);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Uses of " + std::string(name), UP));
   out.WriteLine("</header>");
@@ -162,7 +155,8 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
 }
 
 LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
-                            const std::vector<std::string>& usesFileNames) {
+                            const std::vector<std::string>& usesFileNames,
+                            std::string_view usesFolder) {
   LinkTargets targets;
   targets.table = &table;
   const auto mark = [&targets](std::vector<std::uint32_t>& at) {
@@ -179,7 +173,7 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
   for (const std::string& name : usesFileNames) {
     mark(targets.usesAt);
     if (name.empty()) continue;
-    targets.pool += USES_FOLDER;
+    targets.pool += usesFolder;
     targets.pool += '/';
     targets.pool += PercentEncode(name);
   }
@@ -275,14 +269,14 @@ bool UsesIndex::Gather(TypeId from, TypeId to) {
   });
 }
 
-bool StagedUsesFolder::Stage(const platform::TreeFolder& top,
+bool StagedUsesFolder::Stage(const platform::TreeFolder& top, std::string_view usesFolder,
                              const std::vector<std::string>& usesFileNames, std::size_t pages) {
   // The staged folder holds a descriptor for the whole run: not where they
   // are so few that the workers count them.
   const unsigned descriptors = platform::DescriptorLimit();
   if ((descriptors != 0 && descriptors < MIN_DESCRIPTORS) ||
-      platform::KindIn(top, std::string(USES_FOLDER)) != platform::EntryKind::NONE ||
-      !folder_.Create(top, USES_FOLDER))
+      platform::KindIn(top, std::string(usesFolder)) != platform::EntryKind::NONE ||
+      !folder_.Create(top, usesFolder))
     return false;
   names_ = &usesFileNames;
   state_.reset(new std::atomic<std::uint8_t>[usesFileNames.size()]());
@@ -337,24 +331,26 @@ void StagedUsesFolder::StopMaking() {
   maker_.reset();
 }
 
-bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
-                    const std::vector<std::string>& usesFileNames, const TreeUses& uses,
-                    UsesIndex& index, const std::vector<SourceCharset>& charsets,
-                    std::string_view treeName, const Manifest* record, const ReportFn& report,
-                    unsigned jobs, std::vector<WrittenFile>& written,
-                    const platform::ScratchFile* spill, StagedUsesFolder* staged) {
+bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const TypesTable& table,
+                    const SourceList& sources, const std::vector<std::string>& usesFileNames,
+                    const TreeUses& uses, UsesIndex& index,
+                    const std::vector<SourceCharset>& charsets, std::string_view treeName,
+                    const Manifest* record, const ReportFn& report, unsigned jobs,
+                    std::vector<WrittenFile>& written, const platform::ScratchFile* spill,
+                    StagedUsesFolder* staged) {
   const auto typeCount = static_cast<TypeId>(usesFileNames.size());
   if (std::all_of(usesFileNames.begin(), usesFileNames.end(),
                   [](const std::string& name) { return name.empty(); }))
     return true;
   platform::TreeFolder open;
-  if (!staged && !open.Open(outDir, USES_FOLDER, true)) {
+  const std::string& usesFolder = own[OwnFile::USES];
+  if (!staged && !open.Open(outDir, usesFolder, true)) {
     report(FailureLine(open.failedPath(), "cannot make the folder", open.error()));
     return false;
   }
   const platform::TreeFolder& folder = staged ? staged->folder().folder() : open;
   // Files as messages name them: where they are put in the end.
-  const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
+  const std::string shownFolder = PathBelow(outDir, usesFolder) + '/';
   std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
   std::vector<TypeId> types;  // of the window being written
   std::atomic<unsigned> nextThread{0};
@@ -371,7 +367,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
            !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
         const TypeId type = types[k];
         const std::string& name = usesFileNames[type];
-        const std::string below = std::string(USES_FOLDER) + "/" + name;
+        const std::string below = usesFolder + "/" + name;
         const std::string path = shownFolder + name;
         platform::NewFile file;
         const bool fill = staged && staged->TakeMade(type);
@@ -381,7 +377,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
           BlockWriter out([&file](std::string_view data) { return file.Write(data); });
           std::string shown;
           AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
-          if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
+          if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName, own,
                              spill ? *spill : NO_SPILL, escaped, lineBuffer, textBuffer,
                              readError)) {
             file.Discard();
@@ -412,7 +408,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     to = index.WindowEnd(from);
     if (!index.Gather(from, to)) {
       report(
-          FailureLine(PathBelow(outDir, USES_FOLDER), "cannot read back the uses", index.error()));
+          FailureLine(PathBelow(outDir, usesFolder), "cannot read back the uses", index.error()));
       unread = true;
       break;
     }
@@ -445,9 +441,9 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
       staged->folder().Discard();
       // Another run made the folder meanwhile: into it, as a rerun writes.
       if (exists)
-        return WriteUsesPages(outDir, table, sources, usesFileNames, uses, index, charsets,
+        return WriteUsesPages(outDir, own, table, sources, usesFileNames, uses, index, charsets,
                               treeName, record, report, jobs, written, spill);
-      report(FailureLine(PathBelow(outDir, USES_FOLDER), "cannot put the folder in place", error));
+      report(FailureLine(PathBelow(outDir, usesFolder), "cannot put the folder in place", error));
       return false;
     }
   }

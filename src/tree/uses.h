@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "format/site_text.h"
+#include "page/own_files.h"
 #include "page/site_links.h"
 #include "tree/manifest.h"
 #include "tree/report.h"
@@ -22,8 +23,10 @@
 
 namespace javapage {
 
-/// The folder of the uses pages below the output folder.
-inline constexpr std::string_view USES_FOLDER = "uses";
+/// The usual name of the folder of the uses pages below the output folder
+/// (a tree's own in its OwnFileNames).
+inline constexpr std::string_view USES_FOLDER =
+    OWN_FILE_NAMES[static_cast<std::size_t>(OwnFile::USES)];
 
 /// The file name of each type's uses page, by type id, in UTF-8 (names read
 /// as `charsets`, by source, say): `java.util.Map.Entry.html`; empty for a
@@ -35,9 +38,10 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
                                        const std::vector<SourceCharset>& charsets);
 
 /// Where the pages' links lead: each source's page path and each type's
-/// uses page (`uses/` + its file name), percent-encoded.
+/// uses page (`usesFolder/` + its file name), percent-encoded.
 LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
-                            const std::vector<std::string>& usesFileNames);
+                            const std::vector<std::string>& usesFileNames,
+                            std::string_view usesFolder);
 
 /// The uses of every type, gathered from every written page's uses: how
 /// many each type has, and the places that refer to the types of one
@@ -123,8 +127,8 @@ class StagedUsesFolder {
   /// uses, the system can and the run may hold one more descriptor: false,
   /// and the uses pages are made in place one by one. `pages` is how many
   /// pages make names in turn.
-  bool Stage(const platform::TreeFolder& top, const std::vector<std::string>& usesFileNames,
-             std::size_t pages);
+  bool Stage(const platform::TreeFolder& top, std::string_view usesFolder,
+             const std::vector<std::string>& usesFileNames, std::size_t pages);
   /// Makes the next few names; from any thread, once a page is done.
   void MakeSome();
   /// Makes the rest of the names on a thread of its own, while the run
@@ -164,12 +168,12 @@ class StagedUsesFolder {
 /// back from it. With `staged`, the pages are written into it and the
 /// folder put in place whole at the end; when a uses folder appeared
 /// meanwhile, they are written into that one by one after all.
-bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const SourceList& sources,
-                    const std::vector<std::string>& usesFileNames, const TreeUses& uses,
-                    UsesIndex& index, const std::vector<SourceCharset>& charsets,
-                    std::string_view treeName, const Manifest* record, const ReportFn& report,
-                    unsigned jobs, std::vector<WrittenFile>& written,
-                    const platform::ScratchFile* spill = nullptr,
+bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const TypesTable& table,
+                    const SourceList& sources, const std::vector<std::string>& usesFileNames,
+                    const TreeUses& uses, UsesIndex& index,
+                    const std::vector<SourceCharset>& charsets, std::string_view treeName,
+                    const Manifest* record, const ReportFn& report, unsigned jobs,
+                    std::vector<WrittenFile>& written, const platform::ScratchFile* spill = nullptr,
                     StagedUsesFolder* staged = nullptr);
 
 }  // namespace javapage

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/platform.h"
@@ -166,6 +168,7 @@ class Walker {
                std::string(sources_.path(kept)) + "'");
     }
     sources_.Drop(dropped);
+    ApartInAnyCase();
     return std::move(sources_);
   }
 
@@ -173,6 +176,76 @@ class Walker {
   void Report(const std::string& line) {
     ++reported_;
     report_(line);
+  }
+
+  // Gives each folder and page whose path differs from an earlier one's
+  // only in letter case a name of its own ("~2" and on), so that a file
+  // system that folds case (FAT, and the default of macOS and Windows)
+  // keeps them apart. Earlier is in byte order of the page paths.
+  void ApartInAnyCase() {
+    std::vector<std::uint32_t> order(sources_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return sources_.pagePath(a) < sources_.pagePath(b);
+    });
+    // Folders first: each as spelt below the top, to its output path.
+    std::unordered_map<std::string, std::string> folderOut;
+    std::unordered_set<std::string> foldedFolders;
+    std::vector<std::pair<std::string, std::uint32_t>> pages;  // folded, and whose
+    pages.reserve(order.size());
+    for (const std::uint32_t i : order) {
+      const std::string_view page = sources_.pagePath(i);
+      const std::size_t slash = page.rfind('/');
+      std::string out;
+      if (slash != page.npos) {
+        const std::string folder(page.substr(0, slash));
+        if (const auto known = folderOut.find(folder); known != folderOut.end()) {
+          out = known->second;
+        } else {
+          for (std::size_t from = 0; from <= folder.size();) {
+            const std::size_t end = std::min(folder.find('/', from), folder.size());
+            const std::string spelt = folder.substr(0, end);
+            if (const auto at = folderOut.find(spelt); at != folderOut.end()) {
+              out = at->second;
+            } else {
+              const std::string base =
+                  (out.empty() ? "" : out + "/") + folder.substr(from, end - from);
+              out = base;
+              for (unsigned n = 2; !foldedFolders.insert(AsciiLowered(out)).second; ++n)
+                out = base + "~" + std::to_string(n);
+              folderOut.emplace(spelt, out);
+            }
+            from = end + 1;
+          }
+        }
+        out += '/';
+      }
+      out += page.substr(slash + 1);
+      if (out != page) sources_.SetPagePath(i, out);
+      pages.emplace_back(AsciiLowered(out), i);
+    }
+    // Then pages: of those alike in any case the first keeps its name.
+    std::stable_sort(pages.begin(), pages.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::unordered_set<std::string> given;  // folded names given here
+    const auto taken = [&](const std::string& folded) {
+      return given.contains(folded) ||
+             std::binary_search(pages.begin(), pages.end(), std::pair{folded, 0u},
+                                [](const auto& a, const auto& b) { return a.first < b.first; });
+    };
+    for (std::size_t k = 1; k < pages.size(); ++k) {
+      if (pages[k].first != pages[k - 1].first) continue;
+      const std::string_view page = sources_.pagePath(pages[k].second);
+      const std::string_view stem = page.substr(0, page.size() - HTML.size());
+      for (unsigned n = 2;; ++n) {
+        const std::string name = std::string(stem) + "~" + std::to_string(n) + std::string(HTML);
+        const std::string folded = AsciiLowered(name);
+        if (taken(folded)) continue;
+        given.insert(folded);
+        sources_.SetPagePath(pages[k].second, name);
+        break;
+      }
+    }
   }
 
   // Adds the list's next entry; false, the list refused, when it holds a
@@ -462,8 +535,8 @@ class Walker {
           using Kind = platform::DirEntry::Kind;
           Found::Kind kind = Found::FOLDER;
           if (entry.kind == Kind::FILE && IsJavaName(entry.name)) {
-            kind = options_.followLinks ? Found::SOURCE
-                   : !entry.link        ? Found::FILE_FOUND
+            kind = options_.followLinks                 ? Found::SOURCE
+                   : !entry.link                        ? Found::FILE_FOUND
                    : Inside(PathBelow(dir, entry.name)) ? Found::SOURCE
                                                         : Found::OUTSIDE;
           } else if (entry.kind == Kind::OTHER && !entry.link && IsJavaName(entry.name)) {
@@ -591,8 +664,7 @@ std::string FolderName(std::string_view dir) {
   return std::string(start == dir.size() ? dir : dir.substr(start));
 }
 
-void SourceList::Add(std::string_view path, std::string_view pagePath, bool named,
-                     bool fileFound) {
+void SourceList::Add(std::string_view path, std::string_view pagePath, bool named, bool fileFound) {
   // The page path is the path's end and ".html" for every walked source:
   // then the path's text with ".html" after it holds both.
   const std::string_view shown =
@@ -613,6 +685,15 @@ void SourceList::Add(std::string_view path, std::string_view pagePath, bool name
   entries_.push_back({text, page,
                       static_cast<std::uint32_t>(path.size()) | (fileFound ? FILE_FOUND : 0),
                       static_cast<std::uint32_t>(pagePath.size()) | (named ? NAMED : 0)});
+}
+
+void SourceList::SetPagePath(std::size_t i, std::string_view pagePath) {
+  if (pagePath.size() >= NAMED) throw std::bad_alloc();
+  char* page = Store(pagePath.size());
+  std::memcpy(page, pagePath.data(), pagePath.size());
+  entries_[i].page = page;
+  entries_[i].pageSize =
+      static_cast<std::uint32_t>(pagePath.size()) | (entries_[i].pageSize & NAMED);
 }
 
 void SourceList::Drop(const std::vector<bool>& dropped) {

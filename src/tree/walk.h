@@ -46,6 +46,9 @@ class SourceList {
   /// Adds a source at the end; `fileFound` as the accessor tells.
   void Add(std::string_view path, std::string_view pagePath, bool named, bool fileFound = false);
 
+  /// Gives source `i` the page path `pagePath`.
+  void SetPagePath(std::size_t i, std::string_view pagePath);
+
   /// Keeps the sources whose `dropped` is false, in their order.
   void Drop(const std::vector<bool>& dropped);
 
@@ -89,7 +92,10 @@ struct FoundSources {
 /// other PATH and every entry is a source whatever its name; its page path
 /// is its path below the current directory when it lies there, else its
 /// last component. Page paths are lexical ("." and empty components
-/// dropped, ".." folded) and never leave the output folder. Of the sources
+/// dropped, ".." folded) and never leave the output folder; names that
+/// differ from an earlier one (in byte order) only in ASCII letter case,
+/// folder or page, take "~2" (then "~3"...) after them, before a page's
+/// ".html": every file system holds the tree whole. Of the sources
 /// that map to one page, the first is kept and each other one reported
 /// (the same path named twice is taken once, quietly). Reported as well:
 /// a PATH or entry that does not exist or is no regular file, a FIFO,

@@ -280,7 +280,8 @@ class Worker {
     }
     const SourceFailure failure =
         job.page.format == Format::SITE
-            ? page.WriteSite(writer_, {SourcePathOf(job.sources.pagePath(i)), job.treeName},
+            ? page.WriteSite(writer_,
+                             {SourcePathOf(job.sources.pagePath(i)), job.treeName, job.own},
                              SiteOptions(i), job.keywords, linking ? &*linking : nullptr)
             : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();

@@ -50,6 +50,8 @@ struct PageJob {
   /// With `uses`: the uses folder, staged, whose names are made a few
   /// after each page; null: none.
   StagedUsesFolder* usesNames = nullptr;
+  /// Site pages: the tree's own files; null: their usual names.
+  const OwnFileNames* own = nullptr;
 };
 
 /// What became of one source.

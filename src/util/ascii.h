@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace javapage {
@@ -22,6 +23,13 @@ constexpr bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
       return false;
   }
   return true;
+}
+
+/// `text` with each ASCII capital turned into its small letter.
+inline std::string AsciiLowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) c = static_cast<char>(FoldAsciiCase(static_cast<unsigned char>(c)));
+  return lowered;
 }
 
 }  // namespace javapage
