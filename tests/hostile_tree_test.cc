@@ -368,16 +368,18 @@ const Case CASES[] = {
     {.name = "a source replaced by a link while the run goes",
      .before = {{Entry::FILE, "secret/S.java", "class Secret {}\n"},
                 {Entry::FILE, "src/A.java", "class A { B b; }\n"},
-                {Entry::FILE, "src/B.java", "class B {}\n"}},
+                {Entry::FILE, "src/B.java", "class B {}\n"},
+                {Entry::FILE, "src/p/b.java", "class b {}\n"},
+                {Entry::FILE, "src/p/B.java", "class B {}\n"}},
      .args = {"--out-dir=site", "--jobs=1", "src"},
      .status = 1,
-     .err = "javapage: 'src/B.java': a link to a file outside 'src', passed over "
+     .err = "javapage: 'src/p/b.java': a link to a file outside 'src', passed over "
             "(--follow-links follows it)\n",
-     .present = {"site/A.java.html", "site/index.html"},
-     .absent = {"site/B.java.html"},
-     .lacks = {{"site/types.html", "Secret"}, {"site/index.html", "B.java"}},
-     .changed = {"src/B.java"},
-     .swap = "rename:1:src/B.java:../secret/S.java",
+     .present = {"site/A.java.html", "site/B.java.html", "site/p/B.java.html", "site/index.html"},
+     .absent = {"site/p/b.java~2.html"},
+     .lacks = {{"site/types.html", "Secret"}, {"site/p/index.html", "b.java"}},
+     .changed = {"src/p/b.java"},
+     .swap = "rename:1:src/p/b.java:../../secret/S.java",
      .notUnderWine = NO_LINKS},
     {.name = "the same link where the walk finds it",
      .before = {{Entry::FILE, "secret/S.java", "class Secret {}\n"},
@@ -744,22 +746,22 @@ std::map<std::string, std::string> TreeFiles(const fs::path& root) {
 // A linked tree of a few packages whose types use each other.
 void MakeLinkedTree(const fs::path& src, int sources) {
   for (int i = 0; i < sources; ++i) {
-    const std::string package = "p" + std::to_string(i % 4);
-    Make(src, {Entry::FILE, package + "/T" + std::to_string(i) + ".java",
-               "package " + package + ";\nclass T" + std::to_string(i) + " { p" +
-                   std::to_string((i + 1) % 4) + ".T" + std::to_string((i + 1) % sources) +
-                   " next; static class In {} }\n"});
+    std::ostringstream path, text;
+    path << 'p' << i % 4 << "/T" << i << ".java";
+    text << "package p" << i % 4 << ";\nclass T" << i << " { p" << (i + 1) % 4 << ".T"
+         << (i + 1) % sources << " next; static class In {} }\n";
+    Make(src, {Entry::FILE, path.str(), text.str()});
   }
 }
 
 // Three runs into one output folder at once, a few times over: each ends
 // well, and the tree is the one a run alone writes.
 TEST(HostileTreeTiming, ConcurrentRunsIntoOneFolder) {
-  if (UNDER_WINE) GTEST_SKIP() << "the runs' timing is Wine's";
   ScratchDir scratch("javapage-concurrent");
   const fs::path& dir = scratch.path();
   MakeLinkedTree(dir / "src", 60);
-  const ChildResult alone = RunChild({JAVAPAGE_BINARY, "--out-dir=alone", "src"}, {.workDir = dir});
+  const ChildResult alone =
+      RunChild({JAVAPAGE_BINARY, "--out-dir=alone", "src"}, {.runner = true, .workDir = dir});
   ASSERT_EQ(alone.status, 0) << alone.err;
   const auto expected = TreeFiles(dir / "alone");
   const std::string waited =
@@ -770,7 +772,7 @@ TEST(HostileTreeTiming, ConcurrentRunsIntoOneFolder) {
     for (int run = 0; run < 3; ++run)
       runs.push_back(std::make_unique<Child>(
           std::vector<std::string>{JAVAPAGE_BINARY, "--out-dir=site", "src"},
-          ChildOptions{.workDir = dir}));
+          ChildOptions{.runner = true, .workDir = dir}));
     for (const auto& run : runs) {
       const ChildResult r = run->Finish(60s);
       ASSERT_FALSE(r.timedOut);

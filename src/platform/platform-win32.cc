@@ -555,9 +555,25 @@ bool Source::Open(const std::string& path, bool regularOnly, bool noLink) {
     error_ = FAILED_DIRECTORY;
     return false;
   }
-  if (noLink && GetFileInformationByHandle(file, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+  FILE_ATTRIBUTE_TAG_INFO tag;
+  if (noLink && GetFileInformationByHandleEx(file, FileAttributeTagInfo, &tag, sizeof tag) &&
+      (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    const bool known = GetFileInformationByHandle(file, &info) != 0;
     CloseHandle(file);
+    if (IsReparseTagNameSurrogate(tag.ReparseTag) || !known) {
+      error_ = FAILED_LINK;
+      return false;
+    }
+    // A file the system stores in a special way (deduplicated, in the
+    // cloud) is read as itself: opened again, and refused unless it is the
+    // same file.
+    if (!Open(path, regularOnly, false)) return false;
+    BY_HANDLE_FILE_INFORMATION again;
+    if (GetFileInformationByHandle(AsHandle(handle_), &again) &&
+        again.dwVolumeSerialNumber == info.dwVolumeSerialNumber &&
+        again.nFileIndexHigh == info.nFileIndexHigh && again.nFileIndexLow == info.nFileIndexLow)
+      return true;
+    Close();
     error_ = FAILED_LINK;
     return false;
   }

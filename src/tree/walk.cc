@@ -627,13 +627,15 @@ std::string LinkPassedOver(std::string_view path, std::string_view root) {
 }
 
 std::string LinkPassedOver(const SourceList& sources, std::size_t i) {
-  // A walked source's path is its root's, a separator, and its page path
-  // without ".html".
+  // A walked source's path is its root's, a separator, and as many
+  // components as its page path (which may have "~2" added to them).
   const std::string_view path = sources.path(i), page = sources.pagePath(i);
-  const std::size_t shown = page.size() - std::min(page.size(), HTML.size());
-  const std::string_view root =
-      TrimSeparators(path.substr(0, path.size() - std::min(path.size(), shown)));
-  const std::string rootPath(root.empty() ? "." : root);
+  std::size_t end = path.size();
+  for (auto k = std::count(page.begin(), page.end(), '/') + 1; k > 0; --k) {
+    end = end == 0 ? path.npos : path.rfind('/', end - 1);
+    if (end == path.npos) break;
+  }
+  const std::string rootPath(end == path.npos ? "." : TrimSeparators(path.substr(0, end + 1)));
   std::string rootReal, target;
   if (platform::RealPath(rootPath, rootReal) && platform::RealPath(std::string(path), target) &&
       target.size() > rootReal.size() && target.starts_with(rootReal) &&
