@@ -460,6 +460,17 @@ const Case CASES[] = {
                {"site/uses~2/Foo.java.html", "Uses of Foo.java"},
                {"site/uses/Foo.java.html", "href=\"../uses~2/Foo.java.html\""}},
      .lacks = {{"site/uses/index.html", "Uses of"}}},
+    // The record's pages count too: a run over one file keeps away from
+    // the folder an earlier run wrote.
+    {.name = "a one-file run beside a source folder named like the uses pages' folder",
+     .before = {{Entry::FILE, "uses/I.java", "class index {}\n"},
+                {Entry::FILE, "A.java", "class A { index i; }\n"},
+                {Entry::FILE, "list", "A.java\n"}},
+     .earlier = {"--out-dir=site", "."},
+     .args = {"--out-dir=site", "--files-from=list"},
+     .holds = {{"site/A.java.html", "href=\"uses~2/A.html\""},
+               {"site/uses~2/index.html", "Uses of index"}},
+     .lacks = {{"site/uses/index.html", "Uses of"}}},
     {.name = "a source folder named like the stylesheet",
      .before = {{Entry::FILE, "src/javapage.css/A.java", CLASS_A}},
      .earlier = {"--out-dir=site", "src"},

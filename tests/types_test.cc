@@ -300,8 +300,9 @@ TEST_F(TypesPage, APageOrAFolderInTheWayOfTheListStays) {
   EXPECT_NE(ReadFile(scratch.path() / "site" / "types~2.html").find("Named"), std::string::npos);
   EXPECT_NE(ReadFile(scratch.path() / "site" / "types.html").find("href=\"types~2.html\""),
             std::string::npos);
+  // A folder of that name where no page has it (none in the record) stays.
   fs::remove(scratch.path() / "types");
-  fs::remove(scratch.path() / "site" / "types~2.html");
+  fs::remove(scratch.path() / "site" / ".javapage" / "manifest");
   fs::remove(scratch.path() / "site" / "types.html");
   fs::create_directories(scratch.path() / "site" / "types.html");
   r = Publish();

@@ -58,9 +58,12 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
   }
 }
 
-OwnFileNames OwnFileNamesOf(const SourceList& sources) {
+OwnFileNames OwnFileNamesOf(const SourceList& sources, const Manifest& record) {
   OwnFileNames own;
   for (std::size_t i = 0; i < sources.size(); ++i) own.Avoid(sources.pagePath(i));
+  for (const ManifestEntry& entry : record.entries()) {
+    if (entry.page) own.Avoid(entry.path);
+  }
   own.Settle();
   return own;
 }
@@ -219,7 +222,7 @@ int Publish(const TreeOptions& asked) {
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
     std::vector<WrittenFile> others;  // the files but pages and indexes
     const bool site = options.page.format == Format::SITE;
-    const OwnFileNames own = OwnFileNamesOf(sources);
+    const OwnFileNames own = OwnFileNamesOf(sources, record);
     if (site) {
       // A failure is reported and counted; the pages are still written.
       WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,

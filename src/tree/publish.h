@@ -38,8 +38,8 @@ using TreeStep = std::function<int(TreeOptions& options, Progress& progress, con
                                    const ReportFn& notice)>;
 
 /// The names of the tree's own files beside the pages of `sources` (the
-/// whole tree's, also in a shard).
-OwnFileNames OwnFileNamesOf(const SourceList& sources);
+/// whole tree's, also in a shard) and those `record` holds of earlier runs.
+OwnFileNames OwnFileNamesOf(const SourceList& sources, const Manifest& record);
 
 /// Takes the lock of output folder `outDir` (made already): one run at a
 /// time writes into it, or with `shared` any number of runs that write

@@ -129,9 +129,13 @@ struct TreeLinks {
   }
 
   // Once every source is added.
-  void Finish(const SourceList& sources, std::string_view usesFolder) {
+  void Finish(const SourceList& sources) {
     table.Finish();
     usesFileNames = UsesFileNames(table, sources, charsets);
+  }
+
+  // Once finished, and the uses pages' folder is known.
+  void Target(const SourceList& sources, std::string_view usesFolder) {
     targets = MakeLinkTargets(table, sources, usesFileNames, usesFolder);
   }
 };
@@ -422,12 +426,6 @@ int PublishShard(const TreeOptions& asked) {
       tableSources[i] = *tables.Find(sources.pagePath(i));
       sourceBytes[i] = tableBytes[tableSources[i]];
     }
-    TreeUses uses;
-    const OwnFileNames own = OwnFileNamesOf(tables.sources);
-    if (linked) {
-      links.Finish(tables.sources, own[OwnFile::USES]);
-      uses.resize(sources.size());
-    }
     if (sources.empty()) {
       if (progress.reported() == 0) report("javapage: no sources to publish");
       return FAILED_STATUS;
@@ -438,6 +436,13 @@ int PublishShard(const TreeOptions& asked) {
     if (!LockOutput(options.outDir, true, lock, progress, report, notice)) return FAILED_STATUS;
     Manifest record;
     ReadManifest(options.outDir, record, report);
+    TreeUses uses;
+    const OwnFileNames own = OwnFileNamesOf(tables.sources, record);
+    if (linked) {
+      links.Finish(tables.sources);
+      links.Target(tables.sources, own[OwnFile::USES]);
+      uses.resize(sources.size());
+    }
     const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
 
     KeywordTable keywords;
@@ -500,8 +505,7 @@ int PublishIndexes(const TreeOptions& asked) {
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
-    const OwnFileNames own = OwnFileNamesOf(tables.sources);
-    if (linked) links.Finish(tables.sources, own[OwnFile::USES]);
+    if (linked) links.Finish(tables.sources);
     TreeUses treeUses(linked ? tables.sources.size() : 0);
     // Every page of every shard, each from the one table that declares it.
     // A table is read whole and let go: its pages' texts are kept, and its
@@ -598,6 +602,8 @@ int PublishIndexes(const TreeOptions& asked) {
     if (!LockOutput(options.outDir, false, lock, progress, report, notice)) return FAILED_STATUS;
     Manifest record;
     const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
+    const OwnFileNames own = OwnFileNamesOf(tables.sources, record);
+    if (linked) links.Target(tables.sources, own[OwnFile::USES]);
     std::vector<WrittenFile> others;  // the files but pages and indexes
     WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,
                   &others);

@@ -290,9 +290,9 @@ async function Main() {
   }
 
   const problems = [];
-  // Nothing in DIR but the pages, the indexes and the record of what was
-  // written (no temporary file).
-  const want = new Set([...expected.pages.keys(), ...[...expected.folders.keys()].map((f) => (f ? `${f}/index.html` : 'index.html')), '.javapage/manifest']);
+  // Nothing in DIR but the pages, the indexes, the record of what was
+  // written and the lock that keeps runs apart (no temporary file).
+  const want = new Set([...expected.pages.keys(), ...[...expected.folders.keys()].map((f) => (f ? `${f}/index.html` : 'index.html')), '.javapage/manifest', '.javapage/lock']);
   for (const entry of fs.readdirSync(dir, { recursive: true, withFileTypes: true })) {
     if (entry.isDirectory()) continue;
     const relative = path.relative(dir, path.join(entry.parentPath ?? entry.path, entry.name)).split(path.sep).join('/');
