@@ -179,12 +179,13 @@ PageOptions Options(Format format, Syntax syntax, bool lineNumbers = false) {
 }
 
 TEST(PageTest, LinesInEachFormatAndRules) {
-  constexpr std::string_view L1 = "<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>";
-  constexpr std::string_view L2 = "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>";
-  constexpr std::string_view L3 = "<span id=L3><a href=#L3 aria-label=\"line 3\" tabindex=-1></a>";
-  constexpr std::string_view L4 = "<span id=L4><a href=#L4 aria-label=\"line 4\" tabindex=-1></a>";
+  // The first line opens the page's first block of lines.
+  constexpr std::string_view L1 = "<span class=b><a id=L1></a>";
+  constexpr std::string_view L2 = "<a id=L2></a>";
+  constexpr std::string_view L3 = "<a id=L3></a>";
+  constexpr std::string_view L4 = "<a id=L4></a>";
   const auto line = [](std::string_view start, std::string_view code) {
-    return std::string(start) + std::string(code) + "</span>";
+    return std::string(start) + std::string(code);
   };
   struct Case {
     const char* name;
@@ -244,7 +245,7 @@ TEST(PageTest, LinesInEachFormatAndRules) {
 
 TEST(PageTest, SiteTextFromEachCharset) {
   const PageOptions site = Options(Format::SITE, Syntax::MODERN);
-  const std::string start = "<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>";
+  const std::string start = "<span class=b><a id=L1></a>";
   struct Case {
     std::string source;
     SourceCharset charset;
@@ -260,7 +261,7 @@ TEST(PageTest, SiteTextFromEachCharset) {
   for (const Case& c : cases) {
     const std::vector<std::string> lines = CodeLines(c.source, site, c.charset);
     ASSERT_EQ(lines.size(), 1u) << c.source;
-    EXPECT_EQ(lines[0], start + c.code + "</span>") << c.source;
+    EXPECT_EQ(lines[0], start + c.code) << c.source;
   }
 }
 

@@ -56,8 +56,10 @@ struct CodeLink {
 std::map<int, std::vector<CodeLink>> CodeLinks(const std::string& page) {
   std::map<int, std::vector<CodeLink>> out;
   for (const std::string& line : Lines(page)) {
-    if (!line.starts_with("<span id=L")) continue;
-    const int number = std::stoi(line.substr(10));
+    // A line starts with its anchor, after the start of a block of lines.
+    const std::size_t anchor = line.find("<a id=L");
+    if (anchor == std::string::npos || anchor > line.find("<a href=")) continue;
+    const int number = std::stoi(line.substr(anchor + 7));
     std::vector<CodeLink>& links = out[number];
     for (std::size_t at = line.find("<a href=\""); at != std::string::npos;
          at = line.find("<a href=\"", at + 1)) {
@@ -218,7 +220,7 @@ TEST_F(SiteLinks, EveryCaseLinksAsExpectedAndEveryLinkFindsItsDeclaration) {
         const int line = std::stoi(anchor.substr(1));
         const std::vector<CodeLink> there = CodeLinks(files_->at(target))[line];
         const std::string& targetText = files_->at(target);
-        const std::size_t at = targetText.find("<span id=L" + std::to_string(line) + "><");
+        const std::size_t at = targetText.find("<a id=L" + std::to_string(line) + ">");
         const std::string code =
             at == std::string::npos ? "" : targetText.substr(at, targetText.find('\n', at) - at);
         const std::size_t plain = code.find("</span> " + link.text);

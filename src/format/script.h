@@ -7,9 +7,11 @@
 namespace javapage {
 
 /// The script after its first line (the mark written with the version by
-/// SiteScript). `#L42-L60` marks lines 42 to 60 and scrolls to 42; a click
-/// on a line's number makes the address `#L<n>`, a shift-click on another
-/// number then makes it the range between the two.
+/// SiteScript). `#L42-L60` marks lines 42 to 60 and scrolls to 42, a few
+/// lines below the window's top; a click on a line's number (its anchor,
+/// `a[id]` without href) makes the address `#L<n>`, a shift-click on another
+/// number then makes it the range between the two. Every other click is the
+/// browser's: a link follows.
 inline constexpr std::string_view SCRIPT = R"('use strict';
 (function () {
   // With the script the marks are its own: :target would keep an old line.
@@ -42,10 +44,10 @@ inline constexpr std::string_view SCRIPT = R"('use strict';
   }
   document.addEventListener('click', function (event) {
     var number = event.target;
-    if (!number || number.tagName !== 'A' || !number.parentNode ||
-        !/^L[0-9]+$/.test(number.parentNode.id || '')) return;
+    if (!number || number.tagName !== 'A' || number.hasAttribute('href') ||
+        !/^L[0-9]+$/.test(number.id) || !number.closest('pre.code')) return;
     if (event.ctrlKey || event.metaKey || event.altKey || event.button !== 0) return;
-    var n = +number.parentNode.id.slice(1);
+    var n = +number.id.slice(1);
     event.preventDefault();
     var hash = '#L' + n;
     if (event.shiftKey && anchor > 0 && anchor !== n) {

@@ -1,35 +1,30 @@
 #include "format/site.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace javapage {
 
 void AppendSiteLineStart(OutBuffer& out, std::uint64_t number) {
-  constexpr std::string_view ID = "<span id=L";
-  constexpr std::string_view HREF = "><a href=#L";
-  constexpr std::string_view LABEL = " aria-label=\"line ";
-  constexpr std::string_view END = "\" tabindex=-1></a>";
   char digits[20];
-  char* first = digits + sizeof digits;
-  do {
-    *--first = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  const auto size = static_cast<std::size_t>(digits + sizeof digits - first);
-  // One room for the whole piece, then plain copies of known sizes.
-  char* to = out.Room(ID.size() + HREF.size() + LABEL.size() + END.size() + 3 * size);
-  const auto put = [&to](const char* from, std::size_t n) {
-    std::memcpy(to, from, n);
-    to += n;
-  };
-  put(ID.data(), ID.size());
-  put(first, size);
-  put(HREF.data(), HREF.size());
-  put(first, size);
-  put(LABEL.data(), LABEL.size());
-  put(first, size);
-  put(END.data(), END.size());
-  out.Commit(to);
+  const auto size = static_cast<std::size_t>(
+      std::to_chars(digits, digits + sizeof digits, number).ptr - digits);
+  const std::string_view n(digits, size);
+  const bool blockStart = (number - 1) % SITE_BLOCK_LINES == 0;
+  if (blockStart && number == 1) out.Append("<span class=b>");
+  if (!blockStart || number == 1) {
+    out.Append("<a id=L");
+    out.Append(n);
+    out.Append("></a>");
+    return;
+  }
+  // A block is a scope of counters of its own: its first line sets the
+  // number the last block reached.
+  out.Append("</span><span class=b><a id=L");
+  out.Append(n);
+  out.Append(" style=\"counter-set:line ");
+  out.Append(n);
+  out.Append("\"></a>");
 }
 
 void RecodeSiteText(OutBuffer& out, std::size_t from, std::string_view source,

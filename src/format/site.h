@@ -32,13 +32,20 @@ struct SiteFormat {
   static constexpr std::size_t TAGS_ROOM = LongestTag(OPEN) + CLOSE.size();
 };
 
-/// Appends what opens line `number` (from 1) of a site page:
-/// `<span id=L42><a href=#L42 aria-label="line 42" tabindex=-1></a>`. The
-/// line's code follows, then SITE_LINE_END.
+/// Lines of a site page come in blocks of this many, each an element that
+/// the browser may leave unlaid while it is out of view.
+inline constexpr std::uint64_t SITE_BLOCK_LINES = 100;
+
+/// Appends what opens line `number` (from 1) of a site page: its anchor
+/// `<a id=L42></a>`, whose number the stylesheet draws, after the close of
+/// the last block and the open of the next when the line starts a block:
+/// `<span class=b>` for line 1, `</span><span class=b>` for line 101, whose
+/// anchor then sets the number: `<a id=L101 style="counter-set:line 101">`. The line's code follows; the last block ends
+/// with SITE_BLOCK_END.
 void AppendSiteLineStart(OutBuffer& out, std::uint64_t number);
 
-/// What closes a site page's line element.
-inline constexpr std::string_view SITE_LINE_END = "</span>";
+/// What closes the last block of a page of one or more lines.
+inline constexpr std::string_view SITE_BLOCK_END = "</span>";
 
 /// Rewrites what `out` holds from `from`, markup written from the source
 /// text `source`, as AppendSiteText reads it in `charset`, when the source
@@ -48,12 +55,11 @@ void RecodeSiteText(OutBuffer& out, std::size_t from, std::string_view source,
                     SourceCharset charset, OutBuffer& scratch);
 
 /// Ends a site line in `line` whose code, from `codeStart`, was written
-/// from the source line `source`: the code recoded (RecodeSiteText), then
-/// SITE_LINE_END.
+/// from the source line `source`: the code recoded (RecodeSiteText). A line
+/// has no element of its own: its anchor starts it, its line end ends it.
 inline void EndSiteLine(OutBuffer& line, std::size_t codeStart, std::string_view source,
                         SourceCharset charset, OutBuffer& scratch) {
   RecodeSiteText(line, codeStart, source, charset, scratch);
-  line.Append(SITE_LINE_END);
 }
 
 }  // namespace javapage
