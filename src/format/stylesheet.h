@@ -38,19 +38,20 @@ pre.code {
   tab-size: 8; white-space: pre;
 }
 pre.code > .b {
-  display: block; position: relative; padding-right: 1em; counter-reset: line;
+  display: block; position: relative; padding: 0 1em 0 7.5ch; counter-reset: line;
   content-visibility: auto; contain-intrinsic-block-size: auto 140em;
 }
 pre.code a { color: inherit; text-decoration: underline dotted; text-underline-offset: 0.15em; }
-pre.code a[id] { counter-increment: line; text-decoration: none; scroll-margin-top: 5.6em; }
-pre.code a[id]::before {
-  content: counter(line) / ""; display: inline-block; min-width: 6ch; padding-right: 1.5ch;
-  text-align: right; color: var(--num); cursor: pointer; user-select: none; -webkit-user-select: none;
+pre.code [id] { counter-increment: line; scroll-margin-top: 5.6em; }
+pre.code [id]::before {
+  content: counter(line) / ""; position: absolute; left: 0; width: 7.5ch; padding-right: 1.5ch;
+  box-sizing: border-box; text-align: right; color: var(--num); font: inherit; font-style: normal;
+  font-weight: normal; cursor: pointer; user-select: none; -webkit-user-select: none;
 }
-pre.code a[id]:hover::before { text-decoration: underline; }
-html:not(.js) pre.code a[id]:target::after, pre.code a.marked::after {
-  content: ""; position: absolute; left: 0; right: 0; height: 1.4em; z-index: -1;
-  background: var(--mark);
+pre.code [id]:hover::before { text-decoration: underline; }
+html:not(.js) pre.code [id]:target::after, pre.code .mark::after {
+  content: ""; position: absolute; left: 0; right: 0; height: calc(var(--rows, 1) * 1.4em);
+  z-index: -1; background: var(--mark);
 }
 .k { color: var(--k); }
 .s { color: var(--s); }

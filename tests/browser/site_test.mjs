@@ -209,7 +209,7 @@ async function Crawl(context, site, problems, label) {
       if (!LinkExpect(target !== null && site.Exists(target), `leads to ${link.href}, no file of the tree`)) continue;
       const hash = new URL(link.href).hash;
       if (hash) {
-        LinkExpect(/^#L[1-9][0-9]*$/.test(hash) && new RegExp(`<a id="?${hash.slice(1)}[ ">]`).test(site.Read(target)),
+        LinkExpect(/^#L[1-9][0-9]*$/.test(hash) && new RegExp(` id="?${hash.slice(1)}[ ">]`).test(site.Read(target)),
           `${hash} is no line of ${target}`);
       }
       if (target.endsWith('.html') && !seen.has(target)) {
@@ -229,15 +229,27 @@ async function Crawl(context, site, problems, label) {
   console.log(`${label}: followed ${links} links to ${seen.size} pages`);
 }
 
-// Runs in a page: the lines drawn marked (their anchor's mark shows), and
-// where line `first` stands in the window, in lines of the code block.
+// Runs in a page: the lines drawn marked (the mark of the element with
+// their id, without script; with it, the marks drawn behind their rows),
+// and where line `first` stands in the window, in lines of the code block.
 function ReadMarks(first) {
   const pre = document.querySelector('pre');
+  const plain = 'rgba(0, 0, 0, 0)';
+  // A mark's box is its pseudo element's: from its line's row down.
+  const rows = [...pre.querySelectorAll('.mark')].map((m) => [m, getComputedStyle(m, '::after')])
+    .filter(([, after]) => after.content !== 'none' && after.backgroundColor !== plain)
+    .map(([m, after]) => {
+      const top = m.nextElementSibling.getBoundingClientRect().top;
+      return { top, bottom: top + parseFloat(after.height) };
+    });
   const marked = [];
-  for (const anchor of pre.querySelectorAll('a[id]')) {
-    const mark = getComputedStyle(anchor, '::after');
-    if (/^L[0-9]+$/.test(anchor.id) && mark.content !== 'none' && mark.backgroundColor !== 'rgba(0, 0, 0, 0)') {
-      marked.push(+anchor.id.slice(1));
+  for (const line of pre.querySelectorAll('[id]')) {
+    if (!/^L[0-9]+$/.test(line.id)) continue;
+    const own = getComputedStyle(line, '::after');
+    const box = line.getBoundingClientRect();
+    const middle = (box.top + box.bottom) / 2;
+    if ((own.content !== 'none' && own.backgroundColor !== plain) || rows.some((r) => r.top <= middle && middle <= r.bottom)) {
+      marked.push(+line.id.slice(1));
     }
   }
   const line = document.getElementById(`L${first}`);
@@ -319,16 +331,27 @@ async function CheckMarks(browser, site, standalone, problems) {
     { line: 20, shift: true, hash: '#L10-L20', marked: Lines(10, 20) },
     { line: 5, shift: true, hash: '#L5-L10', marked: Lines(5, 10) },
     { line: 30, shift: false, hash: '#L30', marked: [30] },
+    { line: 8, onText: true, hash: '#L30', marked: [30] },
     { back: true, hash: '#L5-L10', marked: Lines(5, 10) },
   ];
   for (const click of clicks) {
     if (click.back) {
       await page.goBack();
     } else {
-      await page.click(`[id="L${click.line}"]`, { modifiers: click.shift ? ['Shift'] : [] });
+      // The number stands in the block's left padding, on the line's row;
+      // the element holding the line's id stands on its text.
+      const at = await page.evaluate(([n, onText]) => {
+        const line = document.getElementById(`L${n}`);
+        const block = line.closest('.b').getBoundingClientRect();
+        const box = line.getBoundingClientRect();
+        return { x: onText ? box.left + box.width / 2 : block.left + 10, y: box.top + 5 };
+      }, [click.line, !!click.onText]);
+      if (click.shift) await page.keyboard.down('Shift');
+      await page.mouse.click(at.x, at.y);
+      if (click.shift) await page.keyboard.up('Shift');
     }
     const seen = await page.evaluate(ReadMarks, click.line ?? 1);
-    const what = click.back ? 'Back' : `${click.shift ? 'shift-' : ''}click on ${click.line}`;
+    const what = click.back ? 'Back' : `${click.shift ? 'shift-' : ''}click on ${click.onText ? 'the text of ' : ''}${click.line}`;
     if (seen.hash !== click.hash || JSON.stringify(seen.marked) !== JSON.stringify(click.marked)) {
       problems.push(`${what}: address ${seen.hash}, marks ${JSON.stringify(seen.marked)}; want ${click.hash}, ${JSON.stringify(click.marked)}`);
     }
@@ -342,7 +365,7 @@ async function CheckMarks(browser, site, standalone, problems) {
   const stops = [];
   for (let i = 0; i < 8; i++) {
     await page.keyboard.press('Tab');
-    stops.push(await page.evaluate(() => (document.activeElement.matches('pre a[id]') ? 'a line number' : document.activeElement.textContent)));
+    stops.push(await page.evaluate(() => (document.activeElement.matches('pre [id]') ? 'a line number' : document.activeElement.textContent)));
   }
   if (stops.includes('a line number')) problems.push(`Tab stops at ${JSON.stringify(stops)}`);
   for (const error of errors) problems.push(`script error on ${NUMBERED_SOURCE}: ${error}`);
