@@ -58,6 +58,11 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
   }
 }
 
+bool RoomForScratch() {
+  const unsigned descriptors = platform::DescriptorLimit();
+  return descriptors == 0 || descriptors >= StagedUsesFolder::MIN_DESCRIPTORS;
+}
+
 OwnFileNames OwnFileNamesOf(const SourceList& sources, const Manifest& record) {
   OwnFileNames own;
   for (std::size_t i = 0; i < sources.size(); ++i) own.Avoid(sources.pagePath(i));
@@ -269,7 +274,7 @@ int Publish(const TreeOptions& asked) {
       job.uses = &uses;
       platform::TreeFolder top;
       if (top.Open(options.outDir, {}, false)) {
-        spilled = spill.Open(top);
+        spilled = RoomForScratch() && spill.Open(top);
         staging = staged.Stage(top, own[OwnFile::USES], usesFileNames, sources.size());
       }
       if (spilled) job.usesSpill = &spill;

@@ -37,6 +37,12 @@ unsigned WorkersForDescriptors(unsigned jobs);
 using TreeStep = std::function<int(TreeOptions& options, Progress& progress, const ReportFn& report,
                                    const ReportFn& notice)>;
 
+/// True when the run may hold a scratch file beside its workers' files and
+/// its lock: no limit on descriptors, or one of
+/// StagedUsesFolder::MIN_DESCRIPTORS at least. Below that the uses stay in
+/// memory, as the workers count every descriptor.
+bool RoomForScratch();
+
 /// The names of the tree's own files beside the pages of `sources` (the
 /// whole tree's, also in a shard) and those `record` holds of earlier runs.
 OwnFileNames OwnFileNamesOf(const SourceList& sources, const Manifest& record);

@@ -450,7 +450,7 @@ int PublishShard(const TreeOptions& asked) {
     // The pages' uses wait on disk for the uses table, as in one run.
     platform::ScratchFile spill;
     platform::TreeFolder top;
-    const bool spilled = linked && !options.usesOut.empty() &&
+    const bool spilled = linked && !options.usesOut.empty() && RoomForScratch() &&
                          top.Open(options.outDir, {}, false) && spill.Open(top);
     const PageJob job{.sources = sources,
                       .outDir = options.outDir,
@@ -518,7 +518,8 @@ int PublishIndexes(const TreeOptions& asked) {
     };
     platform::ScratchFile spill;
     platform::TreeFolder top;
-    const bool spilled = linked && top.Open(options.outDir, {}, false) && spill.Open(top);
+    const bool spilled =
+        linked && RoomForScratch() && top.Open(options.outDir, {}, false) && spill.Open(top);
     RunPages run{std::vector<ManifestEntry>(tables.sources.size()), std::move(types)};
     std::size_t pagesWritten = 0;
     std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
