@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "highlight/palette.h"
+#include "format/palette.h"
 
 namespace javapage {
 namespace {

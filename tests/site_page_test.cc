@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "format/stylesheet.h"
-#include "highlight/palette.h"
+#include "format/palette.h"
 
 namespace javapage {
 namespace {

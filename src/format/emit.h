@@ -4,8 +4,8 @@
 
 #include <string_view>
 
+#include "format/escape.h"
 #include "format/format.h"
-#include "highlight/pieces.h"
 #include "util/out_buffer.h"
 
 namespace javapage {
