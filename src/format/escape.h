@@ -2,7 +2,10 @@
 // values alike.
 #pragma once
 
+#include <string>
 #include <string_view>
+
+#include "util/out_buffer.h"
 
 namespace javapage {
 
@@ -21,6 +24,35 @@ constexpr std::string_view Entity(char c) {
     default:
       return {};
   }
+}
+
+/// Appends `text` with & < > " written as their entities.
+inline void AppendHtmlEscaped(OutBuffer& out, std::string_view text) {
+  for (char c : text) {
+    const std::string_view entity = Entity(c);
+    if (entity.empty()) {
+      out.Append(c);
+    } else {
+      out.Append(entity);
+    }
+  }
+}
+
+/// Returns `text` with & < > " written as &amp; &lt; &gt; &quot;, so a file
+/// name or a background cannot change the page's markup; every other byte
+/// stays as it is.
+inline std::string EscapeMarkup(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    const std::string_view entity = Entity(c);
+    if (entity.empty()) {
+      escaped += c;
+    } else {
+      escaped += entity;
+    }
+  }
+  return escaped;
 }
 
 }  // namespace javapage

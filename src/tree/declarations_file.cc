@@ -16,7 +16,7 @@ constexpr TypeKind KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::EN
 
 void AppendField(std::string& out, std::string_view text) {
   out += '\t';
-  AppendEscaped(out, text);
+  AppendRecordEscaped(out, text);
 }
 
 // A list's names, comma-separated; a comma in a name is escaped.
@@ -26,7 +26,7 @@ void AppendList(std::string& out, const std::vector<std::string>& names) {
     if (k > 0) out += ',';
     for (std::size_t from = 0;;) {
       const std::size_t comma = names[k].find(',', from);
-      AppendEscaped(out, std::string_view(names[k]).substr(from, comma - from));
+      AppendRecordEscaped(out, std::string_view(names[k]).substr(from, comma - from));
       if (comma == std::string::npos) break;
       out += "\\x2c";
       from = comma + 1;

@@ -132,7 +132,7 @@ bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestE
          UnescapeField(fields[6], store, entry.source);
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendRecordEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -267,14 +267,14 @@ void SortEntries(std::vector<ManifestEntry>& entries) {
 void AppendEntry(std::string& text, const ManifestEntry& entry) {
   text += entry.page ? PAGE_KIND : FILE_KIND;
   text += '\t';
-  AppendEscaped(text, entry.path);
+  AppendRecordEscaped(text, entry.path);
   text += '\t';
   for (int shift = 60; shift >= 0; shift -= 4) text += HEX[(entry.digest >> shift) & 0xF];
   if (entry.page) {
     text += '\t' + std::to_string(entry.lines) + '\t' + std::to_string(entry.bytes) + '\t';
-    AppendEscaped(text, entry.name);
+    AppendRecordEscaped(text, entry.name);
     text += '\t';
-    AppendEscaped(text, entry.source);
+    AppendRecordEscaped(text, entry.source);
   }
   text += '\n';
   for (const RecordedType& type : entry.types) {
@@ -282,11 +282,11 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
     text += '\t' + std::to_string(type.line) + '\t';
     text += TypeKindName(type.kind);
     text += '\t';
-    AppendEscaped(text, type.package);
+    AppendRecordEscaped(text, type.package);
     text += '\t';
-    AppendEscaped(text, type.enclosing);
+    AppendRecordEscaped(text, type.enclosing);
     text += '\t';
-    AppendEscaped(text, type.name);
+    AppendRecordEscaped(text, type.name);
     text += '\n';
   }
 }

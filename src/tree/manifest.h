@@ -100,7 +100,7 @@ class Manifest {
 
 /// Appends `text` to `out` with the record's escapes (see above): for
 /// every text file of javapage's that is one entry a line of TAB-separated fields.
-void AppendEscaped(std::string& out, std::string_view text);
+void AppendRecordEscaped(std::string& out, std::string_view text);
 
 /// Sets `out` to `text` with the record's escapes undone; false when an
 /// escape is malformed.

@@ -115,7 +115,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
     row.Append(number);
     row.Append("</a> <code>");
     const std::size_t textStart = row.size();
-    AppendEscaped(row, text);
+    AppendHtmlEscaped(row, text);
     RecodeSiteText(row, textStart, text, of.charset, escaped);
     row.Append("</code>");
     out.WriteLineBuffer();
