@@ -87,26 +87,6 @@ bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
       recorded, report, CANNOT_WRITE, CANNOT_WRITE, digest);
 }
 
-// Calls `work(i)` for every i below `count` on up to `jobs` threads, the
-// calling one among them, each taking the next i from one counter.
-// Memory running out in any of them stops all; bad_alloc is thrown once
-// every thread has ended.
-template <typename Work>
-void ForEachParallel(unsigned jobs, std::size_t count, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> outOfMemory{false};
-  const auto loop = [&] {
-    try {
-      for (std::size_t i; !outOfMemory && (i = next.fetch_add(1)) < count;) work(i);
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
-  };
-  RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(jobs, count)), loop,
-               [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
-}
-
 }  // namespace
 
 std::string PercentEncode(std::string_view name) {
@@ -202,7 +182,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
         return found == present.end() || !found->second;
       });
     }
-    ForEachParallel(jobs, listed.size(), [&](std::size_t i) {
+    ForEachParallel(jobs, listed.size(), [&](unsigned, std::size_t i) {
       const auto& [folder, listing] = *listed[i];
       const std::string below =
           folder.empty() ? std::string(INDEX_NAME) : folder + "/" + std::string(INDEX_NAME);

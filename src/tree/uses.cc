@@ -222,29 +222,25 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
 
 template <typename Visit>
 bool UsesIndex::InParts(const Visit& visit) {
-  std::atomic<std::size_t> nextPart{0};
-  std::atomic<bool> outOfMemory{false};
   std::atomic<int> failed{0};
-  RunOnThreads(
-      static_cast<unsigned>(parts_),
-      [&] {
-        std::vector<SourceUses::Use> buffer;
+  std::vector<std::vector<SourceUses::Use>> buffers(parts_);
+  ForEachParallel(
+      static_cast<unsigned>(parts_), parts_,
+      [&](unsigned worker, std::size_t p) {
+        std::vector<SourceUses::Use>& buffer = buffers[worker];
         std::span<const SourceUses::Use> found;
-        for (std::size_t p; !outOfMemory && failed == 0 && (p = nextPart.fetch_add(1)) < parts_;) {
-          for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
-               ++k) {
-            int error = 0;
-            if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
-              int none = 0;
-              failed.compare_exchange_strong(none, error);
-              return;
-            }
-            for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
+        for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
+             ++k) {
+          int error = 0;
+          if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
+            int none = 0;
+            failed.compare_exchange_strong(none, error);
+            return;
           }
+          for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
         }
       },
-      [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
+      [&failed] { return failed == 0; });
   error_ = failed;
   return error_ == 0;
 }
@@ -357,58 +353,53 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
   std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
   std::vector<TypeId> types;  // of the window being written
-  std::atomic<unsigned> nextThread{0};
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false}, outOfMemory{false};
-  const auto loop = [&] {
-    std::vector<WrittenFile>& mine = done[nextThread.fetch_add(1)];
+  std::atomic<bool> failed{false};
+  // What each thread keeps from one page to the next: the escaped text, a
+  // file's lines read back from `spill`.
+  struct Buffers {
     OutBuffer escaped;
-    // A file's lines read back from `spill`.
     std::vector<SourceUses::Line> lineBuffer;
     std::string textBuffer;
-    try {
-      for (std::size_t k;
-           !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
-        const TypeId type = types[k];
-        const std::string& name = usesFileNames[type];
-        const std::string below = std::string(USES_FOLDER) + "/" + name;
-        const std::string path = shownFolder + name;
-        platform::NewFile file;
-        const bool fill = staged && staged->TakeMade(type);
-        bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
-        int readError = 0;
-        if (ok) {
-          BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-          std::string shown;
-          AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
-          if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
-                             spill ? *spill : NO_SPILL, escaped, lineBuffer, textBuffer,
-                             readError)) {
-            file.Discard();
-            report(FailureLine(path, "cannot read back the lines of its uses", readError));
-            failed = true;
-            continue;
-          }
-          ok = out.Flush();
-        }
-        if (ok && fill) ok = file.Commit();
-        if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-        if (!ok ||
-            (!fill && !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr,
-                                     path, "cannot write the uses page", report))) {
-          failed = true;
-          continue;
-        }
-        mine.push_back({below, file.digest()});
+  };
+  std::vector<Buffers> buffers(done.size());
+  const auto write = [&](unsigned worker, std::size_t k) {
+    std::vector<WrittenFile>& mine = done[worker];
+    Buffers& kept = buffers[worker];
+    const TypeId type = types[k];
+    const std::string& name = usesFileNames[type];
+    const std::string below = std::string(USES_FOLDER) + "/" + name;
+    const std::string path = shownFolder + name;
+    platform::NewFile file;
+    const bool fill = staged && staged->TakeMade(type);
+    bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
+    int readError = 0;
+    if (ok) {
+      BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+      std::string shown;
+      AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
+      if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
+                         spill ? *spill : NO_SPILL, kept.escaped, kept.lineBuffer, kept.textBuffer,
+                         readError)) {
+        file.Discard();
+        report(FailureLine(path, "cannot read back the lines of its uses", readError));
+        failed = true;
+        return;
       }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+      ok = out.Flush();
     }
+    if (ok && fill) ok = file.Commit();
+    if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
+    if (!ok || (!fill && !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr,
+                                        path, "cannot write the uses page", report))) {
+      failed = true;
+      return;
+    }
+    mine.push_back({below, file.digest()});
   };
   // A window of the index after another, each on the threads.
   bool unread = false;
-  for (TypeId from = 0, to; from < typeCount && !outOfMemory && !platform::Interrupted();
-       from = to) {
+  bool outOfMemory = false;
+  for (TypeId from = 0, to; from < typeCount && !platform::Interrupted(); from = to) {
     to = index.WindowEnd(from);
     if (!index.Gather(from, to)) {
       report(
@@ -423,11 +414,14 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     // The longest first: the last to end is then no long one begun late.
     std::stable_sort(types.begin(), types.end(),
                      [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
-    nextThread = 0;
-    next = 0;
     const auto threads =
         std::max(1u, static_cast<unsigned>(std::min<std::size_t>(done.size(), types.size())));
-    RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+    try {
+      ForEachParallel(threads, types.size(), write, [] { return !platform::Interrupted(); });
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;  // the index and the staged folder are let go of first
+      break;
+    }
   }
   index.Gather(0, 0);                // the last window's places go
   if (staged) staged->StopMaking();  // it made names beside the writers until now
