@@ -48,7 +48,7 @@ void AppendTwo(std::string& text, unsigned value) {
 }  // namespace
 
 void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
-  if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
+  if (charset == SourceCharset::UTF8) charset = CharsetToRead(std::nullopt, IsValidUtf8(bytes));
   if (!NeedsSiteText(bytes, charset)) {
     out += bytes;
     return;

@@ -50,9 +50,7 @@ struct PassWorker {
         utf8.Feed({rest, static_cast<std::size_t>(got)});
     }
     bytes = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
-    const SourceCharset charset = !check         ? *sourceCharset
-                                  : utf8.valid() ? SourceCharset::UTF8
-                                                 : SourceCharset::WINDOWS_1252;
+    const SourceCharset charset = CharsetToRead(sourceCharset, utf8.valid());
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), charset);
     return true;
   }

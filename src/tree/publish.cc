@@ -217,8 +217,8 @@ int Publish(const TreeOptions& asked) {
     if (linked) {
       charsets.reserve(sources.size());
       for (const SourceBytes bytes : declared.bytes)
-        charsets.push_back(options.page.sourceCharset.value_or(
-            bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
+        charsets.push_back(
+            CharsetToRead(options.page.sourceCharset, bytes != SourceBytes::NOT_UTF8));
       usesFileNames = UsesFileNames(*declared.table, sources, charsets);
       targets = MakeLinkTargets(*declared.table, sources, usesFileNames);
       uses.resize(sources.size());

@@ -125,7 +125,8 @@ struct TreeLinks {
   // Adds a source as the tables hand it on; an unread one declares nothing.
   void Add(const TableSource& source, std::optional<SourceCharset> sourceCharset) {
     table.AddSource(source.declarations);
-    charsets.push_back(source.charset.value_or(sourceCharset.value_or(SourceCharset::UTF8)));
+    // An unread source is taken for UTF-8, as in one run.
+    charsets.push_back(source.charset.value_or(CharsetToRead(sourceCharset, true)));
   }
 
   // Once every source is added.
@@ -276,9 +277,7 @@ struct SourceReader {
     }
     out.lines = lines;
     out.bytes = bytes;
-    out.charset = !check         ? *sourceCharset
-                  : utf8.valid() ? SourceCharset::UTF8
-                                 : SourceCharset::WINDOWS_1252;
+    out.charset = CharsetToRead(sourceCharset, utf8.valid());
     return 0;
   }
 };

@@ -322,8 +322,8 @@ class Worker {
     if (!job.sourceBytes || job.page.sourceCharset || (*job.sourceBytes)[i] == SourceBytes::UNREAD)
       return job.page;
     known_ = job.page;
-    known_.sourceCharset = (*job.sourceBytes)[i] == SourceBytes::UTF8 ? SourceCharset::UTF8
-                                                                      : SourceCharset::WINDOWS_1252;
+    known_.sourceCharset =
+        CharsetToRead(job.page.sourceCharset, (*job.sourceBytes)[i] == SourceBytes::UTF8);
     return known_;
   }
 
