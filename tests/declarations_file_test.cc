@@ -198,20 +198,20 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
     std::string problem;
   } cases[] = {
       {"javapage-uses 9\n", UsesTable::Status::OTHER_VERSION,
-       "a table of version 9, this javapage reads version 1"},
+       "a table of version 9, this javapage reads version 2"},
       {"javapage-declarations 1\n", UsesTable::Status::CORRUPT, "not a javapage uses table"},
-      {"javapage-uses 1\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
-      {"javapage-uses 1\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
+      {"javapage-uses 2\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
        "line 2 does not parse"},
-      {"javapage-uses 1\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // pages come first
-      {"javapage-uses 1\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // a use of no page
-      {"javapage-uses 1\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},
-      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
+      {"javapage-uses 2\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},  // a use of no line
-      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
+      {"javapage-uses 2\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},
   };
   for (const auto& c : cases) {
@@ -251,7 +251,7 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
       EXPECT_EQ(inPieces(c.text, size, read, problem), c.status);
       EXPECT_EQ(problem, c.problem);
     }
-    EXPECT_EQ(inPieces("javapage-uses 1\n" + page.substr(0, 20), size, read, problem),
+    EXPECT_EQ(inPieces("javapage-uses 2\n" + page.substr(0, 20), size, read, problem),
               UsesTable::Status::CORRUPT);
     EXPECT_EQ(problem, "line 2 does not parse");  // a last line cut short
   }

@@ -12,6 +12,8 @@ namespace javapage {
 namespace {
 
 constexpr std::string_view HEADER = "javapage-manifest ";
+// After the version on the first line: the record's digests are XXH3's.
+constexpr std::string_view XXH3_NAME = " xxh3";
 constexpr std::string_view PAGE_KIND = "page";
 constexpr std::string_view FILE_KIND = "file";
 constexpr std::string_view TYPE_KIND = "type";
@@ -213,7 +215,12 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   };
   if (!TakeLine(rest, line) || !line.starts_with(HEADER))
     return fail(Status::CORRUPT, "not a javapage record");
-  const std::string_view version = line.substr(HEADER.size());
+  std::string_view version = line.substr(HEADER.size());
+  DigestKind digestKind = DigestKind::XXH64;
+  if (version.ends_with(XXH3_NAME)) {
+    version.remove_suffix(XXH3_NAME.size());
+    digestKind = DigestKind::XXH3;
+  }
   if (version != std::to_string(VERSION)) {
     return fail(Status::OTHER_VERSION, "a record of version " + std::string(version) +
                                            ", this javapage reads version " +
@@ -235,6 +242,7 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     }
     if (!ParseEntry(line, unescaped_, entry))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    entry.digestKind = digestKind;
     if (!entries_.empty() && !(entries_.back().path < entry.path))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is out of order");
     entries_.push_back(entry);
@@ -293,7 +301,7 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
 
 std::string RecordText(const std::vector<ManifestEntry>& entries) {
   std::string text(HEADER);
-  text += std::to_string(Manifest::VERSION) + "\n";
+  text += std::to_string(Manifest::VERSION) + std::string(XXH3_NAME) + "\n";
   for (const ManifestEntry& entry : entries) AppendEntry(text, entry);
   return text;
 }
@@ -345,7 +353,7 @@ bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& 
   // Written in blocks: the record of a large tree is never whole in memory.
   constexpr std::size_t BLOCK = 64 * 1024;
   std::string block(HEADER);
-  block += std::to_string(Manifest::VERSION) + "\n";
+  block += std::to_string(Manifest::VERSION) + std::string(XXH3_NAME) + "\n";
   for (std::size_t i = 0; written && i <= entries.size(); ++i) {
     if (i < entries.size()) AppendEntry(block, entries[i]);
     if (block.size() >= BLOCK || i == entries.size()) {
@@ -445,20 +453,43 @@ Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
       break;
   }
   Digest digest;
+  // A record of an earlier version holds another digest.
+  const bool otherKind = recorded && recorded->digestKind != DigestKind::XXH3;
+  Digest asRecorded(otherKind ? recorded->digestKind : DigestKind::XXH3);
   std::string start;
   int error = 0;
   const bool read = platform::ReadFileIn(
       folder, name,
       [&](std::string_view data) {
         digest.Add(data);
+        if (otherKind) asRecorded.Add(data);
         if (start.size() < MARK_WINDOW) start += data.substr(0, MARK_WINDOW - start.size());
       },
       error);
   if (!read) return error == platform::FAILED_LINK ? Replace::LINK : Replace::NOT_OURS;
   const std::uint64_t found = digest.Value();
   if (found == written) return Replace::YES;
-  if (recorded) return found == recorded->digest ? Replace::YES : Replace::CHANGED;
+  if (recorded)
+    return (otherKind ? asRecorded.Value() : found) == recorded->digest ? Replace::YES
+                                                                        : Replace::CHANGED;
   return CarriesMark(start) ? Replace::YES : Replace::NOT_OURS;
+}
+
+ManifestEntry InXxh3(const platform::TreeFolder& folder, const std::string& name,
+                     ManifestEntry recorded) {
+  if (recorded.digestKind == DigestKind::XXH3) return recorded;
+  Digest now, then(recorded.digestKind);
+  int error = 0;
+  const bool read = platform::ReadFileIn(
+      folder, name,
+      [&](std::string_view data) {
+        now.Add(data);
+        then.Add(data);
+      },
+      error);
+  if (read && then.Value() == recorded.digest) recorded.digest = now.Value();
+  recorded.digestKind = DigestKind::XXH3;
+  return recorded;
 }
 
 std::string RefusalLine(std::string_view path, Replace refusal) {

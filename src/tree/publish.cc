@@ -145,7 +145,8 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
     }
     if (!usable) continue;
     const std::string name(entry.path.substr(in.empty() ? 0 : in.size() + 1));
-    if (platform::KindIn(folder, name) == platform::EntryKind::FILE) kept.push_back(entry);
+    if (platform::KindIn(folder, name) == platform::EntryKind::FILE)
+      kept.push_back(InXxh3(folder, name, entry));
   }
   return kept;
 }
