@@ -26,6 +26,7 @@
 
 #include "abnormal_end.h"
 #include "child_process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -34,26 +35,13 @@ using javapage::testing::Child;
 using javapage::testing::ChildOptions;
 using javapage::testing::ChildResult;
 using javapage::testing::Exists;
+using javapage::testing::Files;
 using javapage::testing::ReadFile;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 using namespace std::chrono_literals;
 
 using javapage::testing::ABNORMAL;
-
-// Every file below `root` (links not followed), by its path below it.
-std::map<std::string, std::string> Files(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(root)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[fs::relative(entry.path(), root).generic_string()] = bytes.str();
-  }
-  return files;
-}
 
 // The paths of `files` that are pages (index pages and the record of
 // what was written left out).

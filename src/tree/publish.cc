@@ -84,8 +84,6 @@ std::string TreeName(const TreeOptions& options) {
   return FolderTreeName(options).value_or(FolderName(options.outDir));
 }
 
-// An interrupted run ends now: no temporary file stays, whatever a worker
-// is blocked in.
 [[noreturn]] void EndInterrupted(Progress& progress) {
   platform::RemoveTemporaryFiles();
   progress.Clear();
@@ -96,9 +94,6 @@ void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
 }
 
-// Removes the temporary files of runs that ended without removing them
-// (killed, or the power cut) from every folder of the pages: the output
-// folder and each folder of a page's path.
 void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages) {
   std::set<std::string_view> folders{""};
   std::string_view last;
@@ -123,8 +118,6 @@ std::string_view FolderPart(std::string_view path) {
 
 }  // namespace
 
-// The entries of `record` whose file still stands below `outDir` as a file
-// (never reached through a link) and that `replaced` (sorted) does not hold.
 std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
                                          const std::vector<ManifestEntry>& replaced) {
   std::vector<ManifestEntry> kept;
