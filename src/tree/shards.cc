@@ -20,6 +20,7 @@
 #include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
+#include "tree/paths.h"
 #include "tree/progress.h"
 #include "tree/publish.h"
 #include "tree/types.h"
@@ -240,7 +241,7 @@ struct SourceReader {
     out.pagePath = sources.pagePath(i);
     out.path = sources.path(i);
     out.named = sources.named(i);
-    out.name = out.named ? platform::StoredName(out.path) : std::string(LastComponent(out.path));
+    out.name = out.named ? platform::StoredName(out.path) : std::string(LastOf(out.path));
     platform::Source source;
     if (!source.Open(out.path)) return source.error();
     if (!source.Rewind()) return 0;
@@ -460,8 +461,8 @@ int PublishShard(const TreeOptions& asked) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const PageResult& result = results.pages[i];
       if (!result.written) continue;
-      const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
-                                                     : LastComponent(sources.path(i));
+      const std::string_view name =
+          sources.named(i) ? std::string_view(results.storedNames[i]) : LastOf(sources.path(i));
       written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
                          sources.path(i)});
       lines += result.lines;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "tree/paths.h"
 #include "util/ascii.h"
 #include "util/threads.h"
 
@@ -18,19 +19,11 @@ namespace javapage {
 namespace {
 
 constexpr std::string_view JAVA = ".java";
-constexpr std::string_view HTML = ".html";
 constexpr std::size_t LIST_CHUNK = 64 * 1024;
 
 bool IsJavaName(std::string_view name) {
   return name.size() >= JAVA.size() &&
          EqualIgnoringAsciiCase(name.substr(name.size() - JAVA.size()), JAVA);
-}
-
-// `dir` without its trailing separators; a root ("/", "C:\\") stays.
-std::string_view TrimSeparators(std::string_view dir) {
-  const std::size_t keep = std::max<std::size_t>(1, platform::RootLength(dir));
-  while (dir.size() > keep && platform::IsPathSeparator(dir.back())) dir.remove_suffix(1);
-  return dir;
 }
 
 // True when `a` and `b` name one entry of a folder.
@@ -215,28 +208,28 @@ class Walker {
     }
     const LexicalPath& base = Base();
     if (!lexical.absolute && options_.base.empty() && lexical.parts.front() != "..") {
-      sources_.Add(path, lexical.Joined() + std::string(HTML), true);
+      sources_.Add(path, lexical.Joined() + std::string(PAGE_SUFFIX), true);
       return;
     }
     const LexicalPath absolute = Absolute(lexical);
     if (base.absolute && absolute.absolute && SameName(base.root, absolute.root) &&
         base.parts.size() < absolute.parts.size() &&
         std::equal(base.parts.begin(), base.parts.end(), absolute.parts.begin(), SameName)) {
-      sources_.Add(path, absolute.Joined(base.parts.size()) + std::string(HTML), true);
+      sources_.Add(path, absolute.Joined(base.parts.size()) + std::string(PAGE_SUFFIX), true);
       return;
     }
     // Outside the base it keeps its whole path, its root as a folder of
     // its own ("/a/B.java": "a/B.java", "C:\a\B.java": "C/a/B.java"), as
     // archivers store such paths; without an absolute form, its name.
     if (!absolute.absolute) {
-      sources_.Add(path, std::string(absolute.parts.back()) + std::string(HTML), true);
+      sources_.Add(path, std::string(absolute.parts.back()) + std::string(PAGE_SUFFIX), true);
       return;
     }
     std::string page = RootFolders(absolute.root);
     const std::string rest = absolute.Joined();
     if (!page.empty()) page += '/';
     page += rest;
-    sources_.Add(path, page + std::string(HTML), true);
+    sources_.Add(path, page + std::string(PAGE_SUFFIX), true);
   }
 
   // The folders a root stands for below the output folder: "/" none,
@@ -308,7 +301,7 @@ class Walker {
       const auto each = [&](const std::string& names, const auto& take) {
         for (std::size_t at = 0; at < names.size();) {
           const std::size_t end = names.find('\0', at);
-          take(PathBelow(root, Below(folder.rel, std::string_view(names).substr(at, end - at))));
+          take(PathBelow(root, InFolder(folder.rel, std::string_view(names).substr(at, end - at))));
           at = end + 1;
         }
       };
@@ -324,8 +317,8 @@ class Walker {
       for (std::size_t at = 0; at < folder.files.size();) {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
-            Below(folder.rel, std::string_view(folder.files).substr(at, end - at));
-        sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
+            InFolder(folder.rel, std::string_view(folder.files).substr(at, end - at));
+        sources_.Add(PathBelow(root, below), below + std::string(PAGE_SUFFIX), false);
         at = end + 1;
       }
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
@@ -334,14 +327,6 @@ class Walker {
     if (sources_.size() == before && !anyOutside && reported_ == reportedBefore &&
         !platform::Interrupted())
       Report("javapage: '" + std::string(root) + "' holds no .java files");
-  }
-
-  // `name` in the folder `rel` below a root ("" for the root itself).
-  static std::string Below(std::string_view rel, std::string_view name) {
-    std::string below(rel);
-    if (!below.empty()) below += '/';
-    below += name;
-    return below;
   }
 
   // The path of folder `rel` below `root`.
@@ -411,7 +396,7 @@ class Walker {
             if (entry.kind != Found::FOLDER) continue;
             const std::string_view name(names.data() + entry.at);
             folder.subfolders.push_back(listings.size());
-            listings.emplace_back().rel = Below(folder.rel, name);
+            listings.emplace_back().rel = InFolder(folder.rel, name);
             toList.push_back(listings.size() - 1);
           }
         } catch (const std::bad_alloc&) {
@@ -541,69 +526,6 @@ class Walker {
 };
 
 }  // namespace
-
-std::string PathBelow(std::string_view dir, std::string_view rel) {
-  dir = TrimSeparators(dir);
-  if (dir == ".") return std::string(rel);
-  std::string path(dir);
-  if (!platform::IsPathSeparator(path.back())) path += '/';
-  path += rel;
-  return path;
-}
-
-std::string_view LastComponent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == path.npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderName(std::string_view dir) {
-  dir = TrimSeparators(dir);
-  std::size_t start = dir.size();
-  while (start > 0 && !platform::IsPathSeparator(dir[start - 1])) --start;
-  return std::string(start == dir.size() ? dir : dir.substr(start));
-}
-
-void SourceList::Add(std::string_view path, std::string_view pagePath, bool named) {
-  // The page path is the path's end and ".html" for every walked source:
-  // then the path's text with ".html" after it holds both.
-  const std::string_view shown =
-      pagePath.substr(0, pagePath.size() - std::min(pagePath.size(), HTML.size()));
-  const bool shared = pagePath.ends_with(HTML) && path.ends_with(shown);
-  // Sizes are kept in 31 bits: a path of 2 GiB is memory that runs out.
-  if (path.size() >= NAMED || pagePath.size() >= NAMED) throw std::bad_alloc();
-  char* text = Store(path.size() + (shared ? HTML.size() : pagePath.size()));
-  std::memcpy(text, path.data(), path.size());
-  char* page = text + path.size();
-  if (shared) {
-    std::memcpy(page, HTML.data(), HTML.size());
-    page -= shown.size();
-  } else {
-    std::memcpy(page, pagePath.data(), pagePath.size());
-  }
-  anyNamed_ = anyNamed_ || named;
-  entries_.push_back({text, page, static_cast<std::uint32_t>(path.size()),
-                      static_cast<std::uint32_t>(pagePath.size()) | (named ? NAMED : 0)});
-}
-
-void SourceList::Drop(const std::vector<bool>& dropped) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (!dropped[i]) entries_[kept++] = entries_[i];
-  entries_.resize(kept);
-}
-
-char* SourceList::Store(std::size_t size) {
-  if (size > room_) {
-    const std::size_t block = std::max(size, BLOCK);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
-    free_ = blocks_.back().get();
-    room_ = block;
-  }
-  char* text = free_;
-  free_ += size;
-  room_ -= size;
-  return text;
-}
 
 FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
                          const ReportFn& notice) {
