@@ -115,27 +115,27 @@ void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<Inde
 
 // The entries of `record` whose file still stands below `outDir` as a file
 // (never reached through a link) and that `replaced` (sorted) does not hold.
+bool StandingFiles::Stands(std::string_view path) {
+  const std::optional<TreePath> to = ToTreePath(path);
+  if (!to) return false;
+  if (!opened_ || to->folder != open_) {
+    open_ = to->folder;
+    opened_ = true;
+    usable_ = folder_.Open(outDir_, open_, false);
+  }
+  return usable_ && platform::KindIn(folder_, std::string(to->name)) == platform::EntryKind::FILE;
+}
+
 std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
                                          const std::vector<ManifestEntry>& replaced) {
   std::vector<ManifestEntry> kept;
-  platform::TreeFolder folder;
-  std::string_view open;
-  bool opened = false, usable = false;
+  StandingFiles standing(outDir);
   for (const ManifestEntry& entry : record.entries()) {
     if (std::binary_search(
             replaced.begin(), replaced.end(), entry,
             [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; }))
       continue;
-    // Entries come sorted: most share the folder of the one before.
-    const std::string_view in = FolderOf(entry.path);
-    if (!opened || in != open) {
-      open = in;
-      opened = true;
-      usable = folder.Open(outDir, in, false);
-    }
-    if (!usable) continue;
-    const std::string name(LastOf(entry.path));
-    if (platform::KindIn(folder, name) == platform::EntryKind::FILE) kept.push_back(entry);
+    if (standing.Stands(entry.path)) kept.push_back(entry);
   }
   return kept;
 }

@@ -583,6 +583,17 @@ int PublishIndexes(const TreeOptions& asked) {
       report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
              " more pages in no declarations table given");
     if (!clashes.Finish() || undeclared > 0 || !usable) return REFUSED_STATUS;
+    // A page gone since its step wrote it is said to be, and left out of
+    // the indexes, the list of types, the uses pages and the record.
+    StandingFiles standing(options.outDir);
+    for (std::size_t i = 0; i < run.pages.size(); ++i) {
+      if (run.pages[i].path.empty() || standing.Stands(run.pages[i].path)) continue;
+      report("javapage: " + Quoted(ShownPath(options.outDir, run.pages[i].path)) +
+             ": gone since the pages step wrote it: left out");
+      run.pages[i] = {};
+      if (linked) treeUses[i].reset();
+      --pagesWritten;
+    }
     if (pagesWritten == 0) {
       report("javapage: no pages to index");
       return FAILED_STATUS;

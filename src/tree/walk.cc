@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "tree/paths.h"
 #include "util/ascii.h"
+#include "util/digest.h"
 #include "util/threads.h"
 
 namespace javapage {
@@ -139,8 +140,15 @@ class Walker {
       Report("javapage: '" + list + "' lists no files");
   }
 
-  // The sources, each page path taken by the first source that maps to it.
+  // Sources are told apart by the file each is (see Identity): the same
+  // file found twice, as through overlapping folders, is taken once. Asked
+  // before the first is added, when more than one PATH or a list is given.
+  void Identify() { identify_ = true; }
+
+  // The sources, each file taken once, each page path taken by the first
+  // source that maps to it.
   SourceList Sources() {
+    if (identify_) DropSameFiles();
     std::vector<std::uint32_t> order(sources_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -166,6 +174,68 @@ class Walker {
   void Report(const std::string& line) {
     ++reported_;
     report_(line);
+  }
+
+  static constexpr std::uint32_t NAMED = static_cast<std::uint32_t>(-1);
+
+  // Adds a source walked from walkedRoots_[root], or NAMED.
+  void AddSource(const std::string& path, const std::string& page, std::uint32_t root) {
+    sources_.Add(path, page, root == NAMED);
+    if (!identify_) return;
+    rootOf_.push_back(root);
+    Digest digest;
+    digest.Add(Identity(sources_.size() - 1));
+    identities_.push_back(digest.Value());
+  }
+
+  // The file source `i` is, the same text however it was reached: a walked
+  // source's root resolved and its path below it; a named source's folder
+  // resolved and its name.
+  std::string Identity(std::size_t i) {
+    if (rootOf_[i] != NAMED)
+      return InFolder(walkedRoots_[rootOf_[i]],
+                      Folded(std::string(SourcePathOf(sources_.pagePath(i)))));
+    const std::string_view path = sources_.path(i);
+    std::size_t slash = path.size();
+    while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
+    const std::string folder = slash == 0 ? std::string(".") : std::string(path.substr(0, slash));
+    if (folder != lastFolder_) {
+      lastFolder_ = folder;
+      lastFolderCanonical_ = Canonical(folder);
+    }
+    return InFolder(lastFolderCanonical_, Folded(std::string(path.substr(slash))));
+  }
+
+  // `dir` resolved, links and all, in Comparable form; made absolute
+  // lexically when it cannot be resolved.
+  std::string Canonical(const std::string& dir) {
+    std::string real;
+    return platform::RealPath(dir, real) ? Comparable(std::move(real)) : Absolute(dir);
+  }
+
+  // Drops each source that is a file an earlier source is, quietly.
+  void DropSameFiles() {
+    std::vector<std::uint32_t> order(sources_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return identities_[a] < identities_[b];
+    });
+    std::vector<bool> dropped(sources_.size());
+    for (std::size_t first = 0, i = 1; i < order.size(); ++i) {
+      if (identities_[order[i]] != identities_[order[first]]) {
+        first = i;
+        continue;
+      }
+      // One digest: the same file when the texts are the same too.
+      const std::string identity = Identity(order[i]);
+      for (std::size_t k = first; k < i; ++k) {
+        if (!dropped[order[k]] && Identity(order[k]) == identity) {
+          dropped[order[i]] = true;
+          break;
+        }
+      }
+    }
+    sources_.Drop(dropped);
   }
 
   // Adds the list's next entry; false, the list refused, when it holds a
@@ -208,28 +278,28 @@ class Walker {
     }
     const LexicalPath& base = Base();
     if (!lexical.absolute && options_.base.empty() && lexical.parts.front() != "..") {
-      sources_.Add(path, lexical.Joined() + std::string(PAGE_SUFFIX), true);
+      AddSource(path, lexical.Joined() + std::string(PAGE_SUFFIX), NAMED);
       return;
     }
     const LexicalPath absolute = Absolute(lexical);
     if (base.absolute && absolute.absolute && SameName(base.root, absolute.root) &&
         base.parts.size() < absolute.parts.size() &&
         std::equal(base.parts.begin(), base.parts.end(), absolute.parts.begin(), SameName)) {
-      sources_.Add(path, absolute.Joined(base.parts.size()) + std::string(PAGE_SUFFIX), true);
+      AddSource(path, absolute.Joined(base.parts.size()) + std::string(PAGE_SUFFIX), NAMED);
       return;
     }
     // Outside the base it keeps its whole path, its root as a folder of
     // its own ("/a/B.java": "a/B.java", "C:\a\B.java": "C/a/B.java"), as
     // archivers store such paths; without an absolute form, its name.
     if (!absolute.absolute) {
-      sources_.Add(path, std::string(absolute.parts.back()) + std::string(PAGE_SUFFIX), true);
+      AddSource(path, std::string(absolute.parts.back()) + std::string(PAGE_SUFFIX), NAMED);
       return;
     }
     std::string page = RootFolders(absolute.root);
     const std::string rest = absolute.Joined();
     if (!page.empty()) page += '/';
     page += rest;
-    sources_.Add(path, page + std::string(PAGE_SUFFIX), true);
+    AddSource(path, page + std::string(PAGE_SUFFIX), NAMED);
   }
 
   // The folders a root stands for below the output folder: "/" none,
@@ -284,6 +354,8 @@ class Walker {
     rootReal_.clear();
     if (!options_.followLinks && platform::RealPath(std::string(root), rootReal_))
       rootReal_ = Comparable(rootReal_);
+    const auto walkedRoot = static_cast<std::uint32_t>(walkedRoots_.size());
+    if (identify_) walkedRoots_.push_back(Canonical(std::string(root)));
     std::deque<Listing> listings(1);
     ListAll(root, listings);
     const std::size_t before = sources_.size(), reportedBefore = reported_;
@@ -318,7 +390,7 @@ class Walker {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
             InFolder(folder.rel, std::string_view(folder.files).substr(at, end - at));
-        sources_.Add(PathBelow(root, below), below + std::string(PAGE_SUFFIX), false);
+        AddSource(PathBelow(root, below), below + std::string(PAGE_SUFFIX), walkedRoot);
         at = end + 1;
       }
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
@@ -508,6 +580,11 @@ class Walker {
     return path;
   }
 
+  bool identify_ = false;
+  std::vector<std::string> walkedRoots_;   // each walked root, Canonical
+  std::vector<std::uint32_t> rootOf_;      // each source's root in it, or NAMED
+  std::vector<std::uint64_t> identities_;  // the digest of each source's Identity
+  std::string lastFolder_, lastFolderCanonical_;  // a named source's folder, as Identity saw it
   const TreeOptions& options_;
   const ReportFn& report_;
   const ReportFn& notice_;
@@ -530,6 +607,7 @@ class Walker {
 FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
                          const ReportFn& notice) {
   Walker walker(options, report, notice);
+  if (options.sources.size() + (options.filesFrom.empty() ? 0 : 1) > 1) walker.Identify();
   for (const std::string& path : options.sources) walker.Add(path);
   if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);
   if (walker.refused()) return {{}, true};
