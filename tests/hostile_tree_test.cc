@@ -77,8 +77,8 @@ struct Case {
   std::vector<std::string> absent{};   // paths that must not
   std::vector<std::pair<std::string, std::string>> holds{};  // a file and a text it must hold
   std::vector<std::pair<std::string, std::string>> lacks{};  // and one it must not
-  std::vector<std::string> linked{};  // files whose every link to a file of the tree leads to one
-  std::vector<std::string> changed{};                        // FILEs of `before` that may change
+  std::vector<std::string> linked{};   // files whose every link to a file of the tree leads to one
+  std::vector<std::string> changed{};  // FILEs of `before` that may change
   std::vector<std::string> temporaries{};  // the temporary files left, in byte order
   // Standard error on a terminal of 80 columns; then `err` is a text the
   // terminal must hold, and the run is interrupted once it does (after a
@@ -205,6 +205,8 @@ const Entry VICTIM{Entry::FILE, "victim/keep.txt", "mine"};
 const std::string LONG_PACKAGE(50, 'p');
 const std::string LONG_CLASS = "C" + std::string(223, 'x');
 const std::string LONG_SOURCE = "src/" + LONG_PACKAGE + "/" + LONG_CLASS + ".java";
+// A source's name of 251 bytes: its page's name would be 256.
+const std::string LONGEST_CLASS(246, 'Y');
 
 const Case CASES[] = {
     {.name = "a NUL byte in a list that is not NUL-separated",
@@ -470,11 +472,18 @@ const Case CASES[] = {
      .present = {"site/index.html", "site/A.java.html"}},
     {.name = "a type's name too long for a file's name",
      .before = {{Entry::FILE, LONG_SOURCE,
-                 "package " + LONG_PACKAGE + ";\npublic class " + LONG_CLASS + " { " +
-                     LONG_CLASS + " self; }\n"}},
+                 "package " + LONG_PACKAGE + ";\npublic class " + LONG_CLASS + " { " + LONG_CLASS +
+                     " self; }\n"}},
      .args = {"--out-dir=site", "src"},
-     .holds = {{"site/types.html", "href=\"uses/" + LONG_PACKAGE + "." + LONG_CLASS.substr(0, 150)}},
+     .holds = {{"site/types.html",
+                "href=\"uses/" + LONG_PACKAGE + "." + LONG_CLASS.substr(0, 150)}},
      .linked = {"site/types.html", "site/" + LONG_PACKAGE + "/" + LONG_CLASS + ".java.html"}},
+    {.name = "a source's name too long for its page's name",
+     .before = {{Entry::FILE, "src/" + LONGEST_CLASS + ".java",
+                 "class " + LONGEST_CLASS + " {}\n"}},
+     .args = {"--out-dir=site", "src"},
+     .holds = {{"site/index.html", "href=\"" + LONGEST_CLASS.substr(0, 200)}},
+     .linked = {"site/index.html", "site/types.html", "site/uses/" + LONGEST_CLASS + ".html"}},
     {.name = "overlapping folders, one page for each file",
      .before = {{Entry::FILE, "c/A.java", CLASS_A},
                 {Entry::FILE, "c/b/C.java", "package b;\nclass C { A a; }\n"}},

@@ -174,9 +174,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
   // that one's index stands.
   std::map<std::size_t, std::vector<std::pair<const std::string, Folder>*>, std::greater<>> byDepth;
   for (auto& folder : folders) {
-    const std::size_t depth =
-        folder.first.empty() ? 0 : 1 + std::count(folder.first.begin(), folder.first.end(), '/');
-    byDepth[depth].push_back(&folder);
+    byDepth[DepthOf(folder.first)].push_back(&folder);
   }
   std::map<std::string_view, bool> present;  // each folder's index stands
   std::vector<std::uint64_t> digests;

@@ -30,6 +30,12 @@ std::string InFolder(std::string_view folder, std::string_view name) {
   return path;
 }
 
+std::size_t DepthOf(std::string_view folder) {
+  return folder.empty()
+             ? 0
+             : 1 + static_cast<std::size_t>(std::count(folder.begin(), folder.end(), '/'));
+}
+
 std::string UpToTop(std::string_view path) {
   std::string up;
   for (const char c : path) {
@@ -40,6 +46,16 @@ std::string UpToTop(std::string_view path) {
 
 std::string UpFromFolder(std::string_view folder) {
   return folder.empty() ? std::string() : std::string(UP) + UpToTop(folder);
+}
+
+std::string PagePathOf(std::string_view sourcePath) {
+  const std::string_view name = LastOf(sourcePath);
+  if (name.size() + PAGE_SUFFIX.size() <= NAME_MAX_BYTES) {
+    std::string page(sourcePath);
+    page += PAGE_SUFFIX;
+    return page;
+  }
+  return InFolder(FolderOf(sourcePath), BoundedName(name, PAGE_SUFFIX));
 }
 
 std::string_view SourcePathOf(std::string_view pagePath) {
@@ -102,6 +118,12 @@ std::string_view TrimSeparators(std::string_view dir) {
   return dir;
 }
 
+std::size_t NameStart(std::string_view path) {
+  std::size_t start = path.size();
+  while (start > 0 && !platform::IsPathSeparator(path[start - 1])) --start;
+  return start;
+}
+
 std::string PathBelow(std::string_view dir, std::string_view rel) {
   dir = TrimSeparators(dir);
   if (dir == ".") return std::string(rel);
@@ -120,8 +142,7 @@ std::string ShownPath(std::string_view dir, std::string_view rel) {
 
 std::string FolderName(std::string_view dir) {
   dir = TrimSeparators(dir);
-  std::size_t start = dir.size();
-  while (start > 0 && !platform::IsPathSeparator(dir[start - 1])) --start;
+  const std::size_t start = NameStart(dir);
   return std::string(start == dir.size() ? dir : dir.substr(start));
 }
 

@@ -20,6 +20,9 @@ std::string_view LastOf(std::string_view path);
 /// `name` in the '/'-separated folder `folder` ("" the top): "folder/name".
 std::string InFolder(std::string_view folder, std::string_view name);
 
+/// How many folders deep the folder `folder` lies: 0 for the top ("").
+std::size_t DepthOf(std::string_view folder);
+
 /// The relative link from the file at `path` (below the top,
 /// '/'-separated) up to the top: "../" once for each folder above it.
 std::string UpToTop(std::string_view path);
@@ -29,6 +32,11 @@ std::string UpFromFolder(std::string_view folder);
 
 /// What a source's page path adds to its source's: ".html".
 inline constexpr std::string_view PAGE_SUFFIX = ".html";
+
+/// The page path of the source at `sourcePath` below the top
+/// ('/'-separated): that path and ".html", its last component bounded
+/// (BoundedName) when a file system could not hold it.
+std::string PagePathOf(std::string_view sourcePath);
 
 /// A page's path with ".html" left out: its source's path below the top.
 std::string_view SourcePathOf(std::string_view pagePath);
@@ -71,6 +79,10 @@ std::string BoundedName(std::string_view name, std::string_view suffix);
 /// `dir` as the system names it without its trailing separators; a root
 /// ("/", "C:\\") stays.
 std::string_view TrimSeparators(std::string_view dir);
+
+/// Where the last component of `path`, as the system names it, starts: 0
+/// when it has no folder.
+std::size_t NameStart(std::string_view path);
 
 /// `rel` below the folder `dir` as the system names it: "dir/rel", with no
 /// separator doubled and `dir` "." left out.

@@ -73,8 +73,7 @@ bool ReadPieces(const std::string& named, const std::function<void(std::string_v
                 int& error) {
   std::string path;
   if (!platform::RealPath(named, path)) path = named;  // the open says why
-  std::size_t slash = path.size();
-  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
+  const std::size_t slash = NameStart(path);
   const std::string folderPath = slash == 0 ? std::string(".") : path.substr(0, slash);
   platform::TreeFolder folder;
   if (!folder.Open(folderPath, {}, false)) {

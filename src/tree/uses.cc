@@ -41,7 +41,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
                    std::string_view treeName, const platform::ScratchFile& spill,
                    OutBuffer& escaped, std::vector<SourceUses::Line>& lineBuffer,
                    std::string& textBuffer, int& error) {
-  constexpr std::string_view UP = "../";
+  const std::string UP = UpFromFolder(USES_FOLDER);
   WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Uses of " + std::string(name), UP));

@@ -196,8 +196,7 @@ class Walker {
       return InFolder(walkedRoots_[rootOf_[i]],
                       Folded(std::string(SourcePathOf(sources_.pagePath(i)))));
     const std::string_view path = sources_.path(i);
-    std::size_t slash = path.size();
-    while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
+    const std::size_t slash = NameStart(path);
     const std::string folder = slash == 0 ? std::string(".") : std::string(path.substr(0, slash));
     if (folder != lastFolder_) {
       lastFolder_ = folder;
@@ -278,28 +277,28 @@ class Walker {
     }
     const LexicalPath& base = Base();
     if (!lexical.absolute && options_.base.empty() && lexical.parts.front() != "..") {
-      AddSource(path, lexical.Joined() + std::string(PAGE_SUFFIX), NAMED);
+      AddSource(path, PagePathOf(lexical.Joined()), NAMED);
       return;
     }
     const LexicalPath absolute = Absolute(lexical);
     if (base.absolute && absolute.absolute && SameName(base.root, absolute.root) &&
         base.parts.size() < absolute.parts.size() &&
         std::equal(base.parts.begin(), base.parts.end(), absolute.parts.begin(), SameName)) {
-      AddSource(path, absolute.Joined(base.parts.size()) + std::string(PAGE_SUFFIX), NAMED);
+      AddSource(path, PagePathOf(absolute.Joined(base.parts.size())), NAMED);
       return;
     }
     // Outside the base it keeps its whole path, its root as a folder of
     // its own ("/a/B.java": "a/B.java", "C:\a\B.java": "C/a/B.java"), as
     // archivers store such paths; without an absolute form, its name.
     if (!absolute.absolute) {
-      AddSource(path, std::string(absolute.parts.back()) + std::string(PAGE_SUFFIX), NAMED);
+      AddSource(path, PagePathOf(std::string(absolute.parts.back())), NAMED);
       return;
     }
     std::string page = RootFolders(absolute.root);
     const std::string rest = absolute.Joined();
     if (!page.empty()) page += '/';
     page += rest;
-    AddSource(path, page + std::string(PAGE_SUFFIX), NAMED);
+    AddSource(path, PagePathOf(page), NAMED);
   }
 
   // The folders a root stands for below the output folder: "/" none,
@@ -390,7 +389,7 @@ class Walker {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
             InFolder(folder.rel, std::string_view(folder.files).substr(at, end - at));
-        AddSource(PathBelow(root, below), below + std::string(PAGE_SUFFIX), walkedRoot);
+        AddSource(PathBelow(root, below), PagePathOf(below), walkedRoot);
         at = end + 1;
       }
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)

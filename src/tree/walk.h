@@ -28,9 +28,12 @@ struct FoundSources {
 /// other PATH and every entry is a source whatever its name; its page path
 /// is its path below the current directory when it lies there, else its
 /// last component. Page paths are lexical ("." and empty components
-/// dropped, ".." folded) and never leave the output folder. Of the sources
-/// that map to one page, the first is kept and each other one reported
-/// (the same path named twice is taken once, quietly). Reported as well:
+/// dropped, ".." folded), never leave the output folder, and end in a name
+/// a file system holds (PagePathOf). A file found more than once (the same
+/// path named twice, a folder walked within another, a file named within a
+/// folder walked) is taken once, quietly, where first found, when more
+/// than one PATH or a list is given. Of other sources that map to one
+/// page, the first is kept and each other one reported. Reported as well:
 /// a PATH or entry that does not exist or is no regular file, a FIFO,
 /// device or socket walked with a source's name, a directory
 /// PATH with no source in it, an empty list, folders that cannot be
