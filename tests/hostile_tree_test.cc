@@ -77,8 +77,9 @@ struct Case {
   std::vector<std::string> absent{};   // paths that must not
   std::vector<std::pair<std::string, std::string>> holds{};  // a file and a text it must hold
   std::vector<std::pair<std::string, std::string>> lacks{};  // and one it must not
-  std::vector<std::string> linked{};   // files whose every link to a file of the tree leads to one
-  std::vector<std::string> changed{};  // FILEs of `before` that may change
+  std::vector<std::string> changed{};                        // FILEs of `before` that may change
+  // Files whose every link to a file of the tree leads to one that stands.
+  std::vector<std::string> linked{};
   std::vector<std::string> temporaries{};  // the temporary files left, in byte order
   // Standard error on a terminal of 80 columns; then `err` is a text the
   // terminal must hold, and the run is interrupted once it does (after a
