@@ -60,6 +60,8 @@ constexpr bool UNDER_WINE = false;
 // Why Wine cannot make a case.
 const std::string NO_LINKS = "a link is no link to a Windows program under Wine";
 const std::string NO_FIFOS = "Windows has no FIFOs";
+const std::string NO_LONG_PATHS =
+    "a Windows program's paths hold 260 characters at most (MAX_PATH): the source cannot be read";
 const std::string WINDOWS_1252 =
     "Wine gives a Windows program its arguments and names in windows-1252, which has no C1 "
     "control character nor every byte";
@@ -478,13 +480,15 @@ const Case CASES[] = {
      .args = {"--out-dir=site", "src"},
      .holds = {{"site/types.html",
                 "href=\"uses/" + LONG_PACKAGE + "." + LONG_CLASS.substr(0, 150)}},
-     .linked = {"site/types.html", "site/" + LONG_PACKAGE + "/" + LONG_CLASS + ".java.html"}},
+     .linked = {"site/types.html", "site/" + LONG_PACKAGE + "/" + LONG_CLASS + ".java.html"},
+     .notUnderWine = NO_LONG_PATHS},
     {.name = "a source's name too long for its page's name",
      .before = {{Entry::FILE, "src/" + LONGEST_CLASS + ".java",
                  "class " + LONGEST_CLASS + " {}\n"}},
      .args = {"--out-dir=site", "src"},
      .holds = {{"site/index.html", "href=\"" + LONGEST_CLASS.substr(0, 200)}},
-     .linked = {"site/index.html", "site/types.html", "site/uses/" + LONGEST_CLASS + ".html"}},
+     .linked = {"site/index.html", "site/types.html", "site/uses/" + LONGEST_CLASS + ".html"},
+     .notUnderWine = NO_LONG_PATHS},
     {.name = "overlapping folders, one page for each file",
      .before = {{Entry::FILE, "c/A.java", CLASS_A},
                 {Entry::FILE, "c/b/C.java", "package b;\nclass C { A a; }\n"}},
