@@ -192,10 +192,11 @@ class Walker {
   // source's root resolved and its path below it; a named source's folder
   // resolved and its name.
   std::string Identity(std::size_t i) {
-    if (rootOf_[i] != NAMED)
-      return InFolder(walkedRoots_[rootOf_[i]],
-                      Folded(std::string(SourcePathOf(sources_.pagePath(i)))));
     const std::string_view path = sources_.path(i);
+    if (rootOf_[i] != NAMED) {
+      const WalkedRoot& root = walkedRoots_[rootOf_[i]];
+      return InFolder(root.canonical, Folded(std::string(path.substr(root.prefix))));
+    }
     const std::size_t slash = NameStart(path);
     const std::string folder = slash == 0 ? std::string(".") : std::string(path.substr(0, slash));
     if (folder != lastFolder_) {
@@ -343,7 +344,6 @@ class Walker {
     return absolute;
   }
 
-
   // Walks `root` depth first, the entries of each folder in byte order:
   // the folders are listed by up to `jobs` threads at once, then their
   // sources and failures taken in that order.
@@ -354,7 +354,8 @@ class Walker {
     if (!options_.followLinks && platform::RealPath(std::string(root), rootReal_))
       rootReal_ = Comparable(rootReal_);
     const auto walkedRoot = static_cast<std::uint32_t>(walkedRoots_.size());
-    if (identify_) walkedRoots_.push_back(Canonical(std::string(root)));
+    if (identify_)
+      walkedRoots_.push_back({Canonical(std::string(root)), PathBelow(root, {}).size()});
     std::deque<Listing> listings(1);
     ListAll(root, listings);
     const std::size_t before = sources_.size(), reportedBefore = reported_;
@@ -580,9 +581,14 @@ class Walker {
   }
 
   bool identify_ = false;
-  std::vector<std::string> walkedRoots_;   // each walked root, Canonical
-  std::vector<std::uint32_t> rootOf_;      // each source's root in it, or NAMED
-  std::vector<std::uint64_t> identities_;  // the digest of each source's Identity
+  // A walked root: Canonical, and where its sources' paths go below it.
+  struct WalkedRoot {
+    std::string canonical;
+    std::size_t prefix;
+  };
+  std::vector<WalkedRoot> walkedRoots_;
+  std::vector<std::uint32_t> rootOf_;             // each source's root in it, or NAMED
+  std::vector<std::uint64_t> identities_;         // the digest of each source's Identity
   std::string lastFolder_, lastFolderCanonical_;  // a named source's folder, as Identity saw it
   const TreeOptions& options_;
   const ReportFn& report_;
