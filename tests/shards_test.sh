@@ -36,7 +36,8 @@ fail() {
 
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
 # ends its lines, one with a space in its name, a chain of folders, and one
-# qualified name declared twice (the first by page path is the one linked).
+# qualified name declared twice (the first by page path is the one linked),
+# and a broken package declaration.
 mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
   "$work/fixture/src/twin/z"
 printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.java"
@@ -46,6 +47,9 @@ cp -r "$fixtures/xref/." "$work/fixture/src/"
 printf 'package p;\n/* caf\xe9 */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
+# A package declaration javac refuses, taken as it stands: the tables hold it.
+mkdir -p "$work/fixture/src/zz"
+printf 'package zz..broken.;\nclass Broken {}\n' >"$work/fixture/src/zz/Broken.java"
 printf 'package deep.chain.of.folders;\npublic interface Deep<T> extends p.Base {}\n' \
   >"$work/fixture/src/deep/chain/of/folders/Deep.java"
 unzip -q "$zip" 'java.base/*' -d "$work/jdk"

@@ -51,11 +51,12 @@ void AppendFlags(std::string& out, const TypeDeclaration& type) {
   if (out.size() == start) out += '-';
 }
 
-// True for a Java identifier as the declarations pass yields one: ASCII
-// letters, digits (not first), '_', '$', any byte from 0x80 up, and the
-// Unicode escapes (\uXXXX, any number of u's) that stand for a letter.
-bool IsIdentifier(std::string_view name) {
-  if (name.empty() || (name.front() >= '0' && name.front() <= '9')) return false;
+// True for a name made of what the declarations pass reads as a name's
+// characters: ASCII letters, digits, '_', '$', any byte from 0x80 up, the
+// Unicode escapes (\uXXXX, any number of u's), and for a package dots. A
+// broken package declaration (`package a..b;`) is taken as it stands, so
+// dots may stand anywhere; nothing else may: no separator of a path.
+bool IsNameText(std::string_view name, bool dots) {
   const auto hex = [](char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
   };
@@ -71,21 +72,13 @@ bool IsIdentifier(std::string_view name) {
       k = u + 4;
       continue;
     }
-    const auto byte = static_cast<unsigned char>(c);
-    if (!(byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-          (c >= '0' && c <= '9') || c == '_' || c == '$'))
+    if (!(static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
+          (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+          (dots && c == '.')))
       return false;
     ++k;
   }
-  return true;
-}
-
-// True for identifiers joined by dots: a package's name.
-bool IsDottedName(std::string_view name) {
-  for (const std::string_view part : SplitFields(name, '.')) {
-    if (!IsIdentifier(part)) return false;
-  }
-  return true;
+  return !name.empty();
 }
 
 bool ParseList(std::string_view field, std::vector<std::string>& names) {
@@ -123,7 +116,7 @@ bool ParseSource(const std::vector<std::string_view>& f, TableSource& source) {
     return false;
   // Both name files below the output folder: never one elsewhere.
   if (!StaysBelowTop(source.pagePath) || !source.pagePath.ends_with(PAGE_SUFFIX) ||
-      (!source.declarations.package.empty() && !IsDottedName(source.declarations.package)))
+      (!source.declarations.package.empty() && !IsNameText(source.declarations.package, true)))
     return false;
   if (f[4] != "walked" && f[4] != "named") return false;
   source.named = f[4] == "named";
@@ -158,7 +151,7 @@ bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDe
   if (type.enclosing < TypeDeclaration::NONE ||
       (type.enclosing >= 0 && static_cast<std::size_t>(type.enclosing) >= count))
     return false;
-  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && IsIdentifier(type.name) &&
+  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && IsNameText(type.name, false) &&
          ParseList(f[7], type.typeParameters) && ParseList(f[8], type.supertypes) &&
          ParseList(f[9], type.permitted);
 }
