@@ -42,8 +42,8 @@ std::string PagePathOf(std::string_view sourcePath);
 std::string_view SourcePathOf(std::string_view pagePath);
 
 /// A path to write below the output folder, split into its folder and its
-/// name. Made by ToTreePath only, so that every file javapage writes there
-/// stays below it.
+/// name (views into the path checked). Every writer takes it from
+/// ToTreePath, so that every file javapage writes there stays below it.
 struct TreePath {
   std::string_view folder;  ///< '/'-separated, "" the top
   std::string_view name;
