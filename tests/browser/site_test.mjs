@@ -327,7 +327,7 @@ async function ReadTypes(script) {
   const rows = new Set();
   for (const a of document.querySelectorAll('a[href*="#L"]')) rows.add(a.closest('li, tr') ?? a);
   const shown = [...rows].filter((row) => row.getClientRects().length > 0).map((row) => row.textContent.replace(/\s+/g, ' ').trim());
-  const box = document.querySelector('input');
+  const box = document.getElementById('type-filter');
   return { rows: rows.size, shown, box: box ? box.getClientRects().length > 0 : null };
 }
 
@@ -344,13 +344,13 @@ async function CheckFilter(browser, site, problems) {
       if (!all.box) {
         problems.push(`${label}: no filter box`);
       } else {
-        await page.locator('input').first().pressSequentially(FILTERED.toLowerCase());
+        await page.locator('#type-filter').pressSequentially(FILTERED.toLowerCase());
         const narrowed = await page.evaluate(ReadTypes, true);
         if (!narrowed.shown.length || narrowed.shown.length >= all.rows ||
           !narrowed.shown.every((row) => row.toLowerCase().includes(FILTERED.toLowerCase()))) {
           problems.push(`${label}: "${FILTERED.toLowerCase()}" shows ${JSON.stringify(narrowed.shown)}`);
         }
-        await page.locator('input').first().fill('');
+        await page.locator('#type-filter').fill('');
         const cleared = await page.evaluate(ReadTypes, true);
         if (cleared.shown.length !== all.rows) problems.push(`${label}: cleared, ${cleared.shown.length} of ${all.rows} rows show`);
       }
@@ -429,7 +429,7 @@ async function Screenshots(browser, site, src, dir) {
   await Shoot('light', { width: 900, height: 520 }, `${source}.html#L${start}-L${end}`, 'site-range.png', ScrollUp);
   await Shoot('light', { width: 900, height: 170 }, 'index.html', 'site-index.png');
   await Shoot('light', { width: 900, height: 420 }, 'types.html', 'site-types.png', async (page) => {
-    await page.locator('input').first().pressSequentially(jdk ? 'Entry' : FILTERED);
+    await page.locator('#type-filter').pressSequentially(jdk ? 'Entry' : FILTERED);
   });
   await Shoot('dark', { width: 900, height: 520 }, `${source}.html#L${heading + 1}`, 'site-dark.png', ScrollUp);
 }
