@@ -38,10 +38,12 @@ inline constexpr std::string_view SEARCH_STYLESHEET =
 
 /// The box's script. The index's parts load when the box is first used
 /// (focused); each part calls javapageSearch, the first says how many there
-/// are. A query matches, best first: the name itself, the start of the name,
-/// the name by its capitals (`OM`, `ObjMa` for ObjectMapper: each capital
-/// of the query starts a word of the name, in order, the name's first word
-/// first), the qualified name or path by its end, then anywhere in either;
+/// are. A query matches, best first: the name itself, then with letter case
+/// ignored or the whole qualified name or path; the name by its capitals
+/// (`OM`, `ObjMa` for ObjectMapper: each capital of the query starts the
+/// next word of the name, the name's first word first), the start of the
+/// name; the qualified name or path by its end after a '.'
+/// or '/'; then anywhere in the name, then anywhere in either;
 /// among equals types come before packages and packages before files, then
 /// the shorter name. Enter opens the chosen result (the first when none is
 /// chosen), the arrows choose, Escape leaves the box; `/` anywhere else
@@ -97,32 +99,41 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
     for (var i = 0; i < words.length; ++i) source += (i ? '[^A-Z]*' : '') + escape(words[i]);
     return new RegExp(source);
   }
-  function rank(e, lower, pattern) {
-    if (e.lower === lower) return 0;
-    if (e.whole === lower) return 0;
-    if (e.lower.lastIndexOf(lower, 0) === 0) return 1;
+  function rank(e, query, lower, pattern) {
+    if (e.name === query) return 0;
+    if (e.lower === lower || e.whole === lower) return 1;
     if (pattern && pattern.test(e.name)) return 2;
+    if (e.lower.lastIndexOf(lower, 0) === 0) return 3;
     // The qualified name or path ends with the query, from a '.' or '/'.
     var end = e.whole.length - lower.length;
     if (end > 0 && e.whole.indexOf(lower, end) === end &&
-        /[./]/.test(e.whole[end - 1] + lower[0])) return 3;
-    if (e.lower.indexOf(lower) >= 0) return 4;
-    if (e.whole.indexOf(lower) >= 0) return 5;
+        /[./]/.test(e.whole[end - 1] + lower[0])) return 4;
+    if (e.lower.indexOf(lower) >= 0) return 5;
+    if (e.whole.indexOf(lower) >= 0) return 6;
     return -1;
   }
-  function find(query) {
-    var lower = query.toLowerCase(), pattern = capitals(query), found = [];
+  function before(a, b) {
+    return a.order - b.order || a.name.length - b.name.length ||
+        (a.name < b.name ? -1 : a.name > b.name ? 1 : 0) ||
+        (a.context < b.context ? -1 : a.context > b.context ? 1 : 0);
+  }
+  // The best `shown` matches in order, and how many match in all: only the
+  // ranks that the best reach are sorted.
+  function find(query, shown) {
+    var lower = query.toLowerCase(), pattern = capitals(query), ranks = [], count = 0;
     for (var i = 0; i < entries.length; ++i) {
-      var r = rank(entries[i], lower, pattern);
-      if (r >= 0) found.push({ rank: r, entry: entries[i] });
+      var r = rank(entries[i], query, lower, pattern);
+      if (r < 0) continue;
+      (ranks[r] || (ranks[r] = [])).push(entries[i]);
+      ++count;
     }
-    found.sort(function (a, b) {
-      return a.rank - b.rank || a.entry.order - b.entry.order ||
-          a.entry.name.length - b.entry.name.length ||
-          (a.entry.name < b.entry.name ? -1 : a.entry.name > b.entry.name ? 1 : 0) ||
-          (a.entry.context < b.entry.context ? -1 : a.entry.context > b.entry.context ? 1 : 0);
-    });
-    return found;
+    var best = [];
+    for (var k = 0; k < ranks.length && best.length < shown; ++k) {
+      if (!ranks[k]) continue;
+      ranks[k].sort(before);
+      best = best.concat(ranks[k].slice(0, shown - best.length));
+    }
+    return { best: best, count: count };
   }
   function choose(n) {
     if (chosen >= 0 && results[chosen]) results[chosen].setAttribute('aria-selected', 'false');
@@ -151,9 +162,9 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
       status.textContent = '';
       return;
     }
-    var found = find(query);
-    for (var i = 0; i < found.length && i < SHOWN; ++i) {
-      var e = found[i].entry, link = document.createElement('a');
+    var found = find(query, SHOWN);
+    for (var i = 0; i < found.best.length; ++i) {
+      var e = found.best[i], link = document.createElement('a');
       link.href = new URL(e.href, top).href;
       link.id = 'search-result-' + i;
       link.setAttribute('role', 'option');
@@ -170,7 +181,7 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
     }
     show(results.length > 0);
     if (!failed) {
-      status.textContent = found.length ? found.length + (found.length === 1 ? ' result' : ' results') :
+      status.textContent = found.count ? found.count + (found.count === 1 ? ' result' : ' results') :
           got === null ? 'Loading the index' : 'No results';
     }
   }
