@@ -18,6 +18,7 @@ ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; 
 ul.types > li { display: block; }
 ul.types > li[hidden] { display: none; }
 #type-filter { font: inherit; }
+nav > p.letters { margin: 0.5em 1em; line-height: 2; word-spacing: 0.4em; }
 )";
 
 /// The filter of types.html: the list narrows, as one types, to the types
