@@ -249,8 +249,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
 
 void WriteTypesPart(LineSink& out, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
-                    const UsesOfType& uses, const std::vector<TypesPart>& parts,
-                    std::size_t part) {
+                    const UsesOfType& uses, const std::vector<TypesPart>& parts, std::size_t part) {
   WriteTypesList(out, types, parts[part].rows, pagePaths, treeName, uses, parts, part);
 }
 

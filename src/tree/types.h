@@ -100,8 +100,8 @@ inline constexpr std::size_t TYPES_PER_PART = 1000;
 /// (capital or not; `Other` for any other first character), at most
 /// TYPES_PER_PART of them, in the list's order.
 struct TypesPart {
-  std::string label;  ///< `A`, `A 2` for the second page of A, `Other`
-  std::string file;   ///< in TYPES_FOLDER: `A.html`, `A-2.html`, `other.html`
+  std::string label;                ///< `A`, `A 2` for the second page of A, `Other`
+  std::string file;                 ///< in TYPES_FOLDER: `A.html`, `A-2.html`, `other.html`
   std::vector<std::uint32_t> rows;  ///< indexes into the list's entries
 };
 
@@ -124,8 +124,7 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
 /// part, then its types as types.html shows them, with its filter box.
 void WriteTypesPart(LineSink& out, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
-                    const UsesOfType& uses, const std::vector<TypesPart>& parts,
-                    std::size_t part);
+                    const UsesOfType& uses, const std::vector<TypesPart>& parts, std::size_t part);
 
 /// Writes `outDir`/types.html atomically, never through a link and only
 /// over a file javapage wrote (MayReplace, by `record`), and its parts when

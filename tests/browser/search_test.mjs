@@ -26,6 +26,7 @@ const FILES = {
   'org/x/sub/MapperOptions.java': 'package org.x.sub;\n\nrecord MapperOptions(int style) {}\n',
   'org/x/sub/Entry.java': 'package org.x.sub;\nenum Entry { ONE }\n',
   'Top.java': 'class Top {}\n',
+  'odd "<&>\\ name/Odd.java': 'class Odd {}\n',
 };
 
 // Where a page starts a search from (below the top) and the queries: the
@@ -41,7 +42,12 @@ const QUERIES = [
   { query: 'org.x.sub', name: 'org.x.sub', lands: 'org/x/sub/index.html' },
   { query: 'MapperOptions.java', name: 'MapperOptions.java', lands: 'org/x/sub/MapperOptions.java.html' },
   { query: 'top', name: 'Top', lands: 'Top.java.html#L1' },
+  // The folder 'odd "<&>\ name' spelt as an address ('\' would be a '/').
+  { query: 'Odd.java', name: 'Odd.java', lands: 'odd%20%22%3C%26%3E%5C%20name/Odd.java.html' },
 ];
+
+// The same address, whichever characters each spells with '%'.
+const Same = (a, b) => decodeURIComponent(a.href ?? a) === decodeURIComponent(b.href ?? b);
 
 function MakeFixture(src) {
   for (const [name, text] of Object.entries(FILES)) {
@@ -80,7 +86,7 @@ async function CheckSearch(context, base, problems, label) {
     const results = await Ask(page, c.query, problems, label);
     if (results[0]?.name !== c.name) problems.push(`${label}: '${c.query}' first shows ${results[0]?.name}, not ${c.name}`);
     await page.locator('#search-box').press('Enter');
-    await page.waitForURL(new URL(c.lands, base).href, { timeout: 5000 })
+    await page.waitForURL((url) => Same(url, new URL(c.lands, base)), { timeout: 5000 })
       .catch(() => problems.push(`${label}: Enter on '${c.query}' lands on ${page.url()}, not ${c.lands}`));
   }
   if (!loaded.length) problems.push(`${label}: no part of the index was loaded`);
