@@ -20,6 +20,7 @@ import { FindChromium, LaunchBrowser, ParseArgs, RunAxe, Serve, Skip } from './h
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = 'search_test.mjs --javapage PATH [--work DIR]';
+let SITE_DIR = '';  // the tree on disk
 
 const FILES = {
   'org/x/ObjectMapper.java': 'package org.x;\n\npublic class ObjectMapper {\n  interface Entry {}\n}\n',
@@ -90,6 +91,17 @@ async function CheckSearch(context, base, problems, label) {
       .catch(() => problems.push(`${label}: Enter on '${c.query}' lands on ${page.url()}, not ${c.lands}`));
   }
   if (!loaded.length) problems.push(`${label}: no part of the index was loaded`);
+
+  // From a page a folder down of its own (a uses page), the same.
+  const uses = fs.readdirSync(path.join(SITE_DIR, 'uses')).find((name) => name.endsWith('.html'));
+  if (!uses) problems.push(`${label}: no uses page`);
+  else {
+    await page.goto(new URL(`uses/${uses}`, base).href);
+    const found = await Ask(page, 'OM', problems, `${label} uses/${uses}`);
+    await page.locator('#search-box').press('Enter');
+    await page.waitForURL((url) => Same(url, new URL('org/x/ObjectMapper.java.html#L3', base)), { timeout: 5000 })
+      .catch(() => problems.push(`${label}: from uses/${uses}, Enter on 'OM' (${found[0]?.name}) lands on ${page.url()}`));
+  }
 
   // The arrows choose: down twice is the second, up from the first is the last.
   await page.goto(new URL(PAGE, base).href);
@@ -196,6 +208,7 @@ async function Main() {
   fs.rmSync(work, { recursive: true, force: true });
   const src = path.join(work, 'src');
   const dir = path.join(work, 'site');
+  SITE_DIR = dir;
   MakeFixture(src);
   const run = spawnSync(args.javapage, [`--out-dir=${dir}`, src], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`javapage failed: ${run.stderr}`);

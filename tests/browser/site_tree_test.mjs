@@ -23,7 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { FindChromium, LaunchChromium, ParseArgs } from './harness.mjs';
+import { FindChromium, LaunchChromium, ParseArgs, RunAxe } from './harness.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = 'site_tree_test.mjs --javapage PATH [--work DIR]';
@@ -129,6 +129,10 @@ async function CheckParts(context, javapage, work, problems) {
   await page.locator('#type-filter').fill('T199');
   await page.waitForFunction(() => /^11 of /.test(document.getElementById('type-count').textContent), null, { timeout: 5000 })
     .catch(async () => problems.push(`the filter of T 2 counts ${await page.locator('#type-count').textContent()}`));
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    for (const violation of await RunAxe(HERE, page)) problems.push(`axe, ${colorScheme}, the part T 2: ${violation}`);
+  }
   await page.close();
   console.log(`the list in parts: ${nav.length} parts, ${seen.size} types`);
 }
