@@ -37,7 +37,9 @@ if (!fs.existsSync(executablePath)) {
 }
 
 const folder = path.join(site, 'javapage-search');
-const sizes = fs.readdirSync(folder).filter((n) => n.endsWith('.js')).map((n) => fs.statSync(path.join(folder, n)).size);
+const names = fs.readdirSync(folder).filter((n) => /^[0-9]+\.js$/.test(n)).sort((a, b) => parseInt(a) - parseInt(b));
+const sizes = names.map((n) => fs.statSync(path.join(folder, n)).size);
+console.log(`parts (bytes): ${names.map((n, i) => `${n} ${sizes[i]}`).join(', ')}`);
 const total = sizes.reduce((a, b) => a + b, 0);
 console.log(`index: ${sizes.length} parts, largest ${Math.max(...sizes)} bytes (${(Math.max(...sizes) / 1048576).toFixed(2)} MB; target at most 1 MB), ${total} bytes in all`);
 
