@@ -42,7 +42,7 @@ TEST(SearchIndexTest, NamesOfAnyBytesAreScriptStrings) {
     const std::vector<IndexedPage> pages = {{c.name + ".html", c.name, 1, 1}};
     const std::vector<std::string> parts = SearchIndexParts(TypeList{}, {}, pages);
     ASSERT_EQ(parts.size(), 1u) << c.name;
-    EXPECT_NE(Rows(parts[0]).find("[\"file\"," + c.quoted + ",\"/\",0,0]"), std::string::npos)
+    EXPECT_NE(Rows(parts[0]).find("[\"file\"," + c.quoted + ",0,0,0]"), std::string::npos)
         << parts[0];
   }
 }
@@ -99,7 +99,7 @@ TEST(SearchIndexTest, PartsHoldEveryEntryOnceEachWithItsAddresses) {
       EXPECT_EQ(rows.find(row, at + 1), std::string::npos) << row;
     }
   }
-  EXPECT_EQ(rows.find("[\"package\",\"p\",\"p/\","), rows.rfind("[\"package\",\"p\",\"p/\","));
+  EXPECT_EQ(rows.find("[\"package\",\"p\","), rows.rfind("[\"package\",\"p\","));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
     };
     document.head.appendChild(script);
   }
-  window.javapageSearch = function (part, count, hrefs, rows) {
+  window.javapageSearch = function (part, count, hrefs, contexts, rows) {
     if (got === null) {
       got = [];
       for (var p = 1; p < count; ++p) load(p);
@@ -76,10 +76,10 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
     if (got[part]) return;
     got[part] = true;
     for (var i = 0; i < rows.length; ++i) {
-      var r = rows[i];
-      var whole = r[0] === 'package' ? r[1] : r[0] === 'file' ? r[2] + r[1] :
-          (r[2] ? r[2].split(', ').reverse().join('.') + '.' : '') + r[1];
-      entries.push({ kind: r[0], name: r[1], context: r[2], href: hrefs[r[3]] + (r[4] ? '#L' + r[4] : ''),
+      var r = rows[i], context = contexts[r[2]];
+      var whole = r[0] === 'package' ? r[1] : r[0] === 'file' ? context + r[1] :
+          (context ? context.split(', ').reverse().join('.') + '.' : '') + r[1];
+      entries.push({ kind: r[0], name: r[1], context: context, href: hrefs[r[3]] + (r[4] ? '#L' + r[4] : ''),
         lower: r[1].toLowerCase(), whole: whole.toLowerCase(),
         order: KIND_ORDER[r[0]] || 0 });
     }

@@ -57,30 +57,47 @@ struct SearchEntry {
   std::uint32_t line = 0;
 };
 
+// Texts that rows of one part share, each written once: the part's rows
+// name them by their place.
+class SharedTexts {
+ public:
+  std::size_t Place(const std::string& text) {
+    const auto [at, added] = places_.try_emplace(text, places_.size());
+    if (added) {
+      if (at->second > 0) text_ += ",\n";
+      AppendQuoted(text, text_);
+    }
+    return at->second;
+  }
+  const std::string& text() const { return text_; }
+  void Clear() {
+    places_.clear();
+    text_.clear();
+  }
+
+ private:
+  std::map<std::string, std::size_t> places_;
+  std::string text_;
+};
+
 // Cuts the entries into parts of about `partBytes` each.
 class PartWriter {
  public:
   explicit PartWriter(std::size_t partBytes) : partBytes_(partBytes) {}
 
   void Add(const SearchEntry& e) {
-    std::string row = rows_.empty() ? "[" : ",\n[";
-    AppendQuoted(e.kind, row);
-    row += ',';
-    AppendQuoted(e.name, row);
-    row += ',';
-    AppendQuoted(e.context, row);
-    row += ',';
-    const auto [at, added] = hrefs_.try_emplace(e.href, hrefs_.size());
-    if (added) {
-      if (at->second > 0) hrefText_ += ",\n";
-      AppendQuoted(e.href, hrefText_);
-    }
-    row += std::to_string(at->second);
-    row += ',';
-    row += std::to_string(e.line);
-    row += ']';
-    rows_ += row;
-    if (rows_.size() + hrefText_.size() >= partBytes_) Cut();
+    rows_ += rows_.empty() ? "[" : ",\n[";
+    AppendQuoted(e.kind, rows_);
+    rows_ += ',';
+    AppendQuoted(e.name, rows_);
+    rows_ += ',';
+    rows_ += std::to_string(contexts_.Place(e.context));
+    rows_ += ',';
+    rows_ += std::to_string(hrefs_.Place(e.href));
+    rows_ += ',';
+    rows_ += std::to_string(e.line);
+    rows_ += ']';
+    if (rows_.size() + hrefs_.text().size() + contexts_.text().size() >= partBytes_) Cut();
   }
 
   std::vector<std::string> Finish() {
@@ -92,11 +109,8 @@ class PartWriter {
       part += std::to_string(i);
       part += ',';
       part += count;
-      part += ",\n[";
-      part += done_[i].first;
-      part += "],\n[";
-      part += done_[i].second;
-      part += "]);\n";
+      part += done_[i];
+      part += ");\n";
       parts.push_back(std::move(part));
     }
     return parts;
@@ -104,16 +118,16 @@ class PartWriter {
 
  private:
   void Cut() {
-    done_.emplace_back(std::move(hrefText_), std::move(rows_));
-    hrefText_.clear();
+    done_.push_back(",\n[" + hrefs_.text() + "],\n[" + contexts_.text() + "],\n[" + rows_ + "]");
+    hrefs_.Clear();
+    contexts_.Clear();
     rows_.clear();
-    hrefs_.clear();
   }
 
   std::size_t partBytes_;
-  std::map<std::string, std::size_t> hrefs_;
-  std::string hrefText_, rows_;
-  std::vector<std::pair<std::string, std::string>> done_;
+  SharedTexts hrefs_, contexts_;
+  std::string rows_;
+  std::vector<std::string> done_;
 };
 
 }  // namespace
@@ -122,36 +136,52 @@ std::vector<std::string> SearchIndexParts(const TypeList& types,
                                           std::span<const std::string_view> pagePaths,
                                           const std::vector<IndexedPage>& pages,
                                           std::size_t partBytes) {
+  // Page by page, each file before its types in the order of their lines:
+  // a part's rows then share their addresses and contexts.
+  std::map<std::string_view, std::vector<const TypeList::Entry*>> typesOf;
+  for (const TypeList::Entry& e : types.entries()) typesOf[pagePaths[e.page]].push_back(&e);
+  for (auto& [page, list] : typesOf) {
+    std::stable_sort(list.begin(), list.end(), [](auto a, auto b) { return a->line < b->line; });
+  }
+  std::vector<const IndexedPage*> sorted;
+  sorted.reserve(pages.size());
+  for (const IndexedPage& page : pages) sorted.push_back(&page);
+  std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->pagePath < b->pagePath; });
+
   PartWriter parts(partBytes);
   // A package's folders: where its pages' types are declared.
   std::set<std::pair<std::string_view, std::string_view>> packages;
-  for (const TypeList::Entry& e : types.entries()) {
-    SearchEntry entry{TypeKindName(e.kind), std::string(types.name(e)), {}, {}, e.line};
-    const std::string_view package = types.package(e), enclosing = types.enclosing(e);
-    entry.context = enclosing;
-    if (!package.empty()) {
-      if (!enclosing.empty()) entry.context += ", ";
-      entry.context += package;
-      packages.emplace(package, FolderOf(pagePaths[e.page]));
+  const auto addTypes = [&](std::string_view page) {
+    const auto found = typesOf.find(page);
+    if (found == typesOf.end()) return;
+    const std::string href = PercentEncodePath(page);
+    for (const TypeList::Entry* e : found->second) {
+      SearchEntry entry{TypeKindName(e->kind), std::string(types.name(*e)), {}, href, e->line};
+      const std::string_view package = types.package(*e), enclosing = types.enclosing(*e);
+      entry.context = enclosing;
+      if (!package.empty()) {
+        if (!enclosing.empty()) entry.context += ", ";
+        entry.context += package;
+        packages.emplace(package, FolderOf(page));
+      }
+      parts.Add(entry);
     }
-    entry.href = PercentEncodePath(pagePaths[e.page]);
-    parts.Add(entry);
+    typesOf.erase(found);
+  };
+  for (const IndexedPage* page : sorted) {
+    const std::string_view folder = FolderOf(page->pagePath);
+    parts.Add({"file", PathText(page->name), folder.empty() ? "/" : PathText(folder) + "/",
+               PercentEncodePath(page->pagePath), 0});
+    addTypes(page->pagePath);
   }
+  // Types of a page no index lists, should there be any.
+  while (!typesOf.empty()) addTypes(typesOf.begin()->first);
   for (const auto& [package, folder] : packages) {
     const std::string shown = folder.empty() ? std::string("/") : PathText(folder) + "/";
     parts.Add(
         {"package", std::string(package), shown,
          folder.empty() ? std::string("index.html") : PercentEncodePath(folder) + "/index.html",
          0});
-  }
-  std::vector<const IndexedPage*> sorted;
-  sorted.reserve(pages.size());
-  for (const IndexedPage& page : pages) sorted.push_back(&page);
-  std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->pagePath < b->pagePath; });
-  for (const IndexedPage* page : sorted) {
-    const std::string_view folder = FolderOf(page->pagePath);
-    parts.Add({"file", PathText(page->name), folder.empty() ? "/" : PathText(folder) + "/",
-               PercentEncodePath(page->pagePath), 0});
   }
   return parts.Finish();
 }

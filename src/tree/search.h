@@ -24,16 +24,17 @@ inline constexpr std::string_view SEARCH_FOLDER = "javapage-search";
 inline constexpr std::size_t SEARCH_PART_BYTES = 256 * 1024;
 
 /// The parts of the index, in order, each a whole script:
-/// `javapageSearch(PART, COUNT, [HREF...], [[KIND, NAME, CONTEXT, HREF_AT, LINE]...]);`
-/// after the mark line `/* javapage X.Y.Z search index */`. KIND is the
-/// word shown (a type's kind, "package", "file"), so that other kinds of
-/// entries may join; NAME is what is matched first, CONTEXT what holds it
-/// (a type's enclosing types and package, a package's or file's folder);
-/// HREF_AT indexes the part's own table of addresses (percent-encoded, from
-/// the tree's top) and LINE, when not 0, is the line to open. Entries: the
-/// types in the list's order, each package once for each folder that holds
-/// it (its folder's index), then the pages in path order. The same types and
-/// pages give the same bytes, however the run was split.
+/// `javapageSearch(PART, COUNT, [HREF...], [CONTEXT...], [[KIND, NAME,
+/// CONTEXT_AT, HREF_AT, LINE]...]);` after the mark line
+/// `/* javapage X.Y.Z search index */`. KIND is the word shown (a type's
+/// kind, "package", "file"), so that other kinds of entries may join; NAME
+/// is what is matched first; CONTEXT_AT and HREF_AT index the part's own
+/// tables: what holds the entry (a type's enclosing types and package, a
+/// package's or file's folder) and its address (percent-encoded, from the
+/// tree's top); LINE, when not 0, is the line to open. Entries: each page in
+/// path order, then its types in the order of their lines, then each package
+/// once for each folder that holds it (its folder's index). The same types
+/// and pages give the same bytes, however the run was split.
 std::vector<std::string> SearchIndexParts(const TypeList& types,
                                           std::span<const std::string_view> pagePaths,
                                           const std::vector<IndexedPage>& pages,
