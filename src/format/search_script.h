@@ -21,19 +21,25 @@ inline std::string SearchBoxMarkup(std::string_view up) {
          "<p id=search-status aria-live=polite></p></div>";
 }
 
-/// The box's rules: it stands at the top right, its results below it.
+/// The box's rules: it stands at the top right (above the heading on a
+/// narrow screen), its results below it.
 inline constexpr std::string_view SEARCH_STYLESHEET =
     R"(#search { float: right; position: relative; margin: 0.5em 1em; z-index: 1; }
 #search-box { font: inherit; width: 16em; max-width: 40vw; }
 #search-results {
   position: absolute; right: 0; top: 100%; width: max-content; min-width: 100%; max-width: 90vw;
-  background: var(--bg); border: 1px solid var(--num); padding: 0.2em 0; box-shadow: 0 2px 6px rgba(0, 0, 0, 0.3);
+  background: var(--bg); border: 1px solid var(--num); padding: 0.2em 0;
 }
 #search-results > a { display: block; padding: 0.15em 0.5em; overflow-wrap: anywhere; }
 #search-results > a[aria-selected=true] { background: var(--mark); }
 #search-results > a > span { color: var(--fg); }
 #search-status { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); margin: 0; }
 #search-status.failed { position: static; width: auto; height: auto; clip: auto; }
+@media (max-width: 40em) {
+  #search { float: none; margin: 0.5em 1em 0; }
+  #search-box { width: calc(100% - 5em); max-width: none; }
+  #search-results { left: 0; right: 0; width: auto; max-width: none; }
+}
 )";
 
 /// The box's script. The index's parts load when the box is first used
