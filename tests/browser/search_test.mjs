@@ -163,9 +163,8 @@ async function CheckBack(context, base, problems, label) {
   await page.locator('#types > li:not([hidden]) > a').first().click();
   await page.waitForURL(/ObjectMapper|MapperOptions/);
   await page.goBack();
-  await page.waitForFunction(() => document.getElementById('type-filter')?.value !== undefined);
-  await page.waitForTimeout(0);
   const value = await page.locator('#type-filter').inputValue();
+  // The narrowed list, once the filter has run again (else, the problem below).
   await page.waitForFunction((n) => document.querySelectorAll('#types > li:not([hidden])').length === n, before.length, { timeout: 5000 }).catch(() => {});
   const after = await Shown();
   if (value !== 'Mapper' || JSON.stringify(after) !== JSON.stringify(before))
