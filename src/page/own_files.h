@@ -10,15 +10,12 @@
 namespace javapage {
 
 /// A file (or folder) of javapage's own at the top of a tree.
-enum class OwnFile : std::size_t { STYLESHEET, SCRIPT, TYPES, USES };
+enum class OwnFile : std::size_t { STYLESHEET, SCRIPT, TYPES, TYPES_FOLDER, SEARCH_FOLDER, USES };
 
 /// Their usual names, in the order of OwnFile: a new own file joins by a
 /// line here and its name above.
-inline constexpr std::array<std::string_view, 4> OWN_FILE_NAMES = {
-    "javapage.css",
-    "javapage.js",
-    "types.html",
-    "uses",
+inline constexpr std::array<std::string_view, 6> OWN_FILE_NAMES = {
+    "javapage.css", "javapage.js", "types.html", "javapage-types", "javapage-search", "uses",
 };
 
 /// The names the own files take in one tree: each its usual name unless a

@@ -22,6 +22,9 @@ struct SitePlace {
   /// (`main/java/org/x/A.java`); for a standalone page its file's name.
   std::string_view sourcePath;
   std::string_view treeName;  ///< the tree's name; empty: a standalone page
+  /// A tree's page: the link from its folder up to the tree's top ("../"
+  /// once for each folder above it).
+  std::string_view up{};
   const OwnFileNames* own = nullptr;  ///< the tree's own files; null: their usual names
 };
 
