@@ -111,29 +111,48 @@ class PageFolders {
 
   // Makes folder `id` after those above it. A loop, not a recursion: a
   // path may have thousands of components and workers have small stacks.
+  // Each folder made here is held open for the next one down, which is
+  // made from it: a chain of new folders costs one open a folder.
   const Folder& MakeOnce(std::size_t id) {
     Folder& folder = folders_[id];
+    Carried carried;
     while (!folder.done.load(std::memory_order_acquire)) {
       std::size_t top = id;  // the highest folder not made whose parent is
       while (folders_[top].parent != TOP &&
              !folders_[folders_[top].parent].done.load(std::memory_order_acquire))
         top = folders_[top].parent;
-      MakeOne(folders_[top]);
+      MakeOne(top, carried);
     }
     return folder;
   }
 
-  // Makes `folder`, whose parent is made, unless made.
-  void MakeOne(Folder& folder) {
+  // The folder made last by one MakeOnce, held open.
+  struct Carried {
+    platform::TreeFolder held[2];
+    int at = 0;            // held[at] is open on `id`
+    std::size_t id = TOP;  // none yet
+  };
+
+  // Makes folder `id`, whose parent is made, unless made.
+  void MakeOne(std::size_t id, Carried& carried) {
+    Folder& folder = folders_[id];
     std::call_once(folder.made, [&] {
       if (folder.parent != TOP && folders_[folder.parent].error != 0) {
         const Folder& parent = folders_[folder.parent];
         folder.failedPath = parent.failedPath;
         folder.error = parent.error;
       } else {
-        platform::TreeFolder made;
-        if (OpenBelowTop(made, top_, root_, folder.path, true)) {
+        platform::TreeFolder& made = carried.held[1 - carried.at];
+        const bool opened =
+            carried.id != TOP && carried.id == folder.parent
+                ? made.Open(carried.held[carried.at],
+                            folder.path.substr(folders_[folder.parent].path.size() + 1), true)
+                : OpenBelowTop(made, top_, root_, folder.path, true);
+        if (opened) {
           folder.madeHere = made.made();
+          carried.held[carried.at].Close();
+          carried.at = 1 - carried.at;
+          carried.id = id;
         } else {
           folder.failedPath = made.failedPath();
           folder.error = made.error();
