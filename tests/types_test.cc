@@ -18,9 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildResult;
+using testing::ReadFile;
 using testing::RunChild;
 using testing::ScratchDir;
-using testing::ReadFile;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -223,6 +223,28 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
       }
     }
   }
+}
+
+// A row names at most four enclosing types, the innermost: a type nested
+// thousands deep still takes a row of its own size.
+TEST_F(TypesPage, ADeeplyNestedTypeNamesItsInnermostEnclosingTypes) {
+  scratch.Write(
+      "src/n/N.java",
+      "package n;\nclass A { class B { class C { class D { class E { class F {} } } } } }\n");
+  const ChildResult r = Publish();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> nested;
+  for (const std::string& row : Rows())
+    if (row.starts_with("n/")) nested.push_back(row);
+  const std::vector<std::string> expected = {
+      "n/N.java.html#L2 A class, n",
+      "n/N.java.html#L2 B class in A, n",
+      "n/N.java.html#L2 C class in A.B, n",
+      "n/N.java.html#L2 D class in A.B.C, n",
+      "n/N.java.html#L2 E class in A.B.C.D, n",
+      "n/N.java.html#L2 F class in \u2026B.C.D.E, n",
+  };
+  EXPECT_EQ(nested, expected);
 }
 
 TEST_F(TypesPage, SourcesReadAsTheCharsetSays) {

@@ -53,11 +53,19 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
 /// The title of a tree's file: `what — TREE`, each name as NameText gives it.
 std::string SiteTitle(std::string_view what, std::string_view treeName);
 
+/// How many of a heading's folders, those nearest the file, are links.
+/// A link k folders up costs 3 k bytes of "../", so a heading's links cost
+/// at most its link to the top plus 3 x (1 + 2 + ... + 16) = 408 bytes,
+/// however deep the file.
+inline constexpr std::size_t CRUMB_LINKS = 16;
+
 /// The heading `<h1>` of a file at `path` below the tree's top ('/'-separated,
 /// its last component the file's or folder's own name; empty: the top):
-/// the tree's name, then each folder of `path` before the last component, each
-/// a link to its index.html through `up` as WriteSiteDocumentStart takes it,
-/// then the last component as text. At the top, the tree's name alone.
+/// the tree's name, a link to the top's index.html through `up` as
+/// WriteSiteDocumentStart takes it, then each folder of `path` before the
+/// last component, the CRUMB_LINKS nearest the file each a link to its
+/// index.html (those above them text), then the last component as text. At
+/// the top, the tree's name alone.
 std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up);
 
 /// Writes the page's start up to and with the line that opens the code

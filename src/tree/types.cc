@@ -117,8 +117,17 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
     row += EscapeMarkup(types.name(e));
     row += "</a> ";
     row += TypeKindName(e.kind);
-    if (const std::string_view enclosing = types.enclosing(e); !enclosing.empty()) {
+    if (std::string_view enclosing = types.enclosing(e); !enclosing.empty()) {
       row += " in ";
+      // The IN_TYPES innermost only: a row stays its own size however deep
+      // the type is nested.
+      std::size_t at = enclosing.size();
+      for (std::size_t k = 0; k < IN_TYPES && at != enclosing.npos && at > 0; ++k)
+        at = enclosing.rfind('.', at - 1);
+      if (at != enclosing.npos && at > 0) {
+        row += "\xE2\x80\xA6";  // an ellipsis
+        enclosing.remove_prefix(at + 1);
+      }
       row += EscapeMarkup(enclosing);
     }
     if (const std::string_view package = types.package(e); !package.empty()) {

@@ -85,11 +85,15 @@ struct TypeUses {
 /// tree has no links.
 using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
 
+/// The most enclosing types a row of types.html names: of a type nested
+/// deeper, the IN_TYPES innermost, after an ellipsis.
+inline constexpr std::size_t IN_TYPES = 4;
+
 /// Writes types.html into `out`: the site frame titled `Types — TREE`, the
 /// breadcrumbs, a filter box (hidden until the script shows it), then one
 /// list item per type in the list's order: a link named after the type to
 /// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
-/// enclosing types when it has some, and its package after a comma; with
+/// enclosing types when it has some (at most IN_TYPES), and its package after a comma; with
 /// `uses`, then its count of uses, linked to its uses page, for the types
 /// it knows.
 void WriteTypesPage(LineSink& out, const TypeList& types,
