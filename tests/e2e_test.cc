@@ -387,6 +387,52 @@ TEST_F(E2eTest, SitePageTellsTheEncodingRead) {
   }
 }
 
+// Bidirectional controls in a source read as UTF-8 reach the page as their
+// code points, never as themselves, and the heading says the source holds
+// them; read as a single-byte charset they are no controls.
+TEST_F(E2eTest, SitePageShowsBidirectionalControlsAndSaysSo) {
+  const std::string block(64 << 10, 'x');  // the pre-pass reads blocks of this size
+  const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6";
+  struct Case {
+    std::string name, bytes;
+    std::vector<std::string> options;
+    bool notice;
+    std::string text;  // in the page
+  };
+  const Case cases[] = {
+      {"Comment.java",
+       "/*" + rlo + " } " + lri + "x */\n",
+       {},
+       true,
+       "/*\xE2\x9F\xA8U+202E\xE2\x9F\xA9 } \xE2\x9F\xA8U+2066\xE2\x9F\xA9x */"},
+      {"None.java",
+       "// \xE2\x80\x94 \xE2\x80\xAF \xE2\x81\xA5\n",
+       {},
+       false,
+       "\xE2\x80\x94 \xE2\x80\xAF \xE2\x81\xA5"},  // a dash and two neighbours stay
+      {"Split.java", block.substr(2) + "\n" + rlo + "\n", {}, true, "\xE2\x9F\xA8U+202E"},
+      // Read as UTF-8 though a byte is not: looked through to the end.
+      {"Forced.java", "// \xE9\n" + block + rlo + "\n", {"--charset=utf-8"}, true, "U+202E"},
+      {"Latin.java", "// \xE9 " + rlo + "\n", {}, false, "\xC3\xA2\xE2\x82\xAC\xC2\xAE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--format=site"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(Write(c.name, c.bytes));
+    const ChildResult r = RunJavapage(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(rlo), std::string::npos);
+    EXPECT_EQ(r.out.find(lri), std::string::npos);
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.text;
+    const std::size_t notice = r.out.find("<p class=notice>");
+    EXPECT_EQ(notice != std::string::npos, c.notice);
+    if (c.notice) {
+      EXPECT_LT(notice, r.out.find("</header>"));
+    }
+  }
+}
+
 // A pipe cannot be read twice: its bytes are held for the pre-pass, and the
 // page still has every line.
 TEST_F(E2eTest, SitePageOfAPipe) {

@@ -145,6 +145,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
   }
+  if (place.bidiControls) out.WriteLine(BIDI_NOTICE);
   out.WriteLine("</header>");
   out.WriteLine("<main>");
   out.WriteLine("<pre class=code>");

@@ -21,7 +21,16 @@ struct SitePlace {
   /// (`main/java/org/x/A.java`); for a standalone page its file's name.
   std::string_view sourcePath;
   std::string_view treeName;  ///< the tree's name; empty: a standalone page
+  /// The source holds bidirectional controls: the heading says so.
+  bool bidiControls = false;
 };
+
+/// The notice beside a page's heading when its source holds bidirectional
+/// controls.
+inline constexpr std::string_view BIDI_NOTICE =
+    "<p class=notice>This source holds bidirectional control characters, which can make "
+    "code look other than it reads to the compiler; each is shown as its code point, "
+    "\xE2\x9F\xA8U+202E\xE2\x9F\xA9, and not applied.</p>";
 
 /// What the foot of a site page says about its source.
 struct SiteFacts {
@@ -72,7 +81,9 @@ std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, st
 /// block (`<pre class=code>`): doctype, the head (UTF-8, viewport, the
 /// generator mark `javapage X.Y.Z`, the title `PATH — TREE`, stylesheet and
 /// script), and the heading: breadcrumbs, each ancestor folder a link to
-/// its index.html, then the file's name, and beside it the list of types.
+/// its index.html, then the file's name, and beside it the list of types;
+/// then BIDI_NOTICE when the place says the source holds bidirectional
+/// controls.
 void WriteSiteHead(LineSink& out, const SitePlace& place);
 
 /// Writes the page's end after its last line: the code block's close and

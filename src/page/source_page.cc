@@ -57,7 +57,11 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
   std::string held;
   bool fromHeld = false;
   SourceCharset charset = options.sourceCharset.value_or(SourceCharset::UTF8);
-  if (!options.sourceCharset || links) {
+  // A source read as UTF-8 is looked through for bidirectional controls
+  // too, so that the heading can say so before the lines come.
+  const bool givenUtf8 = options.sourceCharset == SourceCharset::UTF8;
+  BidiCheck bidi;
+  if (!options.sourceCharset || links || givenUtf8) {
     Utf8Check check;
     fromHeld = links || !source_.Rewind();
     if (fromHeld) {
@@ -70,16 +74,19 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
         if (got == 0) break;
       }
       if (!options.sourceCharset) check.Feed(held);
+      bidi.Feed(held);
     } else {
       std::string block(PASS_BLOCK, '\0');
       std::uint64_t done = 0;
-      // Once invalid, the rest cannot make the source valid.
-      while (!check.failed()) {
+      // Once invalid, the rest cannot make the source valid; read as UTF-8
+      // all the same, the whole is looked through.
+      while (!check.failed() || (givenUtf8 && !bidi.found())) {
         const std::ptrdiff_t got = Read(block.data(), block.size(), done);
         if (got < 0) return {SourceFailure::What::READ, path_, source_.error()};
         if (got == 0) break;
         done += static_cast<std::uint64_t>(got);
         check.Feed({block.data(), static_cast<std::size_t>(got)});
+        bidi.Feed({block.data(), static_cast<std::size_t>(got)});
       }
       if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
     }
@@ -102,7 +109,9 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
     return got;
   });
   try {
-    WriteSiteHead(out, place);
+    SitePlace marked = place;
+    marked.bidiControls = charset == SourceCharset::UTF8 && bidi.found();
+    WriteSiteHead(out, marked);
     if (links) {
       std::size_t firstAt = 0;
       TextReader first([&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {

@@ -34,7 +34,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { Decode, FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
 import {
-  ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
+  BIDI_SOURCE, ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
 } from './site_fixture.mjs';
 
@@ -51,6 +51,7 @@ const COPIED = [
   ['Hello.java', 'utf-8'],
   ['enc/Latin1.java', 'windows-1252'],
   ['enc/Controls.java', 'utf-8'],
+  [BIDI_SOURCE, 'utf-8'],
 ];
 // A name the filter of types.html must narrow the list to.
 const FILTERED = 'Circle';
@@ -354,6 +355,16 @@ async function CheckCopy(browser, site, src, problems) {
       }
     }
   }
+  // A page whose source holds bidirectional controls says so under its
+  // heading; the others say nothing.
+  for (const [source] of COPIED) {
+    await page.goto(site.Url(`${source}.html`));
+    const notice = await page.evaluate(() => {
+      const p = document.querySelector('header h1 ~ p.notice');
+      return p && p.getBoundingClientRect().height > 0 ? p.textContent : null;
+    });
+    if ((notice !== null) !== (source === BIDI_SOURCE)) problems.push(`${source}: notice of bidirectional controls: ${notice}`);
+  }
   await context.close();
 }
 
@@ -424,7 +435,7 @@ async function CheckWide(browser, site, problems) {
 // axe-core on a page with a marked range, an index and types.html, in both
 // schemes; the dark scheme must change the page's colours.
 async function CheckAxe(browser, site, problems) {
-  const targets = [`${NUMBERED_SOURCE}.html#L${FIRST}-L${LAST}`, `${UTF8_SOURCE}.html#L5`, 'index.html', 'enc/index.html', 'types.html'];
+  const targets = [`${NUMBERED_SOURCE}.html#L${FIRST}-L${LAST}`, `${UTF8_SOURCE}.html#L5`, `${BIDI_SOURCE}.html`, 'index.html', 'enc/index.html', 'types.html'];
   const backgrounds = {};
   for (const colorScheme of ['light', 'dark']) {
     const context = await browser.newContext({ colorScheme });
