@@ -64,16 +64,26 @@ class PageFolders {
     return folderOf_[i] == TOP ? std::string_view{} : folders_[folderOf_[i]].path;
   }
 
+  // Notes that a page of source `i` stands in its folder.
+  void Keep(std::size_t i) {
+    if (folderOf_[i] != TOP) folders_[folderOf_[i]].kept.store(true, std::memory_order_relaxed);
+  }
+
   // Removes each folder this run made that is empty now, those below first.
+  // A folder that holds a page, or one that stays, is not: nor is any above it.
   void RemoveEmptyMade() {
     platform::TreeFolder parent;
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      if (!folder->madeHere) continue;
-      const std::size_t slash = folder->path.rfind('/');
-      const std::string_view above =
-          slash == folder->path.npos ? std::string_view{} : folder->path.substr(0, slash);
-      if (OpenBelowTop(parent, top_, root_, above, false))
-        platform::RemoveEmptyFolderIn(parent, std::string(folder->path.substr(slash + 1)));
+      bool stays = folder->kept.load(std::memory_order_relaxed) || !folder->madeHere;
+      if (!stays) {
+        const std::size_t slash = folder->path.rfind('/');
+        const std::string_view above =
+            slash == folder->path.npos ? std::string_view{} : folder->path.substr(0, slash);
+        stays = !OpenBelowTop(parent, top_, root_, above, false) ||
+                !platform::RemoveEmptyFolderIn(parent, std::string(folder->path.substr(slash + 1)));
+      }
+      if (stays && folder->parent != TOP)
+        folders_[folder->parent].kept.store(true, std::memory_order_relaxed);
     }
   }
 
@@ -97,6 +107,7 @@ class PageFolders {
     int error = 0;                  // made: 0; else why this folder or one above could not be
     std::string failedPath;         // the folder that could not be made
     bool madeHere = false;          // by this run
+    std::atomic<bool> kept{false};  // a page of this run, or a folder that stays, is in it
   };
 
   std::size_t Find(std::string_view path,
@@ -315,6 +326,7 @@ class Worker {
     if (!PlaceTreeFile(folder, pageName, file, recorded, pagePath, "cannot rename",
                        [this](const std::string& line) { Report(line); }))
       return true;
+    shared_.folders.Keep(i);
     // Only a page in place has uses.
     if (linker_ && !uses_.uses.empty()) {
       // Kept to the end of the run, on disk or else with no room to spare.
