@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/escape.h"
 #include "format/format.h"
 #include "format/site_text.h"
 #include "highlight/keywords.h"
@@ -43,11 +44,6 @@ inline constexpr std::string_view CLASSIC_BIDI_NOTICE =
     "<P><STRONG>This source holds bidirectional control characters, which can make code look "
     "other than it reads to the compiler; each is shown as its code point, "
     "\xE2\x9F\xA8U+202E\xE2\x9F\xA9, and not applied.</STRONG></P>";
-
-/// Returns `text` with & < > " written as &amp; &lt; &gt; &quot;, so a file
-/// name or a background cannot change the page's markup; every other byte
-/// stays as it is.
-std::string EscapeMarkup(std::string_view text);
 
 /// Writes "<HTML>", "<HEAD>", the META line of `charset` when it is not
 /// empty, the title (escaped) and "</HEAD>": the start shared by pages and

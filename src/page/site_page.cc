@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::string_view TITLE_SEPARATOR = " \u2014 ";  // an em dash between spaces
 
-// "../" once for each folder above a page at `sourcePath`.
-std::string UpToTop(std::string_view sourcePath) {
-  std::string up;
-  for (const char c : sourcePath) {
-    if (c == '/') up += "../";
-  }
-  return up;
-}
-
 // Writes each LF-ended line of `text` as a page line (CR LF).
 void WriteEachLine(LineSink& out, std::string_view text) {
   for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
@@ -49,7 +40,7 @@ void AppendTwo(std::string& text, unsigned value) {
 }  // namespace
 
 void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
-  if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
+  if (charset == SourceCharset::UTF8) charset = CharsetToRead(std::nullopt, IsValidUtf8(bytes));
   if (!NeedsSiteText(bytes, charset)) {
     out += bytes;
     return;
@@ -131,7 +122,7 @@ std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, st
 
 void WriteSiteHead(LineSink& out, const SitePlace& place) {
   const bool standalone = place.treeName.empty();
-  const std::string up = UpToTop(place.sourcePath);
+  const std::string up(place.up);
   WriteSiteDocumentStart(
       out, standalone ? NameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
       up, standalone);

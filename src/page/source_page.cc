@@ -127,8 +127,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
           return !check.failed() || (givenUtf8 && !bidi.found());
         });
     if (failure) return failure;
-    if (!options.sourceCharset)
-      charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+    charset = CharsetToRead(options.sourceCharset, check.valid());
   }
 
   TextReader reader = HeldOrRead(held, fromHeld);

@@ -5,6 +5,7 @@
 #include "page/page.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "tree/paths.h"
 #include "util/out_buffer.h"
 
 namespace javapage {
