@@ -203,7 +203,8 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
     const std::size_t number = std::stoul(row.substr(row.find("#L") + 2));
     const std::string text = ReadFile(scratch.path() / "site" / page);
     const std::string id = " id=L" + std::to_string(number);
-    EXPECT_TRUE(text.find(id + ' ') != std::string::npos || text.find(id + '>') != std::string::npos)
+    EXPECT_TRUE(text.find(id + ' ') != std::string::npos ||
+                text.find(id + '>') != std::string::npos)
         << row;
     const std::string sourcePath = page.substr(0, page.size() - 5);
     for (const Source& source : SOURCES) {
@@ -239,6 +240,17 @@ TEST_F(TypesPage, ADeeplyNestedTypeNamesItsInnermostEnclosingTypes) {
       "n/N.java.html#L2 F class in \u2026B.C.D.E, n",
   };
   EXPECT_EQ(nested, expected);
+  // Its uses page names it so too.
+  const ChildResult linked = RunChild({JAVAPAGE_BINARY, "--out-dir=linked", "src"},
+                                      {.workDir = scratch.path().string(), .dropPrivileges = true});
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  for (const auto& [file, title] :
+       {std::pair<std::string, std::string>{"n.A.B.C.D.E", "n.A.B.C.D.E"},
+        {"n.A.B.C.D.E.F", "n.\u2026B.C.D.E.F"}}) {
+    const std::string page = ReadFile(scratch.path() / "linked" / "uses" / (file + ".html"));
+    EXPECT_NE(page.find("<title>Uses of " + title + " \u2014 src</title>"), std::string::npos)
+        << file;
+  }
 }
 
 TEST_F(TypesPage, SourcesReadAsTheCharsetSays) {
