@@ -251,6 +251,13 @@ TEST_F(TypesPage, ADeeplyNestedTypeNamesItsInnermostEnclosingTypes) {
     EXPECT_NE(page.find("<title>Uses of " + title + " \u2014 src</title>"), std::string::npos)
         << file;
   }
+  // The record holds what the list shows, and a run again reads it back.
+  const std::string record = ReadFile(scratch.path() / "linked" / ".javapage" / "manifest");
+  EXPECT_NE(record.find("\tclass\tn\t\u2026B.C.D.E\tF\n"), std::string::npos);
+  EXPECT_EQ(record.find("A.B.C.D.E\tF"), std::string::npos);
+  const ChildResult again = RunChild({JAVAPAGE_BINARY, "--out-dir=linked", "src"},
+                                     {.workDir = scratch.path().string(), .dropPrivileges = true});
+  EXPECT_EQ(again.status, 0) << again.err;
 }
 
 TEST_F(TypesPage, SourcesReadAsTheCharsetSays) {

@@ -85,8 +85,9 @@ struct TypeUses {
 /// tree has no links.
 using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
 
-/// The most enclosing types a row of types.html names: of a type nested
-/// deeper, the IN_TYPES innermost, after an ellipsis.
+/// The most enclosing types the list holds of a type (and so a row of
+/// types.html and the record name): of a type nested deeper, the IN_TYPES
+/// innermost, after an ellipsis.
 inline constexpr std::size_t IN_TYPES = 4;
 
 /// Writes types.html into `out`: the site frame titled `Types — TREE`, the
