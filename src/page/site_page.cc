@@ -6,6 +6,7 @@
 #include "format/lists.h"
 #include "format/site.h"
 #include "format/script.h"
+#include "format/search_script.h"
 #include "format/stylesheet.h"
 #include "page/page.h"
 
@@ -85,6 +86,7 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
   }
   out.WriteLine("</head>");
   out.WriteLine("<body>");
+  if (!standalone) out.WriteLine(SearchBoxMarkup(up));
 }
 
 std::string SiteTitle(std::string_view what, std::string_view treeName) {
@@ -197,12 +199,12 @@ std::string UtcTime(std::int64_t seconds) {
 
 std::string SiteStylesheet() {
   return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET) +
-         std::string(LISTS_STYLESHEET);
+         std::string(LISTS_STYLESHEET) + std::string(SEARCH_STYLESHEET);
 }
 
 std::string SiteScript() {
   return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT) +
-         std::string(LISTS_SCRIPT);
+         std::string(LISTS_SCRIPT) + std::string(SEARCH_SCRIPT);
 }
 
 std::string_view CharsetLabel(SourceCharset charset) {

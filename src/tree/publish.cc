@@ -16,6 +16,7 @@
 #include "tree/manifest.h"
 #include "tree/paths.h"
 #include "tree/progress.h"
+#include "tree/search.h"
 #include "tree/types.h"
 #include "tree/uses.h"
 #include "tree/walk.h"
@@ -321,6 +322,9 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     }
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
                             usesOf) &&
+             listed;
+    listed = WriteSearchFiles(options.outDir, SearchIndexParts(types, pagePaths, pages), &record,
+                              report, &others) &&
              listed;
     if (indexedUses) {
       EndIfInterrupted(progress);
