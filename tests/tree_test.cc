@@ -933,8 +933,9 @@ TEST_F(Tree, EachFileOfADeepTreeIsTheSizeOfWhatItShows) {
   for (const auto& [path, bytes] : Files(dir / "o")) {
     if (!path.ends_with(".html") || path.starts_with("uses/") || path == "types.html") continue;
     const std::size_t depth = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
-    // Links up: the stylesheet, script, top, types and the top's crumb.
-    EXPECT_LE(bytes.size(), 2048 + 2 * path.size() + 5 * 3 * depth) << path;
+    // Links up: the stylesheet, script, top, types, the top's crumb and the
+    // search box's way to the top.
+    EXPECT_LE(bytes.size(), 2048 + 2 * path.size() + 6 * 3 * depth) << path;
     // Each link resolves to a file of the tree.
     const fs::path from = (dir / "o" / path).parent_path();
     for (std::size_t at = bytes.find("href=\""); at != std::string::npos;
