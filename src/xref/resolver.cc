@@ -599,6 +599,11 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     }
     if (!typeContext && IsVariable(first)) return end;
   }
+  // An import names types by their canonical names, member types where
+  // they are declared; but a single static import's last name may be an
+  // inherited member.
+  const bool inheritedLast = canonical && i > 0 && Text(toks_[i - 1]) == "static" &&
+                             !(KindAt(end + 1) == '.' && KindAt(end + 2) == '*');
   for (std::size_t k = i; k <= end; k += 2) {
     const Tok& part = toks_[k];
     const std::string_view name = Text(part);
@@ -608,10 +613,12 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
         break;
       }
       if (type != NO_ID) {
-        type = FindMember(type, name);
+        type = canonical && !(inheritedLast && k == end) ? table_.DeclaredMember(type, name)
+                                                         : FindMember(type, name);
         if (type == NO_ID) break;
       } else {
-        type = table_.TopLevel(package, name);
+        // The unnamed package's types are in scope only of its own sources.
+        if (package != 0 || table_.PackageOf(source_) == 0) type = table_.TopLevel(package, name);
         if (type == NO_ID) {
           package = table_.Subpackage(package, name);
           if (package == NO_ID) break;
@@ -771,7 +778,8 @@ TypeId LinkResolver::ResolveDotted(std::string_view dotted) const {
   std::size_t dot = dotted.find('.');
   TypeId type = NO_ID;
   if (FindType(dotted.substr(0, dot), type) != Found::TYPE) {
-    return dot == std::string_view::npos ? NO_ID : table_.FindCanonical(dotted);
+    return dot == std::string_view::npos ? NO_ID
+                                         : table_.FindCanonical(dotted, table_.PackageOf(source_));
   }
   while (dot != std::string_view::npos && type != NO_ID) {
     dotted.remove_prefix(dot + 1);
