@@ -133,6 +133,20 @@ TEST(DeclarationsTest, ARepeatedPackageIsTheLastOne) {
   EXPECT_EQ(Read("package a.b;\nclass A {}\npackage c;\nclass C {}\n").package, "c");
 }
 
+// Declarations no compiler takes: a '*' in the package declaration (it once
+// marked an import that was not there), and imports that name nothing,
+// which are no imports (a table of them once could not be read back).
+TEST(DeclarationsTest, PackageAndImportsThatNameNothing) {
+  const Declarations d =
+      Read("package a.*;\nimport ;\nimport static;\nimport .*;\nimport\nstatic b.C;\nclass A {}");
+  EXPECT_EQ(d.package, "a");
+  ASSERT_EQ(d.imports.size(), 1u);
+  EXPECT_EQ(d.imports[0].name, "b.C");
+  EXPECT_EQ(d.imports[0].line, 5u);
+  EXPECT_TRUE(d.imports[0].isStatic);
+  EXPECT_EQ(Describe(d), std::vector<std::string>{"7 A class - member - - -"});
+}
+
 TEST(DeclarationsTest, PackageAndImportsAsWritten) {
   const Declarations d = Read(
       "/* header */ @Deprecated package a.b /* x */ . c;\n"

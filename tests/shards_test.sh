@@ -37,8 +37,8 @@ fail() {
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
 # ends its lines, one with a space in its name, a chain of folders, one
 # qualified name declared twice (the first by page path is the one linked),
-# and imports of no type: a member its type does not declare, and from a
-# package named like a class of the unnamed package.
+# and imports of no type: a member its type does not declare, from a
+# package named like a class of the unnamed package, and of no name.
 mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
   "$work/fixture/src/twin/z"
 printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.java"
@@ -52,7 +52,7 @@ mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"
 printf 'class a {}\n' >"$work/fixture/src/a.java"
 printf 'package a;\nimport static a.RefCycleClass.*;\npublic class RefCycleClass {}\n' \
   >"$work/fixture/src/a/RefCycleClass.java"
-printf 'package missing;\nimport p.Base.Missing;\nclass U {}\n' >"$work/fixture/src/missing/U.java"
+printf 'package missing;\nimport p.Base.Missing;\nimport ;\nclass U {}\n' >"$work/fixture/src/missing/U.java"
 printf 'package deep.chain.of.folders;\npublic interface Deep<T> extends p.Base {}\n' \
   >"$work/fixture/src/deep/chain/of/folders/Deep.java"
 unzip -q "$zip" 'java.base/*' -d "$work/jdk"

@@ -281,7 +281,8 @@ TypeId TypesTable::FindQualified(std::uint32_t source, TypeId type, std::string_
     return FindCanonical(dotted, types_[type].package);
   }
   while (!rest.empty() && current != NO_ID) {
-    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0);
+    std::vector<TypeId> visited;
+    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0, visited);
   }
   return current;
 }
@@ -292,7 +293,8 @@ TypeId TypesTable::FindSimple(std::uint32_t source, TypeId enclosing, std::strin
       if (Parameter(e, k) == name) return NO_ID;
     }
     if (types_[e].local) continue;
-    const TypeId m = MemberResolving(e, name, NO_ID, 0);
+    std::vector<TypeId> visited;
+    const TypeId m = MemberResolving(e, name, NO_ID, 0, visited);
     if (m != NO_ID) return m;
   }
   return FindInSource(source, name);
@@ -305,17 +307,28 @@ TypeId TypesTable::Inherited(TypeId member, PackageId from, int depth) const {
   return m.isPublic || m.isProtected || m.package == from ? member : NO_ID;
 }
 
-TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth) {
+TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth,
+                                   std::vector<TypeId>& visited) {
   if (depth > MAX_DEPTH) return NO_ID;
   if (from == NO_ID) from = types_[owner].package;
   const TypeId declared = DeclaredMember(owner, name);
   if (declared != NO_ID) return Inherited(declared, from, depth);
+  if (!FirstVisit(owner, visited)) return NO_ID;
   Resolve(owner);
   for (std::uint32_t k = 0; k < superCount_[owner]; ++k) {
-    const TypeId m = MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1);
+    const TypeId m =
+        MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1, visited);
     if (m != NO_ID) return m;
   }
   return NO_ID;
+}
+
+bool TypesTable::FirstVisit(TypeId type, std::vector<TypeId>& visited) {
+  // A type reached again, by two ways (or round a cycle javac rejects), has
+  // nothing new to give: without this a lookup could take exponential time.
+  if (std::find(visited.begin(), visited.end(), type) != visited.end()) return false;
+  visited.push_back(type);
+  return true;
 }
 
 TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) const {
@@ -325,12 +338,14 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) c
     const TypesTable& table;
     PackageId from;
     std::uint64_t bit;
-    TypeId Find(TypeId owner, std::string_view name, int depth) const {
+    std::vector<TypeId> visited{};
+    TypeId Find(TypeId owner, std::string_view name, int depth) {
       if (depth > MAX_DEPTH) return NO_ID;
       // Empty while Finish resolves the supertypes.
       if (!table.memberNames_.empty() && (table.memberNames_[owner] & bit) == 0) return NO_ID;
       const TypeId declared = table.DeclaredMember(owner, name);
       if (declared != NO_ID) return table.Inherited(declared, from, depth);
+      if (!FirstVisit(owner, visited)) return NO_ID;
       std::size_t count = 0;
       const TypeId* supers = table.Supertypes(owner, count);
       for (std::size_t k = 0; k < count; ++k) {

@@ -183,7 +183,9 @@ class TypesTable {
   PackageId AddPackage(std::string_view dotted);
   TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
   TypeId FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name);
-  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth);
+  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth,
+                         std::vector<TypeId>& visited);
+  static bool FirstVisit(TypeId type, std::vector<TypeId>& visited);
   TypeId Inherited(TypeId member, PackageId from, int depth) const;
   void Resolve(TypeId type);
 
