@@ -137,17 +137,21 @@ TEST(DeclarationsTest, ARepeatedPackageIsTheLastOne) {
 }
 
 // Declarations no compiler takes: a '*' in the package declaration (it once
-// marked an import that was not there), and imports that name nothing,
-// which are no imports (a table of them once could not be read back).
+// marked an import that was not there), `non-sealed` in a name (no name's
+// part), and imports that name nothing, which are no imports (a table of
+// either once could not be read back).
 TEST(DeclarationsTest, PackageAndImportsThatNameNothing) {
-  const Declarations d =
-      Read("package a.*;\nimport ;\nimport static;\nimport .*;\nimport\nstatic b.C;\nclass A {}");
+  const Declarations d = Read(
+      "package a.*;\nimport ;\nimport static;\nimport .*;\nimport\nstatic b.C;\n"
+      "import non-sealed class;\nclass A {}");
   EXPECT_EQ(d.package, "a");
-  ASSERT_EQ(d.imports.size(), 1u);
+  ASSERT_EQ(d.imports.size(), 2u);
   EXPECT_EQ(d.imports[0].name, "b.C");
   EXPECT_EQ(d.imports[0].line, 5u);
   EXPECT_TRUE(d.imports[0].isStatic);
-  EXPECT_EQ(Describe(d), std::vector<std::string>{"7 A class - member - - -"});
+  EXPECT_EQ(d.imports[1].name, "class");
+  EXPECT_EQ(Describe(d), std::vector<std::string>{"8 A class - member - - -"});
+  EXPECT_EQ(Read("package p.non-sealed interface;").package, "p.interface");
 }
 
 TEST(DeclarationsTest, PackageAndImportsAsWritten) {

@@ -37,7 +37,7 @@ fail() {
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
 # ends its lines, one with a space in its name, a chain of folders, one
 # qualified name declared twice (the first by page path is the one linked),
-# a broken package declaration, and imports of no type: a member its type
+# broken package declarations, and imports of no type: a member its type
 # does not declare, from a package named like a class of the unnamed
 # package, and of no name.
 mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
@@ -53,7 +53,8 @@ mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"
 printf 'class a {}\n' >"$work/fixture/src/a.java"
 printf 'package a;\nimport static a.RefCycleClass.*;\npublic class RefCycleClass {}\n' \
   >"$work/fixture/src/a/RefCycleClass.java"
-printf 'package missing;\nimport p.Base.Missing;\nimport ;\nclass U {}\n' >"$work/fixture/src/missing/U.java"
+printf 'package missing.non-sealed interface;\nimport p.Base.Missing;\nimport ;\nclass U {}\n' \
+  >"$work/fixture/src/missing/U.java"
 # A package declaration javac refuses, taken as it stands: the tables hold it.
 mkdir -p "$work/fixture/src/zz"
 printf 'package zz..broken.;\nclass Broken {}\n' >"$work/fixture/src/zz/Broken.java"

@@ -124,6 +124,8 @@ void DeclarationReader::Word(std::string_view word) {
   afterDot_ = afterAt_ = false;
 
   if (statement_ != Statement::NONE) {
+    // `non-sealed`, the one word that is no name's part (no compiler takes it here).
+    if (word.find('-') != std::string_view::npos) return;
     if (statement_ == Statement::IMPORT) {
       if (word == "static") {
         importStatic_ = true;
