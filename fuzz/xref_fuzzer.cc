@@ -75,6 +75,8 @@ void CheckTable(const javapage::TypesTable& table) {
     }
     if (table.TypeOf(k).local) continue;
     const std::string name = table.QualifiedName(k);
+    // A broken package declaration (`package a..b;`) is kept as written: no canonical name.
+    if (name.empty() || name.front() == '.' || name.find("..") != std::string::npos) continue;
     const javapage::TypeId found = table.FindCanonical(name, table.TypeOf(k).package, true);
     Require(found == javapage::NO_ID || table.QualifiedName(found) == name,
             "a canonical name found as another type");
