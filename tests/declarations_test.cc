@@ -152,6 +152,8 @@ TEST(DeclarationsTest, PackageAndImportsThatNameNothing) {
   EXPECT_EQ(d.imports[1].name, "class");
   EXPECT_EQ(Describe(d), std::vector<std::string>{"8 A class - member - - -"});
   EXPECT_EQ(Read("package p.non-sealed interface;").package, "p.interface");
+  EXPECT_EQ(Describe(Read("class non-sealed static {}\nnon-sealed class B extends A {}")),
+            std::vector<std::string>{"2 B class - member - A -"});
 }
 
 TEST(DeclarationsTest, PackageAndImportsAsWritten) {

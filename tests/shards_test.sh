@@ -53,7 +53,7 @@ mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"
 printf 'class a {}\n' >"$work/fixture/src/a.java"
 printf 'package a;\nimport static a.RefCycleClass.*;\npublic class RefCycleClass {}\n' \
   >"$work/fixture/src/a/RefCycleClass.java"
-printf 'package missing.non-sealed interface;\nimport p.Base.Missing;\nimport ;\nclass U {}\n' \
+printf 'package missing.non-sealed interface;\nimport p.Base.Missing;\nimport ;\nclass U {}\nclass non-sealed static {}\n' \
   >"$work/fixture/src/missing/U.java"
 # A package declaration javac refuses, taken as it stands: the tables hold it.
 mkdir -p "$work/fixture/src/zz"

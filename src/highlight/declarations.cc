@@ -123,9 +123,14 @@ void DeclarationReader::Word(std::string_view word) {
   const bool at = afterAt_;
   afterDot_ = afterAt_ = false;
 
+  // `non-sealed`, the one word that is no name nor part of one: a modifier,
+  // taken as none where it stands for a name (no compiler takes it there).
+  if (word.find('-') != std::string_view::npos) {
+    awaitingName_ = false;
+    recordStage_ = 0;
+    return;
+  }
   if (statement_ != Statement::NONE) {
-    // `non-sealed`, the one word that is no name's part (no compiler takes it here).
-    if (word.find('-') != std::string_view::npos) return;
     if (statement_ == Statement::IMPORT) {
       if (word == "static") {
         importStatic_ = true;
