@@ -403,18 +403,19 @@ int PublishShard(const TreeOptions& asked) {
     platform::TreeFolder top;
     const bool spilled = linked && !options.usesOut.empty() &&
                          top.Open(options.outDir, {}, false) && spill.Open(top);
+    const PageJobLinks jobLinks{.targets = links.targets,
+                                .uses = uses,
+                                .tableSources = tableSources,
+                                .usesSpill = spilled ? &spill : nullptr};
     const PageJob job{.sources = sources,
                       .outDir = options.outDir,
                       .background = options.background,
                       .page = options.page,
                       .keywords = keywords,
                       .treeName = treeName,
-                      .record = &record,
-                      .links = linked ? &links.targets : nullptr,
-                      .uses = linked ? &uses : nullptr,
-                      .tableSources = &tableSources,
-                      .sourceBytes = &sourceBytes,
-                      .usesSpill = spilled ? &spill : nullptr};
+                      .record = record,
+                      .sourceBytes = sourceBytes,
+                      .links = linked ? &jobLinks : nullptr};
     const Converted results = ConvertWatched(job, options.jobs, progress, report);
     std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
