@@ -127,8 +127,34 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(table.sources[0].declarations.types.size(), 8u);  // A M N O P Q R S
 }
 
+// The names a source may declare are read: '$' and '_', digits, bytes of
+// UTF-8 and windows-1252, Unicode escapes; and a package as a broken
+// declaration gives it (`package a..b;`, `package a.;`).
+TEST(DeclarationsFileTest, ReadsEveryJavaName) {
+  const std::string head =
+      "javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t";
+  const std::pair<std::string, std::string> cases[] = {
+      {"a.b.c", "A1"},     {"a..b", "A"},
+      {"a.", "A"},         {"..", "A"},
+      {"_.$", "$"},        {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"caf\xE9", "\xE9"}, {"u\\\\u0041", "\\\\uu0041bc"},
+      {"", "_1"},
+  };
+  for (const auto& [package, name] : cases) {
+    const std::string text = head + package + "\ntype\tclass\t1\t0\t-1\t-\t" + name + "\t\t\t\n";
+    SCOPED_TRACE(text);
+    Table table;
+    std::string problem;
+    EXPECT_EQ(table.Parse(text, problem), TableStatus::READ) << problem;
+  }
+}
+
 TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
   const std::string source = "source\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n";
+  const auto inPackage = [](const std::string& package) {
+    return "javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t" +
+           package + "\n";
+  };
   const struct {
     std::string text;
     TableStatus status;
@@ -157,6 +183,27 @@ TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
       {"javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tkoi8-r\t\n",
        TableStatus::CORRUPT, "line 2 does not parse"},
       {"javapage-declarations 1\nsource\tA.java.html\tA\\q\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      // Names that are no Java names, and page paths that leave the output
+      // folder or name no page.
+      {inPackage("../../../../tmp/x"), TableStatus::CORRUPT, "line 2 does not parse"},
+      {inPackage("a b"), TableStatus::CORRUPT, "line 2 does not parse"},
+      {inPackage("a\\\\b"), TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\ta.b\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\t../../other/index\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\tA\\x2fB\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\t\\\\u00\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},  // half an escape
+      {"javapage-declarations 1\nsource\t../A.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\t/tmp/A.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\ta//A.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\tA.java\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
        TableStatus::CORRUPT, "line 2 does not parse"},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,9 @@
 #include "tree/declarations_file.h"
 
+#include <algorithm>
 
 #include "tree/manifest.h"
+#include "tree/paths.h"
 
 namespace javapage {
 namespace {
@@ -49,6 +51,36 @@ void AppendFlags(std::string& out, const TypeDeclaration& type) {
   if (out.size() == start) out += '-';
 }
 
+// True for a name made of what the declarations pass reads as a name's
+// characters: ASCII letters, digits, '_', '$', any byte from 0x80 up, the
+// Unicode escapes (\uXXXX, any number of u's), and for a package dots. A
+// broken package declaration (`package a..b;`) is taken as it stands, so
+// dots may stand anywhere; nothing else may: no separator of a path.
+bool IsNameText(std::string_view name, bool dots) {
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  for (std::size_t k = 0; k < name.size();) {
+    const char c = name[k];
+    if (c == '\\') {
+      std::size_t u = k + 1;
+      while (u < name.size() && name[u] == 'u') ++u;
+      if (u == k + 1 || u + 4 > name.size() ||
+          !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(u),
+                       name.begin() + static_cast<std::ptrdiff_t>(u + 4), hex))
+        return false;
+      k = u + 4;
+      continue;
+    }
+    if (!(static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
+          (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+          (dots && c == '.')))
+      return false;
+    ++k;
+  }
+  return !name.empty();
+}
+
 bool ParseList(std::string_view field, std::vector<std::string>& names) {
   names.clear();
   if (field.empty()) return true;
@@ -81,6 +113,10 @@ bool ParseSource(const std::vector<std::string_view>& f, TableSource& source) {
   if (!UnescapeInto(f[1], source.pagePath) || source.pagePath.empty() ||
       !UnescapeInto(f[2], source.path) || source.path.empty() || !UnescapeInto(f[3], source.name) ||
       source.name.empty() || !UnescapeInto(f[8], source.declarations.package))
+    return false;
+  // Both name files below the output folder: never one elsewhere.
+  if (!StaysBelowTop(source.pagePath) || !source.pagePath.ends_with(PAGE_SUFFIX) ||
+      (!source.declarations.package.empty() && !IsNameText(source.declarations.package, true)))
     return false;
   if (f[4] != "walked" && f[4] != "named") return false;
   source.named = f[4] == "named";
@@ -115,7 +151,7 @@ bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDe
   if (type.enclosing < TypeDeclaration::NONE ||
       (type.enclosing >= 0 && static_cast<std::size_t>(type.enclosing) >= count))
     return false;
-  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && !type.name.empty() &&
+  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && IsNameText(type.name, false) &&
          ParseList(f[7], type.typeParameters) && ParseList(f[8], type.supertypes) &&
          ParseList(f[9], type.permitted);
 }

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <vector>
 
+#include "tree/paths.h"
 #include "util/digest.h"
 
 namespace javapage {
@@ -28,21 +30,6 @@ int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-// A path the record may name: below the output folder, never above it.
-bool IsTreePath(std::string_view path) {
-  if (path.empty()) return false;
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash - start);
-    if (part.empty() || part == "." || part == ".." || part.find('\0') != part.npos) return false;
-#ifdef _WIN32
-    if (part.find_first_of("\\:") != part.npos) return false;
-#endif
-    if (slash == path.npos) return true;
-    start = slash + 1;
-  }
 }
 
 bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedType& type) {
@@ -83,9 +70,7 @@ bool ClassicOpening(std::string_view bytes) {
 }
 
 std::string RecordPath(const std::string& outDir) {
-  std::string path = outDir;
-  if (!path.empty() && !platform::IsPathSeparator(path.back())) path += '/';
-  return path + std::string(MANIFEST_FOLDER) + "/" + std::string(MANIFEST_NAME);
+  return ShownPath(outDir, InFolder(MANIFEST_FOLDER, MANIFEST_NAME));
 }
 
 }  // namespace
@@ -124,7 +109,7 @@ bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestE
   entry.page = fields[0] == PAGE_KIND;
   if (fields.size() != (entry.page ? 7u : 3u) || (!entry.page && fields[0] != FILE_KIND))
     return false;
-  if (!UnescapeField(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
+  if (!UnescapeField(fields[1], store, entry.path) || !StaysBelowTop(entry.path)) return false;
   if (fields[2].size() != 16 || fields[2].find_first_not_of(HEX) != fields[2].npos ||
       !ParseNumber(fields[2], entry.digest, 16))
     return false;
@@ -415,11 +400,14 @@ bool PlaceTreeFile(const platform::TreeFolder& folder, const std::string& name,
 bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
                    const Manifest* record, const ReportFn& report,
                    std::vector<WrittenFile>* written) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view in = slash == path.npos ? std::string_view{} : path.substr(0, slash);
-  const std::string name(path.substr(slash == path.npos ? 0 : slash + 1));
+  const std::optional<TreePath> to = ToTreePath(path);
+  if (!to) {
+    report(LeavesTopLine(PathBelow(outDir, path)));
+    return false;
+  }
+  const std::string name(to->name);
   platform::TreeFolder folder;
-  if (!folder.Open(outDir, in, true)) {
+  if (!folder.Open(outDir, to->folder, true)) {
     report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
     return false;
   }

@@ -15,6 +15,7 @@
 #include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/index.h"
+#include "tree/paths.h"
 #include "tree/types.h"
 #include "util/out_buffer.h"
 #include "util/threads.h"
@@ -30,13 +31,6 @@ std::string AsciiLowered(std::string_view text) {
   return lowered;
 }
 
-// A page's path with ".html" left out: the source's path below the top.
-std::string_view SourcePathOf(std::string_view pagePath) {
-  constexpr std::string_view SUFFIX = ".html";
-  if (pagePath.ends_with(SUFFIX)) pagePath.remove_suffix(SUFFIX.size());
-  return pagePath;
-}
-
 // Where the pages' kept lines were put when they were not held: nowhere.
 const platform::ScratchFile NO_SPILL;
 
@@ -47,7 +41,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
                    std::string_view treeName, const platform::ScratchFile& spill,
                    OutBuffer& escaped, std::vector<SourceUses::Line>& lineBuffer,
                    std::string& textBuffer, int& error) {
-  constexpr std::string_view UP = "../";
+  const std::string UP = UpFromFolder(USES_FOLDER);
   WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Uses of " + std::string(name), UP));
@@ -157,7 +151,8 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
       names[order[k]] += std::to_string(same);
     }
   }
-  for (const TypeId t : order) names[t] += ".html";
+  // A name longer than a file system holds is made shorter, links and all.
+  for (const TypeId t : order) names[t] = BoundedName(names[t], ".html");
   return names;
 }
 
@@ -179,9 +174,7 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
   for (const std::string& name : usesFileNames) {
     mark(targets.usesAt);
     if (name.empty()) continue;
-    targets.pool += USES_FOLDER;
-    targets.pool += '/';
-    targets.pool += PercentEncode(name);
+    targets.pool += InFolder(USES_FOLDER, PercentEncode(name));
   }
   mark(targets.usesAt);
   targets.pool.shrink_to_fit();
@@ -300,7 +293,8 @@ void StagedUsesFolder::MakeSome() {
     std::uint8_t expected = NOT_MADE;
     if (!state_[type].compare_exchange_strong(expected, MAKING)) continue;  // its writer's
     // Not made: its writer makes it.
-    state_[type].store(folder_.MakeEmpty((*names_)[type]) ? MADE : WRITER,
+    const std::string& name = (*names_)[type];
+    state_[type].store(IsFileName(name) && folder_.MakeEmpty(name) ? MADE : WRITER,
                        std::memory_order_release);
   }
 }
@@ -367,8 +361,13 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     Buffers& kept = buffers[worker];
     const TypeId type = types[k];
     const std::string& name = usesFileNames[type];
-    const std::string below = std::string(USES_FOLDER) + "/" + name;
+    const std::string below = InFolder(USES_FOLDER, name);
     const std::string path = shownFolder + name;
+    if (!IsFileName(name)) {
+      report(LeavesTopLine(path));
+      failed = true;
+      return;
+    }
     platform::NewFile file;
     const bool fill = staged && staged->TakeMade(type);
     bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
