@@ -14,7 +14,8 @@ constexpr unsigned MAX_JOBS = 1024;
 // --out-dir itself.
 enum class Scope { ANY, TREE, LATER_STEP };
 
-// What an option does with its value: an error message, or empty.
+// What an option does with its value: what is wrong with it, after the
+// option's name ("needs ..."), or empty.
 using ApplyFn = std::string (*)(Options&, std::string_view value);
 
 // The field an option takes effect in: the tree's options, or the pages'.
@@ -60,31 +61,28 @@ std::string Jobs(Options& o, std::string_view value) {
   unsigned jobs = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
   if (ec != std::errc() || end != value.data() + value.size() || jobs > MAX_JOBS)
-    return "--jobs needs a number from 0 to " + std::to_string(MAX_JOBS) + ", not " + Quoted(value);
+    return "needs a number from 0 to " + std::to_string(MAX_JOBS) + ", not " + Quoted(value);
   o.jobs = jobs;
   return {};
 }
 
-std::string FormatOf(Options& o, std::string_view value) {
-  if (value == "classic") {
-    o.page.format = Format::CLASSIC;
-  } else if (value == "site") {
-    o.page.format = Format::SITE;
-  } else {
-    return "--format must be classic or site, not " + Quoted(value);
-  }
-  return {};
-}
+// The words --format and --syntax take, each its field's value.
+constexpr std::pair<std::string_view, Format> FORMATS[] = {{"classic", Format::CLASSIC},
+                                                           {"site", Format::SITE}};
+constexpr std::pair<std::string_view, Syntax> SYNTAXES[] = {{"classic", Syntax::CLASSIC},
+                                                            {"modern", Syntax::MODERN}};
 
-std::string SyntaxOf(Options& o, std::string_view value) {
-  if (value == "classic") {
-    o.page.syntax = Syntax::CLASSIC;
-  } else if (value == "modern") {
-    o.page.syntax = Syntax::MODERN;
-  } else {
-    return "--syntax must be classic or modern, not " + Quoted(value);
+// An option that takes one of two words, each a value of its field.
+template <auto FIELD, const auto& WORDS>
+std::string OneOf(Options& o, std::string_view value) {
+  for (const auto& [word, meaning] : WORDS) {
+    if (value == word) {
+      FieldOf(o, FIELD) = meaning;
+      return {};
+    }
   }
-  return {};
+  return "must be " + std::string(WORDS[0].first) + " or " + std::string(WORDS[1].first) +
+         ", not " + Quoted(value);
 }
 
 template <Options::Progress VALUE>
@@ -114,79 +112,35 @@ constexpr OptionSpec OPTIONS[] = {
     {"files-from", true, Scope::TREE, "a file (- for standard input)",
      Keep<&TreeOptions::filesFrom>,
      "  --files-from=FILE   read source paths from FILE, one a line (- is standard input)"},
-    {"null",
-     false,
-     Scope::TREE,
-     {},
-     Set<&TreeOptions::nullSeparated>,
+    {"null", false, Scope::TREE, "", Set<&TreeOptions::nullSeparated>,
      "  --null              paths in --files-from are separated by NUL bytes"},
-    {"follow-links",
-     false,
-     Scope::TREE,
-     {},
-     Set<&TreeOptions::followLinks>,
+    {"follow-links", false, Scope::TREE, "", Set<&TreeOptions::followLinks>,
      "  --follow-links      follow links to files that lead out of a walked folder"},
     {"base", true, Scope::TREE, "a folder", Keep<&TreeOptions::base>,
      "  --base=DIR          named and listed files keep their path below DIR (default: .)"},
-    {"jobs",
-     true,
-     Scope::TREE,
-     {},
-     Jobs,
+    {"jobs", true, Scope::TREE, "", Jobs,
      "  --jobs=N            convert N sources at once (default, and 0: one per usable core)"},
-    {"background",
-     true,
-     Scope::ANY,
-     {},
-     Keep<&TreeOptions::background>,
+    {"background", true, Scope::ANY, "", Keep<&TreeOptions::background>,
      "  --background=IMG    every page's background image"},
-    {"line-numbers",
-     false,
-     Scope::ANY,
-     {},
-     Set<&PageOptions::lineNumbers>,
+    {"line-numbers", false, Scope::ANY, "", Set<&PageOptions::lineNumbers>,
      "  --line-numbers      number each line, with an anchor #L<n> to link to"},
-    {"format",
-     true,
-     Scope::ANY,
-     {},
-     FormatOf,
+    {"format", true, Scope::ANY, "", OneOf<&PageOptions::format, FORMATS>,
      "  --format=FORMAT     classic (one page's default): HTML 3.2, --syntax=classic;\n"
      "                      site (a tree's default): HTML5 in UTF-8 with a stylesheet,\n"
      "                      linkable lines and ranges, --syntax=modern"},
-    {"syntax",
-     true,
-     Scope::ANY,
-     {},
-     SyntaxOf,
+    {"syntax", true, Scope::ANY, "", OneOf<&PageOptions::syntax, SYNTAXES>,
      "  --syntax=RULES      classic or modern: colour by today's Java tokens"},
     // Its meaning waits for the format: see Resolve.
-    {"charset",
-     true,
-     Scope::ANY,
-     {},
-     Keep<&PageOptions::charset>,
+    {"charset", true, Scope::ANY, "", Keep<&PageOptions::charset>,
      "  --charset=NAME      classic: declare the pages' character set, e.g. utf-8;\n"
      "                      site: read sources as utf-8, windows-1252 or iso-8859-1\n"
      "                      (default: UTF-8 where a source is valid UTF-8, else windows-1252)"},
-    {"no-xref",
-     false,
-     Scope::TREE,
-     {},
-     Set<&TreeOptions::xref, false>,
+    {"no-xref", false, Scope::TREE, "", Set<&TreeOptions::xref, false>,
      "  --no-xref           site pages without links from type names to declarations\n"
      "                      and uses"},
-    {"progress",
-     false,
-     Scope::TREE,
-     {},
-     ProgressOf<Options::Progress::ON>,
+    {"progress", false, Scope::TREE, "", ProgressOf<Options::Progress::ON>,
      "  --progress          show progress, also when standard error is no terminal"},
-    {"quiet",
-     false,
-     Scope::TREE,
-     {},
-     ProgressOf<Options::Progress::OFF>,
+    {"quiet", false, Scope::TREE, "", ProgressOf<Options::Progress::OFF>,
      "  --quiet             show only the error lines"},
     {"declarations", true, Scope::ANY, "a file", Keep<&TreeOptions::declarationsOut>,
      "  --declarations=FILE write the declarations table of the sources to FILE, no\n"
@@ -198,24 +152,12 @@ constexpr OptionSpec OPTIONS[] = {
      "  --uses=FILE         with --with-declarations: write the shard's uses table to FILE"},
     {"with-uses", true, Scope::LATER_STEP, "a file", Keep<&TreeOptions::withUses>,
      "  --with-uses=FILE    with --indexes-only: a shard's uses table (repeated, one each)"},
-    {"indexes-only",
-     false,
-     Scope::LATER_STEP,
-     {},
-     Set<&TreeOptions::indexesOnly>,
+    {"indexes-only", false, Scope::LATER_STEP, "", Set<&TreeOptions::indexesOnly>,
      "  --indexes-only      with --with-declarations and --with-uses: write the indexes,\n"
      "                      the list of types, the stylesheet, script and record"},
-    {"help",
-     false,
-     Scope::ANY,
-     {},
-     ModeOf<Options::Mode::HELP>,
+    {"help", false, Scope::ANY, "", ModeOf<Options::Mode::HELP>,
      "  --help              show this help"},
-    {"version",
-     false,
-     Scope::ANY,
-     {},
-     ModeOf<Options::Mode::VERSION>,
+    {"version", false, Scope::ANY, "", ModeOf<Options::Mode::VERSION>,
      "  --version           show the version"},
 };
 
@@ -331,10 +273,9 @@ Options ParseOptions(int argc, const char* const* argv) {
     } else if (equals != word.npos) {
       return Error("--" + std::string(spec->name) + " takes no value");
     }
-    if (value.empty() && !spec->needs.empty())
-      return Error("--" + std::string(spec->name) + " needs " + std::string(spec->needs));
-    if (std::string message = spec->apply(o, value); !message.empty())
-      return Error(std::move(message));
+    std::string wrong = value.empty() && !spec->needs.empty() ? "needs " + std::string(spec->needs)
+                                                              : spec->apply(o, value);
+    if (!wrong.empty()) return Error("--" + std::string(spec->name) + " " + wrong);
     if (o.mode == Options::Mode::HELP || o.mode == Options::Mode::VERSION) return o;
     given[spec - OPTIONS] = true;
     if (spec->scope != Scope::ANY && !needingOutDir) needingOutDir = spec;
