@@ -281,6 +281,55 @@ TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
   EXPECT_NE(deep.find("<a href=\"../../../../types.html\">"), std::string::npos);
 }
 
+// The tree's name: --title, else the project of a Maven or Gradle layout,
+// else the folder published, else the output folder; escaped wherever it
+// shows.
+TEST_F(Tree, TheTreeIsNamedByTitleOrByItsLayout) {
+  for (const char* folder : {"proj/src/main/java/p", "proj/src/test/java/p", "lib/java/p",
+                             "plain/p", "other/src/main/kotlin/p"})
+    Write(fs::path(folder) / "A.java", "package p;\nclass A {}\n");
+  struct Case {
+    std::vector<std::string> args;  // before --out-dir=site
+    std::string workDir;            // below the test's folder
+    std::string name;               // as the pages show it
+  };
+  const Case cases[] = {
+      {{"proj/src/main/java"}, "", "proj"},
+      {{"proj/src/test/java/"}, "", "proj"},
+      {{"."}, "proj/src/main/java", "proj"},
+      {{"../../java"}, "proj/src/main/java/p", "proj"},
+      {{"lib/java"}, "", "java"},
+      {{"plain"}, "", "plain"},
+      {{"other/src/main/kotlin"}, "", "kotlin"},
+      {{"plain/p/A.java", "lib/java/p/A.java"}, "", "site"},
+      {{"--title=Jackson <b>&amp;", "proj/src/main/java"}, "", "Jackson &lt;b&gt;&amp;amp;"},
+      {{"--title=Named", "plain/p/A.java"}, "", "Named"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " in " + c.workDir);
+    const fs::path site = dir / "site";
+    fs::remove_all(site);
+    std::vector<std::string> args = c.args;
+    args.push_back("--out-dir=" + site.string());
+    const ChildResult r = Run(args, {.workDir = dir / c.workDir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> files = Files(site);
+    ASSERT_TRUE(files.count("index.html"));
+    const std::string& top = files.at("index.html");
+    EXPECT_NE(top.find("<title>" + c.name + "</title>"), std::string::npos) << top;
+    EXPECT_NE(top.find("<h1>" + c.name + "</h1>"), std::string::npos) << top;
+    for (const auto& [path, text] : files) {
+      if (!path.ends_with("A.java.html")) continue;
+      EXPECT_NE(text.find("A.java \u2014 " + c.name + "</title>"), std::string::npos) << path;
+    }
+  }
+  // The classic format's top index takes the title too.
+  fs::remove_all(dir / "site");
+  const ChildResult r = Run({"--out-dir=site", "--format=classic", "--title=Named", "plain"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Files(dir / "site").at("index.html").find("<TITLE>Named</TITLE>"), std::string::npos);
+}
+
 // Where the page of a source goes: below its walked root, below the
 // current directory (or --base), or outside it under its whole path
 // without the leading '/', as archivers keep such paths; never outside
@@ -1031,16 +1080,32 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
   }
 }
 
-// The summary of the two sources of the progress test.
+// The summary of the two sources of the progress test: the time in
+// milliseconds or in seconds with one decimal.
 bool IsSummary(std::string_view line) {
   constexpr std::string_view START = "2 pages, 2 lines, 22 bytes in ";
-  constexpr std::string_view END = " s: site/index.html\n";
+  constexpr std::string_view END = ": site/index.html\n";
   if (!line.starts_with(START) || !line.ends_with(END)) return false;
-  const std::string_view seconds =
-      line.substr(START.size(), line.size() - START.size() - END.size());
-  return seconds.size() >= 3 && seconds[seconds.size() - 2] == '.' &&
-         std::all_of(seconds.begin(), seconds.end(),
+  std::string_view took = line.substr(START.size(), line.size() - START.size() - END.size());
+  const bool ms = took.ends_with(" ms");
+  if (!ms && !took.ends_with(" s")) return false;
+  took.remove_suffix(ms ? 3 : 2);
+  const bool tenths = took.size() >= 3 && took[took.size() - 2] == '.';
+  return !took.empty() && ms != tenths &&
+         std::all_of(took.begin(), took.end(),
                      [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+}
+
+// A linked tree's summary counts its types and the links to them, numbers
+// grouped as a person reads them.
+TEST_F(Tree, TheSummaryCountsTypesAndUses) {
+  std::string many = "class A {\n";
+  for (int i = 0; i < 1000; ++i) many += "  B b" + std::to_string(i) + ";\n";
+  Write("src/A.java", many + "}\n");
+  Write("src/B.java", "class B { A a; }\n");
+  const ChildResult r = Run({"--out-dir=site", "--progress", "src"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("2 pages, 2 types, 1,001 uses, 1,003 lines, ", 0), 0u) << r.err;
 }
 
 // The status line shows on a terminal only (or when asked for), and an

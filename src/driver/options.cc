@@ -17,6 +17,7 @@ enum class Id {
   BASE,
   JOBS,
   BACKGROUND,
+  TITLE,
   LINE_NUMBERS,
   FORMAT,
   SYNTAX,
@@ -56,6 +57,9 @@ constexpr OptionSpec OPTIONS[] = {
      "  --jobs=N            convert N sources at once (default, and 0: one per usable core)"},
     {"background", Id::BACKGROUND, true, false,
      "  --background=IMG    every page's background image"},
+    {"title", Id::TITLE, true, true,
+     "  --title=TEXT        name the tree TEXT in every title and the top heading\n"
+     "                      (default: NAME of .../NAME/src/main/java, else the folder's name)"},
     {"line-numbers", Id::LINE_NUMBERS, false, false,
      "  --line-numbers      number each line, with an anchor #L<n> to link to"},
     {"format", Id::FORMAT, true, false,
@@ -173,6 +177,10 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
     }
     case Id::BACKGROUND:
       o.background = value;
+      break;
+    case Id::TITLE:
+      if (value.empty()) return name + " needs a text";
+      o.title = value;
       break;
     case Id::LINE_NUMBERS:
       o.page.lineNumbers = true;

@@ -35,6 +35,7 @@ struct Options {
   bool xref = true;          ///< site tree: type names link to declarations and uses
   bool followLinks = false;  ///< walked links to files are followed wherever they lead
   std::string base;          ///< --base: named files keep their path below it; empty: "."
+  std::string title;         ///< --title: the tree's name; empty: from its folders
   unsigned jobs = 0;         ///< 0 (also --jobs=0): one per core this process may use
   Progress progress = Progress::AUTO;
 

@@ -71,6 +71,7 @@ TreeOptions ToTreeOptions(const Options& options) {
   tree.jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
   tree.progress = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());
   tree.background = options.background;
+  tree.title = options.title;
   tree.page = options.page;
   tree.declarationsOut = options.declarationsOut;
   tree.withDeclarations = options.withDeclarations;

@@ -79,6 +79,8 @@ struct SourceUses {
     spilledAt = NOT_SPILLED;
     lineCount = useCount = textSize = 0;
   }
+  /// The number of uses, held or put in the scratch file.
+  std::size_t UseCount() const { return spilledAt == NOT_SPILLED ? uses.size() : useCount; }
   /// The text of `line`, while `text` is held.
   std::string_view TextOf(const Line& line) const {
     return std::string_view(text).substr(line.textStart, line.textSize);

@@ -27,6 +27,7 @@ struct TreeOptions {
   unsigned jobs = 1;           ///< sources converted at once, at least 1
   ProgressStyle progress = ProgressStyle::NONE;
   std::string background;  ///< every page's and index's background image
+  std::string title;       ///< the tree's name in titles and headings; empty: from its folders
   PageOptions page;
 
   // A tree published in shards (tree/shards.h), a step at a time.

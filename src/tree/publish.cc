@@ -73,10 +73,36 @@ Converted ConvertWatched(const PageJob& job, unsigned jobs, Progress& progress,
                     report, counts);
 }
 
+std::optional<std::string> ProjectName(std::string_view dir) {
+  // The components of `dir` from its end, separators ignored.
+  std::vector<std::string_view> last;
+  std::size_t end = dir.size();
+  const std::size_t root = platform::RootLength(dir);
+  while (last.size() < 4 && end > root) {
+    while (end > root && platform::IsPathSeparator(dir[end - 1])) --end;
+    std::size_t start = end;
+    while (start > root && !platform::IsPathSeparator(dir[start - 1])) --start;
+    if (start == end) break;
+    last.push_back(dir.substr(start, end - start));
+    end = start;
+  }
+  if (last.size() == 4 && last[0] == "java" && (last[1] == "main" || last[1] == "test") &&
+      last[2] == "src" && last[3] != "." && last[3] != "..")
+    return std::string(last[3]);
+  return std::nullopt;
+}
+
 std::optional<std::string> FolderTreeName(const TreeOptions& options) {
+  if (!options.title.empty()) return options.title;
   if (options.sources.size() == 1 && options.filesFrom.empty() &&
-      platform::IsDirectory(options.sources.front()))
-    return FolderName(options.sources.front());
+      platform::IsDirectory(options.sources.front())) {
+    const std::string& folder = options.sources.front();
+    if (std::optional<std::string> name = ProjectName(folder)) return name;
+    // Given from inside the layout ("java", "."): its place in the system.
+    if (std::string real; platform::RealPath(folder, real))
+      if (std::optional<std::string> name = ProjectName(real)) return name;
+    return FolderName(folder);
+  }
   return std::nullopt;
 }
 
@@ -289,7 +315,11 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     lines += written.back().lines;
     bytes += written.back().bytes;
   }
-  const std::size_t pagesWritten = written.size();
+  RunSummary summary;
+  summary.pages = written.size();
+  summary.lines = lines;
+  summary.bytes = bytes;
+  if (site) summary.types = run.types.entries().size();
   SortEntries(written);
   const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
   std::vector<IndexedPage> pages;
@@ -302,10 +332,11 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   // The uses folder's names go on being made beside the indexes.
   if (links && links->staged) links->staged->StartMakingRest();
   std::vector<WrittenFile> indexes;
-  const bool indexed = WriteIndexes(options.outDir, pages,
-                                    {site ? std::string(treeName) : FolderName(options.outDir),
-                                     options.background, options.page.charset, site},
-                                    report, options.jobs, &record, &indexes);
+  const bool indexed = WriteIndexes(
+      options.outDir, pages,
+      {site || !options.title.empty() ? std::string(treeName) : FolderName(options.outDir),
+       options.background, options.page.charset, site},
+      report, options.jobs, &record, &indexes);
   bool listed = true;
   if (site) {
     // Earlier pages are numbered after this run's sources.
@@ -322,6 +353,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     std::optional<UsesIndex> index;
     UsesOfType usesOf;
     if (links) index.emplace(links->table, sources, links->uses, links->spill, options.jobs);
+    if (index && index->error() == 0) summary.uses = index->TotalCount();
     // Uses that cannot be read back: the list without counts, no uses pages.
     const bool indexedUses = index && index->error() == 0;
     if (index && !indexedUses) {
@@ -362,7 +394,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     WriteManifest(options.outDir, written, report);
   }
   EndIfInterrupted(progress);
-  progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+  progress.Summary(summary, PathBelow(options.outDir, "index.html"));
   return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
 }
 

@@ -433,7 +433,9 @@ int PublishShard(const TreeOptions& asked) {
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
     Manifest record;
     ReadManifest(options.outDir, record, report);
-    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    const std::string treeName = options.title.empty()
+                                     ? tables.treeName.value_or(FolderName(options.outDir))
+                                     : options.title;
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -474,7 +476,16 @@ int PublishShard(const TreeOptions& asked) {
       WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
     EndIfInterrupted(progress);
     // The shard's pages have no index yet: the summary names their folder.
-    progress.Summary(pagesWritten, lines, bytes, options.outDir);
+    RunSummary summary;
+    summary.pages = pagesWritten;
+    summary.lines = lines;
+    summary.bytes = bytes;
+    if (linked) {
+      summary.uses = 0;
+      for (const std::unique_ptr<SourceUses>& of : uses)
+        if (of) *summary.uses += of->UseCount();
+    }
+    progress.Summary(summary, options.outDir);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
   });
 }
@@ -592,7 +603,9 @@ int PublishIndexes(const TreeOptions& asked) {
     std::vector<WrittenFile> others;  // the files but pages and indexes
     WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
     WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
-    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    const std::string treeName = options.title.empty()
+                                     ? tables.treeName.value_or(FolderName(options.outDir))
+                                     : options.title;
     if (!linked)
       return EndTree(options, tables.sources, run, nullptr, true, treeName, record, recordStatus,
                      others, progress, report);

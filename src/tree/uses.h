@@ -69,6 +69,12 @@ class UsesIndex {
             const platform::ScratchFile* spill = nullptr, unsigned jobs = 1);
   /// Why the uses could not be read back; 0 when they were.
   int error() const { return error_; }
+  /// The number of links to types of the tree.
+  std::uint64_t TotalCount() const {
+    std::uint64_t total = 0;
+    for (const std::uint32_t count : count_) total += count;
+    return total;
+  }
   /// The number of links to `type`.
   std::uint32_t CountOf(TypeId type) const { return count_[type]; }
 
