@@ -7,8 +7,9 @@
 
 namespace javapage {
 
-/// Rules for the index tables (name, lines, bytes) and the list of types;
-/// no colour of their own, so the pages' palette holds.
+/// Rules for the index tables (name, lines, bytes), the list of types and
+/// the uses pages (a file's heading, its count `.use-n`, its lines, the
+/// used name `mark.use`); no colour of their own, so the pages' palette holds.
 inline constexpr std::string_view LISTS_STYLESHEET = R"(main > p { margin: 0.5em 1em; }
 table.index { border-collapse: collapse; margin: 0.5em 1em; }
 table.index th, table.index td { padding: 0.15em 1.5em 0.15em 0; text-align: left; }
@@ -18,6 +19,15 @@ ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; 
 ul.types > li { display: block; }
 ul.types > li[hidden] { display: none; }
 #type-filter { font: inherit; }
+main.uses > h2 { font-size: 1em; margin: 1.25em 1em 0.25em; overflow-wrap: anywhere; }
+.use-n { font-weight: normal; color: var(--num); }
+ul.uses {
+  list-style: none; margin: 0 1em; padding: 0; overflow-x: auto; white-space: pre;
+  font-family: ui-monospace, monospace; font-size: 0.875rem; line-height: 1.4; tab-size: 8;
+}
+ul.uses code { font: inherit; }
+ul.uses > li > a:first-child { display: inline-block; min-width: 6ch; text-align: right; }
+mark.use { background: var(--mark); color: inherit; }
 )";
 
 /// The filter of types.html: the list narrows, as one types, to the types
