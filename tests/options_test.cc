@@ -163,9 +163,10 @@ TEST(OptionsTest, Grammar) {
 }
 
 TEST(OptionsTest, ValuesReachTheRun) {
-  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
-                           "--base=/src", "--title=<T>", "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
-                           "--charset=utf-8", "--progress", "src"});
+  const Options o =
+      Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
+             "--base=/src", "--title=<T>", "--jobs", "8", "--line-numbers", "--syntax=modern",
+             "--format=classic", "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
@@ -271,8 +272,8 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
   for (const char* name :
        {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--base=DIR", "--jobs=N",
-        "--background=IMG", "--title=TEXT", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
-        "--progress", "--quiet", "--help", "--version"})
+        "--background=IMG", "--title=TEXT", "--line-numbers",
+        "--format=", "--syntax=", "--charset=NAME", "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

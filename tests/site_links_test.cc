@@ -150,8 +150,8 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
     EXPECT_EQ(listed, linkedLines[declaration]);
     // Each file the page lists leads to its heading on a part.
     for (const std::string& line : Lines(text)) {
-      if (!line.starts_with("<tr><td><a href=\"")) continue;
-      const std::string href = line.substr(17, line.find('"', 17) - 17);
+      if (!line.starts_with("<li><a href=\"") || line.starts_with("<li><a href=\"../")) continue;
+      const std::string href = line.substr(13, line.find('"', 13) - 13);
       const std::size_t hash = href.find('#');
       const auto part = files.find("uses/" + href.substr(0, hash));
       ASSERT_NE(part, files.end()) << href;
@@ -281,7 +281,8 @@ TEST_F(SiteLinks, UsesPagesListExactlyTheLinksToEachType) {
             std::string::npos);
   // Coloured as on its page, the used name marked (not its word in a comment).
   EXPECT_NE(node.find("<li><a href=\"../p/Cases.java.html#L18\">18</a> <code>Base.<mark "
-                      "class=use>Node</mark> qualifiedMember<span class=o>;</span> <span class=c>//= Base:p/Base.java:3 "
+                      "class=use>Node</mark> qualifiedMember<span class=o>;</span> <span "
+                      "class=c>//= Base:p/Base.java:3 "
                       "Node:p/Base.java:4</span></code>"),
             std::string::npos);
   EXPECT_NE(node.find("<link rel=\"stylesheet\" href=\"../javapage.css\">"), std::string::npos);
@@ -328,12 +329,13 @@ TEST(SiteLinksParts, ATypeUsedOnManyLinesHasItsLinesOnBoundedParts) {
   EXPECT_NE(page.find("<p id=use-count>2,110 uses on 2,110 lines in 3 files</p>"),
             std::string::npos);
   // A on part 1, B's first 1,000 lines on part 2, its rest and C on part 3.
-  EXPECT_NE(page.find("<tr><td><a href=\"T.1.html#f1\">A.java</a></td><td>600</td></tr>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr><td><a href=\"T.2.html#f2\">B.java</a></td><td>1,500</td></tr>"),
-            std::string::npos);
-  EXPECT_NE(page.find("<tr><td><a href=\"T.3.html#f3\">C.java</a></td><td>10</td></tr>"),
-            std::string::npos);
+  EXPECT_NE(page.find("<ul class=files>\r\n"
+                      "<li><a href=\"T.1.html#f1\">A.java</a> <span class=use-n>600 uses</span>\r\n"
+                      "<li><a href=\"T.2.html#f2\">B.java</a> <span class=use-n>1,500 uses</span>\r\n"
+                      "<li><a href=\"T.3.html#f3\">C.java</a> <span class=use-n>10 uses</span>\r\n"
+                      "</ul>"),
+            std::string::npos)
+      << page;
   ASSERT_TRUE(files.count("uses/T.3.html"));
   EXPECT_FALSE(files.count("uses/T.4.html"));
   const std::string& last = files.at("uses/T.3.html");

@@ -1091,9 +1091,9 @@ bool IsSummary(std::string_view line) {
   if (!ms && !took.ends_with(" s")) return false;
   took.remove_suffix(ms ? 3 : 2);
   const bool tenths = took.size() >= 3 && took[took.size() - 2] == '.';
-  return !took.empty() && ms != tenths &&
-         std::all_of(took.begin(), took.end(),
-                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  return !took.empty() && ms != tenths && std::all_of(took.begin(), took.end(), [](char c) {
+    return c == '.' || (c >= '0' && c <= '9');
+  });
 }
 
 // A linked tree's summary counts its types and the links to them, numbers

@@ -28,6 +28,10 @@ ul.uses {
 ul.uses code { font: inherit; }
 ul.uses > li > a:first-child { display: inline-block; min-width: 6ch; text-align: right; }
 mark.use { background: var(--mark); color: inherit; }
+ul.files {
+  list-style: none; margin: 0 1em; padding: 0; line-height: 1.5; overflow-wrap: anywhere;
+  content-visibility: auto; contain-intrinsic-block-size: auto 300em;
+}
 )";
 
 /// The filter of types.html: the list narrows, as one types, to the types

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,7 +22,8 @@ struct IndexedPage {
   std::string_view pagePath;  ///< below the output folder, '/'-separated: "com/x/A.java.html"
   std::string_view name;      ///< the name shown: the source's stored name, "A.java"
   std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;  ///< the source's size
+  std::uint64_t bytes = 0;                ///< the source's size
+  std::span<const RecordedType> types{};  ///< the types it declares (the site format)
 };
 
 /// What one folder's index lists: its subfolders' names and its pages.

@@ -326,7 +326,8 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   pages.reserve(written.size() + earlier.size());
   for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
     for (const ManifestEntry& entry : *from) {
-      if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
+      if (entry.page)
+        pages.push_back({entry.path, entry.name, entry.lines, entry.bytes, entry.types});
     }
   }
   // The uses folder's names go on being made beside the indexes.

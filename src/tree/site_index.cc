@@ -1,10 +1,13 @@
 #include "tree/site_index.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 
 #include "page/page.h"
 #include "page/site_page.h"
+#include "util/readable.h"
 
 namespace javapage {
 namespace {
@@ -29,6 +32,26 @@ void WriteRow(LineSink& out, const std::string& href, std::string_view name,
               const std::string& lines, const std::string& bytes) {
   out.WriteLine("<tr><td><a href=\"" + href + "\">" + NameText(name) + "</a></td><td>" + lines +
                 "</td><td>" + bytes + "</td></tr>");
+}
+
+// The packages of the tree, each as many times as folders hold its
+// sources: its name, the folder, and the number of its types there.
+struct PackageRow {
+  std::string_view name, folder;
+  std::uint64_t types = 0;
+};
+
+std::vector<PackageRow> PackagesOf(const IndexFolders& folders) {
+  std::map<std::pair<std::string_view, std::string_view>, std::uint64_t> counted;
+  for (const auto& [folder, listing] : folders) {
+    for (const IndexedPage* page : listing.pages) {
+      for (const RecordedType& type : page->types) ++counted[{type.package, folder}];
+    }
+  }
+  std::vector<PackageRow> rows;
+  rows.reserve(counted.size());
+  for (const auto& [key, types] : counted) rows.push_back({key.first, key.second, types});
+  return rows;
 }
 
 }  // namespace
@@ -68,16 +91,32 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
   out.WriteLine("</header>");
   out.WriteLine("<main>");
   if (folder.empty()) {
-    out.WriteLine("<p>" + std::to_string(totals.files) +
-                  (totals.files == 1 ? " file, " : " files, ") + std::to_string(totals.lines) +
-                  (totals.lines == 1 ? " line, " : " lines, ") + std::to_string(totals.bytes) +
-                  (totals.bytes == 1 ? " byte" : " bytes") +
+    out.WriteLine("<p>" + CountOf(totals.files, "file", "files") + ", " +
+                  CountOf(totals.lines, "line", "lines") + ", " + ReadableSize(totals.bytes) +
                   "; <a href=\"types.html\">the list of types</a></p>");
+    // Every package, wherever its folder is: a chain collapsed above hides none.
+    const std::vector<PackageRow> packages = PackagesOf(folders);
+    if (!packages.empty()) {
+      out.WriteLine("<table class=index>");
+      out.WriteLine("<caption>Packages</caption>");
+      out.WriteLine("<thead><tr><th scope=col>Package</th><th scope=col>Types</th></tr></thead>");
+      out.WriteLine("<tbody>");
+      for (const PackageRow& row : packages) {
+        const std::string href =
+            row.folder.empty() ? "index.html" : PercentEncodePath(row.folder) + "/index.html";
+        out.WriteLine(
+            "<tr><td><a href=\"" + href + "\">" +
+            (row.name.empty() ? std::string("(unnamed package)") : EscapeMarkup(row.name)) +
+            "</a></td><td>" + GroupedDigits(row.types) + "</td></tr>");
+      }
+      out.WriteLine("</tbody>");
+      out.WriteLine("</table>");
+    }
   }
   if (!subs.empty() || !pages.empty()) {
     out.WriteLine("<table class=index>");
     out.WriteLine(
-        "<thead><tr><th scope=col>Name</th><th scope=col>Lines</th><th scope=col>Bytes</th></tr>"
+        "<thead><tr><th scope=col>Name</th><th scope=col>Lines</th><th scope=col>Size</th></tr>"
         "</thead>");
     out.WriteLine("<tbody>");
     const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
@@ -97,8 +136,8 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
       WriteRow(out, href + "index.html", name, {}, {});
     }
     for (const IndexedPage* page : pages) {
-      WriteRow(out, PercentEncode(LastPart(page->pagePath)), page->name,
-               std::to_string(page->lines), std::to_string(page->bytes));
+      WriteRow(out, PercentEncode(LastPart(page->pagePath)), page->name, GroupedDigits(page->lines),
+               ReadableSize(page->bytes));
     }
     out.WriteLine("</tbody>");
     out.WriteLine("</table>");

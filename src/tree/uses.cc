@@ -66,9 +66,9 @@ class UseMarker final : public TokenSink {
 // where they are more than a part holds: places [first, end) of the type's.
 struct UsesChunk {
   std::size_t first = 0, end = 0;
-  std::size_t file = 0;   // the file's number among those that use the type
-  std::size_t part = 0;   // the part page it is shown on, from 1; 0: the page itself
-  bool continued = false; // the file's lines began on a chunk before
+  std::size_t file = 0;    // the file's number among those that use the type
+  std::size_t part = 0;    // the part page it is shown on, from 1; 0: the page itself
+  bool continued = false;  // the file's lines began on a chunk before
 };
 
 // The places of `type`, cut into chunks of at most UsesPageLayout::PART_LINES
@@ -104,6 +104,9 @@ struct UsesPageLayout {
     }
   }
 };
+
+// The files a list of a uses page's files holds.
+constexpr std::size_t USES_FILES_BLOCK = 200;
 
 // The file name of part `part` of a uses page named `name`: "X.html" gives
 // "X.2.html", which no type's page can have (no name starts with a digit).
@@ -220,18 +223,23 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
         return false;
     }
   } else {
-    out.WriteLine("<table class=index>");
-    out.WriteLine("<thead><tr><th scope=col>File</th><th scope=col>Uses</th></tr></thead>");
-    out.WriteLine("<tbody>");
+    // In lists of a few hundred files, which the browser lays out only as
+    // they come into view: thousands of files open as fast as a few.
+    std::size_t listed = 0;
     for (const UsesChunk& chunk : layout.chunks) {
       if (chunk.continued) continue;
+      if (listed % USES_FILES_BLOCK == 0) {
+        if (listed > 0) out.WriteLine("</ul>");
+        out.WriteLine("<ul class=files>");
+      }
+      ++listed;
       const std::string_view page = w.sources.pagePath(places[chunk.first].source);
-      out.WriteLine("<tr><td><a href=\"" + PercentEncode(PartName(fileName, chunk.part)) + "#f" +
+      out.WriteLine("<li><a href=\"" + PercentEncode(PartName(fileName, chunk.part)) + "#f" +
                     std::to_string(chunk.file + 1) + "\">" + NameText(SourcePathOf(page)) +
-                    "</a></td><td>" + GroupedDigits(fileUses[chunk.file]) + "</td></tr>");
+                    "</a> <span class=use-n>" + CountOf(fileUses[chunk.file], "use", "uses") +
+                    "</span>");
     }
-    out.WriteLine("</tbody>");
-    out.WriteLine("</table>");
+    out.WriteLine("</ul>");
   }
   out.WriteLine("</main>");
   out.WriteLine("</body>");
@@ -250,8 +258,8 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
   WriteSiteDocumentStart(out, SiteTitle(what, w.treeName), UP);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(w.treeName, what, UP));
-  std::string nav = "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) +
-                    "\">All files</a>";
+  std::string nav =
+      "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) + "\">All files</a>";
   if (part > 1)
     nav += " · <a href=\"" + PercentEncode(PartName(fileName, part - 1)) + "\">Part " +
            std::to_string(part - 1) + "</a>";
@@ -535,12 +543,10 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
           int readError = 0;
           if (ok) {
             BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-            const bool whole =
-                part == 0
-                    ? WriteUsesPage(out, type, places, count, layout, shown, name, writing,
-                                    readError)
-                    : WriteUsesPart(out, type, places, layout, part, shown, name, writing,
-                                    readError);
+            const bool whole = part == 0 ? WriteUsesPage(out, type, places, count, layout, shown,
+                                                         name, writing, readError)
+                                         : WriteUsesPart(out, type, places, layout, part, shown,
+                                                         name, writing, readError);
             if (!whole) {
               file.Discard();
               report(FailureLine(path, "cannot read back the lines of its uses", readError));
@@ -551,9 +557,9 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
           }
           if (ok && fill) ok = file.Commit();
           if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-          if (!ok || (!fill && !PlaceTreeFile(folder, fileName, file,
-                                              record ? record->Find(below) : nullptr, path,
-                                              "cannot write the uses page", report))) {
+          if (!ok || (!fill &&
+                      !PlaceTreeFile(folder, fileName, file, record ? record->Find(below) : nullptr,
+                                     path, "cannot write the uses page", report))) {
             failed = true;
             continue;
           }

@@ -111,9 +111,9 @@ async function Main() {
           await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
         }
       };
-      const rows = await page.evaluate(() => [...document.querySelectorAll('table.index tbody tr')].map((tr) => tr.textContent));
-      if (JSON.stringify(rows) !== JSON.stringify(['p/Big.java3,000', 'p/Small.java60'])) problems.push(`p.Many lists ${JSON.stringify(rows)}`);
-      await follow(page.locator('table.index a', { hasText: 'p/Small.java' }));
+      const rows = await page.evaluate(() => [...document.querySelectorAll('ul.files > li')].map((li) => li.textContent.trim()));
+      if (JSON.stringify(rows) !== JSON.stringify(['p/Big.java 3,000 uses', 'p/Small.java 60 uses'])) problems.push(`p.Many lists ${JSON.stringify(rows)}`);
+      await follow(page.locator('ul.files a', { hasText: 'p/Small.java' }));
       const heading = await page.evaluate(() => ({ file: location.pathname.replace(/^.*\//, ''), target: document.querySelector(':target')?.textContent }));
       if (heading.file !== 'p.Many.2.html' || heading.target !== 'p/Small.java 60 uses') problems.push(`${how}: p/Small.java's row lands on ${JSON.stringify(heading)}`);
       const use = page.locator('h2:target + ul.uses > li').nth(4).locator('a').first();
