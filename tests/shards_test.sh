@@ -43,7 +43,7 @@ printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.j
 printf 'package twin;\n\npublic class Twin {}\n' >"$work/fixture/src/twin/a/Twin.java"
 printf 'package twin;\nclass UsesTwin { Twin t; }\n' >"$work/fixture/src/twin/UsesTwin.java"
 cp -r "$fixtures/xref/." "$work/fixture/src/"
-printf 'package p;\n/* caf\xe9 */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
+printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
 printf 'package deep.chain.of.folders;\npublic interface Deep<T> extends p.Base {}\n' \
@@ -163,8 +163,8 @@ tail -n +7 all >b.list
   --uses=b.uses --files-from=b.list --base=src
 mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
-sed '1s/ 1$/ 2/' a.decl >v2.decl
-sed '1s/ 1$/ 2/' a.uses >v2.uses
+sed '1s/ 2$/ 3/' a.decl >v2.decl
+sed '1s/ 1$/ 3/' a.uses >v2.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
@@ -182,7 +182,7 @@ while IFS='|' read -r name args message; do
   [[ $err == *"$message"* ]] || fail "$name: the message '$err' does not say '$message'"
   [[ -z $(find err -type f 2>/dev/null) ]] || fail "$name: something was written"
 done <<ROWS
-table of another version|${step2[*]} --with-declarations=v2.decl --with-declarations=b.decl|a table of version 2, this javapage reads version 1
+table of another version|${step2[*]} --with-declarations=v2.decl --with-declarations=b.decl|a table of version 3, this javapage reads version 2
 missing table|${step2[*]} --with-declarations=none.decl --with-declarations=b.decl|'none.decl': cannot read the declarations table
 unreadable table|${step2[*]} --with-declarations=folder.decl|'folder.decl': cannot read the declarations table
 corrupt table|${step2[*]} --with-declarations=corrupt.decl|line 2 does not parse
@@ -190,9 +190,9 @@ source in two shards|${step2[*]} --with-declarations=a.decl --with-declarations=
 source in no table|${step2[*]} --with-declarations=b.decl|is in no declarations table given
 tables of two trees|--out-dir=err --files-from=a.list --base=src --with-declarations=whole.decl --with-declarations=other.decl|'other.decl': declares the tree 'other', another table the tree 'src'
 many sources in two shards|--out-dir=err src --with-declarations=whole.decl --with-declarations=whole.decl|and $(($(wc -l <all) - 10)) more pages in two shards
-step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 2
+step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 3
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
-step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v2.uses|'v2.uses': not a uses table of this javapage: a table of version 2
+step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v2.uses|'v2.uses': not a uses table of this javapage: a table of version 3
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
 step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of

@@ -330,6 +330,45 @@ TEST_F(Tree, TheTreeIsNamedByTitleOrByItsLayout) {
   EXPECT_NE(Files(dir / "site").at("index.html").find("<TITLE>Named</TITLE>"), std::string::npos);
 }
 
+// A folder index says beside each source what its top-level type is, and
+// beside each subfolder what its package is; the top lists every package.
+// A later run over some of the sources keeps what the others say.
+TEST_F(Tree, IndexesSayWhatEachSourceAndPackageIs) {
+  Write("src/p/package-info.java", "/**\n * Things of p. More on p.\n */\npackage p;\n");
+  Write("src/p/A.java",
+        "package p;\nimport q.R;\n/** An <b>A</b> &amp; {@link B the B}. More. */\n"
+        "public class A {}\n");
+  Write("src/p/Latin.java", "package p;\n/** Caf\xE9 au lait. */\nclass Latin {}\n");
+  Write("src/p/q/package-info.java", "/** Things of q. */\npackage p.q;\n");
+  Write("src/p/q/B.java", "package p.q;\nclass B {}\n");
+  const auto expectSummaries = [&] {
+    const std::map<std::string, std::string> files = Files(dir / "site");
+    const std::string& top = files.at("index.html");
+    EXPECT_NE(top.find("<tr><td><a href=\"p/index.html\">p</a></td><td>2</td><td "
+                       "class=about>Things of p.</td></tr>"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(top.find("<tr><td><a href=\"p/q/index.html\">p.q</a></td><td>1</td><td "
+                       "class=about>Things of q.</td></tr>"),
+              std::string::npos)
+        << top;
+    const std::string& p = files.at("p/index.html");
+    for (const char* row :
+         {"<tr><td><a href=\"q/index.html\">q/</a></td><td></td><td></td><td class=about>Things "
+          "of q.</td></tr>",
+          "<a href=\"A.java.html\">A.java</a></td><td>4</td><td>89 bytes</td><td class=about>An A "
+          "&amp; the B.</td></tr>",
+          "<a href=\"Latin.java.html\">Latin.java</a></td><td>3</td><td>47 bytes</td><td "
+          "class=about>Caf\u00E9 au lait.</td></tr>"})
+      EXPECT_NE(p.find(row), std::string::npos) << row << "\n" << p;
+  };
+  ASSERT_EQ(Run({"--out-dir=site", "src"}).status, 0);
+  expectSummaries();
+  const ChildResult again = Run({"--out-dir=site", "--base=src", "src/p/q/B.java"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  expectSummaries();
+}
+
 // Where the page of a source goes: below its walked root, below the
 // current directory (or --base), or outside it under its whole path
 // without the leading '/', as archivers keep such paths; never outside

@@ -7,13 +7,14 @@
 
 namespace javapage {
 
-/// Rules for the index tables (name, lines, bytes), the list of types and
+/// Rules for the index tables (name, lines, size, summary), the list of types and
 /// the uses pages (a file's heading, its count `.use-n`, its lines, the
 /// used name `mark.use`); no colour of their own, so the pages' palette holds.
 inline constexpr std::string_view LISTS_STYLESHEET = R"(main > p { margin: 0.5em 1em; }
 table.index { border-collapse: collapse; margin: 0.5em 1em; }
 table.index th, table.index td { padding: 0.15em 1.5em 0.15em 0; text-align: left; }
 table.index th + th, table.index td + td { text-align: right; font-variant-numeric: tabular-nums; }
+table.index th.about, table.index td.about { text-align: left; font-variant-numeric: normal; min-width: 16em; }
 ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; }
 /* Blocks, not list items: each item hidden would renumber every one after it. */
 ul.types > li { display: block; }

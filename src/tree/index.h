@@ -24,6 +24,7 @@ struct IndexedPage {
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;                ///< the source's size
   std::span<const RecordedType> types{};  ///< the types it declares (the site format)
+  std::string_view about;                 ///< its summary in UTF-8, shown beside it
 };
 
 /// What one folder's index lists: its subfolders' names and its pages.

@@ -15,6 +15,7 @@ constexpr std::string_view HEADER = "javapage-manifest ";
 constexpr std::string_view PAGE_KIND = "page";
 constexpr std::string_view FILE_KIND = "file";
 constexpr std::string_view TYPE_KIND = "type";
+constexpr std::string_view ABOUT_KIND = "about";
 constexpr TypeKind TYPE_KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ENUM,
                                    TypeKind::RECORD, TypeKind::ANNOTATION};
 constexpr std::string_view HEX = "0123456789abcdef";
@@ -214,7 +215,7 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   if (!TakeLine(rest, line) || !line.starts_with(HEADER))
     return fail(Status::CORRUPT, "not a javapage record");
   const std::string_view version = line.substr(HEADER.size());
-  if (version != std::to_string(VERSION)) {
+  if (version != std::to_string(VERSION) && version != "1") {
     return fail(Status::OTHER_VERSION, "a record of version " + std::string(version) +
                                            ", this javapage reads version " +
                                            std::to_string(VERSION));
@@ -225,6 +226,17 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     ManifestEntry entry;
     if (!TakeLine(rest, line))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    if (line.starts_with(ABOUT_KIND) && line.substr(ABOUT_KIND.size()).starts_with('\t')) {
+      // A page's summary, before its types.
+      const std::string_view field = line.substr(ABOUT_KIND.size() + 1);
+      std::string_view about;
+      if (entries_.empty() || !entries_.back().page || !entries_.back().about.empty() ||
+          typeCounts.back() != 0 || field.find('\t') != field.npos ||
+          !UnescapeField(field, unescaped_, about) || about.empty())
+        return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+      entries_.back().about = about;
+      continue;
+    }
     if (line.starts_with(TYPE_KIND) && line.substr(TYPE_KIND.size()).starts_with('\t')) {
       RecordedType type;
       if (entries_.empty() || !entries_.back().page || !ParseType(line, unescaped_, type))
@@ -277,6 +289,12 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
     AppendEscaped(text, entry.source);
   }
   text += '\n';
+  if (entry.page && !entry.about.empty()) {
+    text += ABOUT_KIND;
+    text += '\t';
+    AppendEscaped(text, entry.about);
+    text += '\n';
+  }
   for (const RecordedType& type : entry.types) {
     text += TYPE_KIND;
     text += '\t' + std::to_string(type.line) + '\t';

@@ -2,27 +2,30 @@
 // rule it follows before it replaces a file there.
 //
 // The record is OUT/.javapage/manifest, rewritten whole (to a temporary
-// file, then renamed) at the end of each run. Version 1 is text, LF line
+// file, then renamed) at the end of each run. Version 2 is text, LF line
 // ends, one entry a line after the first, sorted by output path in byte
 // order, so that the same tree gives the same record:
 //
-//   javapage-manifest 1
+//   javapage-manifest 2
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
+//   about<TAB>SENTENCE
 //   type<TAB>LINE<TAB>KIND<TAB>PACKAGE<TAB>ENCLOSING<TAB>TYPE
 //   file<TAB>PATH<TAB>DIGEST
 //
 // PATH is the file's path below OUT, '/'-separated; DIGEST the XXH64
 // (seed 0) of its bytes as javapage wrote them, 16 lowercase hex digits;
 // a page also has its source's line count and size in bytes, the name its
-// index shows and the source's path as the run named it. The type lines
+// index shows and the source's path as the run named it, and when it has
+// one the summary its index shows beside it, on an `about` line. The type lines
 // after a page line are the types that page lists in the site format's
 // list of types, in the source's order: the line of the name, the kind
 // (class, interface, enum, record, annotation), the package and the
 // enclosing types ('.'-separated, either may be empty) and the simple
 // name, as the list shows them. In the texts a backslash, a tab, LF and CR
 // are written \\, \t, \n, \r and every other byte below 0x20 and 0x7F as
-// \xHH. A record whose first line is not that of version 1, or whose
-// lines do not parse, is not used.
+// \xHH. Version 1 is the same without `about` lines, and is read still. A
+// record whose first line is not that of version 1 or 2, or whose lines
+// do not parse, is not used.
 #pragma once
 
 #include <charconv>
@@ -61,13 +64,14 @@ struct ManifestEntry {
   std::string_view name;                  ///< shown in the index
   std::string_view source;                ///< the source's path as the run named it
   std::span<const RecordedType> types{};  ///< the page's, for the list of types
+  std::string_view about;                 ///< its summary in UTF-8 (Declarations::summary)
 };
 
 /// A record as read: its entries sorted by path, their texts kept here
 /// (not copyable or movable: the entries point into it).
 class Manifest {
  public:
-  static constexpr int VERSION = 1;
+  static constexpr int VERSION = 2;
 
   /// What reading a record gave.
   enum class Status {

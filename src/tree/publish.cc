@@ -279,6 +279,7 @@ int Publish(const TreeOptions& asked) {
                                                      : LastComponent(sources.path(i));
       run.pages[i] = {sources.pagePath(i), result.digest, true,           result.lines,
                       result.bytes,        name,          sources.path(i)};
+      if (site) run.pages[i].about = declared.Summary(i);
     }
     if (!linked)
       return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
@@ -327,7 +328,8 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
     for (const ManifestEntry& entry : *from) {
       if (entry.page)
-        pages.push_back({entry.path, entry.name, entry.lines, entry.bytes, entry.types});
+        pages.push_back(
+            {entry.path, entry.name, entry.lines, entry.bytes, entry.types, entry.about});
     }
   }
   // The uses folder's names go on being made beside the indexes.

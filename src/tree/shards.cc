@@ -496,12 +496,17 @@ int PublishIndexes(const TreeOptions& asked) {
     // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
     TypeList types;
+    std::vector<std::string> summaries;  // by source, in UTF-8, as one run has them
     const bool linked = Linked(options);
     TreeLinks links;
     if (!ReadTables(options.withDeclarations, tables, report,
                     [&](const TableSource& source, std::uint32_t index) {
-                      if (source.charset)
+                      if (source.charset) {
                         types.AddTypes(source.declarations, index, *source.charset);
+                        if (summaries.size() <= index) summaries.resize(index + 1);
+                        AppendNameText(source.declarations.summary, *source.charset,
+                                       summaries[index]);
+                      }
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
@@ -544,6 +549,7 @@ int PublishIndexes(const TreeOptions& asked) {
               kept.path = keep(page.path);
               kept.name = keep(page.name);
               kept.source = keep(page.source);
+              if (*index < summaries.size()) kept.about = summaries[*index];
               ++pagesWritten;
             }
           },

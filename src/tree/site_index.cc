@@ -27,11 +27,23 @@ std::string UpFrom(std::string_view folder) {
   return up;
 }
 
-// One row of the table: a name that links, and the counts (blank for a folder).
+// One row of the table: a name that links, the counts (blank for a
+// folder), and with `about` a summary cell.
 void WriteRow(LineSink& out, const std::string& href, std::string_view name,
-              const std::string& lines, const std::string& bytes) {
+              const std::string& lines, const std::string& bytes, bool about,
+              std::string_view summary) {
   out.WriteLine("<tr><td><a href=\"" + href + "\">" + NameText(name) + "</a></td><td>" + lines +
-                "</td><td>" + bytes + "</td></tr>");
+                "</td><td>" + bytes + "</td>" +
+                (about ? "<td class=about>" + EscapeMarkup(summary) + "</td>" : std::string()) +
+                "</tr>");
+}
+
+// The summary of a folder's package: its package-info.java's, if it has one.
+std::string_view PackageAbout(const IndexFolder& folder) {
+  for (const IndexedPage* page : folder.pages) {
+    if (page->name == "package-info.java") return page->about;
+  }
+  return {};
 }
 
 // The packages of the tree, each as many times as folders hold its
@@ -39,6 +51,7 @@ void WriteRow(LineSink& out, const std::string& href, std::string_view name,
 struct PackageRow {
   std::string_view name, folder;
   std::uint64_t types = 0;
+  std::string_view about;  // its package-info.java's summary there
 };
 
 std::vector<PackageRow> PackagesOf(const IndexFolders& folders) {
@@ -50,7 +63,11 @@ std::vector<PackageRow> PackagesOf(const IndexFolders& folders) {
   }
   std::vector<PackageRow> rows;
   rows.reserve(counted.size());
-  for (const auto& [key, types] : counted) rows.push_back({key.first, key.second, types});
+  for (const auto& [key, types] : counted) {
+    const auto at = folders.find(key.second);
+    rows.push_back({key.first, key.second, types,
+                    at == folders.end() ? std::string_view{} : PackageAbout(at->second)});
+  }
   return rows;
 }
 
@@ -99,7 +116,10 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     if (!packages.empty()) {
       out.WriteLine("<table class=index>");
       out.WriteLine("<caption>Packages</caption>");
-      out.WriteLine("<thead><tr><th scope=col>Package</th><th scope=col>Types</th></tr></thead>");
+      const bool about = std::any_of(packages.begin(), packages.end(),
+                                     [](const PackageRow& row) { return !row.about.empty(); });
+      out.WriteLine(std::string("<thead><tr><th scope=col>Package</th><th scope=col>Types</th>") +
+                    (about ? "<th scope=col class=about>Summary</th>" : "") + "</tr></thead>");
       out.WriteLine("<tbody>");
       for (const PackageRow& row : packages) {
         const std::string href =
@@ -107,37 +127,51 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
         out.WriteLine(
             "<tr><td><a href=\"" + href + "\">" +
             (row.name.empty() ? std::string("(unnamed package)") : EscapeMarkup(row.name)) +
-            "</a></td><td>" + GroupedDigits(row.types) + "</td></tr>");
+            "</a></td><td>" + GroupedDigits(row.types) + "</td>" +
+            (about ? "<td class=about>" + EscapeMarkup(row.about) + "</td>" : std::string()) +
+            "</tr>");
       }
       out.WriteLine("</tbody>");
       out.WriteLine("</table>");
     }
   }
   if (!subs.empty() || !pages.empty()) {
-    out.WriteLine("<table class=index>");
-    out.WriteLine(
-        "<thead><tr><th scope=col>Name</th><th scope=col>Lines</th><th scope=col>Size</th></tr>"
-        "</thead>");
-    out.WriteLine("<tbody>");
+    // Each subfolder's chain, to its last folder, and that folder's summary.
+    struct SubRow {
+      std::string href, name;
+      std::string_view about;
+    };
+    std::vector<SubRow> subRows;
     const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
     for (const std::string* sub : subs) {
       // Down the chain while a folder holds one subfolder and no page.
       std::string path = prefix + *sub;
-      std::string name = *sub + "/";
-      std::string href = PercentEncode(*sub) + "/";
+      SubRow& row = subRows.emplace_back(SubRow{PercentEncode(*sub) + "/", *sub + "/", {}});
       for (auto at = folders.find(path);
            at != folders.end() && at->second.pages.empty() && at->second.subfolders.size() == 1;
            at = folders.find(path)) {
         const std::string& only = at->second.subfolders.front();
         path += "/" + only;
-        name += only + "/";
-        href += PercentEncode(only) + "/";
+        row.name += only + "/";
+        row.href += PercentEncode(only) + "/";
       }
-      WriteRow(out, href + "index.html", name, {}, {});
+      row.href += "index.html";
+      if (const auto last = folders.find(path); last != folders.end())
+        row.about = PackageAbout(last->second);
     }
+    const bool about = std::any_of(subRows.begin(), subRows.end(),
+                                   [](const SubRow& r) { return !r.about.empty(); }) ||
+                       std::any_of(pages.begin(), pages.end(),
+                                   [](const IndexedPage* p) { return !p->about.empty(); });
+    out.WriteLine("<table class=index>");
+    out.WriteLine(std::string("<thead><tr><th scope=col>Name</th><th scope=col>Lines</th><th "
+                              "scope=col>Size</th>") +
+                  (about ? "<th scope=col class=about>Summary</th>" : "") + "</tr></thead>");
+    out.WriteLine("<tbody>");
+    for (const SubRow& row : subRows) WriteRow(out, row.href, row.name, {}, {}, about, row.about);
     for (const IndexedPage* page : pages) {
       WriteRow(out, PercentEncode(LastPart(page->pagePath)), page->name, GroupedDigits(page->lines),
-               ReadableSize(page->bytes));
+               ReadableSize(page->bytes), about, page->about);
     }
     out.WriteLine("</tbody>");
     out.WriteLine("</table>");
