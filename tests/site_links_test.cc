@@ -145,7 +145,9 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
     };
     listRows(usesPage);
     const std::string stem = usesPage.substr(0, usesPage.size() - 5);
-    if (files.count(stem + ".1.html")) EXPECT_EQ(rows, 0) << "a page with parts shows no lines";
+    if (files.count(stem + ".1.html")) {
+      EXPECT_EQ(rows, 0) << "a page with parts shows no lines";
+    }
     for (int part = 1; files.count(stem + "." + std::to_string(part) + ".html"); ++part)
       listRows(stem + "." + std::to_string(part) + ".html");
     EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once

@@ -119,7 +119,12 @@ async function Main() {
       const use = page.locator('h2:target + ul.uses > li').nth(4).locator('a').first();
       const number = await use.textContent();
       await follow(use);
-      const landed = await page.evaluate(() => ({ file: location.pathname.replace(/^.*\//, ''), line: document.querySelector(':target')?.id, text: document.querySelector(':target')?.textContent }));
+      // The line aimed at is the marked one, and the one its number names in the code.
+      const landed = await page.evaluate((n) => ({
+        file: location.pathname.replace(/^.*\//, ''),
+        line: document.querySelector(':target')?.id,
+        text: document.querySelector('pre.code').textContent.split('\n')[n - 1],
+      }), Number(number));
       if (landed.file !== 'Small.java.html' || landed.line !== `L${number}` || !landed.text.includes('Many m4 ')) problems.push(`${how}: use ${number} lands on ${JSON.stringify(landed)}`);
     }
     await context.close();
