@@ -234,8 +234,10 @@ TEST(SiteIndexTest, TheTopListsThePackagesAndCountsReadAsAPersonReadsThem) {
                  "<thead><tr><th scope=col>Package</th><th scope=col>Types</th></tr></thead>\r\n"
                  "<tbody>\r\n"
                  "<tr><td><a href=\"index.html\">(unnamed package)</a></td><td>1</td></tr>\r\n"
-                 "<tr><td><a href=\"main/java/com/x/index.html\">com.x</a></td><td>3</td></tr>\r\n"
-                 "<tr><td><a href=\"test/java/com/x/index.html\">com.x</a></td><td>1</td></tr>\r\n"
+                 "<tr><td><a href=\"main/java/com/x/index.html\">com.x</a> in main/java/com/x/"
+                 "</td><td>3</td></tr>\r\n"
+                 "<tr><td><a href=\"test/java/com/x/index.html\">com.x</a> in test/java/com/x/"
+                 "</td><td>1</td></tr>\r\n"
                  "</tbody>"),
       std::string::npos)
       << index;

@@ -121,13 +121,18 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
       out.WriteLine(std::string("<thead><tr><th scope=col>Package</th><th scope=col>Types</th>") +
                     (about ? "<th scope=col class=about>Summary</th>" : "") + "</tr></thead>");
       out.WriteLine("<tbody>");
-      for (const PackageRow& row : packages) {
+      for (std::size_t k = 0; k < packages.size(); ++k) {
+        const PackageRow& row = packages[k];
+        // A package of several folders says which each row is.
+        const bool several = (k > 0 && packages[k - 1].name == row.name) ||
+                             (k + 1 < packages.size() && packages[k + 1].name == row.name);
         const std::string href =
             row.folder.empty() ? "index.html" : PercentEncodePath(row.folder) + "/index.html";
         out.WriteLine(
             "<tr><td><a href=\"" + href + "\">" +
             (row.name.empty() ? std::string("(unnamed package)") : EscapeMarkup(row.name)) +
-            "</a></td><td>" + GroupedDigits(row.types) + "</td>" +
+            "</a>" + (several ? " in " + NameText(std::string(row.folder) + "/") : std::string()) +
+            "</td><td>" + GroupedDigits(row.types) + "</td>" +
             (about ? "<td class=about>" + EscapeMarkup(row.about) + "</td>" : std::string()) +
             "</tr>");
       }

@@ -9,7 +9,8 @@
 // from the list and follows a use to its line, with the mouse and with
 // Enter: each lands on the part's heading of that file, then on the line of
 // the source's page. The Nu Html Checker finds no error in the uses pages
-// and the top index, and axe-core no violation, in light and dark.
+// and the indexes (with their summaries and the top's packages), and
+// axe-core no violation, in light and dark.
 //
 // Usage: node site_uses_test.mjs --javapage PATH [--work DIR]
 // Exit status and skips as browser_test.mjs.
@@ -29,6 +30,7 @@ function MakeFixture(src) {
   const files = {
     'p/Few.java': 'package p;\n/** Used on a few lines. */\npublic class Few {}\n',
     'p/Many.java': 'package p;\npublic class Many {}\n',
+    'p/package-info.java': '/** The package of the uses. */\npackage p;\n',
     // A long path: its heading must wrap, not run off a narrow page.
     'p/a/very/long/folder/name/that/goes/on/and/on/WithAVeryLongNameIndeed.java':
       'package p;\nclass WithAVeryLongNameIndeed {\n  Few few; // a Few\n  String s = "Few";\n}\n',
@@ -132,13 +134,16 @@ async function Main() {
     for (const colorScheme of ['light', 'dark']) {
       const schemed = await browser.newContext({ colorScheme });
       const checked = await schemed.newPage();
-      for (const target of [...targets, 'index.html']) {
+      for (const target of [...targets, 'index.html', 'p/index.html']) {
         await checked.goto(Url(target));
         for (const violation of await RunAxe(HERE, checked)) problems.push(`axe, ${colorScheme}, ${target}: ${violation}`);
       }
       await schemed.close();
     }
-    for (const error of RunVnu(HERE, [...targets, 'index.html'].map((target) => path.join(dir, target)))) problems.push(error);
+    // The indexes with their summaries and the top's packages.
+    const top = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+    if (!top.includes('<td class=about>The package of the uses.</td>')) problems.push('the top index shows no summary of p');
+    for (const error of RunVnu(HERE, [...targets, 'index.html', 'p/index.html'].map((target) => path.join(dir, target)))) problems.push(error);
   } finally {
     await browser.close();
   }
