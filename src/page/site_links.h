@@ -81,10 +81,6 @@ struct SourceUses {
   }
   /// The number of uses, held or put in the scratch file.
   std::size_t UseCount() const { return spilledAt == NOT_SPILLED ? uses.size() : useCount; }
-  /// The text of `line`, while `text` is held.
-  std::string_view TextOf(const Line& line) const {
-    return std::string_view(text).substr(line.textStart, line.textSize);
-  }
 
   /// Puts lines, uses and text in `spill` and lets them go; false (all
   /// still held) when that fails.

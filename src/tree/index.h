@@ -24,7 +24,7 @@ struct IndexedPage {
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;                ///< the source's size
   std::span<const RecordedType> types{};  ///< the types it declares (the site format)
-  std::string_view about;                 ///< its summary in UTF-8, shown beside it
+  std::string_view about{};               ///< its summary in UTF-8, shown beside it
 };
 
 /// What one folder's index lists: its subfolders' names and its pages.
@@ -64,10 +64,6 @@ std::string PercentEncode(std::string_view name);
 /// A '/'-separated path below the tree's top as a relative link: each
 /// component percent-encoded.
 std::string PercentEncodePath(std::string_view path);
-
-/// Called with one whole message line ("javapage: ...", no line end) for
-/// each failure; the indexes go on.
-using ReportFn = std::function<void(const std::string& message)>;
 
 /// Writes `outDir`/index.html and an index.html in every folder that holds
 /// a page of `pages` (and every folder above it), each atomically, the

@@ -7,25 +7,11 @@
 
 #include "page/page.h"
 #include "page/site_page.h"
+#include "tree/paths.h"
 #include "util/readable.h"
 
 namespace javapage {
 namespace {
-
-std::string_view LastPart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// "../" once for each folder from `folder` up to the top.
-std::string UpFrom(std::string_view folder) {
-  if (folder.empty()) return {};
-  std::string up = "../";
-  for (const char c : folder) {
-    if (c == '/') up += "../";
-  }
-  return up;
-}
 
 // One row of the table: a name that links, the counts (blank for a
 // folder), and with `about` a summary cell.
@@ -98,7 +84,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     return a->name != b->name ? a->name < b->name : a->pagePath < b->pagePath;
   });
 
-  const std::string up = UpFrom(folder);
+  const std::string up = UpFromFolder(folder);
   WriteSiteDocumentStart(
       out, folder.empty() ? NameText(treeName) : SiteTitle(std::string(folder) + "/", treeName),
       up);
@@ -147,10 +133,9 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
       std::string_view about;
     };
     std::vector<SubRow> subRows;
-    const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
     for (const std::string* sub : subs) {
       // Down the chain while a folder holds one subfolder and no page.
-      std::string path = prefix + *sub;
+      std::string path = InFolder(folder, *sub);
       SubRow& row = subRows.emplace_back(SubRow{PercentEncode(*sub) + "/", *sub + "/", {}});
       for (auto at = folders.find(path);
            at != folders.end() && at->second.pages.empty() && at->second.subfolders.size() == 1;
@@ -175,7 +160,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     out.WriteLine("<tbody>");
     for (const SubRow& row : subRows) WriteRow(out, row.href, row.name, {}, {}, about, row.about);
     for (const IndexedPage* page : pages) {
-      WriteRow(out, PercentEncode(LastPart(page->pagePath)), page->name, GroupedDigits(page->lines),
+      WriteRow(out, PercentEncode(LastOf(page->pagePath)), page->name, GroupedDigits(page->lines),
                ReadableSize(page->bytes), about, page->about);
     }
     out.WriteLine("</tbody>");

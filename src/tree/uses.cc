@@ -16,6 +16,7 @@
 #include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/index.h"
+#include "tree/paths.h"
 #include "tree/types.h"
 #include "util/out_buffer.h"
 #include "util/readable.h"
@@ -32,13 +33,6 @@ std::string AsciiLowered(std::string_view text) {
   return lowered;
 }
 
-// A page's path with ".html" left out: the source's path below the top.
-std::string_view SourcePathOf(std::string_view pagePath) {
-  constexpr std::string_view SUFFIX = ".html";
-  if (pagePath.ends_with(SUFFIX)) pagePath.remove_suffix(SUFFIX.size());
-  return pagePath;
-}
-
 // Where the pages' kept lines were put when they were not held: nowhere.
 const platform::ScratchFile NO_SPILL;
 
@@ -53,7 +47,7 @@ class UseMarker final : public TokenSink {
       return;
     }
     out_.Append(USE_MARK_OPEN);
-    AppendEscaped(out_, text);
+    AppendHtmlEscaped(out_, text);
     out_.Append(USE_MARK_CLOSE);
   }
 
@@ -136,7 +130,7 @@ struct UsesPageWriting {
 bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* places,
                 std::string_view typeName, std::uint32_t fileUses, const UsesPageWriting& w,
                 int& error) {
-  constexpr std::string_view UP = "../";
+  const std::string UP = UpFromFolder(USES_FOLDER);
   const std::uint32_t source = places[chunk.first].source;
   const std::string_view page = w.sources.pagePath(source);
   std::string link(UP);
@@ -197,7 +191,7 @@ std::vector<std::uint32_t> FileUseCounts(const UsesPageLayout& layout) {
 bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, std::size_t count,
                    const UsesPageLayout& layout, std::string_view name, std::string_view fileName,
                    const UsesPageWriting& w, int& error) {
-  constexpr std::string_view UP = "../";
+  const std::string UP = UpFromFolder(USES_FOLDER);
   WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), w.treeName), UP);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(w.treeName, "Uses of " + std::string(name), UP));
@@ -252,7 +246,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
 bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
                    const UsesPageLayout& layout, std::size_t part, std::string_view name,
                    std::string_view fileName, const UsesPageWriting& w, int& error) {
-  constexpr std::string_view UP = "../";
+  const std::string UP = UpFromFolder(USES_FOLDER);
   const std::string what = "Uses of " + std::string(name) + ", part " + std::to_string(part) +
                            " of " + std::to_string(layout.parts);
   WriteSiteDocumentStart(out, SiteTitle(what, w.treeName), UP);
@@ -311,7 +305,8 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
       names[order[k]] += std::to_string(same);
     }
   }
-  for (const TypeId t : order) names[t] += ".html";
+  // A name longer than a file system holds is made shorter, links and all.
+  for (const TypeId t : order) names[t] = BoundedName(names[t], ".html");
   return names;
 }
 
@@ -333,9 +328,7 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
   for (const std::string& name : usesFileNames) {
     mark(targets.usesAt);
     if (name.empty()) continue;
-    targets.pool += USES_FOLDER;
-    targets.pool += '/';
-    targets.pool += PercentEncode(name);
+    targets.pool += InFolder(USES_FOLDER, PercentEncode(name));
   }
   mark(targets.usesAt);
   targets.pool.shrink_to_fit();
@@ -376,29 +369,25 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
 
 template <typename Visit>
 bool UsesIndex::InParts(const Visit& visit) {
-  std::atomic<std::size_t> nextPart{0};
-  std::atomic<bool> outOfMemory{false};
   std::atomic<int> failed{0};
-  RunOnThreads(
-      static_cast<unsigned>(parts_),
-      [&] {
-        std::vector<SourceUses::Use> buffer;
+  std::vector<std::vector<SourceUses::Use>> buffers(parts_);
+  ForEachParallel(
+      static_cast<unsigned>(parts_), parts_,
+      [&](unsigned worker, std::size_t p) {
+        std::vector<SourceUses::Use>& buffer = buffers[worker];
         std::span<const SourceUses::Use> found;
-        for (std::size_t p; !outOfMemory && failed == 0 && (p = nextPart.fetch_add(1)) < parts_;) {
-          for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
-               ++k) {
-            int error = 0;
-            if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
-              int none = 0;
-              failed.compare_exchange_strong(none, error);
-              return;
-            }
-            for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
+        for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
+             ++k) {
+          int error = 0;
+          if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
+            int none = 0;
+            failed.compare_exchange_strong(none, error);
+            return;
           }
+          for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
         }
       },
-      [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
+      [&failed] { return failed == 0; });
   error_ = failed;
   return error_ == 0;
 }
@@ -458,7 +447,8 @@ void StagedUsesFolder::MakeSome() {
     std::uint8_t expected = NOT_MADE;
     if (!state_[type].compare_exchange_strong(expected, MAKING)) continue;  // its writer's
     // Not made: its writer makes it.
-    state_[type].store(folder_.MakeEmpty((*names_)[type]) ? MADE : WRITER,
+    const std::string& name = (*names_)[type];
+    state_[type].store(IsFileName(name) && folder_.MakeEmpty(name) ? MADE : WRITER,
                        std::memory_order_release);
   }
 }
@@ -511,69 +501,72 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
   std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
   std::vector<TypeId> types;  // of the window being written
-  std::atomic<unsigned> nextThread{0};
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false}, outOfMemory{false};
-  const auto loop = [&] {
-    std::vector<WrittenFile>& mine = done[nextThread.fetch_add(1)];
+  std::atomic<bool> failed{false};
+  // What each thread keeps from one page to the next: the escaped text, a
+  // file's lines read back from `spill`.
+  struct Buffers {
     OutBuffer escaped;
-    // A file's lines read back from `spill`.
     std::vector<SourceUses::Line> lineBuffer;
     std::string textBuffer;
-    const UsesPageWriting writing{table,    sources, uses,       spill ? *spill : NO_SPILL,
-                                  treeName, escaped, lineBuffer, textBuffer};
-    try {
-      for (std::size_t k;
-           !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
-        const TypeId type = types[k];
-        const std::string& name = usesFileNames[type];
-        std::string shown;
-        AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
-        std::size_t count = 0;
-        const UsesIndex::Place* places = index.PlacesOf(type, count);
-        const UsesPageLayout layout(places, count);
-        // The page, then its parts; a staged name is the page's only.
-        for (std::size_t part = 0; part <= layout.parts; ++part) {
-          const std::string fileName = part == 0 ? name : PartName(name, part);
-          const std::string below = std::string(USES_FOLDER) + "/" + fileName;
-          const std::string path = shownFolder + fileName;
-          platform::NewFile file;
-          const bool fill = part == 0 && staged && staged->TakeMade(type);
-          bool ok = fill ? file.Fill(folder, fileName) : file.Create(folder, fileName);
-          int readError = 0;
-          if (ok) {
-            BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-            const bool whole = part == 0 ? WriteUsesPage(out, type, places, count, layout, shown,
-                                                         name, writing, readError)
-                                         : WriteUsesPart(out, type, places, layout, part, shown,
-                                                         name, writing, readError);
-            if (!whole) {
-              file.Discard();
-              report(FailureLine(path, "cannot read back the lines of its uses", readError));
-              failed = true;
-              continue;
-            }
-            ok = out.Flush();
-          }
-          if (ok && fill) ok = file.Commit();
-          if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-          if (!ok || (!fill &&
-                      !PlaceTreeFile(folder, fileName, file, record ? record->Find(below) : nullptr,
-                                     path, "cannot write the uses page", report))) {
-            failed = true;
-            continue;
-          }
-          mine.push_back({below, file.digest()});
+  };
+  std::vector<Buffers> buffers(done.size());
+  const auto write = [&](unsigned worker, std::size_t k) {
+    std::vector<WrittenFile>& mine = done[worker];
+    Buffers& kept = buffers[worker];
+    const TypeId type = types[k];
+    const std::string& name = usesFileNames[type];
+    const std::string path = shownFolder + name;
+    if (!IsFileName(name)) {
+      report(LeavesTopLine(path));
+      failed = true;
+      return;
+    }
+    std::string shown;
+    AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
+    std::size_t count = 0;
+    const UsesIndex::Place* places = index.PlacesOf(type, count);
+    const UsesPageLayout layout(places, count);
+    const UsesPageWriting writing{
+        table,        sources,         uses,           spill ? *spill : NO_SPILL, treeName,
+        kept.escaped, kept.lineBuffer, kept.textBuffer};
+    // The page, then its parts; a staged name is the page's only.
+    for (std::size_t part = 0; part <= layout.parts; ++part) {
+      const std::string fileName = part == 0 ? name : PartName(name, part);
+      const std::string fileBelow = InFolder(USES_FOLDER, fileName);
+      const std::string filePath = shownFolder + fileName;
+      platform::NewFile file;
+      const bool fill = part == 0 && staged && staged->TakeMade(type);
+      bool ok = fill ? file.Fill(folder, fileName) : file.Create(folder, fileName);
+      int readError = 0;
+      if (ok) {
+        BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+        const bool whole =
+            part == 0
+                ? WriteUsesPage(out, type, places, count, layout, shown, name, writing, readError)
+                : WriteUsesPart(out, type, places, layout, part, shown, name, writing, readError);
+        if (!whole) {
+          file.Discard();
+          report(FailureLine(filePath, "cannot read back the lines of its uses", readError));
+          failed = true;
+          return;
         }
+        ok = out.Flush();
       }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+      if (ok && fill) ok = file.Commit();
+      if (!ok) report(FailureLine(filePath, "cannot write the uses page", file.error()));
+      if (!ok || (!fill &&
+                  !PlaceTreeFile(folder, fileName, file, record ? record->Find(fileBelow) : nullptr,
+                                 filePath, "cannot write the uses page", report))) {
+        failed = true;
+        return;
+      }
+      mine.push_back({fileBelow, file.digest()});
     }
   };
   // A window of the index after another, each on the threads.
   bool unread = false;
-  for (TypeId from = 0, to; from < typeCount && !outOfMemory && !platform::Interrupted();
-       from = to) {
+  bool outOfMemory = false;
+  for (TypeId from = 0, to; from < typeCount && !platform::Interrupted(); from = to) {
     to = index.WindowEnd(from);
     if (!index.Gather(from, to)) {
       report(
@@ -588,11 +581,14 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     // The longest first: the last to end is then no long one begun late.
     std::stable_sort(types.begin(), types.end(),
                      [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
-    nextThread = 0;
-    next = 0;
     const auto threads =
         std::max(1u, static_cast<unsigned>(std::min<std::size_t>(done.size(), types.size())));
-    RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+    try {
+      ForEachParallel(threads, types.size(), write, [] { return !platform::Interrupted(); });
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;  // the index and the staged folder are let go of first
+      break;
+    }
   }
   index.Gather(0, 0);                // the last window's places go
   if (staged) staged->StopMaking();  // it made names beside the writers until now
