@@ -216,11 +216,16 @@ TEST(SiteIndexTest, TheTopListsThePackagesAndCountsReadAsAPersonReadsThem) {
   const RecordedType y[] = {{1, TypeKind::INTERFACE, "com.x", "", "B"}};
   const RecordedType t[] = {{1, TypeKind::CLASS, "com.x", "", "ATest"}};
   const RecordedType top[] = {{1, TypeKind::ENUM, "", "", "<E>"}};
+  ManifestEntry recorded[4];
+  recorded[0].types = x;
+  recorded[1].types = y;
+  recorded[2].types = t;
+  recorded[3].types = top;
   const std::vector<IndexedPage> pages = {
-      {"main/java/com/x/A.java.html", "A.java", 134900, 4959543, x},
-      {"main/java/com/x/B.java.html", "B.java", 1, 1, y},
-      {"test/java/com/x/ATest.java.html", "ATest.java", 2, 2, t},
-      {"E.java.html", "E.java", 3, 3, top},
+      {"main/java/com/x/A.java.html", "A.java", 134900, 4959543, &recorded[0]},
+      {"main/java/com/x/B.java.html", "B.java", 1, 1, &recorded[1]},
+      {"test/java/com/x/ATest.java.html", "ATest.java", 2, 2, &recorded[2]},
+      {"E.java.html", "E.java", 3, 3, &recorded[3]},
   };
   for (const IndexedPage& page : pages) scratch.Write(fs::path("out") / page.pagePath, "page");
   const fs::path out = scratch.path() / "out";

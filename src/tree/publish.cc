@@ -156,7 +156,8 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
             replaced.begin(), replaced.end(), entry,
             [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; }))
       continue;
-    if (standing.Stands(entry.path)) kept.push_back(InXxh3(standing.folder(), standing.name(), entry));
+    if (standing.Stands(entry.path))
+      kept.push_back(InXxh3(standing.folder(), standing.name(), entry));
   }
   return kept;
 }
@@ -312,9 +313,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   pages.reserve(written.size() + earlier.size());
   for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
     for (const ManifestEntry& entry : *from) {
-      if (entry.page)
-        pages.push_back(
-            {entry.path, entry.name, entry.lines, entry.bytes, entry.types, entry.about});
+      if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes, &entry});
     }
   }
   // The uses folder's names go on being made beside the indexes.
@@ -376,6 +375,8 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   // A record of another version is left as it is, for the javapage that
   // wrote it.
   if (recordStatus != Manifest::Status::OTHER_VERSION) {
+    // Room for all at once: a tree of many pages grows by no copy of them.
+    written.reserve(written.size() + indexes.size() + others.size() + earlier.size());
     for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
       for (const WrittenFile& file : *files)
         written.push_back({file.path, file.digest, false, 0, 0, {}, {}});

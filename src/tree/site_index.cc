@@ -27,7 +27,7 @@ void WriteRow(LineSink& out, const std::string& href, std::string_view name,
 // The summary of a folder's package: its package-info.java's, if it has one.
 std::string_view PackageAbout(const IndexFolder& folder) {
   for (const IndexedPage* page : folder.pages) {
-    if (page->name == "package-info.java") return page->about;
+    if (page->name == "package-info.java") return page->about();
   }
   return {};
 }
@@ -44,7 +44,7 @@ std::vector<PackageRow> PackagesOf(const IndexFolders& folders) {
   std::map<std::pair<std::string_view, std::string_view>, std::uint64_t> counted;
   for (const auto& [folder, listing] : folders) {
     for (const IndexedPage* page : listing.pages) {
-      for (const RecordedType& type : page->types) ++counted[{type.package, folder}];
+      for (const RecordedType& type : page->types()) ++counted[{type.package, folder}];
     }
   }
   std::vector<PackageRow> rows;
@@ -152,7 +152,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     const bool about = std::any_of(subRows.begin(), subRows.end(),
                                    [](const SubRow& r) { return !r.about.empty(); }) ||
                        std::any_of(pages.begin(), pages.end(),
-                                   [](const IndexedPage* p) { return !p->about.empty(); });
+                                   [](const IndexedPage* p) { return !p->about().empty(); });
     out.WriteLine("<table class=index>");
     out.WriteLine(std::string("<thead><tr><th scope=col>Name</th><th scope=col>Lines</th><th "
                               "scope=col>Size</th>") +
@@ -161,7 +161,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     for (const SubRow& row : subRows) WriteRow(out, row.href, row.name, {}, {}, about, row.about);
     for (const IndexedPage* page : pages) {
       WriteRow(out, PercentEncode(LastOf(page->pagePath)), page->name, GroupedDigits(page->lines),
-               ReadableSize(page->bytes), about, page->about);
+               ReadableSize(page->bytes), about, page->about());
     }
     out.WriteLine("</tbody>");
     out.WriteLine("</table>");
