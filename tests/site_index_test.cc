@@ -111,6 +111,11 @@ TEST(SiteIndexTest, ChainsOfSingleEntryFoldersAreOneLinkToTheirLastFolder) {
       {"a folder with a page and one subfolder is no chain",
        {{"a/A.java.html", 1, 1}, {"a/b/B.java.html", 2, 2}},
        {{"", {"a/index.html a/  "}}, {"a", {"b/index.html b/  ", "A.java.html A.java 1 1 byte"}}}},
+      {"a chain stops after sixteen folders, where the next index goes on",
+       {{"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/T.java.html", 1, 1}},
+       {{"", {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/index.html a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/  "}},
+        {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p", {"q/r/s/t/index.html q/r/s/t/  "}},
+        {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q", {"r/s/t/index.html r/s/t/  "}}}},
       {"names that need encoding, in byte order",
        {{"x y/z/Z.java.html", 1, 1}, {"B/b.java.html", 1, 1}, {"a/a.java.html", 1, 1}},
        {{"", {"B/index.html B/  ", "a/index.html a/  ", "x%20y/z/index.html x y/z/  "}},
@@ -238,7 +243,6 @@ TEST(SiteIndexTest, TheTopListsThePackagesAndCountsReadAsAPersonReadsThem) {
       index.find("<caption>Packages</caption>\r\n"
                  "<thead><tr><th scope=col>Package</th><th scope=col>Types</th></tr></thead>\r\n"
                  "<tbody>\r\n"
-                 "<tr><td><a href=\"index.html\">(unnamed package)</a></td><td>1</td></tr>\r\n"
                  "<tr><td><a href=\"main/java/com/x/index.html\">com.x</a> in main/java/com/x/"
                  "</td><td>3</td></tr>\r\n"
                  "<tr><td><a href=\"test/java/com/x/index.html\">com.x</a> in test/java/com/x/"

@@ -294,6 +294,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   run.types.KeepPages(kept);
   const PageTypes runTypes(run.types, sources.size());
   std::vector<ManifestEntry> written;
+  written.reserve(static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true)));
   std::uint64_t lines = 0, bytes = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!kept[i]) continue;
@@ -302,6 +303,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     lines += written.back().lines;
     bytes += written.back().bytes;
   }
+  std::vector<ManifestEntry>().swap(run.pages);  // all in `written` now
   RunSummary summary;
   summary.pages = written.size();
   summary.lines = lines;

@@ -103,7 +103,7 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
 /// What a run over `sources` wrote, for the files at the tree's end.
 struct RunPages {
   /// By source: its page's entry (types aside), or one with an empty path
-  /// when its page was not written.
+  /// when its page was not written. EndTree lets them go once it holds them.
   std::vector<ManifestEntry> pages;
   /// The types of the sources (TypeList::Entry::page a source's index), unsorted.
   TypeList types;

@@ -44,7 +44,9 @@ std::vector<PackageRow> PackagesOf(const IndexFolders& folders) {
   std::map<std::pair<std::string_view, std::string_view>, std::uint64_t> counted;
   for (const auto& [folder, listing] : folders) {
     for (const IndexedPage* page : listing.pages) {
-      for (const RecordedType& type : page->types()) ++counted[{type.package, folder}];
+      // The unnamed package is no package to choose: its sources are in the folders' rows.
+      for (const RecordedType& type : page->types())
+        if (!type.package.empty()) ++counted[{type.package, folder}];
     }
   }
   std::vector<PackageRow> rows;
@@ -115,9 +117,8 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
         const std::string href =
             row.folder.empty() ? "index.html" : PercentEncodePath(row.folder) + "/index.html";
         out.WriteLine(
-            "<tr><td><a href=\"" + href + "\">" +
-            (row.name.empty() ? std::string("(unnamed package)") : EscapeMarkup(row.name)) +
-            "</a>" + (several ? " in " + NameText(std::string(row.folder) + "/") : std::string()) +
+            "<tr><td><a href=\"" + href + "\">" + EscapeMarkup(row.name) + "</a>" +
+            (several ? " in " + NameText(std::string(row.folder) + "/") : std::string()) +
             "</td><td>" + GroupedDigits(row.types) + "</td>" +
             (about ? "<td class=about>" + EscapeMarkup(row.about) + "</td>" : std::string()) +
             "</tr>");
@@ -134,12 +135,15 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     };
     std::vector<SubRow> subRows;
     for (const std::string* sub : subs) {
-      // Down the chain while a folder holds one subfolder and no page.
+      // Down the chain while a folder holds one subfolder and no page, for
+      // at most CHAIN_FOLDERS folders: the folder it ends at lists the rest.
       std::string path = InFolder(folder, *sub);
       SubRow& row = subRows.emplace_back(SubRow{PercentEncode(*sub) + "/", *sub + "/", {}});
+      std::size_t shown = 1;
       for (auto at = folders.find(path);
-           at != folders.end() && at->second.pages.empty() && at->second.subfolders.size() == 1;
-           at = folders.find(path)) {
+           shown < CHAIN_FOLDERS && at != folders.end() && at->second.pages.empty() &&
+           at->second.subfolders.size() == 1;
+           at = folders.find(path), ++shown) {
         const std::string& only = at->second.subfolders.front();
         path += "/" + only;
         row.name += only + "/";
