@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "format/site_text.h"
+#include "highlight/declarations.h"
 #include "tree/types.h"
 #include "tree/walk.h"
 #include "xref/types_table.h"
@@ -22,6 +23,37 @@ enum class SourceBytes : std::uint8_t {
   UNREAD,    ///< not read: it could not be opened or read, or it can be read once only
   UTF8,      ///< valid UTF-8 throughout
   NOT_UTF8,  ///< not valid UTF-8: a site page reads it as windows-1252
+};
+
+/// What one read of a source found, besides its declarations.
+struct SourceScan {
+  std::uint64_t lines = 0;  ///< as its page splits them
+  std::uint64_t bytes = 0;  ///< all of them, those after a 0x1A too
+  /// How its names and lines read; none: not read.
+  std::optional<SourceCharset> charset;
+  /// UNREAD, NOT_UTF8 when no charset was asked and the bytes are not valid
+  /// UTF-8, else UTF8.
+  SourceBytes verdict = SourceBytes::UNREAD;
+};
+
+/// Reads sources for their declarations, one after another, keeping its
+/// buffers from one to the next.
+class SourceScanner {
+ public:
+  /// Reads the source at `path` once, whole, split into lines as its page
+  /// splits them: its declarations into `declarations`, the rest into
+  /// `found`. Names read as `sourceCharset` says, or, without it, as UTF-8
+  /// where every byte (those after a 0x1A too) is valid UTF-8 and else as
+  /// windows-1252: the site page's own decision. Returns 0, or the error
+  /// that left it unread; a source that can be read once only (a pipe, a
+  /// device) is left unread with 0, as its page reads it. Unread, it
+  /// declares nothing and `found` says so.
+  int Scan(const std::string& path, std::optional<SourceCharset> sourceCharset,
+           Declarations& declarations, SourceScan& found);
+
+ private:
+  DeclarationReader reader_;
+  std::string rest_;
 };
 
 /// What the pass found in the tree.

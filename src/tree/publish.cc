@@ -48,7 +48,7 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
   TreeOptions options = asked;
   options.jobs = WorkersForDescriptors(asked.jobs);
   platform::WatchInterrupts();
-  Progress progress(options.progress, platform::ErrTerminalWidth());
+  Progress progress(options.progressStyle, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
   const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
@@ -236,24 +236,24 @@ int Publish(const TreeOptions& asked) {
       uses.resize(sources.size());
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
-                treeName, &record};
-    if (site) job.sourceBytes = &declared.bytes;
+                treeName, record};
+    if (site) job.sourceBytes = declared.bytes;
     // The lines the uses pages show wait on disk, unnamed in the output
     // folder, rather than in memory: they grow with the tree.
     platform::ScratchFile spill;
     bool spilled = false;
     StagedUsesFolder staged;
     bool staging = false;
+    PageJobLinks jobLinks{.targets = targets, .uses = uses};
     if (linked) {
-      job.links = &targets;
-      job.uses = &uses;
       platform::TreeFolder top;
       if (top.Open(options.outDir, {}, false)) {
         spilled = spill.Open(top);
         staging = staged.Stage(top, usesFileNames, sources.size());
       }
-      if (spilled) job.usesSpill = &spill;
-      if (staging) job.usesNames = &staged;
+      if (spilled) jobLinks.usesSpill = &spill;
+      if (staging) jobLinks.usesNames = &staged;
+      job.links = &jobLinks;
     }
     const Converted results = ConvertWatched(job, jobs, progress, report);
 

@@ -255,8 +255,13 @@ std::vector<TypesPart> TypesParts(const TypeList& types, std::size_t perPart) {
       part.label = g < 26 ? letter : "Other";
       part.file = letter;
       if (n > 1) {
-        part.label += " " + std::to_string(n);
-        part.file += "-" + std::to_string(n);
+        // Appended a piece at a time: gcc 12 sees a false overlap in
+        // `" " + std::to_string(n)`.
+        const std::string number = std::to_string(n);
+        part.label += ' ';
+        part.label += number;
+        part.file += '-';
+        part.file += number;
       }
       part.file += ".html";
       const std::size_t to = std::min(groups[g].size(), from + perPart);

@@ -97,7 +97,8 @@ void LinkResolver::AddLine(std::string_view line) {
     return;
   }
   text_ += line;
-  ScanTokensModern(scanState_, std::string_view(text_).substr(lineStart_), *this);
+  lineText_ = line;
+  ScanTokensModern(scanState_, line, *this);
 }
 
 void LinkResolver::Push(char kind, std::size_t offset, std::size_t size) {
@@ -105,12 +106,29 @@ void LinkResolver::Push(char kind, std::size_t offset, std::size_t size) {
                         ? Classify(std::string_view(text_).substr(offset, size))
                         : Word::OTHER;
   toks_.push_back(Tok{line_, static_cast<std::uint32_t>(offset - lineStart_),
-                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), kind,
-                      word});
+                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
+                      static_cast<std::uint32_t>(size), kind, word});
 }
 
 void LinkResolver::Add(Token kind, std::string_view text) {
-  const std::size_t offset = static_cast<std::size_t>(text.data() - text_.data());
+  const std::size_t offset = lineStart_ + static_cast<std::size_t>(text.data() - lineText_.data());
+  if (kind == Token::COMMENT || text.find('\\') == std::string_view::npos) [[likely]] {
+    AddAt(kind, text, offset);
+    return;
+  }
+  // Written with a Unicode escape: read as the token javac reads, its bytes
+  // kept after the line's; linked where it stands on the line, as written.
+  const std::size_t first = toks_.size();
+  const std::size_t at = text_.size();
+  TranslateEscapes(text, text_);
+  AddAt(kind, std::string_view(text_).substr(at), at);
+  for (std::size_t k = first; k < toks_.size(); ++k) {
+    toks_[k].column = static_cast<std::uint32_t>(offset - lineStart_);
+    toks_[k].width = static_cast<std::uint32_t>(text.size());
+  }
+}
+
+void LinkResolver::AddAt(Token kind, std::string_view text, std::size_t offset) {
   switch (kind) {
     case Token::COMMENT:
       return;
@@ -447,7 +465,7 @@ void LinkResolver::Declare(std::size_t i) {
     }
   }
   if (id == NO_ID) return;
-  links_.push_back(Link{t.line, t.column, t.size, id, true});
+  links_.push_back(Link{t.line, t.column, t.width, id, true});
   const TypesTable::Type& type = table_.TypeOf(id);
   if (type.local) {
     const bool member = !frames_.empty() && frames_.back().typeBody && parenDepth_ == 0;
@@ -599,6 +617,11 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     }
     if (!typeContext && IsVariable(first)) return end;
   }
+  // An import names types by their canonical names, member types where
+  // they are declared; but a single static import's last name may be an
+  // inherited member.
+  const bool inheritedLast = canonical && i > 0 && Text(toks_[i - 1]) == "static" &&
+                             !(KindAt(end + 1) == '.' && KindAt(end + 2) == '*');
   for (std::size_t k = i; k <= end; k += 2) {
     const Tok& part = toks_[k];
     const std::string_view name = Text(part);
@@ -608,10 +631,12 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
         break;
       }
       if (type != NO_ID) {
-        type = FindMember(type, name);
+        type = canonical && !(inheritedLast && k == end) ? table_.DeclaredMember(type, name)
+                                                         : FindMember(type, name);
         if (type == NO_ID) break;
       } else {
-        type = table_.TopLevel(package, name);
+        // The unnamed package's types are in scope only of its own sources.
+        if (package != 0 || table_.PackageOf(source_) == 0) type = table_.TopLevel(package, name);
         if (type == NO_ID) {
           package = table_.Subpackage(package, name);
           if (package == NO_ID) break;
@@ -623,7 +648,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
       if (package == NO_ID) break;
       continue;
     }
-    links_.push_back(Link{part.line, part.column, part.size, type, false});
+    links_.push_back(Link{part.line, part.column, part.width, type, false});
   }
   if (type != NO_ID && after == '<') NoteQualifiedAfterArguments(end + 1, type);
   if (type != NO_ID && constructor) NoteAnonymousBody(end + 1, type);
@@ -753,15 +778,24 @@ bool LinkResolver::IsVariable(std::string_view name) const {
   return false;
 }
 
-TypeId LinkResolver::FindMember(TypeId owner, std::string_view name, int depth) const {
+TypeId LinkResolver::FindMember(TypeId owner, std::string_view name) const {
+  std::vector<TypeId> visited;
+  return FindMember(owner, name, 0, visited);
+}
+
+TypeId LinkResolver::FindMember(TypeId owner, std::string_view name, int depth,
+                                std::vector<TypeId>& visited) const {
   if (owner == NO_ID || depth > MAX_DEPTH) return NO_ID;
   if (!table_.TypeOf(owner).local) return table_.Member(owner, name, table_.PackageOf(source_));
   for (const auto& [o, m] : localMembers_) {
     if (o == owner && table_.Name(m) == name) return m;
   }
+  // A local type reached again has nothing new to give (see TypesTable::Member).
+  if (std::find(visited.begin(), visited.end(), owner) != visited.end()) return NO_ID;
+  visited.push_back(owner);
   for (const auto& [o, s] : localSupers_) {
     if (o != owner) continue;
-    const TypeId m = FindMember(s, name, depth + 1);
+    const TypeId m = FindMember(s, name, depth + 1, visited);
     if (m != NO_ID) return m;
   }
   return NO_ID;
@@ -771,7 +805,8 @@ TypeId LinkResolver::ResolveDotted(std::string_view dotted) const {
   std::size_t dot = dotted.find('.');
   TypeId type = NO_ID;
   if (FindType(dotted.substr(0, dot), type) != Found::TYPE) {
-    return dot == std::string_view::npos ? NO_ID : table_.FindCanonical(dotted);
+    return dot == std::string_view::npos ? NO_ID
+                                         : table_.FindCanonical(dotted, table_.PackageOf(source_));
   }
   while (dot != std::string_view::npos && type != NO_ID) {
     dotted.remove_prefix(dot + 1);

@@ -97,6 +97,7 @@ class LinkResolver final : private TokenSink {
     std::uint32_t column;
     std::uint32_t offset;  // in text_
     std::uint32_t size;
+    std::uint32_t width;  // on its line: more than size where written with a Unicode escape
     char kind;  // 'w' name, 'a' annotation name, 'k' keyword, 'x' literal, else the punctuation
     Word word;  // of a name or keyword
   };
@@ -112,6 +113,7 @@ class LinkResolver final : private TokenSink {
   enum class Found : std::uint8_t { TYPE, SHADOWED, NONE };
 
   void Add(Token kind, std::string_view text) override;
+  void AddAt(Token kind, std::string_view text, std::size_t offset);
   void Push(char kind, std::size_t offset, std::size_t size);
   void Walk();
   void FindDeclarators();
@@ -126,7 +128,9 @@ class LinkResolver final : private TokenSink {
   void AddVariable(std::string_view name);
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
-  TypeId FindMember(TypeId owner, std::string_view name, int depth = 0) const;
+  TypeId FindMember(TypeId owner, std::string_view name) const;
+  TypeId FindMember(TypeId owner, std::string_view name, int depth,
+                    std::vector<TypeId>& visited) const;
   TypeId ResolveDotted(std::string_view dotted) const;
   std::string_view Text(const Tok& t) const {
     return std::string_view(text_).substr(t.offset, t.size);
@@ -136,7 +140,8 @@ class LinkResolver final : private TokenSink {
   const TypesTable& table_;
   std::uint32_t source_ = 0;
   ModernScanState scanState_;
-  std::string text_;
+  std::string text_;           // the lines, and the tokens written with escapes translated
+  std::string_view lineText_;  // the line being scanned
   std::vector<Tok> toks_;
   std::uint32_t line_ = 0;
   std::size_t lineStart_ = 0;

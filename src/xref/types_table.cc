@@ -183,7 +183,9 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
   javaLangRecord_ = TopLevel(javaLang_, "Record");
 
   // Each source's imports on their own: on many threads at once, the names
-  // being indexed already.
+  // being indexed already. An import names a type by its canonical name,
+  // through member types where they are declared: nothing here needs the
+  // supertypes, which are resolved after, in the scope of these imports.
   const auto resolveImports = [this](std::uint32_t s) {
     for (std::uint32_t k = 0; k < sources_[s].importCount; ++k) {
       ResolvedImport& r = imports_[sources_[s].imports + k];
@@ -192,7 +194,7 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
         const std::size_t dot = name.rfind('.');
         if (dot != std::string_view::npos) name = name.substr(0, dot);
       }
-      r.type = FindCanonical(name);
+      r.type = FindCanonical(name, sources_[s].package, true);
       if (r.onDemand && r.type == NO_ID) r.package = FindPackage(name);
     }
     // Single imports by their last name, then the on-demand ones in order.
@@ -270,10 +272,11 @@ TypeId TypesTable::FindQualified(std::uint32_t source, TypeId type, std::string_
   TypeId current = FindSimple(source, types_[type].enclosing, first);
   if (current == NO_ID) {
     if (rest.empty()) return NO_ID;
-    return FindCanonical(dotted);
+    return FindCanonical(dotted, types_[type].package);
   }
   while (!rest.empty() && current != NO_ID) {
-    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0);
+    std::vector<TypeId> visited;
+    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0, visited);
   }
   return current;
 }
@@ -284,7 +287,8 @@ TypeId TypesTable::FindSimple(std::uint32_t source, TypeId enclosing, std::strin
       if (Parameter(e, k) == name) return NO_ID;
     }
     if (types_[e].local) continue;
-    const TypeId m = MemberResolving(e, name, NO_ID, 0);
+    std::vector<TypeId> visited;
+    const TypeId m = MemberResolving(e, name, NO_ID, 0, visited);
     if (m != NO_ID) return m;
   }
   return FindInSource(source, name);
@@ -297,17 +301,28 @@ TypeId TypesTable::Inherited(TypeId member, PackageId from, int depth) const {
   return m.isPublic || m.isProtected || m.package == from ? member : NO_ID;
 }
 
-TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth) {
+TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth,
+                                   std::vector<TypeId>& visited) {
   if (depth > MAX_DEPTH) return NO_ID;
   if (from == NO_ID) from = types_[owner].package;
   const TypeId declared = DeclaredMember(owner, name);
   if (declared != NO_ID) return Inherited(declared, from, depth);
+  if (!FirstVisit(owner, visited)) return NO_ID;
   Resolve(owner);
   for (std::uint32_t k = 0; k < superCount_[owner]; ++k) {
-    const TypeId m = MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1);
+    const TypeId m =
+        MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1, visited);
     if (m != NO_ID) return m;
   }
   return NO_ID;
+}
+
+bool TypesTable::FirstVisit(TypeId type, std::vector<TypeId>& visited) {
+  // A type reached again, by two ways (or round a cycle javac rejects), has
+  // nothing new to give: without this a lookup could take exponential time.
+  if (std::find(visited.begin(), visited.end(), type) != visited.end()) return false;
+  visited.push_back(type);
+  return true;
 }
 
 TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) const {
@@ -317,12 +332,14 @@ TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) c
     const TypesTable& table;
     PackageId from;
     std::uint64_t bit;
-    TypeId Find(TypeId owner, std::string_view name, int depth) const {
+    std::vector<TypeId> visited{};
+    TypeId Find(TypeId owner, std::string_view name, int depth) {
       if (depth > MAX_DEPTH) return NO_ID;
-      // Empty while Finish resolves the imports.
+      // Empty while Finish resolves the supertypes.
       if (!table.memberNames_.empty() && (table.memberNames_[owner] & bit) == 0) return NO_ID;
       const TypeId declared = table.DeclaredMember(owner, name);
       if (declared != NO_ID) return table.Inherited(declared, from, depth);
+      if (!FirstVisit(owner, visited)) return NO_ID;
       std::size_t count = 0;
       const TypeId* supers = table.Supertypes(owner, count);
       for (std::size_t k = 0; k < count; ++k) {
@@ -357,18 +374,18 @@ TypeId TypesTable::DeclaredMember(TypeId owner, std::string_view name) const {
   return found == children_.end() ? NO_ID : found->second;
 }
 
-TypeId TypesTable::FindCanonical(std::string_view dotted) const {
+TypeId TypesTable::FindCanonical(std::string_view dotted, PackageId from, bool declared) const {
   PackageId package = 0;
   TypeId type = NO_ID;
   std::string_view rest = dotted;
   while (!rest.empty()) {
     const std::string_view part = FirstPart(rest, rest);
     if (type != NO_ID) {
-      type = Member(type, part);
+      type = declared ? DeclaredMember(type, part) : Member(type, part);
       if (type == NO_ID) return NO_ID;
       continue;
     }
-    type = TopLevel(package, part);
+    if (package != 0 || from == 0) type = TopLevel(package, part);
     if (type != NO_ID) continue;
     package = Subpackage(package, part);
     if (package == NO_ID) return NO_ID;

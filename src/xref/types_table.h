@@ -117,9 +117,11 @@ class TypesTable {
   /// then java.lang.Enum for an enum and java.lang.Record for a record when it holds them.
   const TypeId* Supertypes(TypeId type, std::size_t& count) const;
 
-  /// Resolves a canonical dotted name, longest package first then member
-  /// types: the type it names, or NO_ID.
-  TypeId FindCanonical(std::string_view dotted) const;
+  /// Resolves a dotted name, longest package first then member types: the
+  /// type it names, or NO_ID. The unnamed package's types are in scope only
+  /// of code in it (`from` 0). With `declared`, the canonical name that an
+  /// import requires: each member type where it is declared, none inherited.
+  TypeId FindCanonical(std::string_view dotted, PackageId from = 0, bool declared = false) const;
 
   /// The type `name` as a simple name in the scope of a source's top level:
   /// single-type and static imports, its package, on-demand imports,
@@ -181,7 +183,9 @@ class TypesTable {
   PackageId AddPackage(std::string_view dotted);
   TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
   TypeId FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name);
-  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth);
+  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth,
+                         std::vector<TypeId>& visited);
+  static bool FirstVisit(TypeId type, std::vector<TypeId>& visited);
   TypeId Inherited(TypeId member, PackageId from, int depth) const;
   void Resolve(TypeId type);
 
