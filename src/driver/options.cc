@@ -122,6 +122,9 @@ constexpr OptionSpec OPTIONS[] = {
      "  --jobs=N            convert N sources at once (default, and 0: one per usable core)"},
     {"background", true, Scope::ANY, "", Keep<&TreeOptions::background>,
      "  --background=IMG    every page's background image"},
+    {"title", true, Scope::TREE, "a text", Keep<&TreeOptions::title>,
+     "  --title=TEXT        name the tree TEXT in every title and the top heading\n"
+     "                      (default: NAME of .../NAME/src/main/java, else the folder's name)"},
     {"line-numbers", false, Scope::ANY, "", Set<&PageOptions::lineNumbers>,
      "  --line-numbers      number each line, with an anchor #L<n> to link to"},
     {"format", true, Scope::ANY, "", OneOf<&PageOptions::format, FORMATS>,

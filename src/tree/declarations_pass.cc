@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "highlight/declarations.h"
 #include "page/site_page.h"
@@ -21,6 +22,7 @@ struct PassWorker {
   SourceScanner scanner;
   Declarations declarations;
   TypeList types;
+  std::vector<std::pair<std::uint32_t, std::string>> summaries;  // by source, those it read
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
   // `declarations`; false when it could not be read whole, with `error`
@@ -34,6 +36,11 @@ struct PassWorker {
     if (error != 0 || !found.charset) return false;
     bytes = found.verdict;
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), *found.charset);
+    if (!declarations.summary.empty()) {
+      std::string summary;
+      AppendNameText(declarations.summary, *found.charset, summary);
+      summaries.emplace_back(static_cast<std::uint32_t>(i), std::move(summary));
+    }
     return true;
   }
 };
@@ -152,6 +159,25 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     return true;
   });
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
+  std::vector<std::pair<std::uint32_t, std::string>> summaries;
+  for (PassWorker& worker : workers) {
+    for (auto& summary : worker.summaries) summaries.push_back(std::move(summary));
+  }
+  if (!summaries.empty()) {
+    std::sort(summaries.begin(), summaries.end());
+    found.summaryAt.assign(sources.size() + 1, 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      found.summaryAt[i] = static_cast<std::uint32_t>(found.summaryPool.size());
+      // A source read twice (a failed read, then again) keeps its last summary.
+      while (next < summaries.size() && summaries[next].first == i) {
+        if (next + 1 == summaries.size() || summaries[next + 1].first != i)
+          found.summaryPool += summaries[next].second;
+        ++next;
+      }
+    }
+    found.summaryAt[sources.size()] = static_cast<std::uint32_t>(found.summaryPool.size());
+  }
   if (links) {
     // What a worker left ready last; sources not taken (an interrupt)
     // declare nothing, as they were left.

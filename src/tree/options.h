@@ -29,6 +29,7 @@ struct TreeOptions {
   unsigned jobs = 0;
   ProgressStyle progressStyle = ProgressStyle::NONE;  ///< how the run shows its progress
   std::string background;                             ///< every page's and index's background image
+  std::string title;  ///< the tree's name in titles and headings; empty: from its folders
   PageOptions page;
 
   // A tree published in shards (tree/shards.h), a step at a time.

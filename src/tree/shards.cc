@@ -405,7 +405,9 @@ int PublishShard(const TreeOptions& asked) {
       links.Target(tables.sources, own[OwnFile::USES]);
       uses.resize(sources.size());
     }
-    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    const std::string treeName = options.title.empty()
+                                     ? tables.treeName.value_or(FolderName(options.outDir))
+                                     : options.title;
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -448,7 +450,16 @@ int PublishShard(const TreeOptions& asked) {
       WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
     EndIfInterrupted(progress);
     // The shard's pages have no index yet: the summary names their folder.
-    progress.Summary(pagesWritten, lines, bytes, options.outDir);
+    RunSummary summary;
+    summary.pages = pagesWritten;
+    summary.lines = lines;
+    summary.bytes = bytes;
+    if (linked) {
+      summary.uses = 0;
+      for (const std::unique_ptr<SourceUses>& of : uses)
+        if (of) *summary.uses += of->UseCount();
+    }
+    progress.Summary(summary, options.outDir);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
   });
 }
@@ -459,12 +470,17 @@ int PublishIndexes(const TreeOptions& asked) {
     // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
     TypeList types;
+    std::vector<std::string> summaries;  // by source, in UTF-8, as one run has them
     const bool linked = Linked(options);
     TreeLinks links;
     if (!ReadTables(options.withDeclarations, tables, report,
                     [&](const TableSource& source, std::uint32_t index) {
-                      if (source.charset)
+                      if (source.charset) {
                         types.AddTypes(source.declarations, index, *source.charset);
+                        if (summaries.size() <= index) summaries.resize(index + 1);
+                        AppendNameText(source.declarations.summary, *source.charset,
+                                       summaries[index]);
+                      }
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
@@ -508,6 +524,7 @@ int PublishIndexes(const TreeOptions& asked) {
               kept.path = keep(page.path);
               kept.name = keep(page.name);
               kept.source = keep(page.source);
+              if (*index < summaries.size()) kept.about = summaries[*index];
               ++pagesWritten;
             }
           },
@@ -583,7 +600,9 @@ int PublishIndexes(const TreeOptions& asked) {
     WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,
                   &others);
     WriteTreeFile(options.outDir, own[OwnFile::SCRIPT], SiteScript(), &record, report, &others);
-    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    const std::string treeName = options.title.empty()
+                                     ? tables.treeName.value_or(FolderName(options.outDir))
+                                     : options.title;
     if (!linked)
       return EndTree(options, tables.sources, run, nullptr, true, treeName, own, record,
                      recordStatus, others, progress, report);
