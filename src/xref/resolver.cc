@@ -6,8 +6,6 @@ namespace javapage {
 
 namespace {
 
-constexpr int MAX_DEPTH = 64;
-
 bool IsWordByte(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$' || c >= 0x80;
@@ -100,13 +98,13 @@ void LinkResolver::AddLine(std::string_view line) {
   ScanTokensModern(scanState_, std::string_view(text_).substr(lineStart_), *this);
 }
 
-void LinkResolver::Push(char kind, std::size_t offset, std::size_t size) {
-  const Word word = kind == 'k' || kind == 'w'
+void LinkResolver::Push(Kind kind, char mark, std::size_t offset, std::size_t size) {
+  const Word word = kind == Kind::KEYWORD || kind == Kind::NAME
                         ? Classify(std::string_view(text_).substr(offset, size))
                         : Word::OTHER;
   toks_.push_back(Tok{line_, static_cast<std::uint32_t>(offset - lineStart_),
                       static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), kind,
-                      word});
+                      mark, word});
 }
 
 void LinkResolver::Add(Token kind, std::string_view text) {
@@ -117,14 +115,14 @@ void LinkResolver::Add(Token kind, std::string_view text) {
     case Token::NAME: {
       // A name after '@', or after '.' in an annotation's name, is the
       // annotation's: `@ Foo` with a blank between.
-      const char before = toks_.empty() ? '\0' : toks_.back().kind;
+      const char before = toks_.empty() ? '\0' : toks_.back().mark;
       const bool annotation = before == '@' || (before == '.' && toks_.size() >= 2 &&
-                                                toks_[toks_.size() - 2].kind == 'a');
-      Push(annotation ? 'a' : 'w', offset, text.size());
+                                                toks_[toks_.size() - 2].kind == Kind::ANNOTATION);
+      Push(annotation ? Kind::ANNOTATION : Kind::NAME, '\0', offset, text.size());
       return;
     }
     case Token::KEYWORD:
-      Push('k', offset, text.size());
+      Push(Kind::KEYWORD, '\0', offset, text.size());
       return;
     case Token::ANNOTATION: {
       // '@', then its name's parts and dots.
@@ -135,17 +133,17 @@ void LinkResolver::Add(Token kind, std::string_view text) {
           std::size_t end = k;
           while (end < text.size() && IsWordByte(static_cast<unsigned char>(text[end]))) ++end;
           const std::string_view word = text.substr(k, end - k);
-          Push(word == "interface" ? 'k' : 'a', offset + k, end - k);
+          Push(word == "interface" ? Kind::KEYWORD : Kind::ANNOTATION, '\0', offset + k, end - k);
           k = end;
         } else {
-          if (c == '@' || c == '.') Push(static_cast<char>(c), offset + k, 1);
+          if (c == '@' || c == '.') Push(Kind::MARK, static_cast<char>(c), offset + k, 1);
           ++k;
         }
       }
       return;
     }
     case Token::OPERATOR:
-      Push(text[0], offset, 1);
+      Push(Kind::MARK, text[0], offset, 1);
       return;
     case Token::PLAIN:
       if (text.size() > 1 && text.front() == ' ' && text.back() == ' ' &&
@@ -154,11 +152,11 @@ void LinkResolver::Add(Token kind, std::string_view text) {
       }
       for (std::size_t k = 0; k < text.size(); ++k) {
         const char c = text[k];
-        if (c != ' ' && c != '\t' && c != '\f' && c != '\r') Push(c, offset + k, 1);
+        if (c != ' ' && c != '\t' && c != '\f' && c != '\r') Push(Kind::MARK, c, offset + k, 1);
       }
       return;
     default:
-      Push('x', offset, text.size());
+      Push(Kind::LITERAL, '\0', offset, text.size());
       return;
   }
 }
@@ -167,6 +165,7 @@ const std::vector<Link>& LinkResolver::Resolve() {
   fields_.clear();
   localMembers_.clear();
   localSupers_.clear();
+  localSuperIds_.clear();
   links_.clear();
   FindDeclarators();
   Walk();
@@ -190,7 +189,27 @@ void LinkResolver::FindDeclarators() {
   int parens = 0;
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     const Tok& t = toks_[i];
-    switch (t.kind) {
+    if (t.kind == Kind::NAME) {
+      if (parens > 0 || i == 0) continue;
+      const Kind beforeKind = toks_[i - 1].kind;
+      const char before = toks_[i - 1].mark;
+      const char after = MarkAt(i + 1);
+      if (after == '(' || after == '.') continue;
+      const Word word = toks_[i - 1].word;
+      const bool scope = after == ':' && MarkAt(i + 2) == ':';
+      const bool declared =
+          (beforeKind == Kind::NAME && word != Word::CONTEXTUAL && word != Word::PERMITS) ||
+          (beforeKind == Kind::KEYWORD && (word == Word::PRIMITIVE || word == Word::VAR)) ||
+          ((before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].mark == '-'))) &&
+           (after == '=' || after == ';' || after == ',' || after == ')' ||
+            (after == ':' && !scope)));
+      if (declared) {
+        declarators_.push_back(
+            Declarator{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(opened_.size())});
+      }
+      continue;
+    }
+    switch (t.mark) {
       case '{':
         opened_.emplace_back(static_cast<std::uint32_t>(i), parens);
         parens = 0;
@@ -208,25 +227,6 @@ void LinkResolver::FindDeclarators() {
       case ')':
         if (parens > 0) --parens;
         break;
-      case 'w': {
-        if (parens > 0 || i == 0) break;
-        const char before = toks_[i - 1].kind;
-        const char after = KindAt(i + 1);
-        if (after == '(' || after == '.') break;
-        const Word word = toks_[i - 1].word;
-        const bool scope = after == ':' && KindAt(i + 2) == ':';
-        const bool declared =
-            (before == 'w' && word != Word::CONTEXTUAL && word != Word::PERMITS) ||
-            (before == 'k' && (word == Word::PRIMITIVE || word == Word::VAR)) ||
-            ((before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
-             (after == '=' || after == ';' || after == ',' || after == ')' ||
-              (after == ':' && !scope)));
-        if (declared) {
-          declarators_.push_back(Declarator{static_cast<std::uint32_t>(i),
-                                            static_cast<std::uint32_t>(opened_.size())});
-        }
-        break;
-      }
       default:
         break;
     }
@@ -277,49 +277,50 @@ void LinkResolver::Walk() {
   qualifiedAt_ = 0;
   anonymousBodies_.clear();
   afterNew_ = false;
-  statement_ = 0;
+  statement_ = Statement::NONE;
   declared_ = 0;
 
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     const Tok& t = toks_[i];
-    switch (t.kind) {
-      case 'w':
-      case 'a':
-        i = Name(i);
-        break;
-      case 'k':
-        switch (t.word) {
-          case Word::CLASS:
-          case Word::INTERFACE:
-          case Word::ENUM:
-            if (i > 0 && toks_[i - 1].kind == '.') break;  // Foo.class
-            if (KindAt(i + 1) == 'w' || KindAt(i + 1) == 'a') {
-              Declare(i + 1);
-              ++i;
-            }
-            break;
-          case Word::RECORD:
-            if (KindAt(i + 1) == 'w' && (KindAt(i + 2) == '(' || KindAt(i + 2) == '<')) {
-              Declare(i + 1);
-              ++i;
-            }
-            break;
-          case Word::THROWS:
-            inThrows_ = true;
-            break;
-          case Word::NEW:
-            afterNew_ = true;
-            break;
-          case Word::IMPORT:
-            if (frames_.empty()) statement_ = 'i';
-            break;
-          case Word::PACKAGE:
-            if (frames_.empty()) statement_ = 'p';
-            break;
-          default:
-            break;
-        }
-        break;
+    if (t.kind == Kind::NAME || t.kind == Kind::ANNOTATION) {
+      i = Name(i);
+      continue;
+    }
+    if (t.kind == Kind::KEYWORD) {
+      switch (t.word) {
+        case Word::CLASS:
+        case Word::INTERFACE:
+        case Word::ENUM:
+          if (i > 0 && toks_[i - 1].mark == '.') break;  // Foo.class
+          if (KindAt(i + 1) == Kind::NAME || KindAt(i + 1) == Kind::ANNOTATION) {
+            Declare(i + 1);
+            ++i;
+          }
+          break;
+        case Word::RECORD:
+          if (KindAt(i + 1) == Kind::NAME && (MarkAt(i + 2) == '(' || MarkAt(i + 2) == '<')) {
+            Declare(i + 1);
+            ++i;
+          }
+          break;
+        case Word::THROWS:
+          inThrows_ = true;
+          break;
+        case Word::NEW:
+          afterNew_ = true;
+          break;
+        case Word::IMPORT:
+          if (frames_.empty()) statement_ = Statement::IMPORT;
+          break;
+        case Word::PACKAGE:
+          if (frames_.empty()) statement_ = Statement::PACKAGE;
+          break;
+        default:
+          break;
+      }
+      continue;
+    }
+    switch (t.mark) {
       case '{': {
         inThrows_ = false;
         Frame f;
@@ -390,7 +391,7 @@ void LinkResolver::Walk() {
         inThrows_ = false;
         if (parenDepth_ == 0) {
           DropPending();
-          statement_ = 0;
+          statement_ = Statement::NONE;
           typeParamDepth_ = 0;
           afterNew_ = false;
           if (!frames_.empty()) frames_.back().enumConstants = false;
@@ -408,10 +409,10 @@ void LinkResolver::Walk() {
           // A generic method's or constructor's type parameters: '<' after
           // a modifier, or starting a member of a type's body.
           const Tok& p = toks_[i - 1];
-          const bool modifier = p.kind == 'k' && p.word == Word::MODIFIER;
+          const bool modifier = p.kind == Kind::KEYWORD && p.word == Word::MODIFIER;
           const bool memberStart =
-              frames_.back().typeBody &&
-              (p.kind == '{' || p.kind == '}' || p.kind == ';' || p.kind == 'a' || p.kind == ')');
+              frames_.back().typeBody && (p.mark == '{' || p.mark == '}' || p.mark == ';' ||
+                                          p.kind == Kind::ANNOTATION || p.mark == ')');
           if (modifier || memberStart) {
             StartPending();
             typeParamDepth_ = 1;
@@ -456,13 +457,14 @@ void LinkResolver::Declare(std::size_t i) {
     } else {
       locals_.emplace_back(name, id);
     }
-    {
-      // A local type's supertypes, in the scope of its declaration.
-      for (std::uint32_t k = 0; k < type.superCount; ++k) {
-        const TypeId s = ResolveDotted(table_.SupertypeName(id, k));
-        if (s != NO_ID && s != id) localSupers_.emplace_back(id, s);
-      }
+    // A local type's supertypes, in the scope of its declaration.
+    const auto start = static_cast<std::uint32_t>(localSuperIds_.size());
+    for (std::uint32_t k = 0; k < type.superCount; ++k) {
+      const TypeId s = ResolveDotted(table_.SupertypeName(id, k));
+      if (s != NO_ID && s != id) localSuperIds_.push_back(s);
     }
+    localSupers_.push_back(
+        LocalSupertypes{id, start, static_cast<std::uint32_t>(localSuperIds_.size()) - start});
   }
   headerType_ = id;
   inHeader_ = true;
@@ -470,34 +472,37 @@ void LinkResolver::Declare(std::size_t i) {
   for (std::uint32_t k = 0; k < type.parameterCount; ++k) {
     typeVars_.push_back(table_.Parameter(id, k));
   }
-  classTypeParams_ = KindAt(i + 1) == '<';
+  classTypeParams_ = MarkAt(i + 1) == '<';
 }
 
 std::size_t LinkResolver::Name(std::size_t i) {
   const Tok& t = toks_[i];
   const std::string_view w = Text(t);
-  const char before = i > 0 ? toks_[i - 1].kind : '\0';
+  const Kind beforeKind = i > 0 ? toks_[i - 1].kind : Kind::NONE;
+  const char before = i > 0 ? toks_[i - 1].mark : '\0';
   const Word word = i > 0 ? toks_[i - 1].word : Word::OTHER;
-  const char after = KindAt(i + 1);
+  const char after = MarkAt(i + 1);
 
-  if (statement_ == 'p') return i;
-  if (statement_ == 'i') {
-    if (w == "static" && before == 'k') return i;
+  if (statement_ == Statement::PACKAGE) return i;
+  if (statement_ == Statement::IMPORT) {
+    if (w == "static" && beforeKind == Kind::KEYWORD) return i;
     return Chain(i, true, true, NO_ID);
   }
+  // A type parameter's annotations come before its name.
+  const bool annotation = t.kind == Kind::ANNOTATION || before == '@';
+  if (annotation) return Chain(i, true, false, NO_ID);
   if (typeParamDepth_ == 1 && expectTypeParam_) {
     expectTypeParam_ = false;
     if (typeParamOfMethod_) typeVars_.push_back(w);
     return i;
   }
   expectTypeParam_ = false;
-  if (t.kind == 'a' || before == '@') return Chain(i, true, false, NO_ID);
   if (before == '.') {
     // `Outer<A>.Inner`: a member of the type before the type arguments.
     if (i == qualifiedAt_) return Chain(i, true, false, qualifiedOwner_);
     return i;  // a member of an expression
   }
-  if (before == 'k') {
+  if (beforeKind == Kind::KEYWORD) {
     if (word == Word::BREAK) return i;
     if (word == Word::PRIMITIVE || word == Word::VAR) {
       if (after != '(') AddVariable(w);
@@ -510,22 +515,23 @@ std::size_t LinkResolver::Name(std::size_t i) {
   if (after == '(' && !afterNew_) return i;  // a method, called or declared
   if (after == '{' && !inHeader_ && !frames_.empty() && frames_.back().typeBody &&
       parenDepth_ == 0 &&
-      (before == '{' || before == '}' || before == ';' || before == 'a' || before == ')' ||
-       (before == 'k' && word == Word::MODIFIER))) {
+      (before == '{' || before == '}' || before == ';' || beforeKind == Kind::ANNOTATION ||
+       before == ')' || (beforeKind == Kind::KEYWORD && word == Word::MODIFIER))) {
     return i;  // a record's compact constructor
   }
-  const bool scope = after == ':' && KindAt(i + 2) == ':';
+  const bool scope = after == ':' && MarkAt(i + 2) == ':';
   if (after == ':' && !scope && !typeContext) return i;  // a label, a case
-  if (after == '-' && KindAt(i + 2) == '>') {            // a lambda's parameter
+  if (after == '-' && MarkAt(i + 2) == '>') {            // a lambda's parameter
     StartPending();
     vars_.push_back(w);
     return i;
   }
   // A declared name: after a type's last name, or after its '>' or ']'
   // (not the '>' of "->").
-  const bool afterTypeName = before == 'w' && word != Word::CONTEXTUAL && word != Word::PERMITS;
+  const bool afterTypeName =
+      beforeKind == Kind::NAME && word != Word::CONTEXTUAL && word != Word::PERMITS;
   const bool afterTypeEnd =
-      (before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].kind == '-'))) &&
+      (before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].mark == '-'))) &&
       (after == '=' || after == ';' || after == ',' || after == ')' || (after == ':' && !scope));
   if ((afterTypeName && after != '.') || afterTypeEnd) {
     AddVariable(w);
@@ -545,27 +551,29 @@ std::size_t LinkResolver::Name(std::size_t i) {
 std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical, TypeId owner) {
   // The dotted name's parts.
   std::size_t end = i;
-  const char kind = toks_[i].kind;
-  while (KindAt(end + 1) == '.' && KindAt(end + 2) == kind) end += 2;
-  const char after = KindAt(end + 1);
-  const bool annotation = kind == 'a' || (i > 0 && toks_[i - 1].kind == '@');
+  const Kind kind = toks_[i].kind;
+  while (MarkAt(end + 1) == '.' && KindAt(end + 2) == kind) end += 2;
+  const char after = MarkAt(end + 1);
+  const bool annotation = kind == Kind::ANNOTATION || (i > 0 && toks_[i - 1].mark == '@');
   if (!annotation && !canonical) {
     // What follows a type's name only: a declared name, `.class`, `.this`,
     // `.super`, `...`, `[]`.
-    if (after == 'w' || (after == '[' && KindAt(end + 2) == ']') ||
-        (after == '.' && KindAt(end + 2) == '.')) {
+    if (KindAt(end + 1) == Kind::NAME || (after == '[' && MarkAt(end + 2) == ']') ||
+        (after == '.' && MarkAt(end + 2) == '.')) {
       typeContext = true;
-    } else if (after == '.' && KindAt(end + 2) == 'k') {
+    } else if (after == '.' && KindAt(end + 2) == Kind::KEYWORD) {
       const Word k = toks_[end + 2].word;
       typeContext = typeContext || k == Word::CLASS || k == Word::THIS || k == Word::SUPER;
     }
   }
-  const char before = i > 0 ? toks_[i - 1].kind : '\0';
+  const char before = i > 0 ? toks_[i - 1].mark : '\0';
   if (!annotation && !canonical && end == i && before == '(' && after == ')') {
     // `(Foo) x`: a cast, when an operand follows.
-    const char next = KindAt(end + 2);
-    typeContext = typeContext || next == 'w' || next == 'x' || next == '(' || next == '~' ||
-                  next == '!' || (next == 'k' && toks_[end + 2].word != Word::INSTANCEOF);
+    const Kind next = KindAt(end + 2);
+    const char mark = MarkAt(end + 2);
+    typeContext = typeContext || next == Kind::NAME || next == Kind::LITERAL || mark == '(' ||
+                  mark == '~' || mark == '!' ||
+                  (next == Kind::KEYWORD && toks_[end + 2].word != Word::INSTANCEOF);
   }
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
@@ -603,7 +611,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     const Tok& part = toks_[k];
     const std::string_view name = Text(part);
     if (k > i || canonical) {
-      if (KindAt(k + 1) == '(' && !constructor && !annotation) {
+      if (MarkAt(k + 1) == '(' && !constructor && !annotation) {
         type = NO_ID;  // a method
         break;
       }
@@ -635,7 +643,7 @@ bool LinkResolver::InArguments(std::size_t from) const {
   // '>' (type arguments).
   int parens = 0, angles = 0;
   for (std::size_t k = from; k < toks_.size(); ++k) {
-    switch (toks_[k].kind) {
+    switch (toks_[k].mark) {
       case '(':
         ++parens;
         break;
@@ -662,83 +670,139 @@ bool LinkResolver::InArguments(std::size_t from) const {
 void LinkResolver::NoteAnonymousBody(std::size_t from, TypeId type) {
   // `new Foo<...>(...) {`: the body's '{', whose frame inherits Foo's members.
   std::size_t k = from;
-  if (KindAt(k) == '<') {
+  if (MarkAt(k) == '<') {
     for (int depth = 0; k < toks_.size(); ++k) {
-      if (toks_[k].kind == '<') ++depth;
-      if (toks_[k].kind == '>' && --depth == 0) break;
+      if (toks_[k].mark == '<') ++depth;
+      if (toks_[k].mark == '>' && --depth == 0) break;
     }
     ++k;
   }
-  if (KindAt(k) != '(') return;
+  if (MarkAt(k) != '(') return;
   for (int depth = 0; k < toks_.size(); ++k) {
-    if (toks_[k].kind == '(') ++depth;
-    if (toks_[k].kind == ')' && --depth == 0) break;
+    if (toks_[k].mark == '(') ++depth;
+    if (toks_[k].mark == ')' && --depth == 0) break;
   }
-  if (KindAt(k + 1) == '{') anonymousBodies_.emplace_back(k + 1, type);
+  if (MarkAt(k + 1) == '{') anonymousBodies_.emplace_back(k + 1, type);
 }
 
 void LinkResolver::NoteQualifiedAfterArguments(std::size_t open, TypeId type) {
   // Only what type arguments hold may stand between the angles.
   int depth = 0;
   for (std::size_t k = open; k < toks_.size(); ++k) {
-    const char c = toks_[k].kind;
+    const Kind kind = toks_[k].kind;
+    const char c = toks_[k].mark;
     if (c == '<') {
       ++depth;
     } else if (c == '>') {
       if (--depth == 0) {
-        if (KindAt(k + 1) == '.' && KindAt(k + 2) == 'w') {
+        if (MarkAt(k + 1) == '.' && KindAt(k + 2) == Kind::NAME) {
           qualifiedAt_ = k + 2;
           qualifiedOwner_ = type;
         }
         return;
       }
-    } else if (c != 'w' && c != 'a' && c != '@' && c != '.' && c != ',' && c != '?' && c != '&' &&
-               c != '[' && c != ']' &&
-               !(c == 'k' && (toks_[k].word == Word::EXTENDS || toks_[k].word == Word::SUPER ||
-                              toks_[k].word == Word::PRIMITIVE))) {
+    } else if (kind != Kind::NAME && kind != Kind::ANNOTATION && c != '@' && c != '.' && c != ',' &&
+               c != '?' && c != '&' && c != '[' && c != ']' &&
+               !(kind == Kind::KEYWORD &&
+                 (toks_[k].word == Word::EXTENDS || toks_[k].word == Word::SUPER ||
+                  toks_[k].word == Word::PRIMITIVE))) {
       return;
     }
   }
 }
 
-LinkResolver::Found LinkResolver::FindType(std::string_view name, TypeId& out) const {
-  // Innermost first: each frame's type variables and local types (the top
-  // one's with those of a header not yet opened), then its type's members.
-  std::size_t typeVarsEnd = typeVars_.size(), localsEnd = locals_.size();
-  for (std::size_t f = frames_.size() + 1; f-- > 0;) {
-    const std::size_t typeVarsStart = f == 0 ? 0 : frames_[f - 1].typeVars;
-    const std::size_t localsStart = f == 0 ? 0 : frames_[f - 1].locals;
-    for (std::size_t k = typeVarsEnd; k-- > typeVarsStart;) {
-      if (typeVars_[k] == name) return Found::SHADOWED;
-    }
-    for (std::size_t k = localsEnd; k-- > localsStart;) {
-      if (locals_[k].first == name) {
-        out = locals_[k].second;
-        return Found::TYPE;
-      }
-    }
-    typeVarsEnd = std::min(typeVarsEnd, typeVarsStart);
-    localsEnd = std::min(localsEnd, localsStart);
-    if (f > 0 && (frames_[f - 1].typeBody || frames_[f - 1].anonymousSuper != NO_ID)) {
-      const Frame& frame = frames_[f - 1];
-      const TypeId m = FindMember(frame.typeBody ? frame.type : frame.anonymousSuper, name);
-      // An anonymous class inherits its supertype's members, not all of them.
-      if (m != NO_ID && (frame.typeBody || table_.TypeOf(m).local ||
-                         table_.Inheritable(m, table_.PackageOf(source_)))) {
-        out = m;
-        return Found::TYPE;
-      }
-    }
+// The scopes around a name, from the innermost: the frames open (level 0
+// the innermost, with what a header not yet opened declares), each with the
+// type variables and local types declared in it.
+struct LinkResolver::FrameScopes {
+  const LinkResolver& r;
+  std::size_t Levels() const { return r.frames_.size() + 1; }
+  // The frame index of `level`: the frame the level's names lie in is f - 1.
+  std::size_t FrameOf(std::size_t level) const { return r.frames_.size() - level; }
+  // The range of a list that a level declares: from its frame's start to
+  // the start of the next frame in (or the list's end).
+  template <typename Start>
+  std::pair<std::size_t, std::size_t> Range(std::size_t level, std::size_t size,
+                                            Start start) const {
+    const std::size_t f = FrameOf(level);
+    std::size_t end = size;
+    for (std::size_t g = f + 1; g <= r.frames_.size(); ++g)
+      end = std::min<std::size_t>(end, start(g - 1));
+    const std::size_t begin = f == 0 ? 0 : static_cast<std::size_t>(start(f - 1));
+    return {std::min(begin, end), end};
   }
-  // The source's own scope is the same for all its names: asked once each.
-  const auto known = sourceScope_.find(name);
-  if (known != sourceScope_.end()) {
-    out = known->second;
-  } else {
-    out = table_.FindInSource(source_, name);
-    sourceScope_.emplace(name, out);
+  bool IsTypeVariable(std::size_t level, std::string_view name) const {
+    const auto [begin, end] =
+        Range(level, r.typeVars_.size(), [this](std::size_t f) { return r.frames_[f].typeVars; });
+    for (std::size_t k = end; k-- > begin;) {
+      if (r.typeVars_[k] == name) return true;
+    }
+    return false;
   }
-  return out == NO_ID ? Found::NONE : Found::TYPE;
+  TypeId LocalType(std::size_t level, std::string_view name) const {
+    const auto [begin, end] =
+        Range(level, r.locals_.size(), [this](std::size_t f) { return r.frames_[f].locals; });
+    for (std::size_t k = end; k-- > begin;) {
+      if (r.locals_[k].first == name) return r.locals_[k].second;
+    }
+    return NO_ID;
+  }
+  TypeId MemberType(std::size_t level, std::string_view name) const {
+    if (level == 0 && r.inHeader_ && r.parenDepth_ > 0 && r.headerType_ != NO_ID &&
+        r.table_.TypeOf(r.headerType_).kind == TypeKind::RECORD) {
+      // A record's components are declared in the record's own scope.
+      const TypeId m = r.FindMember(r.headerType_, name);
+      if (m != NO_ID) return m;
+    }
+    const std::size_t f = FrameOf(level);
+    if (f == 0) return NO_ID;
+    const Frame& frame = r.frames_[f - 1];
+    if (!frame.typeBody && frame.anonymousSuper == NO_ID) return NO_ID;
+    const TypeId m = r.FindMember(frame.typeBody ? frame.type : frame.anonymousSuper, name);
+    // An anonymous class inherits its supertype's members, not all of them.
+    if (m != NO_ID && (frame.typeBody || r.table_.TypeOf(m).local ||
+                       InheritedInto(r.table_.TypeOf(m), r.table_.PackageOf(r.source_), 1))) {
+      return m;
+    }
+    return NO_ID;
+  }
+  TypeId GlobalType(std::string_view name) const {
+    // The source's own scope is the same for all its names: asked once each.
+    const auto known = r.sourceScope_.find(name);
+    if (known != r.sourceScope_.end()) return known->second;
+    const TypeId found = FindGlobalType(r.table_, r.source_, name);
+    r.sourceScope_.emplace(name, found);
+    return found;
+  }
+};
+
+// The member types for FindMemberType: the table's, and the members and
+// supertypes of the source's local types as the walk has found them.
+struct LinkResolver::LocalTypes {
+  const LinkResolver& r;
+  TypeId Declared(TypeId owner, std::string_view name) const {
+    if (!r.table_.TypeOf(owner).local) return r.table_.DeclaredMember(owner, name);
+    for (const auto& [o, m] : r.localMembers_) {
+      if (o == owner && r.table_.Name(m) == name) return m;
+    }
+    return NO_ID;
+  }
+  std::span<const TypeId> Supertypes(TypeId owner) const {
+    if (!r.table_.TypeOf(owner).local) return r.table_.Supertypes(owner);
+    for (const LocalSupertypes& s : r.localSupers_) {
+      if (s.owner == owner)
+        return std::span<const TypeId>(r.localSuperIds_).subspan(s.start, s.count);
+    }
+    return {};
+  }
+  bool MayHave(TypeId owner, std::string_view name) const {
+    return r.table_.TypeOf(owner).local || r.table_.MayHaveMember(owner, name);
+  }
+  const TypesTable::Type& TypeOf(TypeId type) const { return r.table_.TypeOf(type); }
+};
+
+Found LinkResolver::FindType(std::string_view name, TypeId& out) const {
+  return javapage::FindType(FrameScopes{*this}, name, out);
 }
 
 bool LinkResolver::IsVariable(std::string_view name) const {
@@ -753,18 +817,8 @@ bool LinkResolver::IsVariable(std::string_view name) const {
   return false;
 }
 
-TypeId LinkResolver::FindMember(TypeId owner, std::string_view name, int depth) const {
-  if (owner == NO_ID || depth > MAX_DEPTH) return NO_ID;
-  if (!table_.TypeOf(owner).local) return table_.Member(owner, name, table_.PackageOf(source_));
-  for (const auto& [o, m] : localMembers_) {
-    if (o == owner && table_.Name(m) == name) return m;
-  }
-  for (const auto& [o, s] : localSupers_) {
-    if (o != owner) continue;
-    const TypeId m = FindMember(s, name, depth + 1);
-    if (m != NO_ID) return m;
-  }
-  return NO_ID;
+TypeId LinkResolver::FindMember(TypeId owner, std::string_view name) const {
+  return FindMemberType(LocalTypes{*this}, owner, name, table_.PackageOf(source_));
 }
 
 TypeId LinkResolver::ResolveDotted(std::string_view dotted) const {

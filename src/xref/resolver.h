@@ -12,6 +12,7 @@
 
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
+#include "xref/scope.h"
 #include "xref/types_table.h"
 
 namespace javapage {
@@ -35,7 +36,8 @@ struct Link {
 /// (one a worker); it holds one source's bytes and tokens, and reads the
 /// table only.
 ///
-/// The rules (the language's, as javac's Resolve.findType applies them): a
+/// The rules (the language's, as javac's Resolve.findType applies them, in
+/// the steps of scope.h): a
 /// name that starts a dotted name is looked up innermost first among type
 /// parameters of the methods and types around it (which shadow: no link),
 /// local types of the blocks around it from their declaration on, member
@@ -92,12 +94,17 @@ class LinkResolver final : private TokenSink {
     THIS
   };
   static Word Classify(std::string_view word);
+  /// What a token is; a mark is one byte of punctuation or an operator.
+  enum class Kind : std::uint8_t { NONE, NAME, ANNOTATION, KEYWORD, LITERAL, MARK };
+  /// The statement at a source's top level being read.
+  enum class Statement : std::uint8_t { NONE, PACKAGE, IMPORT };
   struct Tok {
     std::uint32_t line;
     std::uint32_t column;
     std::uint32_t offset;  // in text_
     std::uint32_t size;
-    char kind;  // 'w' name, 'a' annotation name, 'k' keyword, 'x' literal, else the punctuation
+    Kind kind;
+    char mark;  // of a mark, else '\0'
     Word word;  // of a name or keyword
   };
   struct Frame {
@@ -109,10 +116,11 @@ class LinkResolver final : private TokenSink {
     int parenDepth;                        // of the frame around
     std::uint32_t fieldsBegin, fieldsEnd;  // a type body's fields in fields_
   };
-  enum class Found : std::uint8_t { TYPE, SHADOWED, NONE };
+  struct FrameScopes;
+  struct LocalTypes;
 
   void Add(Token kind, std::string_view text) override;
-  void Push(char kind, std::size_t offset, std::size_t size);
+  void Push(Kind kind, char mark, std::size_t offset, std::size_t size);
   void Walk();
   void FindDeclarators();
   std::size_t Name(std::size_t i);
@@ -126,12 +134,13 @@ class LinkResolver final : private TokenSink {
   void AddVariable(std::string_view name);
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
-  TypeId FindMember(TypeId owner, std::string_view name, int depth = 0) const;
+  TypeId FindMember(TypeId owner, std::string_view name) const;
   TypeId ResolveDotted(std::string_view dotted) const;
   std::string_view Text(const Tok& t) const {
     return std::string_view(text_).substr(t.offset, t.size);
   }
-  char KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : '\0'; }
+  Kind KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : Kind::NONE; }
+  char MarkAt(std::size_t i) const { return i < toks_.size() ? toks_[i].mark : '\0'; }
 
   const TypesTable& table_;
   std::uint32_t source_ = 0;
@@ -156,7 +165,12 @@ class LinkResolver final : private TokenSink {
   // and the members and supertypes of local types.
   std::vector<std::string_view> fields_;  // of the type bodies open, each a range
   std::vector<std::pair<TypeId, TypeId>> localMembers_;
-  std::vector<std::pair<TypeId, TypeId>> localSupers_;
+  struct LocalSupertypes {
+    TypeId owner;
+    std::uint32_t start, count;  // in localSuperIds_
+  };
+  std::vector<LocalSupertypes> localSupers_;
+  std::vector<TypeId> localSuperIds_;
 
   // The walk's state.
   std::vector<Frame> frames_;
@@ -177,7 +191,7 @@ class LinkResolver final : private TokenSink {
   // Anonymous bodies to come, innermost last: the '{' and the type extended.
   std::vector<std::pair<std::size_t, TypeId>> anonymousBodies_;
   bool afterNew_ = false;
-  char statement_ = 0;        // 'i' import, 'p' package
+  Statement statement_ = Statement::NONE;
   std::size_t declared_ = 0;  // the next of the source's declarations to match
 };
 
