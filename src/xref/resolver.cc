@@ -11,59 +11,66 @@ bool IsWordByte(unsigned char c) {
          c == '$' || c >= 0x80;
 }
 
+// The methods every class inherits from java.lang.Object: a call of one
+// of these names may always mean an inherited one.
+bool IsObjectMethod(std::string_view name) {
+  static constexpr std::string_view NAMES[] = {"clone",     "equals",   "finalize",
+                                               "getClass",  "hashCode", "notify",
+                                               "notifyAll", "toString", "wait"};
+  return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES);
+}
+
 }  // namespace
+
+std::string_view LinkKindName(LinkKind kind) {
+  switch (kind) {
+    case LinkKind::TYPE:
+      return "type";
+    case LinkKind::FIELD:
+      return "field";
+    case LinkKind::ENUM_CONSTANT:
+      return "enum_constant";
+    case LinkKind::PARAMETER:
+      return "parameter";
+    case LinkKind::LOCAL:
+      return "local";
+    case LinkKind::METHOD:
+      return "method";
+    case LinkKind::CONSTRUCTOR:
+      return "constructor";
+  }
+  return "type";
+}
 
 LinkResolver::Word LinkResolver::Classify(std::string_view w) {
   // By the first letter: most names are none of these words.
   if (w.size() < 2 || w.size() > 12 || w[0] < 'a' || w[0] > 'y') return Word::OTHER;
-  static constexpr std::pair<std::string_view, Word> WORDS[] = {{"abstract", Word::MODIFIER},
-                                                                {"boolean", Word::PRIMITIVE},
-                                                                {"break", Word::BREAK},
-                                                                {"byte", Word::PRIMITIVE},
-                                                                {"char", Word::PRIMITIVE},
-                                                                {"class", Word::CLASS},
-                                                                {"continue", Word::BREAK},
-                                                                {"default", Word::MODIFIER},
-                                                                {"double", Word::PRIMITIVE},
-                                                                {"enum", Word::ENUM},
-                                                                {"exports", Word::CONTEXTUAL},
-                                                                {"extends", Word::EXTENDS},
-                                                                {"final", Word::MODIFIER},
-                                                                {"float", Word::PRIMITIVE},
-                                                                {"implements", Word::IMPLEMENTS},
-                                                                {"import", Word::IMPORT},
-                                                                {"instanceof", Word::INSTANCEOF},
-                                                                {"int", Word::PRIMITIVE},
-                                                                {"interface", Word::INTERFACE},
-                                                                {"long", Word::PRIMITIVE},
-                                                                {"module", Word::CONTEXTUAL},
-                                                                {"native", Word::MODIFIER},
-                                                                {"new", Word::NEW},
-                                                                {"open", Word::CONTEXTUAL},
-                                                                {"opens", Word::CONTEXTUAL},
-                                                                {"package", Word::PACKAGE},
-                                                                {"permits", Word::PERMITS},
-                                                                {"private", Word::MODIFIER},
-                                                                {"protected", Word::MODIFIER},
-                                                                {"provides", Word::CONTEXTUAL},
-                                                                {"public", Word::MODIFIER},
-                                                                {"record", Word::RECORD},
-                                                                {"requires", Word::CONTEXTUAL},
-                                                                {"sealed", Word::CONTEXTUAL},
-                                                                {"short", Word::PRIMITIVE},
-                                                                {"static", Word::MODIFIER},
-                                                                {"strictfp", Word::MODIFIER},
-                                                                {"super", Word::SUPER},
-                                                                {"synchronized", Word::MODIFIER},
-                                                                {"this", Word::THIS},
-                                                                {"throws", Word::THROWS},
-                                                                {"to", Word::CONTEXTUAL},
-                                                                {"transitive", Word::CONTEXTUAL},
-                                                                {"uses", Word::CONTEXTUAL},
-                                                                {"var", Word::VAR},
-                                                                {"when", Word::CONTEXTUAL},
-                                                                {"with", Word::CONTEXTUAL},
-                                                                {"yield", Word::CONTEXTUAL}};
+  static constexpr std::pair<std::string_view, Word> WORDS[] = {
+      {"abstract", Word::MODIFIER},   {"boolean", Word::PRIMITIVE},
+      {"break", Word::BREAK},         {"byte", Word::PRIMITIVE},
+      {"case", Word::CASE},           {"char", Word::PRIMITIVE},
+      {"class", Word::CLASS},         {"continue", Word::BREAK},
+      {"default", Word::MODIFIER},    {"double", Word::PRIMITIVE},
+      {"enum", Word::ENUM},           {"exports", Word::CONTEXTUAL},
+      {"extends", Word::EXTENDS},     {"final", Word::MODIFIER},
+      {"float", Word::PRIMITIVE},     {"implements", Word::IMPLEMENTS},
+      {"import", Word::IMPORT},       {"instanceof", Word::INSTANCEOF},
+      {"int", Word::PRIMITIVE},       {"interface", Word::INTERFACE},
+      {"long", Word::PRIMITIVE},      {"module", Word::CONTEXTUAL},
+      {"native", Word::MODIFIER},     {"new", Word::NEW},
+      {"open", Word::CONTEXTUAL},     {"opens", Word::CONTEXTUAL},
+      {"package", Word::PACKAGE},     {"permits", Word::PERMITS},
+      {"private", Word::MODIFIER},    {"protected", Word::MODIFIER},
+      {"provides", Word::CONTEXTUAL}, {"public", Word::MODIFIER},
+      {"record", Word::RECORD},       {"requires", Word::CONTEXTUAL},
+      {"sealed", Word::CONTEXTUAL},   {"short", Word::PRIMITIVE},
+      {"static", Word::MODIFIER},     {"strictfp", Word::MODIFIER},
+      {"super", Word::SUPER},         {"synchronized", Word::MODIFIER},
+      {"this", Word::THIS},           {"throws", Word::THROWS},
+      {"to", Word::CONTEXTUAL},       {"transitive", Word::CONTEXTUAL},
+      {"uses", Word::CONTEXTUAL},     {"var", Word::VAR},
+      {"when", Word::CONTEXTUAL},     {"with", Word::CONTEXTUAL},
+      {"yield", Word::CONTEXTUAL}};
   // The words in order, so the ones of a first letter are a range.
   const auto* first = std::lower_bound(
       std::begin(WORDS), std::end(WORDS), w[0],
@@ -163,6 +170,7 @@ void LinkResolver::Add(Token kind, std::string_view text) {
 
 const std::vector<Link>& LinkResolver::Resolve() {
   fields_.clear();
+  methods_.clear();
   localMembers_.clear();
   localSupers_.clear();
   localSuperIds_.clear();
@@ -185,10 +193,14 @@ void LinkResolver::FindDeclarators() {
   // them: the fields among them are those at a type body's own depth.
   declarators_.clear();
   braceEnd_.assign(toks_.size(), 0);
+  parenEnd_.assign(toks_.size(), static_cast<std::uint32_t>(toks_.size()));
   opened_.clear();
+  parenOpen_.clear();
   int parens = 0;
+  bool declaring = false;  // a declarator was read in this statement, at this depth
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     const Tok& t = toks_[i];
+    if (t.mark == ';' || t.mark == '{' || t.mark == '}') declaring = false;
     if (t.kind == Kind::NAME) {
       if (parens > 0 || i == 0) continue;
       const Kind beforeKind = toks_[i - 1].kind;
@@ -200,9 +212,12 @@ void LinkResolver::FindDeclarators() {
       const bool declared =
           (beforeKind == Kind::NAME && word != Word::CONTEXTUAL && word != Word::PERMITS) ||
           (beforeKind == Kind::KEYWORD && (word == Word::PRIMITIVE || word == Word::VAR)) ||
-          ((before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].mark == '-'))) &&
+          ((before == ']' || (before == '>' && ClosesTypeArguments(i - 1))) &&
            (after == '=' || after == ';' || after == ',' || after == ')' ||
-            (after == ':' && !scope)));
+            (after == ':' && !scope))) ||
+          (declaring && members_ && before == ',' &&
+           (after == '=' || after == ';' || after == ',' || after == '['));
+      declaring = declaring || declared;
       if (declared) {
         declarators_.push_back(
             Declarator{static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(opened_.size())});
@@ -223,14 +238,20 @@ void LinkResolver::FindDeclarators() {
         break;
       case '(':
         ++parens;
+        parenOpen_.push_back(static_cast<std::uint32_t>(i));
         break;
       case ')':
         if (parens > 0) --parens;
+        if (!parenOpen_.empty()) {
+          parenEnd_[parenOpen_.back()] = static_cast<std::uint32_t>(i);
+          parenOpen_.pop_back();
+        }
         break;
       default:
         break;
     }
   }
+  parenOpen_.clear();
   for (const auto& [open, outer] : opened_)
     braceEnd_[open] = static_cast<std::uint32_t>(toks_.size());
 }
@@ -246,23 +267,71 @@ void LinkResolver::StartPending() {
 void LinkResolver::DropPending() {
   if (!pending_) return;
   pending_ = false;
+  std::vector<Variable> bindings;
+  ShadowBindings(pendingVars_, bindings);
   vars_.resize(pendingVars_);
+  vars_.insert(vars_.end(), bindings.begin(), bindings.end());
   typeVars_.resize(pendingTypeVars_);
 }
 
-void LinkResolver::AddVariable(std::string_view name) {
+void LinkResolver::ShadowBindings(std::size_t from, std::vector<Variable>& into) {
+  for (std::size_t k = from; k < vars_.size(); ++k) {
+    if (!vars_[k].binding) continue;
+    Variable shadow = vars_[k];
+    shadow.kind = LinkKind::TYPE;
+    shadow.binding = false;
+    into.push_back(shadow);
+  }
+}
+
+void LinkResolver::AddVariable(std::size_t i) { AddVariable(i, VariableKind()); }
+
+void LinkResolver::AddVariable(std::size_t i, LinkKind kind) {
+  if (kind != LinkKind::PARAMETER) {
+    declaring_ = true;
+    declaringDepth_ = parenDepth_;
+    declaringFrames_ = frames_.size();
+  }
+  Variable v{Text(toks_[i]), static_cast<std::uint32_t>(i), caseLabel_ ? LinkKind::TYPE : kind};
+  v.binding = IsBinding(i);
   if (parenDepth_ > 0) {
     StartPending();
-    vars_.push_back(name);
+    vars_.push_back(v);
     return;
   }
   // A field: its body's list has it already.
   if (!frames_.empty() && frames_.back().typeBody) return;
-  vars_.push_back(name);
+  vars_.push_back(v);
+}
+
+LinkKind LinkResolver::VariableKind() const {
+  if (parenDepth_ == 0 || parenOpen_.empty()) {
+    // In an anonymous class's body, outside its methods: its field.
+    return !frames_.empty() && frames_.back().classBody ? LinkKind::FIELD : LinkKind::LOCAL;
+  }
+  const std::size_t open = parenOpen_.back();
+  const std::size_t close = parenEnd_[open];
+  if (MarkAt(close + 1) == '-' && MarkAt(close + 2) == '>')
+    return LinkKind::PARAMETER;  // a lambda's
+  if (open == 0) return LinkKind::LOCAL;
+  const Tok& before = toks_[open - 1];
+  if (before.kind == Kind::KEYWORD) {
+    return Text(before) == "catch" ? LinkKind::PARAMETER : LinkKind::LOCAL;  // for, try, if...
+  }
+  if (inHeader_ && headerType_ != NO_ID && table_.TypeOf(headerType_).kind == TypeKind::RECORD) {
+    return LinkKind::FIELD;  // a record's component
+  }
+  // A method's or constructor's parameter list opens in a type body.
+  if (before.kind == Kind::NAME && parenDepth_ == 1 && !frames_.empty() &&
+      frames_.back().classBody) {
+    return LinkKind::PARAMETER;
+  }
+  return LinkKind::LOCAL;  // a pattern's binding in an expression
 }
 
 void LinkResolver::Walk() {
   frames_.clear();
+  shadows_.clear();
   vars_.clear();
   typeVars_.clear();
   locals_.clear();
@@ -306,6 +375,16 @@ void LinkResolver::Walk() {
         case Word::THROWS:
           inThrows_ = true;
           break;
+        case Word::CASE:
+          caseLabel_ = true;
+          break;
+        case Word::THIS:
+          // `this(...)`: a constructor of the class around.
+          if (members_ && MarkAt(i + 1) == '(' && (i == 0 || toks_[i - 1].mark != '.')) {
+            const Method* m = FindMethod(i);
+            if (m != nullptr) AddMemberLink(i, LinkKind::CONSTRUCTOR, m->token);
+          }
+          break;
         case Word::NEW:
           afterNew_ = true;
           break;
@@ -338,12 +417,21 @@ void LinkResolver::Walk() {
           f.typeVars = pendingTypeVars_;
           f.locals = pendingLocals_;
           pending_ = false;
+          f.shadowsBegin = static_cast<std::uint32_t>(shadows_.size());
+          ShadowBindings(pendingVars_, shadows_);
+          f.shadowsEnd = static_cast<std::uint32_t>(shadows_.size());
         } else {
+          f.shadowsBegin = f.shadowsEnd = static_cast<std::uint32_t>(shadows_.size());
           f.vars = static_cast<std::uint32_t>(vars_.size());
           f.typeVars = static_cast<std::uint32_t>(typeVars_.size());
           f.locals = static_cast<std::uint32_t>(locals_.size());
         }
+        f.classBody = body || ClassBodyAt(i);
+        f.parens = static_cast<std::uint32_t>(parenOpen_.size());
         f.fieldsBegin = static_cast<std::uint32_t>(fields_.size());
+        f.methodsBegin = static_cast<std::uint32_t>(methods_.size());
+        if (body && members_) FindMethods(i);
+        f.methodsEnd = static_cast<std::uint32_t>(methods_.size());
         if (body) {
           // Record components are the record's fields; the fields declared
           // in the body are in scope all through it, before them too.
@@ -353,7 +441,9 @@ void LinkResolver::Walk() {
               declarators_.begin(), declarators_.end(), i,
               [](const Declarator& d, std::size_t index) { return d.index < index; });
           for (; c != declarators_.end() && c->index < braceEnd_[i]; ++c) {
-            if (c->depth == depth) fields_.push_back(Text(toks_[c->index]));
+            if (c->depth == depth) {
+              fields_.push_back(Variable{Text(toks_[c->index]), c->index, LinkKind::FIELD});
+            }
           }
         }
         f.fieldsEnd = static_cast<std::uint32_t>(fields_.size());
@@ -372,9 +462,16 @@ void LinkResolver::Walk() {
         if (!frames_.empty()) {
           const Frame& f = frames_.back();
           vars_.resize(std::min<std::size_t>(f.vars, vars_.size()));
+          if (f.shadowsEnd <= shadows_.size()) {
+            vars_.insert(vars_.end(), shadows_.begin() + f.shadowsBegin,
+                         shadows_.begin() + f.shadowsEnd);
+            shadows_.resize(f.shadowsBegin);
+          }
           typeVars_.resize(std::min<std::size_t>(f.typeVars, typeVars_.size()));
           locals_.resize(std::min<std::size_t>(f.locals, locals_.size()));
           fields_.resize(std::min<std::size_t>(f.fieldsBegin, fields_.size()));
+          methods_.resize(std::min<std::size_t>(f.methodsBegin, methods_.size()));
+          parenOpen_.resize(std::min<std::size_t>(f.parens, parenOpen_.size()));
           parenDepth_ = f.parenDepth;
           frames_.pop_back();
         }
@@ -383,12 +480,22 @@ void LinkResolver::Walk() {
         break;
       case '(':
         ++parenDepth_;
+        parenOpen_.push_back(static_cast<std::uint32_t>(i));
+        AddLambdaParameters(i);
         break;
       case ')':
         if (parenDepth_ > 0) --parenDepth_;
+        if (!parenOpen_.empty() && (frames_.empty() || parenOpen_.size() > frames_.back().parens)) {
+          parenOpen_.pop_back();
+        }
+        break;
+      case ':':
+        if (MarkAt(i + 1) != ':' && (i == 0 || toks_[i - 1].mark != ':')) caseLabel_ = false;
         break;
       case ';':
         inThrows_ = false;
+        caseLabel_ = false;
+        declaring_ = false;
         if (parenDepth_ == 0) {
           DropPending();
           statement_ = Statement::NONE;
@@ -497,22 +604,45 @@ std::size_t LinkResolver::Name(std::size_t i) {
     return i;
   }
   expectTypeParam_ = false;
+  if (before == '.' && i >= 3 && toks_[i - 2].mark == '.' && toks_[i - 3].mark == '.') {
+    AddVariable(i);  // `Type... name`
+    return i;
+  }
   if (before == '.') {
     // `Outer<A>.Inner`: a member of the type before the type arguments.
     if (i == qualifiedAt_) return Chain(i, true, false, qualifiedOwner_);
+    // `this.name`, `this.name(...)`: a member of the class around.
+    if (members_ && i >= 2 && toks_[i - 2].word == Word::THIS &&
+        toks_[i - 2].kind == Kind::KEYWORD && (i < 3 || toks_[i - 3].mark != '.')) {
+      if (after == '(') {
+        const Method* m = FindMethod(i);
+        if (m != nullptr) AddMemberLink(i, LinkKind::METHOD, m->token);
+      } else {
+        const Variable* v = FindField(w);
+        if (v != nullptr) AddMemberLink(i, v->kind, v->token);
+      }
+    }
     return i;  // a member of an expression
   }
   if (beforeKind == Kind::KEYWORD) {
     if (word == Word::BREAK) return i;
     if (word == Word::PRIMITIVE || word == Word::VAR) {
-      if (after != '(') AddVariable(w);
+      if (after != '(') AddVariable(i);
       return i;
     }
   }
   const bool typeContext = afterNew_ || inThrows_ || word == Word::EXTENDS ||
                            word == Word::IMPLEMENTS || word == Word::INSTANCEOF ||
                            word == Word::SUPER || word == Word::PERMITS;
-  if (after == '(' && !afterNew_) return i;  // a method, called or declared
+  if (after == '(' && !afterNew_) {  // a method, called or declared
+    if (members_ && !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
+      const bool declared = std::any_of(methods_.begin(), methods_.end(),
+                                        [i](const Method& m) { return m.token == i; });
+      const Method* m = declared ? nullptr : FindMethod(i);
+      if (m != nullptr) AddMemberLink(i, LinkKind::METHOD, m->token);
+    }
+    return i;
+  }
   if (after == '{' && !inHeader_ && !frames_.empty() && frames_.back().typeBody &&
       parenDepth_ == 0 &&
       (before == '{' || before == '}' || before == ';' || beforeKind == Kind::ANNOTATION ||
@@ -520,10 +650,22 @@ std::size_t LinkResolver::Name(std::size_t i) {
     return i;  // a record's compact constructor
   }
   const bool scope = after == ':' && MarkAt(i + 2) == ':';
-  if (after == ':' && !scope && !typeContext) return i;  // a label, a case
-  if (after == '-' && MarkAt(i + 2) == '>') {            // a lambda's parameter
+  if (after == ':' && !scope && !typeContext) {  // a label, a case; or after `?`
+    if (beforeKind == Kind::NAME && parenDepth_ > 0 && word != Word::CONTEXTUAL) {
+      AddVariable(i);  // `for (Type name : ...)`
+      return i;
+    }
+    if (members_ && !caseLabel_ && before != '{' && before != '}' && before != ';' &&
+        before != ':') {
+      const Variable* v = FindVariable(w);
+      if (v != nullptr) AddMemberLink(i, v->kind, v->token);
+    }
+    return i;
+  }
+  if (after == '-' && MarkAt(i + 2) == '>') {  // a lambda's parameter
     StartPending();
-    vars_.push_back(w);
+    vars_.push_back(Variable{w, static_cast<std::uint32_t>(i),
+                             caseLabel_ ? LinkKind::TYPE : LinkKind::PARAMETER});
     return i;
   }
   // A declared name: after a type's last name, or after its '>' or ']'
@@ -531,16 +673,20 @@ std::size_t LinkResolver::Name(std::size_t i) {
   const bool afterTypeName =
       beforeKind == Kind::NAME && word != Word::CONTEXTUAL && word != Word::PERMITS;
   const bool afterTypeEnd =
-      (before == ']' || (before == '>' && !(i >= 2 && toks_[i - 2].mark == '-'))) &&
+      (before == ']' || (before == '>' && ClosesTypeArguments(i - 1))) &&
       (after == '=' || after == ';' || after == ',' || after == ')' || (after == ':' && !scope));
-  if ((afterTypeName && after != '.') || afterTypeEnd) {
-    AddVariable(w);
+  const bool anotherDeclarator = members_ && before == ',' && declaring_ &&
+                                 parenDepth_ == declaringDepth_ &&
+                                 frames_.size() == declaringFrames_ &&
+                                 (after == '=' || after == ';' || after == ',' || after == '[');
+  if ((afterTypeName && after != '.') || afterTypeEnd || anotherDeclarator) {
+    AddVariable(i);
     return i;
   }
   if (!frames_.empty() && frames_.back().enumConstants && parenDepth_ == 0) {
     Frame& f = frames_.back();
     if (f.fieldsEnd == fields_.size()) {
-      fields_.push_back(w);
+      fields_.push_back(Variable{w, static_cast<std::uint32_t>(i), LinkKind::ENUM_CONSTANT});
       ++f.fieldsEnd;
     }
     return i;
@@ -577,6 +723,15 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
   }
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
+  if (members_ && owner == NO_ID && !typeContext && !canonical && !annotation &&
+      !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
+    // A name that can be a variable is one (JLS 6.5.2).
+    const Variable* v = FindVariable(Text(toks_[i]));
+    if (v != nullptr) {
+      AddMemberLink(i, v->kind, v->token);
+      return end;
+    }
+  }
   if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i &&
       ((before == '(' && after == ',') || (before == ',' && (after == ',' || after == ')'))) &&
       InArguments(end + 1)) {
@@ -807,11 +962,11 @@ Found LinkResolver::FindType(std::string_view name, TypeId& out) const {
 
 bool LinkResolver::IsVariable(std::string_view name) const {
   for (std::size_t k = vars_.size(); k-- > 0;) {
-    if (vars_[k] == name) return true;
+    if (vars_[k].name == name) return true;
   }
   for (const Frame& f : frames_) {
     for (std::uint32_t k = f.fieldsBegin; k < f.fieldsEnd; ++k) {
-      if (fields_[k] == name) return true;
+      if (fields_[k].name == name) return true;
     }
   }
   return false;
@@ -819,6 +974,258 @@ bool LinkResolver::IsVariable(std::string_view name) const {
 
 TypeId LinkResolver::FindMember(TypeId owner, std::string_view name) const {
   return FindMemberType(LocalTypes{*this}, owner, name, table_.PackageOf(source_));
+}
+
+bool LinkResolver::IsBinding(std::size_t name) const {
+  // `instanceof Type name`: back over the type to the keyword.
+  for (std::size_t k = name; k-- > 0 && name - k < 64;) {
+    const Tok& t = toks_[k];
+    if (t.kind == Kind::KEYWORD && t.word == Word::INSTANCEOF) return true;
+    if (!(t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' || t.mark == '<' ||
+          t.mark == '>' || t.mark == ',' || t.mark == '?' || t.mark == '[' || t.mark == ']' ||
+          t.mark == '@' || (t.kind == Kind::KEYWORD && t.word != Word::INSTANCEOF))) {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool LinkResolver::ClosesTypeArguments(std::size_t close) const {
+  // The '>' at `close` ends `Name<...>` with only what type arguments hold
+  // between: not `a > b`, `x >> n` or "->".
+  int depth = 0;
+  for (std::size_t k = close + 1; k-- > 0;) {
+    const Tok& t = toks_[k];
+    if (t.mark == '>') {
+      ++depth;
+    } else if (t.mark == '<') {
+      if (--depth == 0) return k > 0 && toks_[k - 1].kind == Kind::NAME;
+    } else if (!(t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' ||
+                 t.mark == ',' || t.mark == '?' || t.mark == '[' || t.mark == ']' ||
+                 t.mark == '@' ||
+                 (t.mark == '&' && k > 0 && toks_[k + 1].mark != '&' && toks_[k - 1].mark != '&') ||
+                 (t.kind == Kind::KEYWORD && (t.word == Word::EXTENDS || t.word == Word::SUPER ||
+                                              t.word == Word::PRIMITIVE)))) {
+      return false;
+    }
+    if (depth == 0) return false;
+  }
+  return false;
+}
+
+void LinkResolver::AddLambdaParameters(std::size_t open) {
+  // `(a, b) ->`: names alone, their types left to be inferred.
+  const std::size_t close = parenEnd_[open];
+  if (close >= toks_.size() || close == open + 1 || MarkAt(close + 1) != '-' ||
+      MarkAt(close + 2) != '>') {
+    return;
+  }
+  for (std::size_t k = open + 1; k < close; k += 2) {
+    if (toks_[k].kind != Kind::NAME || (k + 1 < close && toks_[k + 1].mark != ',')) return;
+  }
+  StartPending();
+  for (std::size_t k = open + 1; k < close; k += 2) {
+    vars_.push_back(Variable{Text(toks_[k]), static_cast<std::uint32_t>(k), LinkKind::PARAMETER});
+  }
+}
+
+void LinkResolver::AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token) {
+  // A name declared that is no variable, or the declaration itself.
+  if (kind == LinkKind::TYPE || token == i) return;
+  const Tok& t = toks_[i];
+  links_.push_back(Link{t.line, t.column, t.size, NO_ID, false, kind, source_, toks_[token].line});
+}
+
+bool LinkResolver::Inherits(const Frame& frame, bool methods) const {
+  // Whether the class may have members of its supertypes, which the
+  // source does not show: an anonymous class, a type with supertypes as
+  // written; for methods, also an enum's or a record's implicit ones.
+  if (!frame.typeBody) return true;
+  const TypesTable::Type& type = table_.TypeOf(frame.type);
+  if (type.superCount > 0) return true;
+  return methods && (type.kind == TypeKind::ENUM || type.kind == TypeKind::RECORD);
+}
+
+const LinkResolver::Variable* LinkResolver::FindVariable(std::string_view name) const {
+  // Innermost first: each frame's own variables, then, of a class's body,
+  // its fields; a class that may inherit a field of that name ends the
+  // search unknown.
+  std::size_t varsEnd = vars_.size();
+  for (std::size_t f = frames_.size() + 1; f-- > 0;) {
+    const std::size_t varsStart = f == 0 ? 0 : frames_[f - 1].vars;
+    for (std::size_t k = varsEnd; k-- > varsStart;) {
+      if (vars_[k].name == name) return &vars_[k];
+    }
+    varsEnd = std::min(varsEnd, varsStart);
+    if (f == 0) break;
+    const Frame& frame = frames_[f - 1];
+    if (!frame.classBody) continue;
+    for (std::uint32_t k = frame.fieldsBegin; k < frame.fieldsEnd; ++k) {
+      if (fields_[k].name == name) return &fields_[k];
+    }
+    if (Inherits(frame, false)) return nullptr;
+  }
+  return nullptr;
+}
+
+const LinkResolver::Variable* LinkResolver::FindField(std::string_view name) const {
+  for (std::size_t f = frames_.size(); f-- > 0;) {
+    const Frame& frame = frames_[f];
+    if (!frame.classBody) continue;
+    if (!frame.typeBody) return nullptr;
+    for (std::uint32_t k = frame.fieldsBegin; k < frame.fieldsEnd; ++k) {
+      if (fields_[k].name == name) return &fields_[k];
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
+  // The class around that has a method of that name (any arity), then its
+  // one method of the call's arity when none of them takes varargs:
+  // javac's first two phases, with no argument's type needed.
+  const bool constructor = toks_[i].kind == Kind::KEYWORD;  // this(...)
+  const std::string_view name = Text(toks_[i]);
+  if (!constructor && IsObjectMethod(name)) return nullptr;
+  const int arity = Arity(i + 1);
+  if (arity < 0) return nullptr;
+  const bool thisQualified = !constructor && i >= 2 && toks_[i - 1].mark == '.';
+  for (std::size_t f = frames_.size(); f-- > 0;) {
+    const Frame& frame = frames_[f];
+    if (!frame.classBody) continue;
+    if (constructor && (!frame.typeBody || table_.TypeOf(frame.type).kind == TypeKind::RECORD)) {
+      return nullptr;
+    }
+    const Method* found = nullptr;
+    bool any = false;
+    for (std::uint32_t k = frame.methodsBegin; k < frame.methodsEnd; ++k) {
+      const Method& m = methods_[k];
+      if (m.constructor != constructor || (!constructor && m.name != name)) continue;
+      any = true;
+      if (m.varargs) return nullptr;
+      if (m.arity == static_cast<std::uint32_t>(arity)) {
+        if (found != nullptr) return nullptr;
+        found = &m;
+      }
+    }
+    if (constructor) return found;
+    if (Inherits(frame, true)) return nullptr;
+    if (any || thisQualified) return found;
+  }
+  return nullptr;
+}
+
+int LinkResolver::Arity(std::size_t open) const {
+  // The arguments between `open` and its ')', by their commas; -1 where
+  // a '<' or '>' leaves it unsure (type arguments or a comparison).
+  if (MarkAt(open) != '(') return -1;
+  const std::size_t close = parenEnd_[open];
+  if (close >= toks_.size()) return -1;
+  if (close == open + 1) return 0;
+  int depth = 0, commas = 0;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    switch (toks_[k].mark) {
+      case '(':
+      case '[':
+      case '{':
+        ++depth;
+        break;
+      case ')':
+      case ']':
+      case '}':
+        --depth;
+        break;
+      case ',':
+        if (depth == 0) ++commas;
+        break;
+      case '<':
+        if (depth == 0) return -1;
+        break;
+      case '>':
+        if (depth == 0 && toks_[k - 1].mark != '-') return -1;
+        break;
+      default:
+        break;
+    }
+  }
+  return commas + 1;
+}
+
+bool LinkResolver::ClassBodyAt(std::size_t open) const {
+  // `new Foo<...>(...) {`, whether Foo resolves or not.
+  if (open == 0 || toks_[open - 1].mark != ')') return false;
+  std::size_t k = open - 1;
+  for (int depth = 0;; --k) {
+    if (toks_[k].mark == ')') ++depth;
+    if (toks_[k].mark == '(' && --depth == 0) break;
+    if (k == 0) return false;
+  }
+  for (int steps = 0; k-- > 0 && steps < 64; ++steps) {
+    const Tok& t = toks_[k];
+    if (t.kind == Kind::KEYWORD && t.word == Word::NEW) return true;
+    const bool typePart =
+        t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' || t.mark == '<' ||
+        t.mark == '>' || t.mark == ',' || t.mark == '?' || t.mark == '@' || t.mark == '[' ||
+        t.mark == ']' ||
+        (t.kind == Kind::KEYWORD && (t.word == Word::EXTENDS || t.word == Word::SUPER));
+    if (!typePart) return false;
+  }
+  return false;
+}
+
+void LinkResolver::FindMethods(std::size_t open) {
+  // The methods and constructors of the type body at `open`: a name and
+  // its '(' at the body's own depth after a type (or, named as the type,
+  // after modifiers), its ')' followed by a body, ';', throws or default.
+  const std::string_view typeName =
+      headerType_ == NO_ID ? std::string_view() : table_.Name(headerType_);
+  const std::size_t end = std::min<std::size_t>(braceEnd_[open], toks_.size());
+  for (std::size_t k = open + 1; k < end; ++k) {
+    const Tok& t = toks_[k];
+    if (t.mark == '{') {
+      k = braceEnd_[k];
+      continue;
+    }
+    if (t.mark == '(') {
+      k = parenEnd_[k];
+      continue;
+    }
+    if (t.kind != Kind::NAME || MarkAt(k + 1) != '(') continue;
+    const Tok& b = toks_[k - 1];
+    const std::string_view name = Text(t);
+    const bool method =
+        (b.kind == Kind::NAME && b.word != Word::CONTEXTUAL && b.word != Word::PERMITS) ||
+        (b.mark == '>' && name != typeName) || b.mark == ']' ||
+        (b.kind == Kind::KEYWORD && (b.word == Word::PRIMITIVE || Text(b) == "void"));
+    const bool constructor =
+        !method && name == typeName &&
+        (b.mark == '{' || b.mark == '}' || b.mark == ';' || b.mark == ')' || b.mark == '>' ||
+         b.kind == Kind::ANNOTATION || (b.kind == Kind::KEYWORD && b.word == Word::MODIFIER));
+    const std::size_t close = parenEnd_[k + 1];
+    if ((!method && !constructor) || close >= end) continue;
+    const Tok* next = close + 1 < toks_.size() ? &toks_[close + 1] : nullptr;
+    const bool declared =
+        next != nullptr &&
+        (next->mark == '{' || next->mark == ';' ||
+         (next->kind == Kind::KEYWORD && (next->word == Word::THROWS || Text(*next) == "default")));
+    if (!declared) continue;
+    std::uint32_t commas = 0;
+    bool varargs = false;
+    int parens = 0, angles = 0;
+    for (std::size_t p = k + 2; p < close; ++p) {
+      const char c = toks_[p].mark;
+      if (c == '(') ++parens;
+      if (c == ')') --parens;
+      if (c == '<') ++angles;
+      if (c == '>') --angles;
+      if (c == ',' && parens == 0 && angles == 0) ++commas;
+      if (c == '.' && MarkAt(p + 1) == '.' && MarkAt(p + 2) == '.') varargs = true;
+    }
+    methods_.push_back(Method{name, static_cast<std::uint32_t>(k), close == k + 2 ? 0 : commas + 1,
+                              varargs, constructor});
+    k = close;
+  }
 }
 
 TypeId LinkResolver::ResolveDotted(std::string_view dotted) const {

@@ -17,15 +17,34 @@
 
 namespace javapage {
 
-/// A name token that refers to a type of the table.
+/// What a link leads to: a type of the table, or the declaration of a
+/// field, enum constant, parameter, local variable, method or constructor.
+enum class LinkKind : std::uint8_t {
+  TYPE,
+  FIELD,
+  ENUM_CONSTANT,
+  PARAMETER,
+  LOCAL,
+  METHOD,
+  CONSTRUCTOR
+};
+
+/// The word for `kind`: type, field, enum_constant, parameter, local, method, constructor.
+std::string_view LinkKindName(LinkKind kind);
+
+/// A name token that refers to a type of the table, or (when the resolver
+/// links members) to a declaration in a source.
 struct Link {
   std::uint32_t line = 0;    ///< from 1
   std::uint32_t column = 0;  ///< byte offset of the name in its line, from 0
   std::uint32_t size = 0;    ///< bytes of the name
-  TypeId target = NO_ID;
+  TypeId target = NO_ID;     ///< of a type's link; NO_ID for a member's
   /// The name in the type's own declaration (`class Foo`): the place its
   /// uses are listed from, not a use.
   bool declaration = false;
+  LinkKind kind = LinkKind::TYPE;
+  std::uint32_t targetSource = 0;  ///< a member's: the source that declares it
+  std::uint32_t targetLine = 0;    ///< and the line of its name there
 };
 
 /// Resolves the names of one source at a time: Start, every line with
@@ -53,7 +72,10 @@ struct Link {
 /// resolved name never link.
 class LinkResolver final : private TokenSink {
  public:
-  explicit LinkResolver(const TypesTable& table) : table_(table) {}
+  /// With `members`, the names that javac's rules resolve to a variable or
+  /// method declared in the source link too (see FindVariable, FindMethod).
+  explicit LinkResolver(const TypesTable& table, bool members = false)
+      : table_(table), members_(members) {}
 
   /// Starts source `source` of the table (its index from AddSource).
   void Start(std::uint32_t source);
@@ -91,7 +113,8 @@ class LinkResolver final : private TokenSink {
     INSTANCEOF,
     SUPER,
     BREAK,
-    THIS
+    THIS,
+    CASE
   };
   static Word Classify(std::string_view word);
   /// What a token is; a mark is one byte of punctuation or an operator.
@@ -107,14 +130,35 @@ class LinkResolver final : private TokenSink {
     char mark;  // of a mark, else '\0'
     Word word;  // of a name or keyword
   };
+  /// A variable in scope: a field (of a type body open), an enum constant,
+  /// a record component, a parameter or a local; NONE where a name is
+  /// declared that is no variable of these (a case label's constant).
+  struct Variable {
+    std::string_view name;
+    std::uint32_t token;  // its name's, in toks_
+    LinkKind kind;
+    bool binding = false;  // a pattern's, whose scope may reach past its statement
+  };
+  /// A method or constructor declared in a type body open.
+  struct Method {
+    std::string_view name;
+    std::uint32_t token;
+    std::uint32_t arity;
+    bool varargs;
+    bool constructor;
+  };
   struct Frame {
     bool typeBody;
+    bool classBody;         // a type body, or an anonymous class's (whatever it extends)
     bool enumConstants;     // an enum's body before its first ';'
     TypeId type;            // the type whose body this is, or around it
     TypeId anonymousSuper;  // an anonymous class's body: the type it extends
     std::uint32_t vars, typeVars, locals;
-    int parenDepth;                        // of the frame around
-    std::uint32_t fieldsBegin, fieldsEnd;  // a type body's fields in fields_
+    int parenDepth;                          // of the frame around
+    std::uint32_t fieldsBegin, fieldsEnd;    // a type body's fields in fields_
+    std::uint32_t methodsBegin, methodsEnd;  // and its methods in methods_
+    std::uint32_t parens;                    // parenOpen_ of the frame around
+    std::uint32_t shadowsBegin, shadowsEnd;  // bindings to shadow once it closes
   };
   struct FrameScopes;
   struct LocalTypes;
@@ -131,7 +175,20 @@ class LinkResolver final : private TokenSink {
   void Declare(std::size_t i);
   void StartPending();
   void DropPending();
-  void AddVariable(std::string_view name);
+  void AddVariable(std::size_t i);
+  void AddVariable(std::size_t i, LinkKind kind);
+  LinkKind VariableKind() const;
+  const Variable* FindVariable(std::string_view name) const;
+  const Variable* FindField(std::string_view name) const;
+  const Method* FindMethod(std::size_t i) const;
+  int Arity(std::size_t open) const;
+  bool ClassBodyAt(std::size_t open) const;
+  bool Inherits(const Frame& frame, bool methods) const;
+  void AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token);
+  void AddLambdaParameters(std::size_t open);
+  bool ClosesTypeArguments(std::size_t close) const;
+  bool IsBinding(std::size_t name) const;
+  void FindMethods(std::size_t open);
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
   TypeId FindMember(TypeId owner, std::string_view name) const;
@@ -143,6 +200,7 @@ class LinkResolver final : private TokenSink {
   char MarkAt(std::size_t i) const { return i < toks_.size() ? toks_[i].mark : '\0'; }
 
   const TypesTable& table_;
+  bool members_ = false;
   std::uint32_t source_ = 0;
   ModernScanState scanState_;
   std::string text_;
@@ -163,7 +221,20 @@ class LinkResolver final : private TokenSink {
   std::vector<std::pair<std::uint32_t, int>> opened_;
   // Gathered by the walk: fields (and record components, enum constants),
   // and the members and supertypes of local types.
-  std::vector<std::string_view> fields_;  // of the type bodies open, each a range
+  std::vector<Variable> fields_;          // of the type bodies open, each a range
+  std::vector<Method> methods_;           // the same way
+  std::vector<std::uint32_t> parenEnd_;   // the index of the ')' that closes each '('
+  std::vector<std::uint32_t> parenOpen_;  // the '(' open, innermost last
+  // The pattern bindings of a statement's parentheses, which javac may
+  // keep in scope after it (`if (!(o instanceof T t)) return;`): after
+  // the statement, a name that links nowhere.
+  std::vector<Variable> shadows_;
+  void ShadowBindings(std::size_t from, std::vector<Variable>& into);
+  bool caseLabel_ = false;
+  // A local was declared in this statement: a name after ',' at its depth is another.
+  bool declaring_ = false;
+  int declaringDepth_ = 0;
+  std::size_t declaringFrames_ = 0;  // after `case`, before its ':' or '->'
   std::vector<std::pair<TypeId, TypeId>> localMembers_;
   struct LocalSupertypes {
     TypeId owner;
@@ -174,7 +245,8 @@ class LinkResolver final : private TokenSink {
 
   // The walk's state.
   std::vector<Frame> frames_;
-  std::vector<std::string_view> vars_, typeVars_;
+  std::vector<Variable> vars_;
+  std::vector<std::string_view> typeVars_;
   std::vector<std::pair<std::string_view, TypeId>> locals_;
   bool pending_ = false;
   std::uint32_t pendingVars_ = 0, pendingTypeVars_ = 0, pendingLocals_ = 0;
