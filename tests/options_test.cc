@@ -178,6 +178,8 @@ TEST(OptionsTest, ValuesReachTheRun) {
   EXPECT_EQ(Parse({"--syntax=modern", "--syntax=classic", "A.java"}).page.syntax, Syntax::CLASSIC);
   EXPECT_EQ(Parse({"A.java"}).jobs, 0u);
   EXPECT_EQ(Parse({"--out-dir=s", "--jobs=3", "--jobs=0", "x"}).jobs, 0u);
+  EXPECT_TRUE(Parse({"--out-dir=s", "x"}).memberLinks);
+  EXPECT_FALSE(Parse({"--out-dir=s", "--no-member-links", "x"}).memberLinks);
   // Options after the paths reach the run as those before them.
   const Options after = Parse({"A.java", "--syntax=modern", "--line-numbers"});
   EXPECT_EQ(after.page.syntax, Syntax::MODERN);
@@ -267,7 +269,7 @@ TEST(OptionsTest, HelpNamesEveryOption) {
   for (const char* name :
        {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--base=DIR", "--jobs=N",
         "--background=IMG", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
-        "--progress", "--quiet", "--help", "--version"})
+        "--no-member-links", "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

@@ -22,6 +22,7 @@ enum class Id {
   SYNTAX,
   CHARSET,
   NO_XREF,
+  NO_MEMBER_LINKS,
   PROGRESS,
   QUIET,
   DECLARATIONS,
@@ -71,6 +72,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"no-xref", Id::NO_XREF, false, true,
      "  --no-xref           site pages without links from type names to declarations\n"
      "                      and uses"},
+    {"no-member-links", Id::NO_MEMBER_LINKS, false, true,
+     "  --no-member-links   site pages whose names of fields, methods, constructors,\n"
+     "                      parameters and locals link to nothing (type names still do)"},
     {"progress", Id::PROGRESS, false, true,
      "  --progress          show progress, also when standard error is no terminal"},
     {"quiet", Id::QUIET, false, true, "  --quiet             show only the error lines"},
@@ -200,6 +204,9 @@ std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
       break;
     case Id::NO_XREF:
       o.xref = false;
+      break;
+    case Id::NO_MEMBER_LINKS:
+      o.memberLinks = false;
       break;
     case Id::PROGRESS:
       o.progress = Options::Progress::ON;

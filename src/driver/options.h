@@ -33,6 +33,7 @@ struct Options {
   std::string filesFrom;  ///< "-" is standard input; empty: none
   bool nullSeparated = false;
   bool xref = true;          ///< site tree: type names link to declarations and uses
+  bool memberLinks = true;   ///< and names of members, parameters and locals to declarations
   bool followLinks = false;  ///< walked links to files are followed wherever they lead
   std::string base;          ///< --base: named files keep their path below it; empty: "."
   unsigned jobs = 0;         ///< 0 (also --jobs=0): one per core this process may use

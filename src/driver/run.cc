@@ -67,6 +67,7 @@ TreeOptions ToTreeOptions(const Options& options) {
   tree.nullSeparated = options.nullSeparated;
   tree.followLinks = options.followLinks;
   tree.xref = options.xref;
+  tree.memberLinks = options.memberLinks;
   tree.base = options.base;
   tree.jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
   tree.progress = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());

@@ -221,6 +221,7 @@ int Publish(const TreeOptions& asked) {
             bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
       usesFileNames = UsesFileNames(*declared.table, sources, charsets);
       targets = MakeLinkTargets(*declared.table, sources, usesFileNames);
+      targets.members = options.memberLinks;
       uses.resize(sources.size());
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,

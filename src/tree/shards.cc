@@ -424,6 +424,7 @@ int PublishShard(const TreeOptions& asked) {
     TreeUses uses;
     if (linked) {
       links.Finish(tables.sources);
+      links.targets.members = options.memberLinks;
       uses.resize(sources.size());
     }
     if (sources.empty()) {
@@ -494,7 +495,10 @@ int PublishIndexes(const TreeOptions& asked) {
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
-    if (linked) links.Finish(tables.sources);
+    if (linked) {
+      links.Finish(tables.sources);
+      links.targets.members = options.memberLinks;
+    }
     TreeUses treeUses(linked ? tables.sources.size() : 0);
     // Every page of every shard, each from the one table that declares it.
     // A table is read whole and let go: its pages' texts are kept, and its
