@@ -478,6 +478,9 @@ void LinkResolver::Walk() {
         pending_ = false;
         afterNew_ = false;
         break;
+      case '[':
+        afterNew_ = false;  // `new int[size]`: the size is an expression
+        break;
       case '(':
         ++parenDepth_;
         parenOpen_.push_back(static_cast<std::uint32_t>(i));
@@ -651,7 +654,8 @@ std::size_t LinkResolver::Name(std::size_t i) {
   }
   const bool scope = after == ':' && MarkAt(i + 2) == ':';
   if (after == ':' && !scope && !typeContext) {  // a label, a case; or after `?`
-    if (beforeKind == Kind::NAME && parenDepth_ > 0 && word != Word::CONTEXTUAL) {
+    if (parenDepth_ > 0 && ((beforeKind == Kind::NAME && word != Word::CONTEXTUAL) ||
+                            before == ']' || (before == '>' && ClosesTypeArguments(i - 1)))) {
       AddVariable(i);  // `for (Type name : ...)`
       return i;
     }
@@ -718,7 +722,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     const Kind next = KindAt(end + 2);
     const char mark = MarkAt(end + 2);
     typeContext = typeContext || next == Kind::NAME || next == Kind::LITERAL || mark == '(' ||
-                  mark == '~' || mark == '!' ||
+                  mark == '~' || (mark == '!' && MarkAt(end + 3) != '=') ||
                   (next == Kind::KEYWORD && toks_[end + 2].word != Word::INSTANCEOF);
   }
   const bool constructor = afterNew_ && !annotation;
