@@ -727,7 +727,11 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
   }
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
-  if (members_ && owner == NO_ID && !typeContext && !canonical && !annotation &&
+  // In type arguments (`Map<K, A>`) a name is a type's.
+  const bool typeArgument =
+      (before == '<' && OpensTypeArguments(i - 1)) ||
+      (before == ',' && (after == ',' || after == '>') && InTypeArguments(end + 1));
+  if (members_ && owner == NO_ID && !typeContext && !canonical && !annotation && !typeArgument &&
       !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
     // A name that can be a variable is one (JLS 6.5.2).
     const Variable* v = FindVariable(Text(toks_[i]));
@@ -978,6 +982,55 @@ bool LinkResolver::IsVariable(std::string_view name) const {
 
 TypeId LinkResolver::FindMember(TypeId owner, std::string_view name) const {
   return FindMemberType(LocalTypes{*this}, owner, name, table_.PackageOf(source_));
+}
+
+bool LinkResolver::InTypeArguments(std::size_t from) const {
+  // Whether the list a name is in closes with '>' (type arguments).
+  int parens = 0, angles = 0;
+  for (std::size_t k = from; k < toks_.size(); ++k) {
+    switch (toks_[k].mark) {
+      case '(':
+        ++parens;
+        break;
+      case ')':
+        if (parens-- == 0) return false;
+        break;
+      case '<':
+        ++angles;
+        break;
+      case '>':
+        if (angles-- == 0) return parens == 0;
+        break;
+      case ';':
+      case '{':
+      case '}':
+      case '=':
+        return false;
+      default:
+        break;
+    }
+  }
+  return false;
+}
+
+bool LinkResolver::OpensTypeArguments(std::size_t open) const {
+  // The '<' at `open` has its '>' with only what type arguments hold between.
+  int depth = 0;
+  for (std::size_t k = open; k < toks_.size(); ++k) {
+    const Tok& t = toks_[k];
+    if (t.mark == '<') {
+      ++depth;
+    } else if (t.mark == '>') {
+      if (--depth == 0) return true;
+    } else if (!(t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' ||
+                 t.mark == ',' || t.mark == '?' || t.mark == '[' || t.mark == ']' ||
+                 t.mark == '@' || t.mark == '&' ||
+                 (t.kind == Kind::KEYWORD && (t.word == Word::EXTENDS || t.word == Word::SUPER ||
+                                              t.word == Word::PRIMITIVE)))) {
+      return false;
+    }
+  }
+  return false;
 }
 
 bool LinkResolver::IsBinding(std::size_t name) const {

@@ -188,6 +188,8 @@ class LinkResolver final : private TokenSink {
   void AddLambdaParameters(std::size_t open);
   bool ClosesTypeArguments(std::size_t close) const;
   bool IsBinding(std::size_t name) const;
+  bool OpensTypeArguments(std::size_t open) const;
+  bool InTypeArguments(std::size_t from) const;
   void FindMethods(std::size_t open);
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
