@@ -505,7 +505,7 @@ links_targets() {
     bound=$((4 + 2 * jobs))
     for name in "site linked, in turn" "site --no-xref, in turn"; do
       rss=$(tree_value "$name" "$jobs" 6)
-      printf -- '- peak RSS, %s tree, --jobs=%s: %.1f MB (at most 4 + 2 x jobs = %d MB, the bound README states for the tree): %s\n' \
+      printf -- '- peak RSS, %s tree, --jobs=%s: %.1f MB (at most 4 + 2 x jobs = %d MB, the bound doc/performance.md states for the tree): %s\n' \
         "$([ "$name" = "site linked, in turn" ] && echo linked || echo --no-xref)" "$jobs" \
         "$(check_value "$rss / 1024")" "$bound" "$(mark "$(check "$rss / 1024 <= $bound")")"
     done

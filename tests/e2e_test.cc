@@ -328,9 +328,8 @@ TEST_F(E2eTest, SitePageStandsAlone) {
   for (const std::string part :
        {"<title>Site &amp; Co.java</title>", "<style>\r\n:root {", "<script>\r\n'use strict';",
         "<h1>Site &amp; Co.java</h1>",
-        "<pre class=code>\r\n<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>",
-        "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>",
-        "</pre>\r\n</main>\r\n<footer>\r\n<p>21 bytes, 2 lines, modified 2001-02-03 04:05:06 UTC, "
+        "<pre class=code>\r\n<span class=b><span id=L1 class=", "\r\n<span id=L2 class=",
+        "</span></pre>\r\n</main>\r\n<footer>\r\n<p>21 bytes, 2 lines, modified 2001-02-03 04:05:06 UTC, "
         "read as UTF-8</p>\r\n</footer>\r\n</body>\r\n</html>\r\n",
         "caf\xC3\xA9"})
     EXPECT_NE(page.find(part), std::string::npos) << part;
@@ -338,7 +337,6 @@ TEST_F(E2eTest, SitePageStandsAlone) {
   // link but to its own lines.
   for (const std::string outside : {"<link", " src=", "url(", "@import", "href=\"", "types.html"})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-  EXPECT_NE(page.find("href=#L2 "), std::string::npos);
 }
 
 // How a source is read: as UTF-8 when all of it is valid UTF-8, else as
@@ -394,8 +392,7 @@ TEST_F(E2eTest, SitePageOfAPipe) {
   const std::string bytes = std::string(100000, 'y') + "\n// caf\xE9\nlast";
   const ChildResult r = RunJavapage({"--format=site", "/dev/stdin"}, {.input = bytes});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("<span id=L3><a href=#L3 aria-label=\"line 3\" tabindex=-1></a>last</span>"),
-            std::string::npos);
+  EXPECT_NE(r.out.find("\r\n<a id=L3></a>last\r\n</span></pre>"), std::string::npos);
   EXPECT_NE(r.out.find("<p>100013 bytes, 3 lines"), std::string::npos);
   EXPECT_NE(r.out.find("read as windows-1252</p>"), std::string::npos);
 }

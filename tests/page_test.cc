@@ -179,12 +179,10 @@ PageOptions Options(Format format, Syntax syntax, bool lineNumbers = false) {
 }
 
 TEST(PageTest, LinesInEachFormatAndRules) {
-  constexpr std::string_view L1 = "<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>";
-  constexpr std::string_view L2 = "<span id=L2><a href=#L2 aria-label=\"line 2\" tabindex=-1></a>";
-  constexpr std::string_view L3 = "<span id=L3><a href=#L3 aria-label=\"line 3\" tabindex=-1></a>";
-  constexpr std::string_view L4 = "<span id=L4><a href=#L4 aria-label=\"line 4\" tabindex=-1></a>";
+  // The first line opens the page's first block of lines; a line's id is on
+  // its first token's element, or an empty anchor's.
   const auto line = [](std::string_view start, std::string_view code) {
-    return std::string(start) + std::string(code) + "</span>";
+    return std::string(start) + std::string(code);
   };
   struct Case {
     const char* name;
@@ -196,28 +194,35 @@ TEST(PageTest, LinesInEachFormatAndRules) {
       {"site, modern rules",
        Options(Format::SITE, Syntax::MODERN),
        "int x = 1; /* a\n<b> */ @A \"s\"\n",
-       {line(L1,
-             "<span class=k>int</span> x <span class=o>=</span> <span class=n>1</span>"
+       {line("<span class=b>",
+             "<span id=L1 class=k>int</span> x <span class=o>=</span> <span class=n>1</span>"
              "<span class=o>;</span> <span class=c>/* a</span>"),
-        line(L2,
-             "<span class=c>&lt;b&gt; */</span> <span class=a>@A</span> "
+        line("",
+             "<span id=L2 class=c>&lt;b&gt; */</span> <span class=a>@A</span> "
              "<span class=s>&quot;s&quot;</span>")}},
+      // Operators side by side are one element; a line of no token has an
+      // anchor for its id.
+      {"site, modern rules, operators and a plain line",
+       Options(Format::SITE, Syntax::MODERN),
+       "f((x));\nx\n",
+       {line("<span class=b>", "f<span id=L1 class=o>((</span>x<span class=o>));</span>"),
+        line("<a id=L2></a>", "x")}},
       // The classic rules leave the comment's and the number's fonts open
       // across lines and nest them; each site line closes and reopens them.
       {"site, classic rules",
        Options(Format::SITE, Syntax::CLASSIC),
        "/* a\nb */ 1a//x\nx 1a\nc;\n",
-       {line(L1, "<span class=c>/* a</span>"),
-        line(L2, "<span class=c>b */</span> <span class=n>1a<span class=c>/</span>/x</span>"),
-        line(L3, "x <span class=n>1a</span>"),
-        line(L4, "<span class=n>c<span class=o>;</span></span>")}},
+       {line("<span class=b>", "<span id=L1 class=c>/* a</span>"),
+        line("", "<span id=L2 class=c>b */</span> <span class=n>1a<span class=c>/</span>/x</span>"),
+        line("", "x <span id=L3 class=n>1a</span>"),
+        line("", "<span id=L4 class=n>c<span class=o>;</span></span>")}},
       // The number's close at the line end ends the literal's span: the
       // number's is open at the next line.
       {"site, classic rules, a close that ends another run",
        Options(Format::SITE, Syntax::CLASSIC),
        "1a\"b\nc\"\n",
-       {line(L1, "<span class=n>1a<span class=s>&quot;b</span></span>"),
-        line(L2, "<span class=n>c&quot;</span>")}},
+       {line("<span class=b>", "<span id=L1 class=n>1a<span class=s>&quot;b</span></span>"),
+        line("", "<span id=L2 class=n>c&quot;</span>")}},
       {"classic numbered, a comment across lines",
        Options(Format::CLASSIC, Syntax::CLASSIC, true),
        "/* a\nb */ 1a\nc\n",
@@ -244,23 +249,24 @@ TEST(PageTest, LinesInEachFormatAndRules) {
 
 TEST(PageTest, SiteTextFromEachCharset) {
   const PageOptions site = Options(Format::SITE, Syntax::MODERN);
-  const std::string start = "<span id=L1><a href=#L1 aria-label=\"line 1\" tabindex=-1></a>";
+  const std::string start = "<span class=b>";
   struct Case {
     std::string source;
     SourceCharset charset;
     std::string code;
   };
   const Case cases[] = {
-      {"a\x01\tb\x7F\f\n", SourceCharset::UTF8, "a\u2401\tb\u2421\f"},
-      {"// \xC3\xA9\xC2\x85\n", SourceCharset::UTF8, "<span class=c>// \u00E9\uFFFD</span>"},
+      {"a\x01\tb\x7F\f\n", SourceCharset::UTF8, "<a id=L1></a>a\u2401\tb\u2421\f"},
+      {"// \xC3\xA9\xC2\x85\n", SourceCharset::UTF8,
+       "<span id=L1 class=c>// \u00E9\uFFFD</span>"},
       {"\"\xE9\x80\x81\x9F\"\n", SourceCharset::WINDOWS_1252,
-       "<span class=s>&quot;\u00E9\u20AC\uFFFD\u0178&quot;</span>"},
-      {"\xFF\x85\x1B\n", SourceCharset::ISO_8859_1, "\u00FF\u2026\u241B"},
+       "<span id=L1 class=s>&quot;\u00E9\u20AC\uFFFD\u0178&quot;</span>"},
+      {"\xFF\x85\x1B\n", SourceCharset::ISO_8859_1, "<a id=L1></a>\u00FF\u2026\u241B"},
   };
   for (const Case& c : cases) {
     const std::vector<std::string> lines = CodeLines(c.source, site, c.charset);
     ASSERT_EQ(lines.size(), 1u) << c.source;
-    EXPECT_EQ(lines[0], start + c.code + "</span>") << c.source;
+    EXPECT_EQ(lines[0], start + c.code) << c.source;
   }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every test of a build folder with ctest, then names each test that
-# skipped with the reason it gave, and ends with ctest's own summary line.
+# skipped with the reason it gave, then ctest's own summary line, and ends
+# with one line that counts the tests passed, skipped and failed.
 # Usage: tests/run.sh BUILD_DIR [CTEST_OPTION]...
 # Exit status: ctest's.
 set -uo pipefail
@@ -32,4 +33,8 @@ if [[ -n $summary ]]; then
   echo
   echo "$summary"
 fi
+# ctest's result lines: "  1/27 Test  #3: name ......   Passed    0.1 sec".
+passed=$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* +Passed +' "$out")
+failed=$(grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: ' "$out" | grep -vE ' Passed +|Skipped' | grep -c .)
+echo "$passed passed, ${#skipped[@]} skipped, $failed failed"
 exit "$status"

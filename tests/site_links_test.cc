@@ -56,8 +56,10 @@ struct CodeLink {
 std::map<int, std::vector<CodeLink>> CodeLinks(const std::string& page) {
   std::map<int, std::vector<CodeLink>> out;
   for (const std::string& line : Lines(page)) {
-    if (!line.starts_with("<span id=L")) continue;
-    const int number = std::stoi(line.substr(10));
+    // A code line holds its id, on its first token or an anchor of its own.
+    const std::size_t id = line.find(" id=L");
+    if (id == std::string::npos) continue;
+    const int number = std::stoi(line.substr(id + 5));
     std::vector<CodeLink>& links = out[number];
     for (std::size_t at = line.find("<a href=\""); at != std::string::npos;
          at = line.find("<a href=\"", at + 1)) {
@@ -219,7 +221,9 @@ TEST_F(SiteLinks, EveryCaseLinksAsExpectedAndEveryLinkFindsItsDeclaration) {
         const int line = std::stoi(anchor.substr(1));
         const std::vector<CodeLink> there = CodeLinks(files_->at(target))[line];
         const std::string& targetText = files_->at(target);
-        const std::size_t at = targetText.find("<span id=L" + std::to_string(line) + "><");
+        std::size_t at = targetText.find(" id=L" + std::to_string(line) + ' ');
+        if (at == std::string::npos) at = targetText.find(" id=L" + std::to_string(line) + '>');
+        if (at != std::string::npos) at = targetText.rfind('\n', at) + 1;
         const std::string code =
             at == std::string::npos ? "" : targetText.substr(at, targetText.find('\n', at) - at);
         const std::size_t plain = code.find("</span> " + link.text);
@@ -334,7 +338,7 @@ TEST(SiteLinksCase, NamesThatDifferInCaseOnlyGetNumberedUsesPages) {
   ASSERT_EQ(r.status, 0) << r.err;
   const std::map<std::string, std::string> files = Files(scratch.path() / "site");
   const auto declaresWith = [&](const std::string& page, const std::string& href) {
-    return files.at(page).find("<span class=k>class</span> <a href=\"" + href + "\">") !=
+    return files.at(page).find("class=k>class</span> <a href=\"" + href + "\">") !=
            std::string::npos;
   };
   EXPECT_TRUE(declaresWith("a/FOO.java.html", "../uses/a.FOO.html"));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "format/site.h"
 #include "format/stylesheet.h"
 #include "highlight/palette.h"
 
@@ -168,6 +169,39 @@ TEST(Utf8CheckTest, PiecesCutAnywhere) {
     for (const char c : bytes) pieces.Feed({&c, 1});
     EXPECT_EQ(whole.valid(), valid) << bytes;
     EXPECT_EQ(pieces.valid(), valid) << bytes;
+  }
+}
+
+// Operators side by side become one element; anything else between them,
+// or an element closed that is not an operator's, keeps them apart. What
+// comes before `from` is left alone.
+TEST(SitePageTest, JoinOperatorRunsJoinsOnlyAdjacentOperators) {
+  const struct {
+    std::string line, joined;
+  } cases[] = {
+      {"<span class=o>(</span><span class=o>)</span>", "<span class=o>()</span>"},
+      {"f<span class=o>(</span><span class=o>(</span><span class=o>&lt;</span>x",
+       "f<span class=o>((&lt;</span>x"},
+      {"<span class=o>)</span> <span class=o>{</span>",
+       "<span class=o>)</span> <span class=o>{</span>"},
+      {"<span class=k>int</span><span class=o>[</span>",
+       "<span class=k>int</span><span class=o>[</span>"},
+      // An operator inside a number (the classic rules) ends with it.
+      {"<span class=n>c<span class=o>;</span></span><span class=o>)</span>",
+       "<span class=n>c<span class=o>;</span></span><span class=o>)</span>"},
+      {"<span class=n>c<span class=o>;</span><span class=o>)</span></span>",
+       "<span class=n>c<span class=o>;)</span></span>"},
+      {"<a id=L1></a><a href=#L2>A</a><span class=o>.</span><span class=o>.</span>",
+       "<a id=L1></a><a href=#L2>A</a><span class=o>..</span>"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    for (const std::string before : {"", "<span class=o>;</span>"}) {
+      OutBuffer out;
+      out.Append(before + "</span><span class=o>" + c.line);
+      JoinOperatorRuns(out, before.size() + 21);
+      EXPECT_EQ(out.view(), before + "</span><span class=o>" + c.joined) << c.line;
+    }
   }
 }
 

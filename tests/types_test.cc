@@ -210,7 +210,9 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
     const std::string page = row.substr(0, row.find('#'));
     const std::size_t number = std::stoul(row.substr(row.find("#L") + 2));
     const std::string text = ReadFile(scratch.path() / "site" / page);
-    EXPECT_NE(text.find("<span id=L" + std::to_string(number) + ">"), std::string::npos) << row;
+    const std::string id = " id=L" + std::to_string(number);
+    EXPECT_TRUE(text.find(id + ' ') != std::string::npos || text.find(id + '>') != std::string::npos)
+        << row;
     const std::string sourcePath = page.substr(0, page.size() - 5);
     for (const Source& source : SOURCES) {
       if (source.path != sourcePath) continue;

@@ -32,20 +32,27 @@ header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 0 2em; padd
 h1 { font-size: 1.25em; margin: 0.5em 0; overflow-wrap: anywhere; }
 footer { padding: 0 1em; font-size: 0.875em; }
 pre.code {
-  counter-reset: line; margin: 0; padding: 0.5em 0;
+  margin: 0; padding: 0.5em 0;
   width: max-content; min-width: 100%; box-sizing: border-box;
   font-family: ui-monospace, monospace; font-size: 0.875rem; line-height: 1.4;
   tab-size: 8; white-space: pre;
 }
-pre.code > span { counter-increment: line; display: inline-block; min-width: 100%; padding-right: 1em; box-sizing: border-box; }
-pre.code a { color: inherit; text-decoration: underline dotted; text-underline-offset: 0.15em; }
-pre.code > span > a:first-child {
-  display: inline-block; min-width: 6ch; padding-right: 1.5ch; text-align: right;
-  color: var(--num); text-decoration: none; user-select: none; -webkit-user-select: none;
+pre.code > .b {
+  display: block; position: relative; padding: 0 1em 0 7.5ch; counter-reset: line;
+  content-visibility: auto; contain-intrinsic-block-size: auto 140em;
 }
-pre.code > span > a:first-child::before { content: counter(line); }
-pre.code > span > a:first-child:hover { text-decoration: underline; }
-html:not(.js) pre.code > span:target, pre.code > span.marked { background: var(--mark); }
+pre.code a { color: inherit; text-decoration: underline dotted; text-underline-offset: 0.15em; }
+pre.code [id] { counter-increment: line; scroll-margin-top: 5.6em; }
+pre.code [id]::before {
+  content: counter(line) / ""; position: absolute; left: 0; width: 7.5ch; padding-right: 1.5ch;
+  box-sizing: border-box; text-align: right; color: var(--num); font: inherit; font-style: normal;
+  font-weight: normal; cursor: pointer; user-select: none; -webkit-user-select: none;
+}
+pre.code [id]:hover::before { text-decoration: underline; }
+html:not(.js) pre.code [id]:target::after, pre.code .mark::after {
+  content: ""; position: absolute; left: 0; right: 0; height: calc(var(--rows, 1) * 1.4em);
+  z-index: -1; background: var(--mark);
+}
 .k { color: var(--k); }
 .s { color: var(--s); }
 .c { color: var(--c); }

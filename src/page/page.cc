@@ -41,7 +41,7 @@ std::uint64_t WriteSiteLines(TextReader& reader, LineSink& out, SourceCharset ch
     AppendSiteLineStart(outLine, count);
     const std::size_t codeStart = outLine.size();
     scan(line, outLine);
-    EndSiteLine(outLine, codeStart, line, charset, text);
+    EndSiteLine(outLine, codeStart, line, charset, text, count);
     out.WriteLineBuffer();
   }
   return count;

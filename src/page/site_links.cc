@@ -212,7 +212,7 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
         uses.uses.push_back({link.target, static_cast<std::uint32_t>(uses.lines.size() - 1)});
       }
     }
-    EndSiteLine(outLine, codeStart, whole, charset, text);
+    EndSiteLine(outLine, codeStart, whole, charset, text, count);
     out.WriteLineBuffer();
   }
   return count;

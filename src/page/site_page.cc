@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "format/lists.h"
+#include "format/site.h"
 #include "format/script.h"
 #include "format/stylesheet.h"
 #include "page/page.h"
@@ -143,7 +144,9 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
 }
 
 void WriteSiteFoot(LineSink& out, const SiteFacts& facts) {
-  out.WriteLine("</pre>");
+  // The last block closed on the line of </pre>: a line end between them
+  // would be a line of its own.
+  out.WriteLine(facts.lines > 0 ? std::string(SITE_BLOCK_END) + "</pre>" : "</pre>");
   out.WriteLine("</main>");
   out.WriteLine("<footer>");
   std::string foot = "<p>" + Counted(facts.bytes, "byte") + ", " + Counted(facts.lines, "line");

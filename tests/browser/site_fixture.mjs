@@ -56,6 +56,9 @@ function WideText() {
 // A source of NUMBERED_LINES lines, each saying its number, with member types.
 export const NUMBERED_SOURCE = 'main/java/org/example/app/Numbered.java';
 export const NUMBERED_LINES = 300;
+// A source whose type names link to lines of NUMBERED_SOURCE.
+export const USER_SOURCE = 'main/java/org/example/app/Shapes.java';
+const USER_TEXT = 'package org.example.app;\n\nclass Shapes {\n  Numbered.Shape unit = new Numbered.Circle(1);\n}\n';
 function NumberedText() {
   let text = 'package org.example.app;\n\npublic class Numbered {\n  interface Shape { double area(); }\n' +
     '  record Circle(double r) implements Shape { public double area() { return Math.PI * r * r; } }\n' +
@@ -107,6 +110,7 @@ export function MakeFixtureTree(repo, src) {
   Write('enc/Empty.java', '');
   Write(WIDE_SOURCE, WideText());
   Write(NUMBERED_SOURCE, NumberedText());
+  Write(USER_SOURCE, USER_TEXT);
   for (const name of HOSTILE_NAMES) Write(name, hello);
   // A name that is not UTF-8 (a Latin-1 é).
   const latinName = Buffer.concat([Buffer.from(path.join(src, 'enc', 'Caf')), Buffer.from([0xe9]), Buffer.from('.java')]);

@@ -11,6 +11,12 @@
 //   to 60 and scrolls to 42, a later hash moves the mark; a click on a
 //   number and a shift-click on another make those addresses, and Back
 //   returns to the last; Tab never stops at a line number;
+// - every kind of link (a type name in the code, a declaration's name, a
+//   use on a uses page, a breadcrumb) follows on a click and on Enter and
+//   lands where it leads, its line marked; a Ctrl or middle click opens it
+//   apart and leaves the page as it was;
+// - the browser's find finds text in lines never scrolled to; each line
+//   laid out shows its own number;
 // - selecting and copying the code block gives the source's text (line ends
 //   LF), without the numbers;
 // - the filter of types.html narrows the list to a typed name;
@@ -34,7 +40,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { Decode, FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
 import {
-  ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, UTF8_SOURCE, WIDE_LENGTH,
+  ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, USER_SOURCE, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
 } from './site_fixture.mjs';
 
@@ -203,7 +209,7 @@ async function Crawl(context, site, problems, label) {
       if (!LinkExpect(target !== null && site.Exists(target), `leads to ${link.href}, no file of the tree`)) continue;
       const hash = new URL(link.href).hash;
       if (hash) {
-        LinkExpect(/^#L[1-9][0-9]*$/.test(hash) && new RegExp(`<span id="?${hash.slice(1)}[ ">]`).test(site.Read(target)),
+        LinkExpect(/^#L[1-9][0-9]*$/.test(hash) && new RegExp(` id="?${hash.slice(1)}[ ">]`).test(site.Read(target)),
           `${hash} is no line of ${target}`);
       }
       if (target.endsWith('.html') && !seen.has(target)) {
@@ -223,18 +229,40 @@ async function Crawl(context, site, problems, label) {
   console.log(`${label}: followed ${links} links to ${seen.size} pages`);
 }
 
-// Runs in a page: the lines whose background differs from the code
-// block's, and where line `first` stands in the window.
+// Runs in a page: the lines drawn marked (the mark of the element with
+// their id, without script; with it, the marks drawn behind their rows),
+// and where line `first` stands in the window, in lines of the code block.
 function ReadMarks(first) {
   const pre = document.querySelector('pre');
-  const plain = getComputedStyle(pre).backgroundColor;
+  const plain = 'rgba(0, 0, 0, 0)';
+  // A mark's box is its pseudo element's: from its line's row down.
+  const rows = [...pre.querySelectorAll('.mark')].map((m) => [m, getComputedStyle(m, '::after')])
+    .filter(([, after]) => after.content !== 'none' && after.backgroundColor !== plain)
+    .map(([m, after]) => {
+      const top = m.nextElementSibling.getBoundingClientRect().top;
+      return { top, bottom: top + parseFloat(after.height) };
+    });
   const marked = [];
-  for (const line of pre.children) {
-    if (/^L[0-9]+$/.test(line.id) && getComputedStyle(line).backgroundColor !== plain) marked.push(+line.id.slice(1));
+  for (const line of pre.querySelectorAll('[id]')) {
+    if (!/^L[0-9]+$/.test(line.id)) continue;
+    const own = getComputedStyle(line, '::after');
+    const box = line.getBoundingClientRect();
+    const middle = (box.top + box.bottom) / 2;
+    if ((own.content !== 'none' && own.backgroundColor !== plain) || rows.some((r) => r.top <= middle && middle <= r.bottom)) {
+      marked.push(+line.id.slice(1));
+    }
   }
   const line = document.getElementById(`L${first}`);
-  return { hash: location.hash, marked, top: line ? line.getBoundingClientRect().top : null, scrollY: window.scrollY };
+  const height = parseFloat(getComputedStyle(pre).lineHeight);
+  return {
+    hash: location.hash, marked, scrollY: window.scrollY,
+    top: line ? line.getBoundingClientRect().top : null,
+    linesAbove: line ? line.getBoundingClientRect().top / height : null,
+  };
 }
+
+// A marked line scrolled to keeps a few lines of context above it.
+const Context = (seen) => seen.linesAbove >= 2 && seen.linesAbove <= 8;
 
 function Lines(first, last) {
   const list = [];
@@ -253,7 +281,7 @@ async function CheckMarks(browser, site, standalone, problems) {
     const label = `#L${FIRST} ${javaScriptEnabled ? 'with' : 'without'} script`;
     await page.goto(`${url}#L${FIRST}`);
     const one = await page.evaluate(ReadMarks, FIRST);
-    if (JSON.stringify(one.marked) !== JSON.stringify([FIRST]) || Math.abs(one.top) > 1 || one.scrollY === 0) {
+    if (JSON.stringify(one.marked) !== JSON.stringify([FIRST]) || !Context(one) || one.scrollY === 0) {
       problems.push(`${label}: marks ${JSON.stringify(one.marked)}, line ${FIRST} at ${one.top}, scrolled ${one.scrollY}`);
     }
     await context.close();
@@ -267,7 +295,7 @@ async function CheckMarks(browser, site, standalone, problems) {
   for (const [label, rangeUrl] of [['', url], [' (standalone page)', standalone]]) {
     await page.goto(`${rangeUrl}#L${FIRST}-L${LAST}`);
     const range = await page.evaluate(ReadMarks, FIRST);
-    if (JSON.stringify(range.marked) !== JSON.stringify(Lines(FIRST, LAST)) || Math.abs(range.top) > 1 || range.scrollY === 0) {
+    if (JSON.stringify(range.marked) !== JSON.stringify(Lines(FIRST, LAST)) || !Context(range) || range.scrollY === 0) {
       problems.push(`#L${FIRST}-L${LAST}${label}: marks ${JSON.stringify(range.marked)}, line ${FIRST} at ${range.top}`);
     }
   }
@@ -276,13 +304,25 @@ async function CheckMarks(browser, site, standalone, problems) {
   await page.evaluate(() => { location.hash = '#L100-L102'; });
   await page.waitForFunction(() => document.querySelectorAll('pre .marked, pre :target').length > 0 && location.hash === '#L100-L102');
   const moved = await page.evaluate(ReadMarks, 100);
-  if (JSON.stringify(moved.marked) !== JSON.stringify([100, 101, 102]) || Math.abs(moved.top) > 1) {
+  if (JSON.stringify(moved.marked) !== JSON.stringify([100, 101, 102]) || !Context(moved)) {
     problems.push(`#L100-L102 set later: marks ${JSON.stringify(moved.marked)}, line 100 at ${moved.top}`);
   }
   // A reversed range means the same lines.
   await page.goto(`${url}#L12-L10`);
   const reversed = await page.evaluate(ReadMarks, 10);
   if (JSON.stringify(reversed.marked) !== JSON.stringify([10, 11, 12])) problems.push(`#L12-L10: marks ${JSON.stringify(reversed.marked)}`);
+  // The last line, in a block of lines never in view: marked, in view, with
+  // its context; and a fresh load of it with and without script.
+  for (const javaScriptEnabled of [true, false]) {
+    const far = await browser.newContext({ javaScriptEnabled, viewport: { width: 960, height: 720 } });
+    const farPage = await far.newPage();
+    await farPage.goto(`${url}#L${NUMBERED_LINES}`);
+    const last = await farPage.evaluate(ReadMarks, NUMBERED_LINES);
+    if (JSON.stringify(last.marked) !== JSON.stringify([NUMBERED_LINES]) || last.top < 0 || last.top > 720) {
+      problems.push(`#L${NUMBERED_LINES} ${javaScriptEnabled ? 'with' : 'without'} script: marks ${JSON.stringify(last.marked)}, at ${last.top}`);
+    }
+    await far.close();
+  }
 
   // Clicks on numbers, each followed by the address and marks it makes.
   await page.goto(url);
@@ -291,16 +331,27 @@ async function CheckMarks(browser, site, standalone, problems) {
     { line: 20, shift: true, hash: '#L10-L20', marked: Lines(10, 20) },
     { line: 5, shift: true, hash: '#L5-L10', marked: Lines(5, 10) },
     { line: 30, shift: false, hash: '#L30', marked: [30] },
+    { line: 8, onText: true, hash: '#L30', marked: [30] },
     { back: true, hash: '#L5-L10', marked: Lines(5, 10) },
   ];
   for (const click of clicks) {
     if (click.back) {
       await page.goBack();
     } else {
-      await page.click(`[id="L${click.line}"] > a`, { modifiers: click.shift ? ['Shift'] : [] });
+      // The number stands in the block's left padding, on the line's row;
+      // the element holding the line's id stands on its text.
+      const at = await page.evaluate(([n, onText]) => {
+        const line = document.getElementById(`L${n}`);
+        const block = line.closest('.b').getBoundingClientRect();
+        const box = line.getBoundingClientRect();
+        return { x: onText ? box.left + box.width / 2 : block.left + 10, y: box.top + 5 };
+      }, [click.line, !!click.onText]);
+      if (click.shift) await page.keyboard.down('Shift');
+      await page.mouse.click(at.x, at.y);
+      if (click.shift) await page.keyboard.up('Shift');
     }
     const seen = await page.evaluate(ReadMarks, click.line ?? 1);
-    const what = click.back ? 'Back' : `${click.shift ? 'shift-' : ''}click on ${click.line}`;
+    const what = click.back ? 'Back' : `${click.shift ? 'shift-' : ''}click on ${click.onText ? 'the text of ' : ''}${click.line}`;
     if (seen.hash !== click.hash || JSON.stringify(seen.marked) !== JSON.stringify(click.marked)) {
       problems.push(`${what}: address ${seen.hash}, marks ${JSON.stringify(seen.marked)}; want ${click.hash}, ${JSON.stringify(click.marked)}`);
     }
@@ -314,10 +365,143 @@ async function CheckMarks(browser, site, standalone, problems) {
   const stops = [];
   for (let i = 0; i < 8; i++) {
     await page.keyboard.press('Tab');
-    stops.push(await page.evaluate(() => (document.activeElement.closest('pre [id^=L] > a:first-child:empty') ? 'a line number' : document.activeElement.textContent)));
+    stops.push(await page.evaluate(() => (document.activeElement.matches('pre [id]') ? 'a line number' : document.activeElement.textContent)));
   }
   if (stops.includes('a line number')) problems.push(`Tab stops at ${JSON.stringify(stops)}`);
   for (const error of errors) problems.push(`script error on ${NUMBERED_SOURCE}: ${error}`);
+  await context.close();
+}
+
+// Runs in a page: the first link that `selector` finds, as the browser
+// resolves it.
+function LinkOf(selector) {
+  const a = document.querySelector(selector);
+  return a ? { href: a.href, text: a.textContent } : null;
+}
+
+// Each kind of link, followed with the mouse and with Enter: the browser
+// lands on its target, and a line target is marked. A Ctrl click and a
+// middle click open it apart and leave the page where it was.
+async function CheckFollow(browser, site, problems) {
+  const kinds = [
+    { what: 'a type name in the code', from: `${USER_SOURCE}.html`, selector: 'pre a[href*="Numbered.java.html#L"]' },
+    { what: 'a type name in its own page', from: `${NUMBERED_SOURCE}.html`, selector: 'pre a[href^="#L"]' },
+    { what: "a declaration's name", from: `${NUMBERED_SOURCE}.html`, selector: 'pre a[href*="uses/"]' },
+    { what: 'a use on a uses page', from: 'uses/org.example.app.Numbered.Shape.html', selector: 'main a[href*=".java.html#L"]' },
+    { what: 'a breadcrumb', from: `${NUMBERED_SOURCE}.html`, selector: 'header h1 a' },
+  ];
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  for (const kind of kinds) {
+    for (const how of ['click', 'Enter', 'Control+click', 'middle click']) {
+      const label = `${kind.what} (${kind.from}), ${how}`;
+      await page.goto(site.Url(kind.from));
+      const link = await page.evaluate(LinkOf, kind.selector);
+      if (!link) {
+        problems.push(`${label}: no link ${kind.selector}`);
+        break;
+      }
+      const before = page.url();
+      if (how === 'click' || how === 'Enter') {
+        if (how === 'click') {
+          await page.click(kind.selector);
+        } else {
+          await page.focus(kind.selector);
+          await page.keyboard.press('Enter');
+        }
+        await page.waitForURL(link.href, { timeout: 5000 }).catch(() => {});
+        if (page.url() !== link.href) {
+          problems.push(`${label}: at ${page.url()}, want ${link.href}`);
+          continue;
+        }
+        const line = /#L([0-9]+)$/.exec(link.href);
+        if (line) {
+          await page.waitForFunction((n) => document.getElementById(`L${n}`)?.classList.contains('marked'), +line[1], { timeout: 5000 }).catch(() => {});
+          const seen = await page.evaluate(ReadMarks, +line[1]);
+          if (JSON.stringify(seen.marked) !== JSON.stringify([+line[1]]) || seen.top < 0 || seen.top > 720) {
+            problems.push(`${label}: line ${line[1]} marks ${JSON.stringify(seen.marked)}, at ${seen.top}`);
+          }
+        }
+      } else {
+        const opened = context.waitForEvent('page', { timeout: 5000 }).catch(() => null);
+        await page.click(kind.selector, how === 'middle click' ? { button: 'middle' } : { modifiers: ['Control'] });
+        const other = await opened;
+        if (!other) {
+          problems.push(`${label}: opened nothing apart`);
+        } else {
+          await other.waitForLoadState().catch(() => {});
+          if (other.url() !== link.href) problems.push(`${label}: opened ${other.url()}, want ${link.href}`);
+          await other.close();
+        }
+        if (page.url() !== before) problems.push(`${label}: the page went to ${page.url()}`);
+      }
+    }
+  }
+  await context.close();
+}
+
+// The numbers the browser draws before the lines it has laid out (the
+// stylesheet's counter; no script can read it), by line id, from Chromium's
+// own snapshot of its layout.
+async function DrawnNumbers(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const snap = await cdp.send('DOMSnapshot.captureSnapshot', { computedStyles: [] });
+  await cdp.detach();
+  const S = snap.strings;
+  const doc = snap.documents[0];
+  const nodes = doc.nodes;
+  const pseudo = new Map(nodes.pseudoType.index.map((node, k) => [node, S[nodes.pseudoType.value[k]]]));
+  const IdOf = (node) => {
+    const attributes = nodes.attributes[node] ?? [];
+    for (let i = 0; i < attributes.length; i += 2) if (S[attributes[i]] === 'id') return S[attributes[i + 1]];
+    return null;
+  };
+  const drawn = {};
+  doc.layout.nodeIndex.forEach((node, k) => {
+    if (doc.layout.text[k] < 0) return;
+    let at = node;
+    while (at >= 0 && !pseudo.has(at)) at = nodes.parentIndex[at];
+    if (at < 0 || pseudo.get(at) !== 'before') return;
+    const id = IdOf(nodes.parentIndex[at]);
+    if (id) drawn[id] = S[doc.layout.text[k]];
+  });
+  return drawn;
+}
+
+// Each line laid out shows its own number, in the first block of lines and
+// in one far down that the page was opened at.
+async function CheckNumbers(browser, site, problems) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  for (const line of [1, NUMBERED_LINES - 50]) {
+    await page.goto(site.Url(`${NUMBERED_SOURCE}.html#L${line}`));
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const drawn = await DrawnNumbers(page);
+    const wrong = Object.entries(drawn).filter(([id, number]) => id !== `L${number}`);
+    if (!drawn[`L${line}`] || wrong.length) {
+      problems.push(`line numbers drawn at #L${line}: ${Object.keys(drawn).length} lines, wrong ${JSON.stringify(wrong.slice(0, 5))}`);
+    }
+  }
+  await context.close();
+}
+
+// The browser's find, from the top of a page, finds text on a line far
+// down that was never in view, and shows it.
+async function CheckFind(browser, site, problems) {
+  const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+  const page = await context.newPage();
+  await page.goto(site.Url(`${NUMBERED_SOURCE}.html`));
+  const line = NUMBERED_LINES - 12;  // `int line288 = ...`
+  const found = await page.evaluate((n) => {
+    const needle = `line${n} `;
+    const hit = window.find(needle, true, false, false, false, false, false);
+    const selection = getSelection();
+    const rect = selection.rangeCount ? selection.getRangeAt(0).getBoundingClientRect() : null;
+    return { hit, text: String(selection), top: rect ? rect.top : null };
+  }, line);
+  if (!found.hit || found.text !== `line${line} ` || found.top < 0 || found.top > 720) {
+    problems.push(`find "line${line} ": ${JSON.stringify(found)}`);
+  }
   await context.close();
 }
 
@@ -497,6 +681,9 @@ async function Main() {
     // Each check on its own: one that cannot go on leaves the others to run.
     const checks = [
       ['marks', () => CheckMarks(browser, served, `${url}single/Numbered.java.html`, problems)],
+      ['follow', () => CheckFollow(browser, served, problems)],
+      ['find', () => CheckFind(browser, served, problems)],
+      ['numbers', () => CheckNumbers(browser, served, problems)],
       ['copy', () => CheckCopy(browser, served, src, problems)],
       ['filter', () => CheckFilter(browser, served, problems)],
       ['wide page', () => CheckWide(browser, served, problems)],
