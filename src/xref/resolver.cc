@@ -176,6 +176,7 @@ const std::vector<Link>& LinkResolver::Resolve() {
   localSuperIds_.clear();
   links_.clear();
   FindDeclarators();
+  CollectTypeMembers();
   Walk();
   cursor_ = 0;
   return links_;
@@ -193,6 +194,7 @@ void LinkResolver::FindDeclarators() {
   // them: the fields among them are those at a type body's own depth.
   declarators_.clear();
   braceEnd_.assign(toks_.size(), 0);
+  braceDepth_.assign(toks_.size(), 0);
   parenEnd_.assign(toks_.size(), static_cast<std::uint32_t>(toks_.size()));
   opened_.clear();
   parenOpen_.clear();
@@ -227,6 +229,7 @@ void LinkResolver::FindDeclarators() {
     switch (t.mark) {
       case '{':
         opened_.emplace_back(static_cast<std::uint32_t>(i), parens);
+        braceDepth_[i] = static_cast<std::uint32_t>(opened_.size());
         parens = 0;
         break;
       case '}':
@@ -430,7 +433,13 @@ void LinkResolver::Walk() {
         f.parens = static_cast<std::uint32_t>(parenOpen_.size());
         f.fieldsBegin = static_cast<std::uint32_t>(fields_.size());
         f.methodsBegin = static_cast<std::uint32_t>(methods_.size());
-        if (body && members_) FindMethods(i);
+        if (body && members_) {
+          const TypeMembers* m = MembersOf(headerType_);
+          if (m != nullptr) {
+            methods_.insert(methods_.end(), typeMethods_.begin() + m->methodsBegin,
+                            typeMethods_.begin() + m->methodsEnd);
+          }
+        }
         f.methodsEnd = static_cast<std::uint32_t>(methods_.size());
         if (body) {
           // Record components are the record's fields; the fields declared
@@ -737,6 +746,11 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     const Variable* v = FindVariable(Text(toks_[i]));
     if (v != nullptr) {
       AddMemberLink(i, v->kind, v->token);
+      // `variable.member`, the variable's type a type of the source.
+      if (end > i && v->kind != LinkKind::TYPE) {
+        const TypeId type = DeclaredType(*v);
+        if (type != NO_ID) LinkMemberOf(type, i + 2);
+      }
       return end;
     }
   }
@@ -774,13 +788,19 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     const Tok& part = toks_[k];
     const std::string_view name = Text(part);
     if (k > i || canonical) {
+      const bool members = members_ && !typeContext && !canonical && !annotation;
       if (MarkAt(k + 1) == '(' && !constructor && !annotation) {
+        if (members && type != NO_ID) LinkMemberOf(type, k);
         type = NO_ID;  // a method
         break;
       }
       if (type != NO_ID) {
+        const TypeId owner = type;
         type = FindMember(type, name);
-        if (type == NO_ID) break;
+        if (type == NO_ID) {
+          if (members) LinkMemberOf(owner, k);  // a field of the type
+          break;
+        }
       } else {
         type = table_.TopLevel(package, name);
         if (type == NO_ID) {
@@ -1094,13 +1114,163 @@ void LinkResolver::AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t tok
 }
 
 bool LinkResolver::Inherits(const Frame& frame, bool methods) const {
-  // Whether the class may have members of its supertypes, which the
-  // source does not show: an anonymous class, a type with supertypes as
-  // written; for methods, also an enum's or a record's implicit ones.
-  if (!frame.typeBody) return true;
-  const TypesTable::Type& type = table_.TypeOf(frame.type);
-  if (type.superCount > 0) return true;
-  return methods && (type.kind == TypeKind::ENUM || type.kind == TypeKind::RECORD);
+  // An anonymous class's supertype is no type the source declares.
+  return !frame.typeBody || Inherits(frame.type, methods);
+}
+
+bool LinkResolver::Inherits(TypeId type, bool methods) const {
+  // Whether the type may have members of its supertypes, which the source
+  // does not show: a type with supertypes as written; for methods, also an
+  // enum's or a record's implicit ones.
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.superCount > 0) return true;
+  return methods && (t.kind == TypeKind::ENUM || t.kind == TypeKind::RECORD);
+}
+
+void LinkResolver::CollectTypeMembers() {
+  // Each type the source declares, its body found after its name: its
+  // fields, record components, enum constants, methods and constructors,
+  // for `Type.member` and `variable.member` wherever they stand.
+  typeMembers_.clear();
+  typeFields_.clear();
+  typeMethods_.clear();
+  if (!members_) return;
+  const TypeId first = table_.FirstType(source_);
+  const std::uint32_t count = table_.TypeCountOf(source_);
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i + 1 < toks_.size(); ++i) {
+    const Tok& t = toks_[i];
+    if (t.kind != Kind::KEYWORD) continue;
+    const bool declares =
+        ((t.word == Word::CLASS || t.word == Word::INTERFACE || t.word == Word::ENUM) &&
+         !(i > 0 && toks_[i - 1].mark == '.') &&
+         (toks_[i + 1].kind == Kind::NAME || toks_[i + 1].kind == Kind::ANNOTATION)) ||
+        (t.word == Word::RECORD && toks_[i + 1].kind == Kind::NAME &&
+         (MarkAt(i + 2) == '(' || MarkAt(i + 2) == '<'));
+    if (!declares) continue;
+    const Tok& nameTok = toks_[i + 1];
+    const std::string_view name = Text(nameTok);
+    TypeId id = NO_ID;
+    for (std::uint32_t k = next; k < count; ++k) {
+      const TypeId candidate = first + static_cast<TypeId>(k);
+      if (table_.TypeOf(candidate).line == nameTok.line && table_.Name(candidate) == name) {
+        id = candidate;
+        next = k + 1;
+        break;
+      }
+    }
+    if (id == NO_ID) continue;
+    TypeMembers m{id, static_cast<std::uint32_t>(typeFields_.size()), 0,
+                  static_cast<std::uint32_t>(typeMethods_.size()), 0};
+    std::size_t body = i + 2;
+    std::size_t components = toks_.size();
+    for (; body < toks_.size() && toks_[body].mark != '{' && toks_[body].mark != ';'; ++body) {
+      if (toks_[body].mark == '(') {
+        if (components == toks_.size()) components = body;
+        body = parenEnd_[body];
+      }
+    }
+    if (body < toks_.size() && toks_[body].mark == '{') {
+      const TypeKind kind = table_.TypeOf(id).kind;
+      if (kind == TypeKind::RECORD && components < body) {
+        for (std::size_t p = components + 1; p < parenEnd_[components]; ++p) {
+          const char after = MarkAt(p + 1);
+          if (toks_[p].kind == Kind::NAME && (after == ',' || after == ')') &&
+              (toks_[p - 1].kind == Kind::NAME || toks_[p - 1].mark == '>' ||
+               toks_[p - 1].mark == ']' || toks_[p - 1].kind == Kind::KEYWORD)) {
+            typeFields_.push_back(
+                Variable{Text(toks_[p]), static_cast<std::uint32_t>(p), LinkKind::FIELD});
+          }
+        }
+      }
+      const std::size_t end = std::min<std::size_t>(braceEnd_[body], toks_.size());
+      if (kind == TypeKind::ENUM) {
+        for (std::size_t k = body + 1; k < end && toks_[k].mark != ';'; ++k) {
+          if (toks_[k].mark == '(') {
+            k = parenEnd_[k];
+          } else if (toks_[k].mark == '{') {
+            k = braceEnd_[k];
+          } else if (toks_[k].kind == Kind::NAME && toks_[k - 1].kind != Kind::ANNOTATION &&
+                     toks_[k - 1].mark != '.') {
+            typeFields_.push_back(
+                Variable{Text(toks_[k]), static_cast<std::uint32_t>(k), LinkKind::ENUM_CONSTANT});
+          }
+        }
+      }
+      auto c =
+          std::lower_bound(declarators_.begin(), declarators_.end(), body,
+                           [](const Declarator& d, std::size_t index) { return d.index < index; });
+      for (; c != declarators_.end() && c->index < end; ++c) {
+        if (c->depth == braceDepth_[body]) {
+          typeFields_.push_back(Variable{Text(toks_[c->index]), c->index, LinkKind::FIELD});
+        }
+      }
+      FindMethods(body, name, typeMethods_);
+    }
+    m.fieldsEnd = static_cast<std::uint32_t>(typeFields_.size());
+    m.methodsEnd = static_cast<std::uint32_t>(typeMethods_.size());
+    typeMembers_.push_back(m);
+  }
+}
+
+const LinkResolver::TypeMembers* LinkResolver::MembersOf(TypeId type) const {
+  for (const TypeMembers& m : typeMembers_) {
+    if (m.type == type) return &m;
+  }
+  return nullptr;
+}
+
+TypeId LinkResolver::DeclaredType(const Variable& v) const {
+  // The type a variable is declared with, when it is a name the source's
+  // scopes resolve (`Node<K,V> e`: Node); arrays and the rest: NO_ID.
+  if (v.token == 0) return NO_ID;
+  std::size_t t = v.token - 1;
+  if (toks_[t].mark == '>') {
+    int depth = 0;
+    for (;; --t) {
+      if (toks_[t].mark == '>') ++depth;
+      if (toks_[t].mark == '<' && --depth == 0) break;
+      if (t == 0 || toks_[t].mark == ';' || toks_[t].mark == '{' || toks_[t].mark == '}') {
+        return NO_ID;
+      }
+    }
+    if (t == 0) return NO_ID;
+    --t;
+  }
+  if (toks_[t].kind != Kind::NAME || (t > 0 && toks_[t - 1].mark == '.')) return NO_ID;
+  TypeId type = NO_ID;
+  return FindType(Text(toks_[t]), type) == Found::TYPE ? type : NO_ID;
+}
+
+void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
+  // A member of a type the source declares, by the same rules as a simple
+  // name in its body; what its supertypes may hold leaves it unknown.
+  const TypeMembers* m = MembersOf(type);
+  if (m == nullptr) return;
+  const std::string_view name = Text(toks_[k]);
+  if (MarkAt(k + 1) != '(') {
+    for (std::uint32_t f = m->fieldsBegin; f < m->fieldsEnd; ++f) {
+      if (typeFields_[f].name == name) {
+        AddMemberLink(k, typeFields_[f].kind, typeFields_[f].token);
+        return;
+      }
+    }
+    return;
+  }
+  if (IsObjectMethod(name) || Inherits(type, true)) return;
+  const int arity = Arity(k + 1);
+  if (arity < 0) return;
+  const Method* found = nullptr;
+  for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
+    const Method& method = typeMethods_[f];
+    if (method.constructor || method.name != name) continue;
+    if (method.varargs) return;
+    if (method.arity == static_cast<std::uint32_t>(arity)) {
+      if (found != nullptr) return;
+      found = &method;
+    }
+  }
+  if (found != nullptr) AddMemberLink(k, LinkKind::METHOD, found->token);
 }
 
 const LinkResolver::Variable* LinkResolver::FindVariable(std::string_view name) const {
@@ -1231,12 +1401,11 @@ bool LinkResolver::ClassBodyAt(std::size_t open) const {
   return false;
 }
 
-void LinkResolver::FindMethods(std::size_t open) {
+void LinkResolver::FindMethods(std::size_t open, std::string_view typeName,
+                               std::vector<Method>& out) const {
   // The methods and constructors of the type body at `open`: a name and
   // its '(' at the body's own depth after a type (or, named as the type,
   // after modifiers), its ')' followed by a body, ';', throws or default.
-  const std::string_view typeName =
-      headerType_ == NO_ID ? std::string_view() : table_.Name(headerType_);
   const std::size_t end = std::min<std::size_t>(braceEnd_[open], toks_.size());
   for (std::size_t k = open + 1; k < end; ++k) {
     const Tok& t = toks_[k];
@@ -1279,8 +1448,8 @@ void LinkResolver::FindMethods(std::size_t open) {
       if (c == ',' && parens == 0 && angles == 0) ++commas;
       if (c == '.' && MarkAt(p + 1) == '.' && MarkAt(p + 2) == '.') varargs = true;
     }
-    methods_.push_back(Method{name, static_cast<std::uint32_t>(k), close == k + 2 ? 0 : commas + 1,
-                              varargs, constructor});
+    out.push_back(Method{name, static_cast<std::uint32_t>(k), close == k + 2 ? 0 : commas + 1,
+                         varargs, constructor});
     k = close;
   }
 }

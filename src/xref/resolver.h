@@ -190,7 +190,22 @@ class LinkResolver final : private TokenSink {
   bool IsBinding(std::size_t name) const;
   bool OpensTypeArguments(std::size_t open) const;
   bool InTypeArguments(std::size_t from) const;
-  void FindMethods(std::size_t open);
+  void FindMethods(std::size_t open, std::string_view typeName, std::vector<Method>& out) const;
+  // The members of each type the source declares, by CollectTypeMembers.
+  struct TypeMembers {
+    TypeId type;
+    std::uint32_t fieldsBegin, fieldsEnd;    // in typeFields_
+    std::uint32_t methodsBegin, methodsEnd;  // in typeMethods_
+  };
+  void CollectTypeMembers();
+  const TypeMembers* MembersOf(TypeId type) const;
+  TypeId DeclaredType(const Variable& v) const;
+  void LinkMemberOf(TypeId type, std::size_t k);
+  bool Inherits(TypeId type, bool methods) const;
+  std::vector<TypeMembers> typeMembers_;
+  std::vector<Variable> typeFields_;
+  std::vector<Method> typeMethods_;
+  std::vector<std::uint32_t> braceDepth_;  // the braces open at each '{', itself included
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
   TypeId FindMember(TypeId owner, std::string_view name) const;
