@@ -45,32 +45,56 @@ std::string_view LinkKindName(LinkKind kind) {
 LinkResolver::Word LinkResolver::Classify(std::string_view w) {
   // By the first letter: most names are none of these words.
   if (w.size() < 2 || w.size() > 12 || w[0] < 'a' || w[0] > 'y') return Word::OTHER;
-  static constexpr std::pair<std::string_view, Word> WORDS[] = {
-      {"abstract", Word::MODIFIER},   {"boolean", Word::PRIMITIVE},
-      {"break", Word::BREAK},         {"byte", Word::PRIMITIVE},
-      {"case", Word::CASE},           {"char", Word::PRIMITIVE},
-      {"class", Word::CLASS},         {"continue", Word::BREAK},
-      {"default", Word::MODIFIER},    {"double", Word::PRIMITIVE},
-      {"enum", Word::ENUM},           {"exports", Word::CONTEXTUAL},
-      {"extends", Word::EXTENDS},     {"final", Word::MODIFIER},
-      {"float", Word::PRIMITIVE},     {"implements", Word::IMPLEMENTS},
-      {"import", Word::IMPORT},       {"instanceof", Word::INSTANCEOF},
-      {"int", Word::PRIMITIVE},       {"interface", Word::INTERFACE},
-      {"long", Word::PRIMITIVE},      {"module", Word::CONTEXTUAL},
-      {"native", Word::MODIFIER},     {"new", Word::NEW},
-      {"open", Word::CONTEXTUAL},     {"opens", Word::CONTEXTUAL},
-      {"package", Word::PACKAGE},     {"permits", Word::PERMITS},
-      {"private", Word::MODIFIER},    {"protected", Word::MODIFIER},
-      {"provides", Word::CONTEXTUAL}, {"public", Word::MODIFIER},
-      {"record", Word::RECORD},       {"requires", Word::CONTEXTUAL},
-      {"sealed", Word::CONTEXTUAL},   {"short", Word::PRIMITIVE},
-      {"static", Word::MODIFIER},     {"strictfp", Word::MODIFIER},
-      {"super", Word::SUPER},         {"synchronized", Word::MODIFIER},
-      {"this", Word::THIS},           {"throws", Word::THROWS},
-      {"to", Word::CONTEXTUAL},       {"transitive", Word::CONTEXTUAL},
-      {"uses", Word::CONTEXTUAL},     {"var", Word::VAR},
-      {"when", Word::CONTEXTUAL},     {"with", Word::CONTEXTUAL},
-      {"yield", Word::CONTEXTUAL}};
+  static constexpr std::pair<std::string_view, Word> WORDS[] = {{"abstract", Word::MODIFIER},
+                                                                {"boolean", Word::PRIMITIVE},
+                                                                {"break", Word::BREAK},
+                                                                {"byte", Word::PRIMITIVE},
+                                                                {"case", Word::CASE},
+                                                                {"char", Word::PRIMITIVE},
+                                                                {"class", Word::CLASS},
+                                                                {"continue", Word::BREAK},
+                                                                {"default", Word::MODIFIER},
+                                                                {"double", Word::PRIMITIVE},
+                                                                {"enum", Word::ENUM},
+                                                                {"exports", Word::CONTEXTUAL},
+                                                                {"extends", Word::EXTENDS},
+                                                                {"final", Word::MODIFIER},
+                                                                {"float", Word::PRIMITIVE},
+                                                                {"implements", Word::IMPLEMENTS},
+                                                                {"import", Word::IMPORT},
+                                                                {"instanceof", Word::INSTANCEOF},
+                                                                {"int", Word::PRIMITIVE},
+                                                                {"interface", Word::INTERFACE},
+                                                                {"long", Word::PRIMITIVE},
+                                                                {"module", Word::CONTEXTUAL},
+                                                                {"native", Word::MODIFIER},
+                                                                {"new", Word::NEW},
+                                                                {"open", Word::CONTEXTUAL},
+                                                                {"opens", Word::CONTEXTUAL},
+                                                                {"package", Word::PACKAGE},
+                                                                {"permits", Word::PERMITS},
+                                                                {"private", Word::MODIFIER},
+                                                                {"protected", Word::MODIFIER},
+                                                                {"provides", Word::CONTEXTUAL},
+                                                                {"public", Word::MODIFIER},
+                                                                {"record", Word::RECORD},
+                                                                {"requires", Word::CONTEXTUAL},
+                                                                {"sealed", Word::CONTEXTUAL},
+                                                                {"short", Word::PRIMITIVE},
+                                                                {"static", Word::MODIFIER},
+                                                                {"strictfp", Word::MODIFIER},
+                                                                {"super", Word::SUPER},
+                                                                {"switch", Word::SWITCH},
+                                                                {"synchronized", Word::MODIFIER},
+                                                                {"this", Word::THIS},
+                                                                {"throws", Word::THROWS},
+                                                                {"to", Word::CONTEXTUAL},
+                                                                {"transitive", Word::CONTEXTUAL},
+                                                                {"uses", Word::CONTEXTUAL},
+                                                                {"var", Word::VAR},
+                                                                {"when", Word::CONTEXTUAL},
+                                                                {"with", Word::CONTEXTUAL},
+                                                                {"yield", Word::CONTEXTUAL}};
   // The words in order, so the ones of a first letter are a range.
   const auto* first = std::lower_bound(
       std::begin(WORDS), std::end(WORDS), w[0],
@@ -335,6 +359,10 @@ LinkKind LinkResolver::VariableKind() const {
 void LinkResolver::Walk() {
   frames_.clear();
   shadows_.clear();
+  parenOpen_.clear();
+  caseLabel_ = false;
+  declaring_ = false;
+  switchOpen_ = 0;
   vars_.clear();
   typeVars_.clear();
   locals_.clear();
@@ -381,6 +409,9 @@ void LinkResolver::Walk() {
         case Word::CASE:
           caseLabel_ = true;
           break;
+        case Word::SWITCH:
+          if (members_) NoteSwitch(i);
+          break;
         case Word::THIS:
           // `this(...)`: a constructor of the class around.
           if (members_ && MarkAt(i + 1) == '(' && (i == 0 || toks_[i - 1].mark != '.')) {
@@ -405,6 +436,7 @@ void LinkResolver::Walk() {
     switch (t.mark) {
       case '{': {
         inThrows_ = false;
+        caseLabel_ = false;
         Frame f;
         const bool body = headerType_ != NO_ID && parenDepth_ == 0;
         f.typeBody = body;
@@ -430,6 +462,12 @@ void LinkResolver::Walk() {
           f.locals = static_cast<std::uint32_t>(locals_.size());
         }
         f.classBody = body || ClassBodyAt(i);
+        f.switchKind = SwitchKind::NONE;
+        f.switchType = NO_ID;
+        if (switchOpen_ == i) {
+          f.switchKind = switchKind_;
+          f.switchType = switchType_;
+        }
         f.parens = static_cast<std::uint32_t>(parenOpen_.size());
         f.fieldsBegin = static_cast<std::uint32_t>(fields_.size());
         f.methodsBegin = static_cast<std::uint32_t>(methods_.size());
@@ -541,6 +579,7 @@ void LinkResolver::Walk() {
         }
         break;
       case '>':
+        if (i > 0 && toks_[i - 1].mark == '-') caseLabel_ = false;  // `case A ->`
         if (typeParamDepth_ > 0) --typeParamDepth_;
         break;
       case ',':
@@ -668,14 +707,16 @@ std::size_t LinkResolver::Name(std::size_t i) {
       AddVariable(i);  // `for (Type name : ...)`
       return i;
     }
-    if (members_ && !caseLabel_ && before != '{' && before != '}' && before != ';' &&
-        before != ':') {
+    if (members_ && caseLabel_) {
+      LinkCaseLabel(i);
+    } else if (members_ && before != '{' && before != '}' && before != ';' && before != ':') {
       const Variable* v = FindVariable(w);
       if (v != nullptr) AddMemberLink(i, v->kind, v->token);
     }
     return i;
   }
   if (after == '-' && MarkAt(i + 2) == '>') {  // a lambda's parameter
+    if (members_ && caseLabel_) LinkCaseLabel(i);
     StartPending();
     vars_.push_back(Variable{w, static_cast<std::uint32_t>(i),
                              caseLabel_ ? LinkKind::TYPE : LinkKind::PARAMETER});
@@ -740,8 +781,10 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
   const bool typeArgument =
       (before == '<' && OpensTypeArguments(i - 1)) ||
       (before == ',' && (after == ',' || after == '>') && InTypeArguments(end + 1));
-  if (members_ && owner == NO_ID && !typeContext && !canonical && !annotation && !typeArgument &&
-      !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
+  if (members_ && caseLabel_ && owner == NO_ID && !canonical && !annotation && end == i) {
+    LinkCaseLabel(i);  // `case A, B`
+  } else if (members_ && owner == NO_ID && !typeContext && !canonical && !annotation &&
+             !typeArgument && !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
     // A name that can be a variable is one (JLS 6.5.2).
     const Variable* v = FindVariable(Text(toks_[i]));
     if (v != nullptr) {
@@ -1125,6 +1168,49 @@ bool LinkResolver::Inherits(TypeId type, bool methods) const {
   const TypesTable::Type& t = table_.TypeOf(type);
   if (t.superCount > 0) return true;
   return methods && (t.kind == TypeKind::ENUM || t.kind == TypeKind::RECORD);
+}
+
+void LinkResolver::NoteSwitch(std::size_t i) {
+  // `switch (name) {`: what its case labels name, by the variable's type:
+  // an enum of the source, its constants; a primitive, constants in scope.
+  if (MarkAt(i + 1) != '(' || KindAt(i + 2) != Kind::NAME || MarkAt(i + 3) != ')' ||
+      MarkAt(i + 4) != '{') {
+    return;
+  }
+  const Variable* v = FindVariable(Text(toks_[i + 2]));
+  if (v == nullptr || v->kind == LinkKind::TYPE || v->token == 0) return;
+  const Tok& type = toks_[v->token - 1];
+  switchOpen_ = i + 4;
+  switchType_ = NO_ID;
+  switchKind_ = SwitchKind::NONE;
+  if (type.kind == Kind::KEYWORD && type.word == Word::PRIMITIVE) {
+    switchKind_ = SwitchKind::CONSTANTS;
+    return;
+  }
+  const TypeId t = DeclaredType(*v);
+  if (t != NO_ID && table_.TypeOf(t).kind == TypeKind::ENUM && MembersOf(t) != nullptr) {
+    switchKind_ = SwitchKind::ENUM;
+    switchType_ = t;
+  }
+}
+
+void LinkResolver::LinkCaseLabel(std::size_t i) {
+  if (frames_.empty()) return;
+  const Frame& f = frames_.back();
+  if (f.switchKind == SwitchKind::ENUM) {
+    const TypeMembers* m = MembersOf(f.switchType);
+    const std::string_view name = Text(toks_[i]);
+    for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
+      const Variable& c = typeFields_[k];
+      if (c.name == name && c.kind == LinkKind::ENUM_CONSTANT) {
+        AddMemberLink(i, c.kind, c.token);
+        return;
+      }
+    }
+  } else if (f.switchKind == SwitchKind::CONSTANTS) {
+    const Variable* v = FindVariable(Text(toks_[i]));
+    if (v != nullptr) AddMemberLink(i, v->kind, v->token);
+  }
 }
 
 void LinkResolver::CollectTypeMembers() {

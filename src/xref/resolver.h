@@ -114,7 +114,8 @@ class LinkResolver final : private TokenSink {
     SUPER,
     BREAK,
     THIS,
-    CASE
+    CASE,
+    SWITCH
   };
   static Word Classify(std::string_view word);
   /// What a token is; a mark is one byte of punctuation or an operator.
@@ -147,8 +148,13 @@ class LinkResolver final : private TokenSink {
     bool varargs;
     bool constructor;
   };
+  /// What a switch's case labels name: the constants of an enum the
+  /// source declares, or constants in scope (a primitive selector).
+  enum class SwitchKind : std::uint8_t { NONE, ENUM, CONSTANTS };
   struct Frame {
     bool typeBody;
+    SwitchKind switchKind;  // a switch's body
+    TypeId switchType;      // its enum
     bool classBody;         // a type body, or an anonymous class's (whatever it extends)
     bool enumConstants;     // an enum's body before its first ';'
     TypeId type;            // the type whose body this is, or around it
@@ -198,6 +204,11 @@ class LinkResolver final : private TokenSink {
     std::uint32_t methodsBegin, methodsEnd;  // in typeMethods_
   };
   void CollectTypeMembers();
+  void NoteSwitch(std::size_t i);
+  void LinkCaseLabel(std::size_t i);
+  std::size_t switchOpen_ = 0;  // the '{' of the switch NoteSwitch saw last
+  SwitchKind switchKind_ = SwitchKind::NONE;
+  TypeId switchType_ = NO_ID;
   const TypeMembers* MembersOf(TypeId type) const;
   TypeId DeclaredType(const Variable& v) const;
   void LinkMemberOf(TypeId type, std::size_t k);
