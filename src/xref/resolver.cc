@@ -778,9 +778,9 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
   const bool constructor = afterNew_ && !annotation;
   if (!annotation) afterNew_ = false;
   // In type arguments (`Map<K, A>`) a name is a type's.
-  const bool typeArgument =
-      (before == '<' && OpensTypeArguments(i - 1)) ||
-      (before == ',' && (after == ',' || after == '>') && InTypeArguments(end + 1));
+  const bool typeArgument = (before == '<' && OpensTypeArguments(i - 1)) ||
+                            (before == ',' && (after == ',' || after == '>') &&
+                             ListClosing(end + 1, true) == ListEnd::TYPE_ARGUMENTS);
   if (members_ && caseLabel_ && owner == NO_ID && !canonical && !annotation && end == i) {
     LinkCaseLabel(i);  // `case A, B`
   } else if (members_ && owner == NO_ID && !typeContext && !canonical && !annotation &&
@@ -799,7 +799,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
   }
   if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i &&
       ((before == '(' && after == ',') || (before == ',' && (after == ',' || after == ')'))) &&
-      InArguments(end + 1)) {
+      ListClosing(end + 1, false) == ListEnd::ARGUMENTS) {
     return end;  // an argument: a variable, maybe imported
   }
   if (owner == NO_ID && !typeContext && !canonical && !annotation && end == i && after != '\0' &&
@@ -864,9 +864,9 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
   return end;
 }
 
-bool LinkResolver::InArguments(std::size_t from) const {
-  // Whether the list a name is in closes with ')' (arguments) rather than
-  // '>' (type arguments).
+LinkResolver::ListEnd LinkResolver::ListClosing(std::size_t from, bool assignEnds) const {
+  // What closes the list a name is in: ')' (arguments) or '>' (type
+  // arguments), or neither before the statement ends.
   int parens = 0, angles = 0;
   for (std::size_t k = from; k < toks_.size(); ++k) {
     switch (toks_[k].mark) {
@@ -874,23 +874,26 @@ bool LinkResolver::InArguments(std::size_t from) const {
         ++parens;
         break;
       case ')':
-        if (parens-- == 0) return true;
+        if (parens-- == 0) return ListEnd::ARGUMENTS;
         break;
       case '<':
         ++angles;
         break;
       case '>':
-        if (angles-- == 0) return false;
+        if (angles-- == 0) return parens == 0 ? ListEnd::TYPE_ARGUMENTS : ListEnd::NONE;
+        break;
+      case '=':
+        if (assignEnds) return ListEnd::NONE;
         break;
       case ';':
       case '{':
       case '}':
-        return false;
+        return ListEnd::NONE;
       default:
         break;
     }
   }
-  return false;
+  return ListEnd::NONE;
 }
 
 void LinkResolver::NoteAnonymousBody(std::size_t from, TypeId type) {
@@ -915,7 +918,6 @@ void LinkResolver::NoteQualifiedAfterArguments(std::size_t open, TypeId type) {
   // Only what type arguments hold may stand between the angles.
   int depth = 0;
   for (std::size_t k = open; k < toks_.size(); ++k) {
-    const Kind kind = toks_[k].kind;
     const char c = toks_[k].mark;
     if (c == '<') {
       ++depth;
@@ -927,11 +929,7 @@ void LinkResolver::NoteQualifiedAfterArguments(std::size_t open, TypeId type) {
         }
         return;
       }
-    } else if (kind != Kind::NAME && kind != Kind::ANNOTATION && c != '@' && c != '.' && c != ',' &&
-               c != '?' && c != '&' && c != '[' && c != ']' &&
-               !(kind == Kind::KEYWORD &&
-                 (toks_[k].word == Word::EXTENDS || toks_[k].word == Word::SUPER ||
-                  toks_[k].word == Word::PRIMITIVE))) {
+    } else if (!InTypeArgumentList(k)) {
       return;
     }
   }
@@ -1047,33 +1045,13 @@ TypeId LinkResolver::FindMember(TypeId owner, std::string_view name) const {
   return FindMemberType(LocalTypes{*this}, owner, name, table_.PackageOf(source_));
 }
 
-bool LinkResolver::InTypeArguments(std::size_t from) const {
-  // Whether the list a name is in closes with '>' (type arguments).
-  int parens = 0, angles = 0;
-  for (std::size_t k = from; k < toks_.size(); ++k) {
-    switch (toks_[k].mark) {
-      case '(':
-        ++parens;
-        break;
-      case ')':
-        if (parens-- == 0) return false;
-        break;
-      case '<':
-        ++angles;
-        break;
-      case '>':
-        if (angles-- == 0) return parens == 0;
-        break;
-      case ';':
-      case '{':
-      case '}':
-      case '=':
-        return false;
-      default:
-        break;
-    }
-  }
-  return false;
+bool LinkResolver::InTypeArgumentList(std::size_t k) const {
+  // What may stand between the angles of type arguments, the angles aside.
+  const Tok& t = toks_[k];
+  return t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' || t.mark == ',' ||
+         t.mark == '?' || t.mark == '[' || t.mark == ']' || t.mark == '@' || t.mark == '&' ||
+         (t.kind == Kind::KEYWORD &&
+          (t.word == Word::EXTENDS || t.word == Word::SUPER || t.word == Word::PRIMITIVE));
 }
 
 bool LinkResolver::OpensTypeArguments(std::size_t open) const {
@@ -1085,11 +1063,7 @@ bool LinkResolver::OpensTypeArguments(std::size_t open) const {
       ++depth;
     } else if (t.mark == '>') {
       if (--depth == 0) return true;
-    } else if (!(t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' ||
-                 t.mark == ',' || t.mark == '?' || t.mark == '[' || t.mark == ']' ||
-                 t.mark == '@' || t.mark == '&' ||
-                 (t.kind == Kind::KEYWORD && (t.word == Word::EXTENDS || t.word == Word::SUPER ||
-                                              t.word == Word::PRIMITIVE)))) {
+    } else if (!InTypeArgumentList(k)) {
       return false;
     }
   }
@@ -1120,13 +1094,9 @@ bool LinkResolver::ClosesTypeArguments(std::size_t close) const {
       ++depth;
     } else if (t.mark == '<') {
       if (--depth == 0) return k > 0 && toks_[k - 1].kind == Kind::NAME;
-    } else if (!(t.kind == Kind::NAME || t.kind == Kind::ANNOTATION || t.mark == '.' ||
-                 t.mark == ',' || t.mark == '?' || t.mark == '[' || t.mark == ']' ||
-                 t.mark == '@' ||
-                 (t.mark == '&' && k > 0 && toks_[k + 1].mark != '&' && toks_[k - 1].mark != '&') ||
-                 (t.kind == Kind::KEYWORD && (t.word == Word::EXTENDS || t.word == Word::SUPER ||
-                                              t.word == Word::PRIMITIVE)))) {
-      return false;
+    } else if (!InTypeArgumentList(k) || (t.mark == '&' && (k == 0 || toks_[k + 1].mark == '&' ||
+                                                            toks_[k - 1].mark == '&'))) {
+      return false;  // `a && b` is no bound
     }
     if (depth == 0) return false;
   }

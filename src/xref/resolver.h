@@ -177,7 +177,8 @@ class LinkResolver final : private TokenSink {
   std::size_t Chain(std::size_t i, bool typeContext, bool canonical, TypeId owner);
   void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
   void NoteAnonymousBody(std::size_t from, TypeId type);
-  bool InArguments(std::size_t from) const;
+  enum class ListEnd : std::uint8_t { ARGUMENTS, TYPE_ARGUMENTS, NONE };
+  ListEnd ListClosing(std::size_t from, bool assignEnds) const;
   void Declare(std::size_t i);
   void StartPending();
   void DropPending();
@@ -195,7 +196,7 @@ class LinkResolver final : private TokenSink {
   bool ClosesTypeArguments(std::size_t close) const;
   bool IsBinding(std::size_t name) const;
   bool OpensTypeArguments(std::size_t open) const;
-  bool InTypeArguments(std::size_t from) const;
+  bool InTypeArgumentList(std::size_t k) const;
   void FindMethods(std::size_t open, std::string_view typeName, std::vector<Method>& out) const;
   // The members of each type the source declares, by CollectTypeMembers.
   struct TypeMembers {

@@ -103,35 +103,24 @@ int main(int argc, char** argv) {
     for (const javapage::Link& link : found) {
       if (link.declaration || members != (link.kind != javapage::LinkKind::TYPE)) continue;
       ++links;
-      if (members) {
-        out += paths[s];
+      const bool member = link.kind != javapage::LinkKind::TYPE;
+      const javapage::TypesTable::Type* type = member ? nullptr : &table.TypeOf(link.target);
+      // Copies, held by the list for the loop's length.
+      for (const std::string& field :
+           {paths[s], std::to_string(link.line), std::to_string(link.column),
+            std::string(member
+                            ? std::string_view(lines[link.line - 1]).substr(link.column, link.size)
+                            : table.Name(link.target)),
+            paths[member ? link.targetSource : type->source],
+            std::to_string(member ? link.targetLine : type->line)}) {
+        out += field;
         out += ' ';
-        out += std::to_string(link.line);
-        out += ' ';
-        out += std::to_string(link.column);
-        out += ' ';
-        out += lines[link.line - 1].substr(link.column, link.size);
-        out += ' ';
-        out += paths[link.targetSource];
-        out += ' ';
-        out += std::to_string(link.targetLine);
-        out += ' ';
-        out += javapage::LinkKindName(link.kind);
-        out += '\n';
-        continue;
       }
-      const javapage::TypesTable::Type& target = table.TypeOf(link.target);
-      out += paths[s];
-      out += ' ';
-      out += std::to_string(link.line);
-      out += ' ';
-      out += std::to_string(link.column);
-      out += ' ';
-      out += table.Name(link.target);
-      out += ' ';
-      out += paths[target.source];
-      out += ' ';
-      out += std::to_string(target.line);
+      if (member) {
+        out += javapage::LinkKindName(link.kind);
+      } else {
+        out.pop_back();
+      }
       out += '\n';
     }
   }
