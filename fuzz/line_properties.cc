@@ -7,7 +7,7 @@
 #include "format/classic.h"
 #include "format/emit.h"
 #include "format/site.h"
-#include "highlight/palette.h"
+#include "format/palette.h"
 #include "highlight/tokens.h"
 
 namespace javapage::fuzz {

@@ -127,8 +127,34 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   EXPECT_EQ(table.sources[0].declarations.types.size(), 8u);  // A M N O P Q R S
 }
 
+// The names a source may declare are read: '$' and '_', digits, bytes of
+// UTF-8 and windows-1252, Unicode escapes; and a package as a broken
+// declaration gives it (`package a..b;`, `package a.;`).
+TEST(DeclarationsFileTest, ReadsEveryJavaName) {
+  const std::string head =
+      "javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t";
+  const std::pair<std::string, std::string> cases[] = {
+      {"a.b.c", "A1"},     {"a..b", "A"},
+      {"a.", "A"},         {"..", "A"},
+      {"_.$", "$"},        {"caf\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
+      {"caf\xE9", "\xE9"}, {"u\\\\u0041", "\\\\uu0041bc"},
+      {"", "_1"},
+  };
+  for (const auto& [package, name] : cases) {
+    const std::string text = head + package + "\ntype\tclass\t1\t0\t-1\t-\t" + name + "\t\t\t\n";
+    SCOPED_TRACE(text);
+    Table table;
+    std::string problem;
+    EXPECT_EQ(table.Parse(text, problem), TableStatus::READ) << problem;
+  }
+}
+
 TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
   const std::string source = "source\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n";
+  const auto inPackage = [](const std::string& package) {
+    return "javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t" +
+           package + "\n";
+  };
   const struct {
     std::string text;
     TableStatus status;
@@ -157,6 +183,27 @@ TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
       {"javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tkoi8-r\t\n",
        TableStatus::CORRUPT, "line 2 does not parse"},
       {"javapage-declarations 1\nsource\tA.java.html\tA\\q\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      // Names that are no Java names, and page paths that leave the output
+      // folder or name no page.
+      {inPackage("../../../../tmp/x"), TableStatus::CORRUPT, "line 2 does not parse"},
+      {inPackage("a b"), TableStatus::CORRUPT, "line 2 does not parse"},
+      {inPackage("a\\\\b"), TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\ta.b\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\t../../other/index\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\tA\\x2fB\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},
+      {"javapage-declarations 1\n" + source + "type\tclass\t1\t0\t-1\t-\t\\\\u00\t\t\t\n",
+       TableStatus::CORRUPT, "line 3 does not parse"},  // half an escape
+      {"javapage-declarations 1\nsource\t../A.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\t/tmp/A.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\ta//A.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
+       TableStatus::CORRUPT, "line 2 does not parse"},
+      {"javapage-declarations 1\nsource\tA.java\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n",
        TableStatus::CORRUPT, "line 2 does not parse"},
   };
   for (const auto& c : cases) {
@@ -198,20 +245,20 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
     std::string problem;
   } cases[] = {
       {"javapage-uses 9\n", UsesTable::Status::OTHER_VERSION,
-       "a table of version 9, this javapage reads version 1"},
+       "a table of version 9, this javapage reads version 2"},
       {"javapage-declarations 1\n", UsesTable::Status::CORRUPT, "not a javapage uses table"},
-      {"javapage-uses 1\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
-      {"javapage-uses 1\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
+      {"javapage-uses 2\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
        "line 2 does not parse"},
-      {"javapage-uses 1\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // pages come first
-      {"javapage-uses 1\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // a use of no page
-      {"javapage-uses 1\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 2\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},
-      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
+      {"javapage-uses 2\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},  // a use of no line
-      {"javapage-uses 1\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
+      {"javapage-uses 2\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},
   };
   for (const auto& c : cases) {
@@ -251,7 +298,7 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
       EXPECT_EQ(inPieces(c.text, size, read, problem), c.status);
       EXPECT_EQ(problem, c.problem);
     }
-    EXPECT_EQ(inPieces("javapage-uses 1\n" + page.substr(0, 20), size, read, problem),
+    EXPECT_EQ(inPieces("javapage-uses 2\n" + page.substr(0, 20), size, read, problem),
               UsesTable::Status::CORRUPT);
     EXPECT_EQ(problem, "line 2 does not parse");  // a last line cut short
   }

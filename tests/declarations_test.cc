@@ -131,6 +131,9 @@ INSTANTIATE_TEST_SUITE_P(Headers, DeclaredTypesTest, ::testing::ValuesIn(HEADERS
 // counts, and the names do not pile up (they once grew with every one).
 TEST(DeclarationsTest, ARepeatedPackageIsTheLastOne) {
   EXPECT_EQ(Read("package a.b;\nclass A {}\npackage c;\nclass C {}\n").package, "c");
+  // A '*' in a package declaration (an error) is no import on demand.
+  EXPECT_EQ(Describe(Read("package a.b.*; class G {}\n")),
+            std::vector<std::string>{"1 G class - member - - -"});
 }
 
 TEST(DeclarationsTest, PackageAndImportsAsWritten) {

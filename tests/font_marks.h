@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "highlight/palette.h"
+#include "format/palette.h"
 
 namespace javapage {
 

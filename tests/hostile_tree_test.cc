@@ -60,6 +60,8 @@ constexpr bool UNDER_WINE = false;
 // Why Wine cannot make a case.
 const std::string NO_LINKS = "a link is no link to a Windows program under Wine";
 const std::string NO_FIFOS = "Windows has no FIFOs";
+const std::string NO_LONG_PATHS =
+    "a Windows program's paths hold 260 characters at most (MAX_PATH): the source cannot be read";
 const std::string WINDOWS_1252 =
     "Wine gives a Windows program its arguments and names in windows-1252, which has no C1 "
     "control character nor every byte";
@@ -78,6 +80,8 @@ struct Case {
   std::vector<std::pair<std::string, std::string>> holds{};  // a file and a text it must hold
   std::vector<std::pair<std::string, std::string>> lacks{};  // and one it must not
   std::vector<std::string> changed{};                        // FILEs of `before` that may change
+  // Files whose every link to a file of the tree leads to one that stands.
+  std::vector<std::string> linked{};
   std::vector<std::string> temporaries{};  // the temporary files left, in byte order
   // Standard error on a terminal of 80 columns; then `err` is a text the
   // terminal must hold, and the run is interrupted once it does (after a
@@ -198,6 +202,14 @@ const std::string CLASSIC_PAGE =
     "charset=utf-8\">\r\n<TITLE>A.java</TITLE>\r\n</HEAD>\r\n<BODY >\r\n"
     "<CENTER><H1>A.java</H1></CENTER>\r\n";
 const Entry VICTIM{Entry::FILE, "victim/keep.txt", "mine"};
+
+// A legal class name of 224 bytes in a package of 50: more than a file's
+// name holds for its uses page, written with a shorter name.
+const std::string LONG_PACKAGE(50, 'p');
+const std::string LONG_CLASS = "C" + std::string(223, 'x');
+const std::string LONG_SOURCE = "src/" + LONG_PACKAGE + "/" + LONG_CLASS + ".java";
+// A source's name of 251 bytes: its page's name would be 256.
+const std::string LONGEST_CLASS(246, 'Y');
 
 const Case CASES[] = {
     {.name = "a NUL byte in a list that is not NUL-separated",
@@ -406,6 +418,15 @@ const Case CASES[] = {
                {"site/types.html", "<a href=\"A.java.html#L1\">In</a> class in A"},
                {"site/types.html", "<a href=\"sub/B.java.html#L2\">B</a> class, sub"}},
      .lacks = {{"site/sub/index.html", "C.java.html"}, {"site/types.html", "C.java.html"}}},
+    {.name = "a part of the search index changed by hand since",
+     .before = {{Entry::FILE, "src/A.java", CLASS_A}},
+     .earlier = {"--out-dir=site", "src"},
+     .edits = {{Entry::FILE, "site/javapage-search/0.js", "mine"}},
+     .args = {"--out-dir=site", "src"},
+     .status = 1,
+     .err = "javapage: 'site/javapage-search/0.js': changed since javapage wrote it: kept\n",
+     .present = {"site/A.java.html", "site/index.html", "site/types.html"},
+     .holds = {{"site/javapage-search/0.js", "mine"}}},
     {.name = "a folder where the record goes",
      .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FOLDER, "site/.javapage/manifest"}},
      .args = {"--out-dir=site", "src"},
@@ -461,7 +482,58 @@ const Case CASES[] = {
      .status = 1,
      .err = "javapage: 'empty' holds no .java files\n",
      .present = {"site/index.html", "site/A.java.html"}},
+    {.name = "a type's name too long for a file's name",
+     .before = {{Entry::FILE, LONG_SOURCE,
+                 "package " + LONG_PACKAGE + ";\npublic class " + LONG_CLASS + " { " + LONG_CLASS +
+                     " self; }\n"}},
+     .args = {"--out-dir=site", "src"},
+     .holds = {{"site/types.html",
+                "href=\"uses/" + LONG_PACKAGE + "." + LONG_CLASS.substr(0, 150)}},
+     .linked = {"site/types.html", "site/" + LONG_PACKAGE + "/" + LONG_CLASS + ".java.html"},
+     .notUnderWine = NO_LONG_PATHS},
+    {.name = "a source's name too long for its page's name",
+     .before = {{Entry::FILE, "src/" + LONGEST_CLASS + ".java",
+                 "class " + LONGEST_CLASS + " {}\n"}},
+     .args = {"--out-dir=site", "src"},
+     .holds = {{"site/index.html", "href=\"" + LONGEST_CLASS.substr(0, 200)}},
+     .linked = {"site/index.html", "site/types.html", "site/uses/" + LONGEST_CLASS + ".html"},
+     .notUnderWine = NO_LONG_PATHS},
+    {.name = "overlapping folders, one page for each file",
+     .before = {{Entry::FILE, "c/A.java", CLASS_A},
+                {Entry::FILE, "c/b/C.java", "package b;\nclass C { A a; }\n"}},
+     .args = {"--out-dir=site", "c", "c/b"},
+     .present = {"site/A.java.html", "site/b/C.java.html", "site/uses/b.C.html"},
+     .absent = {"site/C.java.html", "site/uses/b.C~2.html"}},
+    {.name = "a file named inside a folder walked before",
+     .before = {{Entry::FILE, "c/A.java", CLASS_A}, {Entry::FILE, "c/b/C.java", CLASS_A}},
+     .args = {"--out-dir=site", "c", "./c/b/../b/C.java"},
+     .present = {"site/A.java.html", "site/b/C.java.html"},
+     .absent = {"site/c"}},
 };
+
+// The files that the relative links of the page at `page` (below `dir`)
+// lead to, with each link's fragment left out and its escapes read.
+std::vector<std::string> LinkedFiles(const fs::path& dir, const std::string& page) {
+  const std::string text = ReadFile(dir / page);
+  std::vector<std::string> files;
+  for (std::size_t at = 0; (at = text.find("href=\"", at)) != std::string::npos;) {
+    at += 6;
+    std::string link = text.substr(at, text.find('"', at) - at);
+    link = link.substr(0, link.find('#'));
+    if (link.empty() || link.find(':') != std::string::npos) continue;
+    std::string read;
+    for (std::size_t k = 0; k < link.size(); ++k) {
+      if (link[k] == '%' && k + 2 < link.size()) {
+        read += static_cast<char>(std::stoi(link.substr(k + 1, 2), nullptr, 16));
+        k += 2;
+      } else {
+        read += link[k];
+      }
+    }
+    files.push_back((fs::path(page).parent_path() / read).lexically_normal().generic_string());
+  }
+  return files;
+}
 
 // A failing case is named, not dumped.
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -539,6 +611,12 @@ TEST_P(HostileTree, HoldsAfterTheRun) {
       EXPECT_NE(ReadFile(dir / path).find(text), std::string::npos) << path << " lacks " << text;
     for (const auto& [path, text] : c.lacks)
       EXPECT_EQ(ReadFile(dir / path).find(text), std::string::npos) << path << " holds " << text;
+    for (const std::string& page : c.linked) {
+      const std::vector<std::string> files = LinkedFiles(dir, page);
+      EXPECT_FALSE(files.empty()) << page;
+      for (const std::string& file : files)
+        EXPECT_TRUE(fs::is_regular_file(dir / file)) << page << " links to " << file;
+    }
     // Each file of the case as last made, unless it may change.
     std::map<std::string, const Entry*> made;
     for (const std::vector<Entry>* entries : {&c.before, &c.edits}) {

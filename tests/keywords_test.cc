@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <set>
 #include <string>
 
-#include "highlight/palette.h"
+#include "format/palette.h"
 
 namespace javapage {
 namespace {
@@ -17,22 +15,6 @@ TEST(FontTagTest, ExactText) {
   EXPECT_EQ(FontOpen(BLUE).view().size(), 22u);
   EXPECT_EQ(FontOpen(GREEN).view(), "<FONT COLOR=\"#008000\">");
   EXPECT_EQ(FontClose(), "</FONT>");
-}
-
-TEST(FontTagTest, PaletteValuesAreQuotedUpperCaseHex) {
-  std::set<std::string_view> distinct;
-  for (std::string_view colour : Palette) {
-    ASSERT_EQ(colour.size(), 9u) << colour;
-    EXPECT_EQ(colour.front(), '"');
-    EXPECT_EQ(colour[1], '#');
-    EXPECT_EQ(colour.back(), '"');
-    for (char c : colour.substr(2, 6))
-      EXPECT_TRUE(std::isdigit(c) || (c >= 'A' && c <= 'F')) << colour;
-    distinct.insert(colour);
-  }
-  EXPECT_EQ(distinct.size(), Palette.size());
-  EXPECT_EQ(SILVER, "\"#C0C0C0\"");
-  EXPECT_EQ(MAROON, "\"#800000\"");
 }
 
 class KeywordTest : public ::testing::Test {

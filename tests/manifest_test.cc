@@ -17,29 +17,43 @@
 namespace javapage {
 namespace {
 
-// XXH64 with seed 0, as xxhsum -H1 gives it.
+// XXH3's 64 bits and XXH64, seed 0, as xxhsum -H3 and -H1 give them.
 TEST(DigestTest, KnownValuesWhateverThePieces) {
-  std::string thousand;
+  std::string thousand, fiveThousand;
   for (int i = 0; i < 1000; ++i) thousand += static_cast<char>(i % 251);
+  for (int i = 0; i < 5000; ++i) fiveThousand += static_cast<char>(i % 251);
   const struct {
+    DigestKind kind;
     std::string bytes;
     std::uint64_t digest;
   } cases[] = {
-      {"", 0xef46db3751d8e999ULL},
-      {"a", 0xd24ec4f1a98c6e5bULL},
-      {"abc", 0x44bc2cf5ad770999ULL},
-      {"The quick brown fox jumps over the lazy dog", 0x0b242d361fda71bcULL},
-      {thousand, 0xf306f04aa88b54d3ULL},
+      {DigestKind::XXH3, "", 0x2d06800538d394c2ULL},
+      {DigestKind::XXH3, "a", 0xe6c632b61e964e1fULL},
+      {DigestKind::XXH3, "abc", 0x78af5f94892f3950ULL},
+      {DigestKind::XXH3, "The quick brown fox jumps over the lazy dog", 0xce7d19a5418fb365ULL},
+      {DigestKind::XXH3, thousand, 0x33ef703fb2b20ed1ULL},
+      {DigestKind::XXH3, fiveThousand, 0xb418500fc42320eeULL},
+      {DigestKind::XXH64, "", 0xef46db3751d8e999ULL},
+      {DigestKind::XXH64, "a", 0xd24ec4f1a98c6e5bULL},
+      {DigestKind::XXH64, "abc", 0x44bc2cf5ad770999ULL},
+      {DigestKind::XXH64, "The quick brown fox jumps over the lazy dog", 0x0b242d361fda71bcULL},
+      {DigestKind::XXH64, thousand, 0xf306f04aa88b54d3ULL},
+      {DigestKind::XXH64, fiveThousand, 0xa6833d648fd6a332ULL},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(Digest::Of(c.bytes), c.digest) << c.bytes.size() << " bytes";
-    for (const std::size_t piece : {1, 7, 31, 33}) {
-      Digest digest;
+    const int kind = static_cast<int>(c.kind);
+    EXPECT_EQ(Digest::Of(c.bytes, c.kind), c.digest) << kind << ": " << c.bytes.size() << " bytes";
+    for (const std::size_t piece : {1, 7, 31, 33, 1000}) {
+      Digest digest(c.kind);
       for (std::size_t at = 0; at < c.bytes.size(); at += piece)
         digest.Add(std::string_view(c.bytes).substr(at, piece));
-      EXPECT_EQ(digest.Value(), c.digest) << c.bytes.size() << " bytes in pieces of " << piece;
+      EXPECT_EQ(digest.Value(), c.digest)
+          << kind << ": " << c.bytes.size() << " bytes in pieces of " << piece;
     }
   }
+  // What a run writes by default.
+  EXPECT_EQ(Digest::Of("abc"), 0x78af5f94892f3950ULL);
+  EXPECT_EQ(Digest().Value(), 0x2d06800538d394c2ULL);
 }
 
 TEST(ManifestTest, ATextReadBackGivesTheSameText) {
@@ -59,7 +73,7 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
   };
   const std::string text = RecordText(entries);
   EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "javapage-manifest 1\n"
+            "javapage-manifest 1 xxh3\n"
             "page\tA.java.html\t0123456789abcdef\t12\t345\tA.java\tsrc/A.java\n");
   // A page's types follow it.
   EXPECT_NE(text.find("src/A.java\ntype\t2\tclass\tp\t\tA\n"
@@ -83,6 +97,7 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
     EXPECT_EQ(got.bytes, entries[i].bytes);
     EXPECT_EQ(got.name, entries[i].name);
     EXPECT_EQ(got.source, entries[i].source);
+    EXPECT_EQ(got.digestKind, DigestKind::XXH3);
     ASSERT_EQ(got.types.size(), entries[i].types.size());
     for (std::size_t k = 0; k < got.types.size(); ++k) {
       EXPECT_EQ(got.types[k].line, entries[i].types[k].line);
@@ -96,6 +111,12 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
   ASSERT_NE(read.Find("index.html"), nullptr);
   EXPECT_EQ(read.Find("index.html")->digest, 0xfedcba9876543210ULL);
   EXPECT_EQ(read.Find("missing.html"), nullptr);
+  // A record of earlier versions, whose first line names no digest: XXH64's.
+  Manifest earlier;
+  ASSERT_EQ(earlier.Parse("javapage-manifest 1\nfile\tindex.html\t0123456789abcdef\n", problem),
+            Manifest::Status::READ)
+      << problem;
+  EXPECT_EQ(earlier.entries().at(0).digestKind, DigestKind::XXH64);
 
   // Sorted by path, the first entry of a path kept, however they come.
   std::vector<ManifestEntry> shuffled(entries.rbegin(), entries.rend());
@@ -115,6 +136,10 @@ TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
        "a record of version 2, this javapage reads version 1"},
       {"javapage-manifest 10\n", Manifest::Status::OTHER_VERSION,
        "a record of version 10, this javapage reads version 1"},
+      {"javapage-manifest 2 xxh3\n" + entry, Manifest::Status::OTHER_VERSION,
+       "a record of version 2, this javapage reads version 1"},
+      {"javapage-manifest 1 md5\n" + entry, Manifest::Status::OTHER_VERSION,
+       "a record of version 1 md5, this javapage reads version 1"},
       {"", Manifest::Status::CORRUPT, "not a javapage record"},
       {"<html>\n", Manifest::Status::CORRUPT, "not a javapage record"},
       {"javapage-manifest 1", Manifest::Status::CORRUPT, "not a javapage record"},

@@ -36,7 +36,8 @@ fail() {
 
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
 # ends its lines, one with a space in its name, a chain of folders, and one
-# qualified name declared twice (the first by page path is the one linked).
+# qualified name declared twice (the first by page path is the one linked),
+# and a broken package declaration.
 mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
   "$work/fixture/src/twin/z"
 printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.java"
@@ -46,6 +47,9 @@ cp -r "$fixtures/xref/." "$work/fixture/src/"
 printf 'package p;\n/* caf\xe9 */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
+# A package declaration javac refuses, taken as it stands: the tables hold it.
+mkdir -p "$work/fixture/src/zz"
+printf 'package zz..broken.;\nclass Broken {}\n' >"$work/fixture/src/zz/Broken.java"
 printf 'package deep.chain.of.folders;\npublic interface Deep<T> extends p.Base {}\n' \
   >"$work/fixture/src/deep/chain/of/folders/Deep.java"
 unzip -q "$zip" 'java.base/*' -d "$work/jdk"
@@ -164,15 +168,26 @@ tail -n +7 all >b.list
 mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
 sed '1s/ 1$/ 2/' a.decl >v2.decl
-sed '1s/ 1$/ 2/' a.uses >v2.uses
+sed '1s/ 2$/ 3/' a.uses >v3.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
+# Tables edited so that their names would lead out of the output folder:
+# a package, a type's name, a page's path; a uses table's page path.
+grep -q $'\tp$' a.decl || fail "no source of package p in a.decl"
+sed 's#\tp$#\t../../../../tmp/x#' a.decl >package.decl
+awk -F'\t' 'BEGIN { OFS = "\t" } $1 == "type" && !done { $7 = "../../other/index"; done = 1 } 1' \
+  a.decl >type.decl
+awk -F'\t' 'BEGIN { OFS = "\t" } $1 == "source" && !done { $2 = "../x.java.html"; done = 1 } 1' \
+  a.decl >page.decl
+awk -F'\t' 'BEGIN { OFS = "\t" } $1 == "page" && !done { $2 = "../x.java.html"; done = 1 } 1' \
+  a.uses >page.uses
 mkdir -p folder.decl
 step2=(--out-dir=err --files-from=a.list --base=src)
 step3=(--out-dir=err --indexes-only)
 while IFS='|' read -r name args message; do
   rm -rf err
+  touch "$work/before-row" && sleep 0.01
   # shellcheck disable=SC2086  # the arguments are words
   set +e
   err=$("$bin" $args 2>&1 >/dev/null)
@@ -181,6 +196,8 @@ while IFS='|' read -r name args message; do
   [[ $status == 2 ]] || fail "$name: status $status, not 2"
   [[ $err == *"$message"* ]] || fail "$name: the message '$err' does not say '$message'"
   [[ -z $(find err -type f 2>/dev/null) ]] || fail "$name: something was written"
+  [[ -z $(find "$work" -newer "$work/before-row" -type f -not -path "$work/home/*") ]] ||
+    fail "$name: something was written outside the output folder"
 done <<ROWS
 table of another version|${step2[*]} --with-declarations=v2.decl --with-declarations=b.decl|a table of version 2, this javapage reads version 1
 missing table|${step2[*]} --with-declarations=none.decl --with-declarations=b.decl|'none.decl': cannot read the declarations table
@@ -190,9 +207,15 @@ source in two shards|${step2[*]} --with-declarations=a.decl --with-declarations=
 source in no table|${step2[*]} --with-declarations=b.decl|is in no declarations table given
 tables of two trees|--out-dir=err --files-from=a.list --base=src --with-declarations=whole.decl --with-declarations=other.decl|'other.decl': declares the tree 'other', another table the tree 'src'
 many sources in two shards|--out-dir=err src --with-declarations=whole.decl --with-declarations=whole.decl|and $(($(wc -l <all) - 10)) more pages in two shards
+a package that is no Java name|${step2[*]} --with-declarations=package.decl --with-declarations=b.decl|'package.decl': not a declarations table of this javapage: line
+a type name that is no Java name|${step2[*]} --with-declarations=type.decl --with-declarations=b.decl|'type.decl': not a declarations table of this javapage: line
+a page path out of the output folder|${step2[*]} --with-declarations=page.decl --with-declarations=b.decl|'page.decl': not a declarations table of this javapage: line
+step 3: a package that is no Java name|${step3[*]} --with-declarations=package.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|'package.decl': not a declarations table of this javapage: line
+step 3: a type name that is no Java name|${step3[*]} --with-declarations=type.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|'type.decl': not a declarations table of this javapage: line
+step 3: a page path out of the output folder|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=page.uses --with-uses=b.uses|'page.uses': not a uses table of this javapage: line
 step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 2
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
-step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v2.uses|'v2.uses': not a uses table of this javapage: a table of version 2
+step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v3.uses|'v3.uses': not a uses table of this javapage: a table of version 3
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
 step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of
@@ -204,6 +227,24 @@ err=$("$bin" "${step3[@]}" --with-declarations=a.decl --with-declarations=b.decl
   --with-uses=a.uses 2>&1 >/dev/null)
 set -e
 [[ $err != *"the links of"* ]] || fail "a page in two uses tables is said to link elsewhere too: $err"
+
+# A page gone between its pages step and the indexes' step is said to be
+# (status 1) and left out of the indexes, the list of types and the record.
+rm -rf gone && mkdir gone
+"$bin" --quiet --out-dir=gone/site --with-declarations=whole.decl --uses=gone/all.uses \
+  --files-from=all --base=src || fail "the pages before one is gone: status $?"
+rm gone/site/p/Base.java.html
+set +e
+err=$("$bin" --quiet --out-dir=gone/site --indexes-only --with-declarations=whole.decl \
+  --with-uses=gone/all.uses 2>&1)
+status=$?
+set -e
+[[ $status == 1 && $err == "javapage: 'gone/site/p/Base.java.html': gone since the pages step wrote it: left out" ]] ||
+  fail "a page gone before the indexes: status $status, '$err'"
+for file in p/index.html types.html .javapage/manifest; do
+  grep -q 'Base.java.html' "gone/site/$file" && fail "the gone page is in $file"
+done
+grep -q 'Cases.java.html' gone/site/p/index.html || fail "the pages beside the gone one are left out"
 
 # A table that cannot be written is reported (status 1); the pages of a
 # shard whose uses table cannot be written stay, reported as well.

@@ -15,35 +15,16 @@
 #include <vector>
 
 #include "child_process.h"
+#include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using javapage::testing::ChildResult;
+using javapage::testing::Files;
+using javapage::testing::Lines;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
-
-std::map<std::string, std::string> Files(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[fs::relative(entry.path(), root).generic_string()] = bytes.str();
-  }
-  return files;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // A link of a page's code: its text and its href.
 struct CodeLink {

@@ -10,7 +10,8 @@
 
 #include "format/site.h"
 #include "format/stylesheet.h"
-#include "highlight/palette.h"
+#include "format/palette.h"
+#include "tree/paths.h"
 
 namespace javapage {
 namespace {
@@ -138,7 +139,8 @@ TEST(SitePageTest, TreeHeadLinksUpward) {
       page += data;
       return true;
     });
-    WriteSiteHead(out, {c.sourcePath, "src"});
+    const std::string up = UpToTop(c.sourcePath);
+    WriteSiteHead(out, {c.sourcePath, "src", up});
     out.Flush();
     for (const std::string& part : c.parts) EXPECT_NE(page.find(part), std::string::npos) << part;
     EXPECT_EQ(page.find("<style>"), std::string::npos);

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tree/walk.h"
+#include "tree/source_list.h"
 
 namespace javapage {
 namespace {

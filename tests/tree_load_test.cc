@@ -71,7 +71,8 @@ TEST(TreeLoad, AHundredThousandSourcesInAThousandFoldersWithBoundedMemory) {
   for (const auto& entry : fs::recursive_directory_iterator(scratch.path() / "site")) {
     if (entry.is_regular_file() && entry.path().extension() == ".html" &&
         entry.path().filename() != "index.html" && entry.path().filename() != "types.html" &&
-        entry.path().parent_path().filename() != "uses")
+        entry.path().parent_path().filename() != "uses" &&
+        entry.path().parent_path().filename() != "javapage-types")
       ++pages;
   }
   EXPECT_EQ(pages, FOLDERS * FILES_PER_FOLDER);

@@ -26,6 +26,7 @@
 
 #include "abnormal_end.h"
 #include "child_process.h"
+#include "test_support.h"
 
 namespace {
 
@@ -34,26 +35,13 @@ using javapage::testing::Child;
 using javapage::testing::ChildOptions;
 using javapage::testing::ChildResult;
 using javapage::testing::Exists;
+using javapage::testing::Files;
 using javapage::testing::ReadFile;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 using namespace std::chrono_literals;
 
 using javapage::testing::ABNORMAL;
-
-// Every file below `root` (links not followed), by its path below it.
-std::map<std::string, std::string> Files(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(root)) return files;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_symlink() || !entry.is_regular_file()) continue;
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    files[fs::relative(entry.path(), root).generic_string()] = bytes.str();
-  }
-  return files;
-}
 
 // The paths of `files` that are pages (index pages and the record of
 // what was written left out).
@@ -1029,6 +1017,39 @@ TEST_F(Tree, IndexesStayWholeAndPagesChangedByHandAreKept) {
     EXPECT_EQ(SortedLines(r.err), c.err);
     c.after();
   }
+}
+
+// A tree written by a version whose record holds XXH64 digests: the record
+// is read and its files judged by that digest (a page unchanged since is
+// replaced, one changed by hand kept); the new record holds XXH3 digests,
+// those of earlier pages that still stand made anew, a changed one's still
+// telling it changed.
+TEST_F(Tree, ARecordOfXxh64DigestsIsReadAndVerified) {
+  // Written by that version from class A {}, class B {} and class C {}.
+  const fs::path fixture = fs::path(JAVAPAGE_SOURCE_DIR) / "tests/fixtures/xxh64-record";
+  for (const auto& file : fs::recursive_directory_iterator(fixture))
+    if (file.is_regular_file())
+      Write("site" / fs::relative(file.path(), fixture), ReadFile(file.path()));
+  ASSERT_TRUE(ReadFile(dir / "site/.javapage/manifest").starts_with("javapage-manifest 1\n"));
+  std::ofstream(dir / "site" / "B.java.html", std::ios::app) << "<!-- mine -->";
+  Write("src/A.java", "class A { int a; }\n");
+  Write("src/B.java", "class B { int b; }\n");
+  const std::vector<std::string> args = {"--out-dir=site", "--format=classic", "src"};
+  const std::string kept = "javapage: 'site/B.java.html': changed since javapage wrote it: kept\n";
+  ChildResult r = Run(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kept);
+  EXPECT_EQ(ReadFile(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
+  EXPECT_TRUE(ReadFile(dir / "site" / "B.java.html").ends_with("<!-- mine -->"));
+  const std::string record = ReadFile(dir / "site/.javapage/manifest");
+  EXPECT_TRUE(record.starts_with("javapage-manifest 1 xxh3\n")) << record;
+  EXPECT_NE(record.find("\nfile\tindex.html\t"), std::string::npos) << record;
+  // C's page, still standing, is javapage's by the new record; B's is not.
+  Write("src/C.java", "class C { int c; }\n");
+  r = Run(args);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kept);
+  EXPECT_EQ(ReadFile(dir / "site" / "C.java.html"), SinglePage(dir / "src" / "C.java"));
 }
 
 // The summary of the two sources of the progress test.

@@ -12,25 +12,17 @@
 #include <vector>
 
 #include "child_process.h"
+#include "test_support.h"
 
 namespace javapage {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::ChildResult;
+using testing::Lines;
+using testing::ReadFile;
 using testing::RunChild;
 using testing::ScratchDir;
-using testing::ReadFile;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 std::string WithoutTags(std::string_view line) {
   std::string text;

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "format/format.h"
-#include "highlight/palette.h"
+#include "format/palette.h"
 
 namespace javapage {
 

@@ -4,23 +4,11 @@
 
 #include <string_view>
 
+#include "format/escape.h"
 #include "format/format.h"
-#include "highlight/pieces.h"
 #include "util/out_buffer.h"
 
 namespace javapage {
-
-/// Appends `text` with & < > " written as their entities.
-inline void AppendEscaped(OutBuffer& out, std::string_view text) {
-  for (char c : text) {
-    const std::string_view entity = Entity(c);
-    if (entity.empty()) {
-      out.Append(c);
-    } else {
-      out.Append(entity);
-    }
-  }
-}
 
 /// Appends a run of `kind` in `FORMAT`: its text escaped, inside the
 /// kind's tags when the kind is coloured. A modern scanner's tokens, each
@@ -28,7 +16,7 @@ inline void AppendEscaped(OutBuffer& out, std::string_view text) {
 template <class FORMAT>
 void AppendRun(OutBuffer& out, Token kind, std::string_view text) {
   if (IsColoured(kind)) out.Append(OpenTag<FORMAT>(kind));
-  AppendEscaped(out, text);
+  AppendHtmlEscaped(out, text);
   if (IsColoured(kind)) out.Append(FORMAT::CLOSE);
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "highlight/tokens.h"
+#include "format/token.h"
 
 namespace javapage {
 

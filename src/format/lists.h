@@ -18,12 +18,14 @@ ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; 
 ul.types > li { display: block; }
 ul.types > li[hidden] { display: none; }
 #type-filter { font: inherit; }
+nav > p.letters { margin: 0.5em 1em; line-height: 2; word-spacing: 0.4em; }
 )";
 
 /// The filter of types.html: the list narrows, as one types, to the types
 /// whose simple name holds the text typed (letter case ignored). The box
 /// is hidden in the page and shown by the script, so without script the
-/// whole list shows and no box does nothing.
+/// whole list shows and no box does nothing. The text typed is kept in the
+/// page's history entry, so that Back to the list finds it again.
 inline constexpr std::string_view LISTS_SCRIPT = R"((function () {
   var box = document.getElementById('type-filter');
   var list = document.getElementById('types');
@@ -49,8 +51,13 @@ inline constexpr std::string_view LISTS_SCRIPT = R"((function () {
     count.textContent = (text ? n + ' of ' : '') + total + (total === 1 ? ' type' : ' types');
   }
   box.addEventListener('input', function () {
+    var state = history.state && typeof history.state === 'object' ? history.state : {};
+    state.typeFilter = box.value;
+    history.replaceState(state, '');
     if (!pending) pending = setTimeout(apply, 0);  // a burst of keys, one pass
   });
+  var kept = history.state && history.state.typeFilter;
+  if (typeof kept === 'string') box.value = kept;
   document.getElementById('type-filter-box').hidden = false;
   apply();
 })();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "util/out_buffer.h"
@@ -11,6 +12,13 @@ namespace javapage {
 
 /// How a source's bytes are read for a site page.
 enum class SourceCharset : std::uint8_t { UTF8, WINDOWS_1252, ISO_8859_1 };
+
+/// The charset a source is read in: `asked` when there is one, else UTF-8
+/// when the source is valid UTF-8, else windows-1252.
+constexpr SourceCharset CharsetToRead(std::optional<SourceCharset> asked, bool validUtf8) {
+  if (asked) return *asked;
+  return validUtf8 ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+}
 
 /// True when `text` is well-formed UTF-8: no overlong form, no surrogate,
 /// nothing above U+10FFFF, no sequence cut short.

@@ -187,7 +187,7 @@ void DeclarationReader::Punctuation(char c) {
         statement_ == Statement::PACKAGE ? out_->package : out_->imports.back().name;
     if (c == ';') {
       statement_ = Statement::NONE;
-    } else if (c == '*') {
+    } else if (c == '*' && statement_ == Statement::IMPORT) {
       out_->imports.back().onDemand = true;
       if (!name.empty() && name.back() == '.') name.pop_back();
     } else if (c == '.') {

@@ -1,5 +1,5 @@
-// Small pieces the line scanners build their output from: the entities,
-// precomputed output padded for one fixed-size copy, and stop-byte tables.
+// Small pieces the line scanners build their output from: precomputed
+// output padded for one fixed-size copy, and stop-byte tables.
 #pragma once
 
 #include <array>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "format/escape.h"
 #include "format/format.h"
 
 #if defined(__SSE2__)
@@ -19,23 +20,6 @@ namespace javapage {
 /// The twenty operator characters, each written in its own MAROON font by
 /// both rule sets.
 inline constexpr std::string_view OPERATORS = "!%&()*+,-:;<=>[]^{|}";
-
-/// The text a byte stands for in a page: its entity for & < > ", empty for
-/// a byte that is copied as it is.
-constexpr std::string_view Entity(char c) {
-  switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
-    case '"':
-      return "&quot;";
-    default:
-      return {};
-  }
-}
 
 /// A precomputed piece of output, padded so that it is always copied whole
 /// with one fixed-size copy of ROOM bytes.

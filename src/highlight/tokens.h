@@ -2,9 +2,9 @@
 // with no markup, for passes that read a source's structure.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 
+#include "format/token.h"
 #include "highlight/modern_scanner.h"
 
 #if defined(__SSE2__)
@@ -12,27 +12,6 @@
 #endif
 
 namespace javapage {
-
-/// What a piece of a source line is: the kinds both formats colour, and the plain rest.
-enum class Token : std::uint8_t {
-  PLAIN,
-  NAME,
-  KEYWORD,
-  STRING,
-  COMMENT,
-  NUMBER,
-  OPERATOR,
-  ANNOTATION,
-  HASH
-};
-
-/// Receives a line's tokens in order; their texts, concatenated, are the line.
-struct TokenSink {
-  virtual void Add(Token kind, std::string_view text) = 0;
-
- protected:
-  ~TokenSink() = default;
-};
 
 /// The modern scanner's tokens of one line, state carried as ScanLineModern carries it.
 /// NAME is an identifier (a contextual word too, where it is no keyword); each

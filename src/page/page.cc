@@ -89,30 +89,6 @@ constexpr std::array<char, 200> DIGIT_PAIRS = [] {
 
 }  // namespace
 
-std::string EscapeMarkup(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 void WriteHtmlHead(LineSink& out, std::string_view title, std::string_view charset) {
   out.WriteLine("<HTML>");
   out.WriteLine("<HEAD>");

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "format/escape.h"
 #include "format/format.h"
 #include "format/site_text.h"
 #include "highlight/keywords.h"
@@ -28,11 +29,6 @@ struct PageOptions {
   /// when it is valid UTF-8, else as windows-1252.
   std::optional<SourceCharset> sourceCharset;
 };
-
-/// Returns `text` with & < > " written as &amp; &lt; &gt; &quot;, so a file
-/// name or a background cannot change the page's markup; every other byte
-/// stays as it is.
-std::string EscapeMarkup(std::string_view text);
 
 /// Writes "<HTML>", "<HEAD>", the META line of `charset` when it is not
 /// empty, the title (escaped) and "</HEAD>": the start shared by pages and

@@ -33,17 +33,17 @@ class LinkedRunWriter final : public TokenSink {
     std::size_t at = start;
     for (; next_ < links_.size() && links_[next_].column + links_[next_].size <= end; ++next_) {
       const Link& link = links_[next_];
-      AppendEscaped(out_, line_.substr(at, link.column - at));
+      AppendHtmlEscaped(out_, line_.substr(at, link.column - at));
       const std::string_view name = line_.substr(link.column, link.size);
       at = link.column + link.size;
       if (!AppendOpen(link)) {
-        AppendEscaped(out_, name);
+        AppendHtmlEscaped(out_, name);
         continue;
       }
-      AppendEscaped(out_, name);
+      AppendHtmlEscaped(out_, name);
       out_.Append("</a>");
     }
-    AppendEscaped(out_, line_.substr(at, end - at));
+    AppendHtmlEscaped(out_, line_.substr(at, end - at));
     if (IsColoured(kind)) out_.Append(SiteFormat::CLOSE);
   }
 

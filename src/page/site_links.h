@@ -82,11 +82,6 @@ struct SourceUses {
     spilledAt = NOT_SPILLED;
     lineCount = useCount = textSize = 0;
   }
-  /// The text of `line`, while `text` is held.
-  std::string_view TextOf(const Line& line) const {
-    return std::string_view(text).substr(line.textStart, line.textSize);
-  }
-
   /// Puts lines, uses and text in `spill` and lets them go; false (all
   /// still held) when that fails.
   bool Spill(platform::ScratchFile& spill);

@@ -6,6 +6,7 @@
 #include "format/lists.h"
 #include "format/site.h"
 #include "format/script.h"
+#include "format/search_script.h"
 #include "format/stylesheet.h"
 #include "page/page.h"
 
@@ -13,15 +14,6 @@ namespace javapage {
 namespace {
 
 constexpr std::string_view TITLE_SEPARATOR = " \u2014 ";  // an em dash between spaces
-
-// "../" once for each folder above a page at `sourcePath`.
-std::string UpToTop(std::string_view sourcePath) {
-  std::string up;
-  for (const char c : sourcePath) {
-    if (c == '/') up += "../";
-  }
-  return up;
-}
 
 // Writes each LF-ended line of `text` as a page line (CR LF).
 void WriteEachLine(LineSink& out, std::string_view text) {
@@ -49,7 +41,7 @@ void AppendTwo(std::string& text, unsigned value) {
 }  // namespace
 
 void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
-  if (charset == SourceCharset::UTF8 && !IsValidUtf8(bytes)) charset = SourceCharset::WINDOWS_1252;
+  if (charset == SourceCharset::UTF8) charset = CharsetToRead(std::nullopt, IsValidUtf8(bytes));
   if (!NeedsSiteText(bytes, charset)) {
     out += bytes;
     return;
@@ -94,6 +86,7 @@ void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_v
   }
   out.WriteLine("</head>");
   out.WriteLine("<body>");
+  if (!standalone) out.WriteLine(SearchBoxMarkup(up));
 }
 
 std::string SiteTitle(std::string_view what, std::string_view treeName) {
@@ -123,7 +116,7 @@ std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, st
 
 void WriteSiteHead(LineSink& out, const SitePlace& place) {
   const bool standalone = place.treeName.empty();
-  const std::string up = UpToTop(place.sourcePath);
+  const std::string up(place.up);
   WriteSiteDocumentStart(
       out, standalone ? NameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
       up, standalone);
@@ -197,12 +190,12 @@ std::string UtcTime(std::int64_t seconds) {
 
 std::string SiteStylesheet() {
   return "/* javapage " JAVAPAGE_VERSION " stylesheet */\n" + std::string(STYLESHEET) +
-         std::string(LISTS_STYLESHEET);
+         std::string(LISTS_STYLESHEET) + std::string(SEARCH_STYLESHEET);
 }
 
 std::string SiteScript() {
   return "/* javapage " JAVAPAGE_VERSION " script */\n" + std::string(SCRIPT) +
-         std::string(LISTS_SCRIPT);
+         std::string(LISTS_SCRIPT) + std::string(SEARCH_SCRIPT);
 }
 
 std::string_view CharsetLabel(SourceCharset charset) {

@@ -21,6 +21,9 @@ struct SitePlace {
   /// (`main/java/org/x/A.java`); for a standalone page its file's name.
   std::string_view sourcePath;
   std::string_view treeName;  ///< the tree's name; empty: a standalone page
+  /// A tree's page: the link from its folder up to the tree's top ("../"
+  /// once for each folder above it).
+  std::string_view up{};
 };
 
 /// What the foot of a site page says about its source.

@@ -83,8 +83,7 @@ SourceFailure SourcePage::WriteSite(LineSink& out, const SitePlace& place,
       }
       if (!source_.Rewind()) return {SourceFailure::What::READ, path_, source_.error()};
     }
-    if (!options.sourceCharset)
-      charset = check.valid() ? SourceCharset::UTF8 : SourceCharset::WINDOWS_1252;
+    charset = CharsetToRead(options.sourceCharset, check.valid());
   }
 
   std::size_t heldAt = 0;

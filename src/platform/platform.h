@@ -289,7 +289,7 @@ class NewFile {
   /// The reason of the last failure, as ErrorText takes it.
   int error() const { return error_; }
 
-  /// The XXH64 digest and the count of the bytes written since Create.
+  /// The digest (util/digest.h) and the count of the bytes written since Create.
   std::uint64_t digest() const { return digest_.Value(); }
   std::uint64_t size() const { return size_; }
 

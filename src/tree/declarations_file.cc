@@ -1,7 +1,9 @@
 #include "tree/declarations_file.h"
 
+#include <algorithm>
 
 #include "tree/manifest.h"
+#include "tree/paths.h"
 
 namespace javapage {
 namespace {
@@ -16,7 +18,7 @@ constexpr TypeKind KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::EN
 
 void AppendField(std::string& out, std::string_view text) {
   out += '\t';
-  AppendEscaped(out, text);
+  AppendRecordEscaped(out, text);
 }
 
 // A list's names, comma-separated; a comma in a name is escaped.
@@ -26,7 +28,7 @@ void AppendList(std::string& out, const std::vector<std::string>& names) {
     if (k > 0) out += ',';
     for (std::size_t from = 0;;) {
       const std::size_t comma = names[k].find(',', from);
-      AppendEscaped(out, std::string_view(names[k]).substr(from, comma - from));
+      AppendRecordEscaped(out, std::string_view(names[k]).substr(from, comma - from));
       if (comma == std::string::npos) break;
       out += "\\x2c";
       from = comma + 1;
@@ -47,6 +49,36 @@ void AppendFlags(std::string& out, const TypeDeclaration& type) {
   flag(type.isPrivate, "private");
   flag(type.isProtected, "protected");
   if (out.size() == start) out += '-';
+}
+
+// True for a name made of what the declarations pass reads as a name's
+// characters: ASCII letters, digits, '_', '$', any byte from 0x80 up, the
+// Unicode escapes (\uXXXX, any number of u's), and for a package dots. A
+// broken package declaration (`package a..b;`) is taken as it stands, so
+// dots may stand anywhere; nothing else may: no separator of a path.
+bool IsNameText(std::string_view name, bool dots) {
+  const auto hex = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  };
+  for (std::size_t k = 0; k < name.size();) {
+    const char c = name[k];
+    if (c == '\\') {
+      std::size_t u = k + 1;
+      while (u < name.size() && name[u] == 'u') ++u;
+      if (u == k + 1 || u + 4 > name.size() ||
+          !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(u),
+                       name.begin() + static_cast<std::ptrdiff_t>(u + 4), hex))
+        return false;
+      k = u + 4;
+      continue;
+    }
+    if (!(static_cast<unsigned char>(c) >= 0x80 || (c >= 'a' && c <= 'z') ||
+          (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+          (dots && c == '.')))
+      return false;
+    ++k;
+  }
+  return !name.empty();
 }
 
 bool ParseList(std::string_view field, std::vector<std::string>& names) {
@@ -82,6 +114,10 @@ bool ParseSource(const std::vector<std::string_view>& f, TableSource& source) {
       !UnescapeInto(f[2], source.path) || source.path.empty() || !UnescapeInto(f[3], source.name) ||
       source.name.empty() || !UnescapeInto(f[8], source.declarations.package))
     return false;
+  // Both name files below the output folder: never one elsewhere.
+  if (!StaysBelowTop(source.pagePath) || !source.pagePath.ends_with(PAGE_SUFFIX) ||
+      (!source.declarations.package.empty() && !IsNameText(source.declarations.package, true)))
+    return false;
   if (f[4] != "walked" && f[4] != "named") return false;
   source.named = f[4] == "named";
   if (!ParseNumber(f[5], source.lines) || !ParseNumber(f[6], source.bytes)) return false;
@@ -115,7 +151,7 @@ bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDe
   if (type.enclosing < TypeDeclaration::NONE ||
       (type.enclosing >= 0 && static_cast<std::size_t>(type.enclosing) >= count))
     return false;
-  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && !type.name.empty() &&
+  return ParseFlags(f[5], type) && UnescapeInto(f[6], type.name) && IsNameText(type.name, false) &&
          ParseList(f[7], type.typeParameters) && ParseList(f[8], type.supertypes) &&
          ParseList(f[9], type.permitted);
 }

@@ -50,9 +50,7 @@ struct PassWorker {
         utf8.Feed({rest, static_cast<std::size_t>(got)});
     }
     bytes = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
-    const SourceCharset charset = !check         ? *sourceCharset
-                                  : utf8.valid() ? SourceCharset::UTF8
-                                                 : SourceCharset::WINDOWS_1252;
+    const SourceCharset charset = CharsetToRead(sourceCharset, utf8.valid());
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), charset);
     return true;
   }
@@ -63,28 +61,16 @@ struct PassWorker {
 void ReadSourcesOnThreads(
     std::size_t count, unsigned threads,
     const std::function<bool(unsigned worker, std::size_t i, bool again)>& read) {
-  std::atomic<unsigned> nextWorker{0};
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> outOfMemory{false};
   std::mutex putOffLock;
   std::vector<std::size_t> putOff;
-  RunOnThreads(
-      threads,
-      [&] {
-        const unsigned worker = nextWorker.fetch_add(1);
-        try {
-          for (std::size_t i;
-               !outOfMemory && !platform::Interrupted() && (i = next.fetch_add(1)) < count;) {
-            if (read(worker, i, false)) continue;
-            const std::lock_guard<std::mutex> hold(putOffLock);
-            putOff.push_back(i);
-          }
-        } catch (const std::bad_alloc&) {
-          outOfMemory = true;
-        }
+  ForEachParallel(
+      threads, count,
+      [&](unsigned worker, std::size_t i) {
+        if (read(worker, i, false)) return;
+        const std::lock_guard<std::mutex> hold(putOffLock);
+        putOff.push_back(i);
       },
-      [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
+      [] { return !platform::Interrupted(); });
   std::sort(putOff.begin(), putOff.end());
   for (const std::size_t i : putOff) {
     if (platform::Interrupted()) break;

@@ -4,9 +4,11 @@
 #include <atomic>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "page/page.h"
 #include "platform/platform.h"
+#include "tree/paths.h"
 #include "tree/site_index.h"
 #include "util/threads.h"
 
@@ -16,18 +18,6 @@ namespace {
 constexpr std::string_view INDEX_NAME = "index.html";
 
 using Folder = IndexFolder;
-
-// The folder part of a '/'-separated path below the output folder ("" at
-// the top) and its last component.
-std::string_view FolderOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? std::string_view{} : path.substr(0, slash);
-}
-
-std::string_view LastOf(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // Every folder that holds a page, and every folder above it, with what
 // each one lists. The top ("") is always there.
@@ -85,26 +75,6 @@ bool WriteIndexFile(const platform::TreeFolder& dir, std::string_view folder,
         return out.Flush();
       },
       recorded, report, CANNOT_WRITE, CANNOT_WRITE, digest);
-}
-
-// Calls `work(i)` for every i below `count` on up to `jobs` threads, the
-// calling one among them, each taking the next i from one counter.
-// Memory running out in any of them stops all; bad_alloc is thrown once
-// every thread has ended.
-template <typename Work>
-void ForEachParallel(unsigned jobs, std::size_t count, const Work& work) {
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> outOfMemory{false};
-  const auto loop = [&] {
-    try {
-      for (std::size_t i; !outOfMemory && (i = next.fetch_add(1)) < count;) work(i);
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
-    }
-  };
-  RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(jobs, count)), loop,
-               [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -184,9 +154,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
   // that one's index stands.
   std::map<std::size_t, std::vector<std::pair<const std::string, Folder>*>, std::greater<>> byDepth;
   for (auto& folder : folders) {
-    const std::size_t depth =
-        folder.first.empty() ? 0 : 1 + std::count(folder.first.begin(), folder.first.end(), '/');
-    byDepth[depth].push_back(&folder);
+    byDepth[DepthOf(folder.first)].push_back(&folder);
   }
   std::map<std::string_view, bool> present;  // each folder's index stands
   std::vector<std::uint64_t> digests;
@@ -197,17 +165,22 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
     std::vector<char> stands(listed.size(), 0), wrote(listed.size(), 0);
     for (auto* folder : listed) {
       std::erase_if(folder->second.subfolders, [&](const std::string& sub) {
-        const std::string below = folder->first.empty() ? sub : folder->first + "/" + sub;
+        const std::string below = InFolder(folder->first, sub);
         const auto found = present.find(below);
         return found == present.end() || !found->second;
       });
     }
-    ForEachParallel(jobs, listed.size(), [&](std::size_t i) {
+    ForEachParallel(jobs, listed.size(), [&](unsigned, std::size_t i) {
       const auto& [folder, listing] = *listed[i];
-      const std::string below =
-          folder.empty() ? std::string(INDEX_NAME) : folder + "/" + std::string(INDEX_NAME);
+      const std::string below = InFolder(folder, INDEX_NAME);
+      const std::optional<TreePath> to = ToTreePath(below);
+      if (!to) {
+        report(LeavesTopLine(PathBelow(outDir, below)));
+        allWritten = false;
+        return;
+      }
       platform::TreeFolder dir;
-      if (!dir.Open(outDir, folder, false)) {
+      if (!dir.Open(outDir, to->folder, false)) {
         report(FailureLine(dir.failedPath(), "cannot write the index page", dir.error()));
         allWritten = false;
         return;
@@ -229,10 +202,7 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
     for (std::size_t i = 0; i < listed.size(); ++i) {
       present[listed[i]->first] = stands[i] != 0;
       if (written && wrote[i]) {
-        written->push_back({listed[i]->first.empty()
-                                ? std::string(INDEX_NAME)
-                                : listed[i]->first + "/" + std::string(INDEX_NAME),
-                            digests[i]});
+        written->push_back({InFolder(listed[i]->first, INDEX_NAME), digests[i]});
       }
     }
   }

@@ -62,10 +62,6 @@ std::string PercentEncode(std::string_view name);
 /// component percent-encoded.
 std::string PercentEncodePath(std::string_view path);
 
-/// Called with one whole message line ("javapage: ...", no line end) for
-/// each failure; the indexes go on.
-using ReportFn = std::function<void(const std::string& message)>;
-
 /// Writes `outDir`/index.html and an index.html in every folder that holds
 /// a page of `pages` (and every folder above it), each atomically, the
 /// same bytes whatever order `pages` come in, never through a link (see

@@ -4,14 +4,18 @@
 #include <charconv>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <vector>
 
+#include "tree/paths.h"
 #include "util/digest.h"
 
 namespace javapage {
 namespace {
 
 constexpr std::string_view HEADER = "javapage-manifest ";
+// After the version on the first line: the record's digests are XXH3's.
+constexpr std::string_view XXH3_NAME = " xxh3";
 constexpr std::string_view PAGE_KIND = "page";
 constexpr std::string_view FILE_KIND = "file";
 constexpr std::string_view TYPE_KIND = "type";
@@ -26,21 +30,6 @@ int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-// A path the record may name: below the output folder, never above it.
-bool IsTreePath(std::string_view path) {
-  if (path.empty()) return false;
-  for (std::size_t start = 0;;) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash - start);
-    if (part.empty() || part == "." || part == ".." || part.find('\0') != part.npos) return false;
-#ifdef _WIN32
-    if (part.find_first_of("\\:") != part.npos) return false;
-#endif
-    if (slash == path.npos) return true;
-    start = slash + 1;
-  }
 }
 
 bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedType& type) {
@@ -81,9 +70,7 @@ bool ClassicOpening(std::string_view bytes) {
 }
 
 std::string RecordPath(const std::string& outDir) {
-  std::string path = outDir;
-  if (!path.empty() && !platform::IsPathSeparator(path.back())) path += '/';
-  return path + std::string(MANIFEST_FOLDER) + "/" + std::string(MANIFEST_NAME);
+  return ShownPath(outDir, InFolder(MANIFEST_FOLDER, MANIFEST_NAME));
 }
 
 }  // namespace
@@ -122,7 +109,7 @@ bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestE
   entry.page = fields[0] == PAGE_KIND;
   if (fields.size() != (entry.page ? 7u : 3u) || (!entry.page && fields[0] != FILE_KIND))
     return false;
-  if (!UnescapeField(fields[1], store, entry.path) || !IsTreePath(entry.path)) return false;
+  if (!UnescapeField(fields[1], store, entry.path) || !StaysBelowTop(entry.path)) return false;
   if (fields[2].size() != 16 || fields[2].find_first_not_of(HEX) != fields[2].npos ||
       !ParseNumber(fields[2], entry.digest, 16))
     return false;
@@ -132,7 +119,7 @@ bool ParseEntry(std::string_view line, std::deque<std::string>& store, ManifestE
          UnescapeField(fields[6], store, entry.source);
 }
 
-void AppendEscaped(std::string& out, std::string_view text) {
+void AppendRecordEscaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
     switch (c) {
@@ -213,7 +200,12 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   };
   if (!TakeLine(rest, line) || !line.starts_with(HEADER))
     return fail(Status::CORRUPT, "not a javapage record");
-  const std::string_view version = line.substr(HEADER.size());
+  std::string_view version = line.substr(HEADER.size());
+  DigestKind digestKind = DigestKind::XXH64;
+  if (version.ends_with(XXH3_NAME)) {
+    version.remove_suffix(XXH3_NAME.size());
+    digestKind = DigestKind::XXH3;
+  }
   if (version != std::to_string(VERSION)) {
     return fail(Status::OTHER_VERSION, "a record of version " + std::string(version) +
                                            ", this javapage reads version " +
@@ -235,6 +227,7 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     }
     if (!ParseEntry(line, unescaped_, entry))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    entry.digestKind = digestKind;
     if (!entries_.empty() && !(entries_.back().path < entry.path))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is out of order");
     entries_.push_back(entry);
@@ -267,14 +260,14 @@ void SortEntries(std::vector<ManifestEntry>& entries) {
 void AppendEntry(std::string& text, const ManifestEntry& entry) {
   text += entry.page ? PAGE_KIND : FILE_KIND;
   text += '\t';
-  AppendEscaped(text, entry.path);
+  AppendRecordEscaped(text, entry.path);
   text += '\t';
   for (int shift = 60; shift >= 0; shift -= 4) text += HEX[(entry.digest >> shift) & 0xF];
   if (entry.page) {
     text += '\t' + std::to_string(entry.lines) + '\t' + std::to_string(entry.bytes) + '\t';
-    AppendEscaped(text, entry.name);
+    AppendRecordEscaped(text, entry.name);
     text += '\t';
-    AppendEscaped(text, entry.source);
+    AppendRecordEscaped(text, entry.source);
   }
   text += '\n';
   for (const RecordedType& type : entry.types) {
@@ -282,18 +275,18 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
     text += '\t' + std::to_string(type.line) + '\t';
     text += TypeKindName(type.kind);
     text += '\t';
-    AppendEscaped(text, type.package);
+    AppendRecordEscaped(text, type.package);
     text += '\t';
-    AppendEscaped(text, type.enclosing);
+    AppendRecordEscaped(text, type.enclosing);
     text += '\t';
-    AppendEscaped(text, type.name);
+    AppendRecordEscaped(text, type.name);
     text += '\n';
   }
 }
 
 std::string RecordText(const std::vector<ManifestEntry>& entries) {
   std::string text(HEADER);
-  text += std::to_string(Manifest::VERSION) + "\n";
+  text += std::to_string(Manifest::VERSION) + std::string(XXH3_NAME) + "\n";
   for (const ManifestEntry& entry : entries) AppendEntry(text, entry);
   return text;
 }
@@ -345,7 +338,7 @@ bool WriteManifest(const std::string& outDir, const std::vector<ManifestEntry>& 
   // Written in blocks: the record of a large tree is never whole in memory.
   constexpr std::size_t BLOCK = 64 * 1024;
   std::string block(HEADER);
-  block += std::to_string(Manifest::VERSION) + "\n";
+  block += std::to_string(Manifest::VERSION) + std::string(XXH3_NAME) + "\n";
   for (std::size_t i = 0; written && i <= entries.size(); ++i) {
     if (i < entries.size()) AppendEntry(block, entries[i]);
     if (block.size() >= BLOCK || i == entries.size()) {
@@ -407,11 +400,14 @@ bool PlaceTreeFile(const platform::TreeFolder& folder, const std::string& name,
 bool WriteTreeFile(const std::string& outDir, std::string_view path, std::string_view bytes,
                    const Manifest* record, const ReportFn& report,
                    std::vector<WrittenFile>* written) {
-  const std::size_t slash = path.rfind('/');
-  const std::string_view in = slash == path.npos ? std::string_view{} : path.substr(0, slash);
-  const std::string name(path.substr(slash == path.npos ? 0 : slash + 1));
+  const std::optional<TreePath> to = ToTreePath(path);
+  if (!to) {
+    report(LeavesTopLine(PathBelow(outDir, path)));
+    return false;
+  }
+  const std::string name(to->name);
   platform::TreeFolder folder;
-  if (!folder.Open(outDir, in, true)) {
+  if (!folder.Open(outDir, to->folder, true)) {
     report(FailureLine(folder.failedPath(), "cannot make the folder", folder.error()));
     return false;
   }
@@ -445,20 +441,43 @@ Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
       break;
   }
   Digest digest;
+  // A record of an earlier version holds another digest.
+  const bool otherKind = recorded && recorded->digestKind != DigestKind::XXH3;
+  Digest asRecorded(otherKind ? recorded->digestKind : DigestKind::XXH3);
   std::string start;
   int error = 0;
   const bool read = platform::ReadFileIn(
       folder, name,
       [&](std::string_view data) {
         digest.Add(data);
+        if (otherKind) asRecorded.Add(data);
         if (start.size() < MARK_WINDOW) start += data.substr(0, MARK_WINDOW - start.size());
       },
       error);
   if (!read) return error == platform::FAILED_LINK ? Replace::LINK : Replace::NOT_OURS;
   const std::uint64_t found = digest.Value();
   if (found == written) return Replace::YES;
-  if (recorded) return found == recorded->digest ? Replace::YES : Replace::CHANGED;
+  if (recorded)
+    return (otherKind ? asRecorded.Value() : found) == recorded->digest ? Replace::YES
+                                                                        : Replace::CHANGED;
   return CarriesMark(start) ? Replace::YES : Replace::NOT_OURS;
+}
+
+ManifestEntry InXxh3(const platform::TreeFolder& folder, const std::string& name,
+                     ManifestEntry recorded) {
+  if (recorded.digestKind == DigestKind::XXH3) return recorded;
+  Digest now, then(recorded.digestKind);
+  int error = 0;
+  const bool read = platform::ReadFileIn(
+      folder, name,
+      [&](std::string_view data) {
+        now.Add(data);
+        then.Add(data);
+      },
+      error);
+  if (read && then.Value() == recorded.digest) recorded.digest = now.Value();
+  recorded.digestKind = DigestKind::XXH3;
+  return recorded;
 }
 
 std::string RefusalLine(std::string_view path, Replace refusal) {

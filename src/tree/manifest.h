@@ -6,13 +6,16 @@
 // ends, one entry a line after the first, sorted by output path in byte
 // order, so that the same tree gives the same record:
 //
-//   javapage-manifest 1
+//   javapage-manifest 1 xxh3
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
 //   type<TAB>LINE<TAB>KIND<TAB>PACKAGE<TAB>ENCLOSING<TAB>TYPE
 //   file<TAB>PATH<TAB>DIGEST
 //
-// PATH is the file's path below OUT, '/'-separated; DIGEST the XXH64
-// (seed 0) of its bytes as javapage wrote them, 16 lowercase hex digits;
+// PATH is the file's path below OUT, '/'-separated; DIGEST the XXH3 64-bit
+// digest (seed 0) of its bytes as javapage wrote them, 16 lowercase hex
+// digits (a first line without " xxh3", as earlier versions wrote it, says
+// the digests are XXH64's, seed 0: such a record is read, its files judged
+// by that digest, and what it holds is written again with XXH3);
 // a page also has its source's line count and size in bytes, the name its
 // index shows and the source's path as the run named it. The type lines
 // after a page line are the types that page lists in the site format's
@@ -37,6 +40,7 @@
 #include "highlight/declarations.h"
 #include "platform/platform.h"
 #include "tree/report.h"
+#include "util/digest.h"
 
 namespace javapage {
 
@@ -61,6 +65,7 @@ struct ManifestEntry {
   std::string_view name;                  ///< shown in the index
   std::string_view source;                ///< the source's path as the run named it
   std::span<const RecordedType> types{};  ///< the page's, for the list of types
+  DigestKind digestKind = DigestKind::XXH3;  ///< what `digest` was made with
 };
 
 /// A record as read: its entries sorted by path, their texts kept here
@@ -100,7 +105,7 @@ class Manifest {
 
 /// Appends `text` to `out` with the record's escapes (see above): for
 /// every text file of javapage's that is one entry a line of TAB-separated fields.
-void AppendEscaped(std::string& out, std::string_view text);
+void AppendRecordEscaped(std::string& out, std::string_view text);
 
 /// Sets `out` to `text` with the record's escapes undone; false when an
 /// escape is malformed.
@@ -181,6 +186,13 @@ enum class Replace {
 /// meanwhile makes its page count as changed by hand.)
 Replace MayReplace(const platform::TreeFolder& folder, const std::string& name,
                    const ManifestEntry* recorded, std::uint64_t written);
+
+/// `recorded`, whose file `name` stands in the opened `folder`, as a record
+/// of XXH3 digests holds it: itself when its digest is XXH3's; else, when
+/// the file still holds the bytes its digest was made of, with their XXH3
+/// digest; else as it is (a digest the file does not give: still changed).
+ManifestEntry InXxh3(const platform::TreeFolder& folder, const std::string& name,
+                     ManifestEntry recorded);
 
 /// Puts `file`, written in full for `name` in the opened `folder`, in
 /// place there, replacing what stands there only as MayReplace allows by

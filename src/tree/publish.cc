@@ -14,7 +14,9 @@
 #include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
+#include "tree/paths.h"
 #include "tree/progress.h"
+#include "tree/search.h"
 #include "tree/types.h"
 #include "tree/uses.h"
 #include "tree/walk.h"
@@ -84,8 +86,6 @@ std::string TreeName(const TreeOptions& options) {
   return FolderTreeName(options).value_or(FolderName(options.outDir));
 }
 
-// An interrupted run ends now: no temporary file stays, whatever a worker
-// is blocked in.
 [[noreturn]] void EndInterrupted(Progress& progress) {
   platform::RemoveTemporaryFiles();
   progress.Clear();
@@ -96,56 +96,41 @@ void EndIfInterrupted(Progress& progress) {
   if (platform::Interrupted()) EndInterrupted(progress);
 }
 
-// Removes the temporary files of runs that ended without removing them
-// (killed, or the power cut) from every folder of the pages: the output
-// folder and each folder of a page's path.
 void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages) {
   std::set<std::string_view> folders{""};
   std::string_view last;
   for (const IndexedPage& page : pages) {
-    const std::string_view folder = page.pagePath.substr(0, page.pagePath.rfind('/') + 1);
+    std::string_view folder = FolderOf(page.pagePath);
     if (folder == last) continue;  // pages come folder by folder
     last = folder;
-    for (std::size_t slash = 0; (slash = folder.find('/', slash)) != folder.npos; ++slash)
-      folders.insert(folder.substr(0, slash));
+    for (; !folder.empty(); folder = FolderOf(folder)) folders.insert(folder);
   }
   for (const std::string_view folder : folders)
     platform::RemoveStaleTemporaryFiles(folder.empty() ? outDir : PathBelow(outDir, folder));
 }
 
-namespace {
-
-// The folder part of a '/'-separated path below the output folder.
-std::string_view FolderPart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == path.npos ? std::string_view{} : path.substr(0, slash);
+bool StandingFiles::Stands(std::string_view path) {
+  const std::optional<TreePath> to = ToTreePath(path);
+  if (!to) return false;
+  if (!opened_ || to->folder != open_) {
+    open_ = to->folder;
+    opened_ = true;
+    usable_ = folder_.Open(outDir_, open_, false);
+  }
+  name_ = to->name;
+  return usable_ && platform::KindIn(folder_, name_) == platform::EntryKind::FILE;
 }
 
-}  // namespace
-
-// The entries of `record` whose file still stands below `outDir` as a file
-// (never reached through a link) and that `replaced` (sorted) does not hold.
 std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manifest& record,
                                          const std::vector<ManifestEntry>& replaced) {
   std::vector<ManifestEntry> kept;
-  platform::TreeFolder folder;
-  std::string_view open;
-  bool opened = false, usable = false;
+  StandingFiles standing(outDir);
   for (const ManifestEntry& entry : record.entries()) {
     if (std::binary_search(
             replaced.begin(), replaced.end(), entry,
             [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; }))
       continue;
-    // Entries come sorted: most share the folder of the one before.
-    const std::string_view in = FolderPart(entry.path);
-    if (!opened || in != open) {
-      open = in;
-      opened = true;
-      usable = folder.Open(outDir, in, false);
-    }
-    if (!usable) continue;
-    const std::string name(entry.path.substr(in.empty() ? 0 : in.size() + 1));
-    if (platform::KindIn(folder, name) == platform::EntryKind::FILE) kept.push_back(entry);
+    if (standing.Stands(entry.path)) kept.push_back(InXxh3(standing.folder(), standing.name(), entry));
   }
   return kept;
 }
@@ -217,8 +202,8 @@ int Publish(const TreeOptions& asked) {
     if (linked) {
       charsets.reserve(sources.size());
       for (const SourceBytes bytes : declared.bytes)
-        charsets.push_back(options.page.sourceCharset.value_or(
-            bytes == SourceBytes::NOT_UTF8 ? SourceCharset::WINDOWS_1252 : SourceCharset::UTF8));
+        charsets.push_back(
+            CharsetToRead(options.page.sourceCharset, bytes != SourceBytes::NOT_UTF8));
       usesFileNames = UsesFileNames(*declared.table, sources, charsets);
       targets = MakeLinkTargets(*declared.table, sources, usesFileNames);
       targets.members = options.memberLinks;
@@ -250,8 +235,8 @@ int Publish(const TreeOptions& asked) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const PageResult& result = results.pages[i];
       if (!result.written) continue;
-      const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
-                                                     : LastComponent(sources.path(i));
+      const std::string_view name =
+          sources.named(i) ? std::string_view(results.storedNames[i]) : LastOf(sources.path(i));
       run.pages[i] = {sources.pagePath(i), result.digest, true,           result.lines,
                       result.bytes,        name,          sources.path(i)};
     }
@@ -338,6 +323,9 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     }
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
                             usesOf) &&
+             listed;
+    listed = WriteSearchFiles(options.outDir, SearchIndexParts(types, pagePaths, pages), &record,
+                              report, &others) &&
              listed;
     if (indexedUses) {
       EndIfInterrupted(progress);

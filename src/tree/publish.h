@@ -5,8 +5,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/options.h"
@@ -64,6 +66,27 @@ void EndIfInterrupted(Progress& progress);
 /// (killed, or the power cut) from every folder of the pages: the output
 /// folder and each folder of a page's path.
 void RemoveStaleTemporaryFiles(const std::string& outDir, const std::vector<IndexedPage>& pages);
+
+/// Tells whether a file stands below the output folder, as a file and
+/// never reached through a link; asked of paths in order, folder by folder,
+/// it opens each folder once.
+class StandingFiles {
+ public:
+  explicit StandingFiles(const std::string& outDir) : outDir_(outDir) {}
+
+  /// True when a file stands at `path` (below the output folder).
+  bool Stands(std::string_view path);
+
+  /// The folder and the name of the last path asked about.
+  const platform::TreeFolder& folder() const { return folder_; }
+  const std::string& name() const { return name_; }
+
+ private:
+  const std::string& outDir_;
+  platform::TreeFolder folder_;
+  std::string open_, name_;
+  bool opened_ = false, usable_ = false;
+};
 
 /// The entries of `record` whose file still stands below `outDir` as a file
 /// (never reached through a link) and that `replaced` (sorted) does not hold.

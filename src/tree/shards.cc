@@ -20,6 +20,7 @@
 #include "tree/declarations_pass.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
+#include "tree/paths.h"
 #include "tree/progress.h"
 #include "tree/publish.h"
 #include "tree/types.h"
@@ -72,8 +73,7 @@ bool ReadPieces(const std::string& named, const std::function<void(std::string_v
                 int& error) {
   std::string path;
   if (!platform::RealPath(named, path)) path = named;  // the open says why
-  std::size_t slash = path.size();
-  while (slash > 0 && !platform::IsPathSeparator(path[slash - 1])) --slash;
+  const std::size_t slash = NameStart(path);
   const std::string folderPath = slash == 0 ? std::string(".") : path.substr(0, slash);
   platform::TreeFolder folder;
   if (!folder.Open(folderPath, {}, false)) {
@@ -125,7 +125,8 @@ struct TreeLinks {
   // Adds a source as the tables hand it on; an unread one declares nothing.
   void Add(const TableSource& source, std::optional<SourceCharset> sourceCharset) {
     table.AddSource(source.declarations);
-    charsets.push_back(source.charset.value_or(sourceCharset.value_or(SourceCharset::UTF8)));
+    // An unread source is taken for UTF-8, as in one run.
+    charsets.push_back(source.charset.value_or(CharsetToRead(sourceCharset, true)));
   }
 
   // Once every source is added.
@@ -240,7 +241,7 @@ struct SourceReader {
     out.pagePath = sources.pagePath(i);
     out.path = sources.path(i);
     out.named = sources.named(i);
-    out.name = out.named ? platform::StoredName(out.path) : std::string(LastComponent(out.path));
+    out.name = out.named ? platform::StoredName(out.path) : std::string(LastOf(out.path));
     platform::Source source;
     if (!source.Open(out.path)) return source.error();
     if (!source.Rewind()) return 0;
@@ -276,9 +277,7 @@ struct SourceReader {
     }
     out.lines = lines;
     out.bytes = bytes;
-    out.charset = !check         ? *sourceCharset
-                  : utf8.valid() ? SourceCharset::UTF8
-                                 : SourceCharset::WINDOWS_1252;
+    out.charset = CharsetToRead(sourceCharset, utf8.valid());
     return 0;
   }
 };
@@ -461,8 +460,8 @@ int PublishShard(const TreeOptions& asked) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
       const PageResult& result = results.pages[i];
       if (!result.written) continue;
-      const std::string_view name = sources.named(i) ? std::string_view(results.storedNames[i])
-                                                     : LastComponent(sources.path(i));
+      const std::string_view name =
+          sources.named(i) ? std::string_view(results.storedNames[i]) : LastOf(sources.path(i));
       written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
                          sources.path(i)});
       lines += result.lines;
@@ -586,6 +585,17 @@ int PublishIndexes(const TreeOptions& asked) {
       report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
              " more pages in no declarations table given");
     if (!clashes.Finish() || undeclared > 0 || !usable) return REFUSED_STATUS;
+    // A page gone since its step wrote it is said to be, and left out of
+    // the indexes, the list of types, the uses pages and the record.
+    StandingFiles standing(options.outDir);
+    for (std::size_t i = 0; i < run.pages.size(); ++i) {
+      if (run.pages[i].path.empty() || standing.Stands(run.pages[i].path)) continue;
+      report("javapage: " + Quoted(ShownPath(options.outDir, run.pages[i].path)) +
+             ": gone since the pages step wrote it: left out");
+      run.pages[i] = {};
+      if (linked) treeUses[i].reset();
+      --pagesWritten;
+    }
     if (pagesWritten == 0) {
       report("javapage: no pages to index");
       return FAILED_STATUS;

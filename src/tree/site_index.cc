@@ -5,24 +5,10 @@
 
 #include "page/page.h"
 #include "page/site_page.h"
+#include "tree/paths.h"
 
 namespace javapage {
 namespace {
-
-std::string_view LastPart(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-// "../" once for each folder from `folder` up to the top.
-std::string UpFrom(std::string_view folder) {
-  if (folder.empty()) return {};
-  std::string up = "../";
-  for (const char c : folder) {
-    if (c == '/') up += "../";
-  }
-  return up;
-}
 
 // One row of the table: a name that links, and the counts (blank for a folder).
 void WriteRow(LineSink& out, const std::string& href, std::string_view name,
@@ -58,7 +44,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     return a->name != b->name ? a->name < b->name : a->pagePath < b->pagePath;
   });
 
-  const std::string up = UpFrom(folder);
+  const std::string up = UpFromFolder(folder);
   WriteSiteDocumentStart(
       out, folder.empty() ? NameText(treeName) : SiteTitle(std::string(folder) + "/", treeName),
       up);
@@ -80,10 +66,9 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
         "<thead><tr><th scope=col>Name</th><th scope=col>Lines</th><th scope=col>Bytes</th></tr>"
         "</thead>");
     out.WriteLine("<tbody>");
-    const std::string prefix = folder.empty() ? std::string() : std::string(folder) + "/";
     for (const std::string* sub : subs) {
       // Down the chain while a folder holds one subfolder and no page.
-      std::string path = prefix + *sub;
+      std::string path = InFolder(folder, *sub);
       std::string name = *sub + "/";
       std::string href = PercentEncode(*sub) + "/";
       for (auto at = folders.find(path);
@@ -97,8 +82,8 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
       WriteRow(out, href + "index.html", name, {}, {});
     }
     for (const IndexedPage* page : pages) {
-      WriteRow(out, PercentEncode(LastPart(page->pagePath)), page->name,
-               std::to_string(page->lines), std::to_string(page->bytes));
+      WriteRow(out, PercentEncode(LastOf(page->pagePath)), page->name, std::to_string(page->lines),
+               std::to_string(page->bytes));
     }
     out.WriteLine("</tbody>");
     out.WriteLine("</table>");

@@ -5,6 +5,7 @@
 #include "page/page.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
+#include "tree/paths.h"
 #include "util/out_buffer.h"
 
 namespace javapage {
@@ -92,47 +93,97 @@ std::string_view TypeList::enclosing(const Entry& e) const {
   return to > from ? qualified(e).substr(from, to - from - 1) : std::string_view{};
 }
 
-void WriteTypesPage(LineSink& out, const TypeList& types,
+namespace {
+
+// The group of a type in a list of parts: its name's first letter, capital
+// or not; every other first character is one group after Z.
+std::size_t LetterGroup(std::string_view name) {
+  const unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name.front());
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a';
+  return 26;
+}
+
+// The list's item of `e`, its links through `up` from the page to the top.
+void AppendTypeRow(std::string& row, const TypeList& types, const TypeList::Entry& e,
+                   std::span<const std::string_view> pagePaths, std::string_view up,
+                   const UsesOfType& uses) {
+  row = "<li><a href=\"";
+  row += up;
+  row += PercentEncodePath(pagePaths[e.page]);
+  row += "#L";
+  row += std::to_string(e.line);
+  row += "\">";
+  row += EscapeMarkup(types.name(e));
+  row += "</a> ";
+  row += TypeKindName(e.kind);
+  if (const std::string_view enclosing = types.enclosing(e); !enclosing.empty()) {
+    row += " in ";
+    row += EscapeMarkup(enclosing);
+  }
+  if (const std::string_view package = types.package(e); !package.empty()) {
+    row += ", ";
+    row += EscapeMarkup(package);
+  }
+  if (uses && e.ordinal != TypeList::NOT_DECLARED) {
+    const TypeUses of = uses(e);
+    row += ", <a href=\"";
+    row += up;
+    row += of.page;
+    row += "\">";
+    row += std::to_string(of.count);
+    row += of.count == 1 ? " use</a>" : " uses</a>";
+  }
+}
+
+std::string Counted(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " type" : " types");
+}
+
+// The links to every part, the one at `current` as text.
+void WritePartsNav(LineSink& out, const std::vector<TypesPart>& parts, std::string_view up,
+                   std::size_t current) {
+  out.WriteLine("<nav aria-label=\"Types by first letter\"><p class=letters>");
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const TypesPart& part = parts[i];
+    if (i == current) {
+      out.WriteLine("<b aria-current=page>" + part.label + "</b>");
+    } else {
+      out.WriteLine("<a href=\"" + std::string(up) + std::string(TYPES_FOLDER) + "/" + part.file +
+                    "\">" + part.label + "</a>");
+    }
+  }
+  out.WriteLine("</p></nav>");
+}
+
+// The page of the list that shows `rows` (all of it when `parts` is empty).
+void WriteTypesList(LineSink& out, const TypeList& types, std::span<const std::uint32_t> rows,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
-                    const UsesOfType& uses) {
-  WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
+                    const UsesOfType& uses, const std::vector<TypesPart>& parts,
+                    std::size_t current) {
+  const bool part = !parts.empty();
+  const std::string_view up = part ? "../" : "";
+  if (part) {
+    WriteSiteDocumentStart(out, SiteTitle("Types " + parts[current].label, treeName), up);
+    out.WriteLine("<header>");
+    out.WriteLine("<h1><a href=\"../index.html\">" + NameText(treeName) +
+                  "</a> / <a href=\"../types.html\">Types</a> / " + parts[current].label + "</h1>");
+  } else {
+    WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
+    out.WriteLine("<header>");
+    out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
+  }
   out.WriteLine("</header>");
   out.WriteLine("<main>");
-  const std::size_t count = types.entries().size();
-  out.WriteLine("<p id=type-count>" + std::to_string(count) + (count == 1 ? " type" : " types") +
-                "</p>");
+  if (part) WritePartsNav(out, parts, up, current);
+  out.WriteLine("<p id=type-count>" + Counted(rows.size()) + "</p>");
   out.WriteLine(
       "<p id=type-filter-box hidden><label for=type-filter>Filter by name</label> "
       "<input id=type-filter type=search autocomplete=off spellcheck=false></p>");
   out.WriteLine("<ul id=types class=types>");
   std::string row;
-  for (const TypeList::Entry& e : types.entries()) {
-    row = "<li><a href=\"";
-    row += PercentEncodePath(pagePaths[e.page]);
-    row += "#L";
-    row += std::to_string(e.line);
-    row += "\">";
-    row += EscapeMarkup(types.name(e));
-    row += "</a> ";
-    row += TypeKindName(e.kind);
-    if (const std::string_view enclosing = types.enclosing(e); !enclosing.empty()) {
-      row += " in ";
-      row += EscapeMarkup(enclosing);
-    }
-    if (const std::string_view package = types.package(e); !package.empty()) {
-      row += ", ";
-      row += EscapeMarkup(package);
-    }
-    if (uses && e.ordinal != TypeList::NOT_DECLARED) {
-      const TypeUses of = uses(e);
-      row += ", <a href=\"";
-      row += of.page;
-      row += "\">";
-      row += std::to_string(of.count);
-      row += of.count == 1 ? " use</a>" : " uses</a>";
-    }
+  for (const std::uint32_t i : rows) {
+    AppendTypeRow(row, types, types.entries()[i], pagePaths, up, uses);
     out.WriteLine(row);
   }
   out.WriteLine("</ul>");
@@ -141,10 +192,73 @@ void WriteTypesPage(LineSink& out, const TypeList& types,
   out.WriteLine("</html>");
 }
 
+// The list's own page when it comes in parts: the count and the parts.
+void WritePartsPage(LineSink& out, std::size_t count, std::string_view treeName,
+                    const std::vector<TypesPart>& parts) {
+  WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {});
+  out.WriteLine("<header>");
+  out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
+  out.WriteLine("</header>");
+  out.WriteLine("<main>");
+  out.WriteLine("<p id=type-count>" + Counted(count) + ", by the first letter of their name:</p>");
+  WritePartsNav(out, parts, {}, parts.size());
+  out.WriteLine("</main>");
+  out.WriteLine("</body>");
+  out.WriteLine("</html>");
+}
+
+}  // namespace
+
+std::vector<TypesPart> TypesParts(const TypeList& types, std::size_t perPart) {
+  std::vector<TypesPart> parts;
+  if (types.entries().size() <= perPart) return parts;
+  constexpr std::size_t GROUPS = 27;
+  std::vector<std::uint32_t> groups[GROUPS];
+  for (std::size_t i = 0; i < types.entries().size(); ++i)
+    groups[LetterGroup(types.name(types.entries()[i]))].push_back(static_cast<std::uint32_t>(i));
+  for (std::size_t g = 0; g < GROUPS; ++g) {
+    const std::string letter = g < 26 ? std::string(1, static_cast<char>('A' + g)) : "other";
+    for (std::size_t from = 0, n = 1; from < groups[g].size(); from += perPart, ++n) {
+      TypesPart part;
+      part.label = g < 26 ? letter : "Other";
+      part.file = letter;
+      if (n > 1) {
+        part.label += " " + std::to_string(n);
+        part.file += "-" + std::to_string(n);
+      }
+      part.file += ".html";
+      const std::size_t to = std::min(groups[g].size(), from + perPart);
+      part.rows.assign(groups[g].begin() + static_cast<std::ptrdiff_t>(from),
+                       groups[g].begin() + static_cast<std::ptrdiff_t>(to));
+      parts.push_back(std::move(part));
+    }
+  }
+  return parts;
+}
+
+void WriteTypesPage(LineSink& out, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const UsesOfType& uses, const std::vector<TypesPart>& parts) {
+  if (!parts.empty()) {
+    WritePartsPage(out, types.entries().size(), treeName, parts);
+    return;
+  }
+  std::vector<std::uint32_t> all(types.entries().size());
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint32_t>(i);
+  WriteTypesList(out, types, all, pagePaths, treeName, uses, parts, 0);
+}
+
+void WriteTypesPart(LineSink& out, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const UsesOfType& uses, const std::vector<TypesPart>& parts, std::size_t part) {
+  WriteTypesList(out, types, parts[part].rows, pagePaths, treeName, uses, parts, part);
+}
+
 bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written, const UsesOfType& uses) {
+                    std::vector<WrittenFile>* written, const UsesOfType& uses,
+                    std::size_t perPart) {
   constexpr std::string_view CANNOT_WRITE = "cannot write the list of types";
   const std::string name(TYPES_NAME);
   // A page of the tree (a source named "types") stays: the list is left out.
@@ -163,18 +277,33 @@ bool WriteTypesFile(const std::string& outDir, const TypeList& types,
     report("javapage: '" + path + "' is in the way of the list of types");
     return false;
   }
+  const std::vector<TypesPart> parts = TypesParts(types, perPart);
+  bool all = true;
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text.clear();
+    BlockWriter out([&text](std::string_view data) {
+      text += data;
+      return true;
+    });
+    WriteTypesPart(out, types, pagePaths, treeName, uses, parts, i);
+    out.Flush();
+    all = WriteTreeFile(outDir, std::string(TYPES_FOLDER) + "/" + parts[i].file, text, record,
+                        report, written) &&
+          all;
+  }
   std::uint64_t digest = 0;
   if (!PutTreeFile(
           top, name,
           [&](platform::NewFile& file) {
             BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-            WriteTypesPage(out, types, pagePaths, treeName, uses);
+            WriteTypesPage(out, types, pagePaths, treeName, uses, parts);
             return out.Flush();
           },
           record ? record->Find(name) : nullptr, report, CANNOT_WRITE, CANNOT_WRITE, digest))
     return false;
   if (written) written->push_back({name, digest});
-  return true;
+  return all;
 }
 
 }  // namespace javapage

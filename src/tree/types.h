@@ -85,27 +85,56 @@ struct TypeUses {
 /// tree has no links.
 using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
 
+/// The list's file at the top of the output folder.
+inline constexpr std::string_view TYPES_NAME = "types.html";
+
+/// The folder of the list's parts below the top: javapage's own, a name no
+/// Java package can have.
+inline constexpr std::string_view TYPES_FOLDER = "javapage-types";
+
+/// The most types a page of the list shows: a longer list comes in parts,
+/// so that no page of it costs more to open than a page of code.
+inline constexpr std::size_t TYPES_PER_PART = 1000;
+
+/// One page of a list in parts: the types whose name starts with one letter
+/// (capital or not; `Other` for any other first character), at most
+/// TYPES_PER_PART of them, in the list's order.
+struct TypesPart {
+  std::string label;                ///< `A`, `A 2` for the second page of A, `Other`
+  std::string file;                 ///< in TYPES_FOLDER: `A.html`, `A-2.html`, `other.html`
+  std::vector<std::uint32_t> rows;  ///< indexes into the list's entries
+};
+
+/// The parts of `types` when it holds more than `perPart`, else none (the
+/// list is one page). Letters in order A to Z, then Other.
+std::vector<TypesPart> TypesParts(const TypeList& types, std::size_t perPart = TYPES_PER_PART);
+
 /// Writes types.html into `out`: the site frame titled `Types — TREE`, the
 /// breadcrumbs, a filter box (hidden until the script shows it), then one
 /// list item per type in the list's order: a link named after the type to
 /// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
 /// enclosing types when it has some, and its package after a comma; with
 /// `uses`, then its count of uses, linked to its uses page, for the types
-/// it knows.
+/// it knows. With `parts`, only the count and a link to each part.
 void WriteTypesPage(LineSink& out, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
-                    const UsesOfType& uses = {});
+                    const UsesOfType& uses = {}, const std::vector<TypesPart>& parts = {});
 
-/// The list's file at the top of the output folder.
-inline constexpr std::string_view TYPES_NAME = "types.html";
+/// Writes the page of `parts[part]` (TYPES_FOLDER/FILE): the links to every
+/// part, then its types as types.html shows them, with its filter box.
+void WriteTypesPart(LineSink& out, const TypeList& types,
+                    std::span<const std::string_view> pagePaths, std::string_view treeName,
+                    const UsesOfType& uses, const std::vector<TypesPart>& parts, std::size_t part);
 
 /// Writes `outDir`/types.html atomically, never through a link and only
-/// over a file javapage wrote (MayReplace, by `record`); a failure or a
-/// refusal is reported. True when it is in place; then added to `written`
-/// when given.
+/// over a file javapage wrote (MayReplace, by `record`), and its parts when
+/// it has more than `perPart` types (as WriteTreeFile does); a failure or a
+/// refusal is reported. True when all are in place; each is added to
+/// `written` when given.
 bool WriteTypesFile(const std::string& outDir, const TypeList& types,
                     std::span<const std::string_view> pagePaths, std::string_view treeName,
                     const Manifest* record, const ReportFn& report,
-                    std::vector<WrittenFile>* written, const UsesOfType& uses = {});
+                    std::vector<WrittenFile>* written, const UsesOfType& uses = {},
+                    std::size_t perPart = TYPES_PER_PART);
 
 }  // namespace javapage

@@ -15,6 +15,7 @@
 #include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/index.h"
+#include "tree/paths.h"
 #include "tree/types.h"
 #include "util/out_buffer.h"
 #include "util/threads.h"
@@ -30,13 +31,6 @@ std::string AsciiLowered(std::string_view text) {
   return lowered;
 }
 
-// A page's path with ".html" left out: the source's path below the top.
-std::string_view SourcePathOf(std::string_view pagePath) {
-  constexpr std::string_view SUFFIX = ".html";
-  if (pagePath.ends_with(SUFFIX)) pagePath.remove_suffix(SUFFIX.size());
-  return pagePath;
-}
-
 // Where the pages' kept lines were put when they were not held: nowhere.
 const platform::ScratchFile NO_SPILL;
 
@@ -47,7 +41,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
                    std::string_view treeName, const platform::ScratchFile& spill,
                    OutBuffer& escaped, std::vector<SourceUses::Line>& lineBuffer,
                    std::string& textBuffer, int& error) {
-  constexpr std::string_view UP = "../";
+  const std::string UP = UpFromFolder(USES_FOLDER);
   WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
   out.WriteLine("<header>");
   out.WriteLine(SiteBreadcrumbs(treeName, "Uses of " + std::string(name), UP));
@@ -115,7 +109,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
     row.Append(number);
     row.Append("</a> <code>");
     const std::size_t textStart = row.size();
-    AppendEscaped(row, text);
+    AppendHtmlEscaped(row, text);
     RecodeSiteText(row, textStart, text, of.charset, escaped);
     row.Append("</code>");
     out.WriteLineBuffer();
@@ -157,7 +151,8 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
       names[order[k]] += std::to_string(same);
     }
   }
-  for (const TypeId t : order) names[t] += ".html";
+  // A name longer than a file system holds is made shorter, links and all.
+  for (const TypeId t : order) names[t] = BoundedName(names[t], ".html");
   return names;
 }
 
@@ -179,9 +174,7 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
   for (const std::string& name : usesFileNames) {
     mark(targets.usesAt);
     if (name.empty()) continue;
-    targets.pool += USES_FOLDER;
-    targets.pool += '/';
-    targets.pool += PercentEncode(name);
+    targets.pool += InFolder(USES_FOLDER, PercentEncode(name));
   }
   mark(targets.usesAt);
   targets.pool.shrink_to_fit();
@@ -222,29 +215,25 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
 
 template <typename Visit>
 bool UsesIndex::InParts(const Visit& visit) {
-  std::atomic<std::size_t> nextPart{0};
-  std::atomic<bool> outOfMemory{false};
   std::atomic<int> failed{0};
-  RunOnThreads(
-      static_cast<unsigned>(parts_),
-      [&] {
-        std::vector<SourceUses::Use> buffer;
+  std::vector<std::vector<SourceUses::Use>> buffers(parts_);
+  ForEachParallel(
+      static_cast<unsigned>(parts_), parts_,
+      [&](unsigned worker, std::size_t p) {
+        std::vector<SourceUses::Use>& buffer = buffers[worker];
         std::span<const SourceUses::Use> found;
-        for (std::size_t p; !outOfMemory && failed == 0 && (p = nextPart.fetch_add(1)) < parts_;) {
-          for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
-               ++k) {
-            int error = 0;
-            if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
-              int none = 0;
-              failed.compare_exchange_strong(none, error);
-              return;
-            }
-            for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
+        for (std::size_t k = byPath_.size() * p / parts_; k < byPath_.size() * (p + 1) / parts_;
+             ++k) {
+          int error = 0;
+          if (!uses_[byPath_[k]]->ReadUses(spill_, buffer, found, error)) {
+            int none = 0;
+            failed.compare_exchange_strong(none, error);
+            return;
           }
+          for (const SourceUses::Use& use : found) visit(p, byPath_[k], use);
         }
       },
-      [&outOfMemory] { outOfMemory = true; });
-  if (outOfMemory) throw std::bad_alloc();
+      [&failed] { return failed == 0; });
   error_ = failed;
   return error_ == 0;
 }
@@ -304,7 +293,8 @@ void StagedUsesFolder::MakeSome() {
     std::uint8_t expected = NOT_MADE;
     if (!state_[type].compare_exchange_strong(expected, MAKING)) continue;  // its writer's
     // Not made: its writer makes it.
-    state_[type].store(folder_.MakeEmpty((*names_)[type]) ? MADE : WRITER,
+    const std::string& name = (*names_)[type];
+    state_[type].store(IsFileName(name) && folder_.MakeEmpty(name) ? MADE : WRITER,
                        std::memory_order_release);
   }
 }
@@ -357,58 +347,58 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
   const std::string shownFolder = PathBelow(outDir, USES_FOLDER) + '/';
   std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
   std::vector<TypeId> types;  // of the window being written
-  std::atomic<unsigned> nextThread{0};
-  std::atomic<std::size_t> next{0};
-  std::atomic<bool> failed{false}, outOfMemory{false};
-  const auto loop = [&] {
-    std::vector<WrittenFile>& mine = done[nextThread.fetch_add(1)];
+  std::atomic<bool> failed{false};
+  // What each thread keeps from one page to the next: the escaped text, a
+  // file's lines read back from `spill`.
+  struct Buffers {
     OutBuffer escaped;
-    // A file's lines read back from `spill`.
     std::vector<SourceUses::Line> lineBuffer;
     std::string textBuffer;
-    try {
-      for (std::size_t k;
-           !outOfMemory && !platform::Interrupted() && (k = next.fetch_add(1)) < types.size();) {
-        const TypeId type = types[k];
-        const std::string& name = usesFileNames[type];
-        const std::string below = std::string(USES_FOLDER) + "/" + name;
-        const std::string path = shownFolder + name;
-        platform::NewFile file;
-        const bool fill = staged && staged->TakeMade(type);
-        bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
-        int readError = 0;
-        if (ok) {
-          BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-          std::string shown;
-          AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
-          if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
-                             spill ? *spill : NO_SPILL, escaped, lineBuffer, textBuffer,
-                             readError)) {
-            file.Discard();
-            report(FailureLine(path, "cannot read back the lines of its uses", readError));
-            failed = true;
-            continue;
-          }
-          ok = out.Flush();
-        }
-        if (ok && fill) ok = file.Commit();
-        if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-        if (!ok ||
-            (!fill && !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr,
-                                     path, "cannot write the uses page", report))) {
-          failed = true;
-          continue;
-        }
-        mine.push_back({below, file.digest()});
-      }
-    } catch (const std::bad_alloc&) {
-      outOfMemory = true;
+  };
+  std::vector<Buffers> buffers(done.size());
+  const auto write = [&](unsigned worker, std::size_t k) {
+    std::vector<WrittenFile>& mine = done[worker];
+    Buffers& kept = buffers[worker];
+    const TypeId type = types[k];
+    const std::string& name = usesFileNames[type];
+    const std::string below = InFolder(USES_FOLDER, name);
+    const std::string path = shownFolder + name;
+    if (!IsFileName(name)) {
+      report(LeavesTopLine(path));
+      failed = true;
+      return;
     }
+    platform::NewFile file;
+    const bool fill = staged && staged->TakeMade(type);
+    bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
+    int readError = 0;
+    if (ok) {
+      BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+      std::string shown;
+      AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
+      if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
+                         spill ? *spill : NO_SPILL, kept.escaped, kept.lineBuffer, kept.textBuffer,
+                         readError)) {
+        file.Discard();
+        report(FailureLine(path, "cannot read back the lines of its uses", readError));
+        failed = true;
+        return;
+      }
+      ok = out.Flush();
+    }
+    if (ok && fill) ok = file.Commit();
+    if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
+    if (!ok || (!fill && !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr,
+                                        path, "cannot write the uses page", report))) {
+      failed = true;
+      return;
+    }
+    mine.push_back({below, file.digest()});
   };
   // A window of the index after another, each on the threads.
   bool unread = false;
-  for (TypeId from = 0, to; from < typeCount && !outOfMemory && !platform::Interrupted();
-       from = to) {
+  bool outOfMemory = false;
+  for (TypeId from = 0, to; from < typeCount && !platform::Interrupted(); from = to) {
     to = index.WindowEnd(from);
     if (!index.Gather(from, to)) {
       report(
@@ -423,11 +413,14 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     // The longest first: the last to end is then no long one begun late.
     std::stable_sort(types.begin(), types.end(),
                      [&](TypeId a, TypeId b) { return index.CountOf(a) > index.CountOf(b); });
-    nextThread = 0;
-    next = 0;
     const auto threads =
         std::max(1u, static_cast<unsigned>(std::min<std::size_t>(done.size(), types.size())));
-    RunOnThreads(threads, loop, [&outOfMemory] { outOfMemory = true; });
+    try {
+      ForEachParallel(threads, types.size(), write, [] { return !platform::Interrupted(); });
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;  // the index and the staged folder are let go of first
+      break;
+    }
   }
   index.Gather(0, 0);                // the last window's places go
   if (staged) staged->StopMaking();  // it made names beside the writers until now

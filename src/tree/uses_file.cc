@@ -140,18 +140,18 @@ UsesTable::Status UsesTable::Parse(std::string_view text, std::string& problem) 
 
 void AppendPageUses(std::string& text, const PageUses& uses) {
   text += "uses\t";
-  AppendEscaped(text, uses.page);
+  AppendRecordEscaped(text, uses.page);
   text += '\t';
   text += CharsetWord(uses.charset);
   text += '\n';
   for (const PageUses::Line& line : uses.lines) {
     text += "line\t" + std::to_string(line.number) + '\t';
-    AppendEscaped(text, line.text);
+    AppendRecordEscaped(text, line.text);
     text += '\n';
   }
   for (const PageUses::Use& use : uses.uses) {
     text += "use\t" + std::to_string(use.line) + '\t';
-    AppendEscaped(text, use.target);
+    AppendRecordEscaped(text, use.target);
     text += '\t' + std::to_string(use.ordinal) + '\n';
   }
 }

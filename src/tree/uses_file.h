@@ -1,10 +1,10 @@
 // The uses table of a shard of a tree: what the shard's pages step wrote,
 // for the step that writes the indexes, the uses pages and the record.
 //
-// Version 1 is text, LF line ends, TAB-separated fields with the record's
-// escapes (see manifest.h):
+// Version 2 is text, LF line ends, TAB-separated fields with the record's
+// escapes (see manifest.h); version 1 was the same with XXH64 digests:
 //
-//   javapage-uses 1
+//   javapage-uses 2
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
 //   uses<TAB>PATH<TAB>CHARSET
 //   line<TAB>NUMBER<TAB>TEXT
@@ -91,7 +91,7 @@ class UsesTableReader {
 /// the entries point into it).
 class UsesTable {
  public:
-  static constexpr int VERSION = 1;
+  static constexpr int VERSION = 2;
   using Status = UsesTableReader::Status;
 
   UsesTable() = default;

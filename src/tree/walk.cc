@@ -11,26 +11,20 @@
 #include <utility>
 
 #include "platform/platform.h"
+#include "tree/paths.h"
 #include "util/ascii.h"
+#include "util/digest.h"
 #include "util/threads.h"
 
 namespace javapage {
 namespace {
 
 constexpr std::string_view JAVA = ".java";
-constexpr std::string_view HTML = ".html";
 constexpr std::size_t LIST_CHUNK = 64 * 1024;
 
 bool IsJavaName(std::string_view name) {
   return name.size() >= JAVA.size() &&
          EqualIgnoringAsciiCase(name.substr(name.size() - JAVA.size()), JAVA);
-}
-
-// `dir` without its trailing separators; a root ("/", "C:\\") stays.
-std::string_view TrimSeparators(std::string_view dir) {
-  const std::size_t keep = std::max<std::size_t>(1, platform::RootLength(dir));
-  while (dir.size() > keep && platform::IsPathSeparator(dir.back())) dir.remove_suffix(1);
-  return dir;
 }
 
 // True when `a` and `b` name one entry of a folder.
@@ -146,8 +140,15 @@ class Walker {
       Report("javapage: '" + list + "' lists no files");
   }
 
-  // The sources, each page path taken by the first source that maps to it.
+  // Sources are told apart by the file each is (see Identity): the same
+  // file found twice, as through overlapping folders, is taken once. Asked
+  // before the first is added, when more than one PATH or a list is given.
+  void Identify() { identify_ = true; }
+
+  // The sources, each file taken once, each page path taken by the first
+  // source that maps to it.
   SourceList Sources() {
+    if (identify_) DropSameFiles();
     std::vector<std::uint32_t> order(sources_.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
@@ -173,6 +174,68 @@ class Walker {
   void Report(const std::string& line) {
     ++reported_;
     report_(line);
+  }
+
+  static constexpr std::uint32_t NAMED = static_cast<std::uint32_t>(-1);
+
+  // Adds a source walked from walkedRoots_[root], or NAMED.
+  void AddSource(const std::string& path, const std::string& page, std::uint32_t root) {
+    sources_.Add(path, page, root == NAMED);
+    if (!identify_) return;
+    rootOf_.push_back(root);
+    Digest digest;
+    digest.Add(Identity(sources_.size() - 1));
+    identities_.push_back(digest.Value());
+  }
+
+  // The file source `i` is, the same text however it was reached: a walked
+  // source's root resolved and its path below it; a named source's folder
+  // resolved and its name.
+  std::string Identity(std::size_t i) {
+    const std::string_view path = sources_.path(i);
+    if (rootOf_[i] != NAMED) {
+      const WalkedRoot& root = walkedRoots_[rootOf_[i]];
+      return InFolder(root.canonical, Folded(std::string(path.substr(root.prefix))));
+    }
+    const std::size_t slash = NameStart(path);
+    const std::string folder = slash == 0 ? std::string(".") : std::string(path.substr(0, slash));
+    if (folder != lastFolder_) {
+      lastFolder_ = folder;
+      lastFolderCanonical_ = Canonical(folder);
+    }
+    return InFolder(lastFolderCanonical_, Folded(std::string(path.substr(slash))));
+  }
+
+  // `dir` resolved, links and all, in Comparable form; made absolute
+  // lexically when it cannot be resolved.
+  std::string Canonical(const std::string& dir) {
+    std::string real;
+    return platform::RealPath(dir, real) ? Comparable(std::move(real)) : Absolute(dir);
+  }
+
+  // Drops each source that is a file an earlier source is, quietly.
+  void DropSameFiles() {
+    std::vector<std::uint32_t> order(sources_.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [this](std::uint32_t a, std::uint32_t b) {
+      return identities_[a] < identities_[b];
+    });
+    std::vector<bool> dropped(sources_.size());
+    for (std::size_t first = 0, i = 1; i < order.size(); ++i) {
+      if (identities_[order[i]] != identities_[order[first]]) {
+        first = i;
+        continue;
+      }
+      // One digest: the same file when the texts are the same too.
+      const std::string identity = Identity(order[i]);
+      for (std::size_t k = first; k < i; ++k) {
+        if (!dropped[order[k]] && Identity(order[k]) == identity) {
+          dropped[order[i]] = true;
+          break;
+        }
+      }
+    }
+    sources_.Drop(dropped);
   }
 
   // Adds the list's next entry; false, the list refused, when it holds a
@@ -215,28 +278,28 @@ class Walker {
     }
     const LexicalPath& base = Base();
     if (!lexical.absolute && options_.base.empty() && lexical.parts.front() != "..") {
-      sources_.Add(path, lexical.Joined() + std::string(HTML), true);
+      AddSource(path, PagePathOf(lexical.Joined()), NAMED);
       return;
     }
     const LexicalPath absolute = Absolute(lexical);
     if (base.absolute && absolute.absolute && SameName(base.root, absolute.root) &&
         base.parts.size() < absolute.parts.size() &&
         std::equal(base.parts.begin(), base.parts.end(), absolute.parts.begin(), SameName)) {
-      sources_.Add(path, absolute.Joined(base.parts.size()) + std::string(HTML), true);
+      AddSource(path, PagePathOf(absolute.Joined(base.parts.size())), NAMED);
       return;
     }
     // Outside the base it keeps its whole path, its root as a folder of
     // its own ("/a/B.java": "a/B.java", "C:\a\B.java": "C/a/B.java"), as
     // archivers store such paths; without an absolute form, its name.
     if (!absolute.absolute) {
-      sources_.Add(path, std::string(absolute.parts.back()) + std::string(HTML), true);
+      AddSource(path, PagePathOf(std::string(absolute.parts.back())), NAMED);
       return;
     }
     std::string page = RootFolders(absolute.root);
     const std::string rest = absolute.Joined();
     if (!page.empty()) page += '/';
     page += rest;
-    sources_.Add(path, page + std::string(HTML), true);
+    AddSource(path, PagePathOf(page), NAMED);
   }
 
   // The folders a root stands for below the output folder: "/" none,
@@ -281,7 +344,6 @@ class Walker {
     return absolute;
   }
 
-
   // Walks `root` depth first, the entries of each folder in byte order:
   // the folders are listed by up to `jobs` threads at once, then their
   // sources and failures taken in that order.
@@ -291,6 +353,9 @@ class Walker {
     rootReal_.clear();
     if (!options_.followLinks && platform::RealPath(std::string(root), rootReal_))
       rootReal_ = Comparable(rootReal_);
+    const auto walkedRoot = static_cast<std::uint32_t>(walkedRoots_.size());
+    if (identify_)
+      walkedRoots_.push_back({Canonical(std::string(root)), PathBelow(root, {}).size()});
     std::deque<Listing> listings(1);
     ListAll(root, listings);
     const std::size_t before = sources_.size(), reportedBefore = reported_;
@@ -308,7 +373,7 @@ class Walker {
       const auto each = [&](const std::string& names, const auto& take) {
         for (std::size_t at = 0; at < names.size();) {
           const std::size_t end = names.find('\0', at);
-          take(PathBelow(root, Below(folder.rel, std::string_view(names).substr(at, end - at))));
+          take(PathBelow(root, InFolder(folder.rel, std::string_view(names).substr(at, end - at))));
           at = end + 1;
         }
       };
@@ -324,8 +389,8 @@ class Walker {
       for (std::size_t at = 0; at < folder.files.size();) {
         const std::size_t end = folder.files.find('\0', at);
         const std::string below =
-            Below(folder.rel, std::string_view(folder.files).substr(at, end - at));
-        sources_.Add(PathBelow(root, below), below + std::string(HTML), false);
+            InFolder(folder.rel, std::string_view(folder.files).substr(at, end - at));
+        AddSource(PathBelow(root, below), PagePathOf(below), walkedRoot);
         at = end + 1;
       }
       for (auto sub = folder.subfolders.rbegin(); sub != folder.subfolders.rend(); ++sub)
@@ -334,14 +399,6 @@ class Walker {
     if (sources_.size() == before && !anyOutside && reported_ == reportedBefore &&
         !platform::Interrupted())
       Report("javapage: '" + std::string(root) + "' holds no .java files");
-  }
-
-  // `name` in the folder `rel` below a root ("" for the root itself).
-  static std::string Below(std::string_view rel, std::string_view name) {
-    std::string below(rel);
-    if (!below.empty()) below += '/';
-    below += name;
-    return below;
   }
 
   // The path of folder `rel` below `root`.
@@ -411,7 +468,7 @@ class Walker {
             if (entry.kind != Found::FOLDER) continue;
             const std::string_view name(names.data() + entry.at);
             folder.subfolders.push_back(listings.size());
-            listings.emplace_back().rel = Below(folder.rel, name);
+            listings.emplace_back().rel = InFolder(folder.rel, name);
             toList.push_back(listings.size() - 1);
           }
         } catch (const std::bad_alloc&) {
@@ -523,6 +580,16 @@ class Walker {
     return path;
   }
 
+  bool identify_ = false;
+  // A walked root: Canonical, and where its sources' paths go below it.
+  struct WalkedRoot {
+    std::string canonical;
+    std::size_t prefix;
+  };
+  std::vector<WalkedRoot> walkedRoots_;
+  std::vector<std::uint32_t> rootOf_;             // each source's root in it, or NAMED
+  std::vector<std::uint64_t> identities_;         // the digest of each source's Identity
+  std::string lastFolder_, lastFolderCanonical_;  // a named source's folder, as Identity saw it
   const TreeOptions& options_;
   const ReportFn& report_;
   const ReportFn& notice_;
@@ -542,72 +609,10 @@ class Walker {
 
 }  // namespace
 
-std::string PathBelow(std::string_view dir, std::string_view rel) {
-  dir = TrimSeparators(dir);
-  if (dir == ".") return std::string(rel);
-  std::string path(dir);
-  if (!platform::IsPathSeparator(path.back())) path += '/';
-  path += rel;
-  return path;
-}
-
-std::string_view LastComponent(std::string_view path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == path.npos ? path : path.substr(slash + 1);
-}
-
-std::string FolderName(std::string_view dir) {
-  dir = TrimSeparators(dir);
-  std::size_t start = dir.size();
-  while (start > 0 && !platform::IsPathSeparator(dir[start - 1])) --start;
-  return std::string(start == dir.size() ? dir : dir.substr(start));
-}
-
-void SourceList::Add(std::string_view path, std::string_view pagePath, bool named) {
-  // The page path is the path's end and ".html" for every walked source:
-  // then the path's text with ".html" after it holds both.
-  const std::string_view shown =
-      pagePath.substr(0, pagePath.size() - std::min(pagePath.size(), HTML.size()));
-  const bool shared = pagePath.ends_with(HTML) && path.ends_with(shown);
-  // Sizes are kept in 31 bits: a path of 2 GiB is memory that runs out.
-  if (path.size() >= NAMED || pagePath.size() >= NAMED) throw std::bad_alloc();
-  char* text = Store(path.size() + (shared ? HTML.size() : pagePath.size()));
-  std::memcpy(text, path.data(), path.size());
-  char* page = text + path.size();
-  if (shared) {
-    std::memcpy(page, HTML.data(), HTML.size());
-    page -= shown.size();
-  } else {
-    std::memcpy(page, pagePath.data(), pagePath.size());
-  }
-  anyNamed_ = anyNamed_ || named;
-  entries_.push_back({text, page, static_cast<std::uint32_t>(path.size()),
-                      static_cast<std::uint32_t>(pagePath.size()) | (named ? NAMED : 0)});
-}
-
-void SourceList::Drop(const std::vector<bool>& dropped) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries_.size(); ++i)
-    if (!dropped[i]) entries_[kept++] = entries_[i];
-  entries_.resize(kept);
-}
-
-char* SourceList::Store(std::size_t size) {
-  if (size > room_) {
-    const std::size_t block = std::max(size, BLOCK);
-    blocks_.push_back(std::make_unique_for_overwrite<char[]>(block));
-    free_ = blocks_.back().get();
-    room_ = block;
-  }
-  char* text = free_;
-  free_ += size;
-  room_ -= size;
-  return text;
-}
-
 FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
                          const ReportFn& notice) {
   Walker walker(options, report, notice);
+  if (options.sources.size() + (options.filesFrom.empty() ? 0 : 1) > 1) walker.Identify();
   for (const std::string& path : options.sources) walker.Add(path);
   if (!options.filesFrom.empty()) walker.AddList(options.filesFrom);
   if (walker.refused()) return {{}, true};

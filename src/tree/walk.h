@@ -2,68 +2,13 @@
 // listed, each with the page path it maps to.
 #pragma once
 
-#include <cstdint>
-#include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
-#include "tree/index.h"
 #include "tree/options.h"
+#include "tree/report.h"
+#include "tree/source_list.h"
 
 namespace javapage {
-
-/// The tree's sources, in order, each with the page path it maps to
-/// (below the output folder, '/'-separated, ".html" included). Kept
-/// compact: the text of every path lies in a few large blocks, and a
-/// walked source's page path is the end of its own path's text, so a tree
-/// of 100,000 sources costs a few MB. Views stay valid for the list's life.
-class SourceList {
- public:
-  SourceList() = default;
-  SourceList(SourceList&&) = default;
-  SourceList& operator=(SourceList&&) = default;
-
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
-
-  /// As it is opened and named in messages.
-  std::string_view path(std::size_t i) const { return {entries_[i].path, entries_[i].pathSize}; }
-  std::string_view pagePath(std::size_t i) const {
-    return {entries_[i].page, entries_[i].pageSize & ~NAMED};
-  }
-  /// Named on the command line or listed: its stored name is looked up.
-  /// Walked: the stored name is the last component of its path, as listed.
-  bool named(std::size_t i) const { return (entries_[i].pageSize & NAMED) != 0; }
-  /// True when some source was named (and not only walked).
-  bool anyNamed() const { return anyNamed_; }
-
-  /// Adds a source at the end.
-  void Add(std::string_view path, std::string_view pagePath, bool named);
-
-  /// Keeps the sources whose `dropped` is false, in their order.
-  void Drop(const std::vector<bool>& dropped);
-
- private:
-  static constexpr std::uint32_t NAMED = 1u << 31;  // in pageSize
-  static constexpr std::size_t BLOCK = 64 * 1024;
-
-  struct Entry {
-    const char* path;
-    const char* page;
-    std::uint32_t pathSize;
-    std::uint32_t pageSize;  // with NAMED for a named source
-  };
-
-  // Room for `size` bytes that stay where they are.
-  char* Store(std::size_t size);
-
-  std::vector<Entry> entries_;
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  bool anyNamed_ = false;
-  char* free_ = nullptr;  // the unused end of the last block
-  std::size_t room_ = 0;
-};
 
 /// What FindSources found.
 struct FoundSources {
@@ -83,9 +28,12 @@ struct FoundSources {
 /// other PATH and every entry is a source whatever its name; its page path
 /// is its path below the current directory when it lies there, else its
 /// last component. Page paths are lexical ("." and empty components
-/// dropped, ".." folded) and never leave the output folder. Of the sources
-/// that map to one page, the first is kept and each other one reported
-/// (the same path named twice is taken once, quietly). Reported as well:
+/// dropped, ".." folded), never leave the output folder, and end in a name
+/// a file system holds (PagePathOf). A file found more than once (the same
+/// path named twice, a folder walked within another, a file named within a
+/// folder walked) is taken once, quietly, where first found, when more
+/// than one PATH or a list is given. Of other sources that map to one
+/// page, the first is kept and each other one reported. Reported as well:
 /// a PATH or entry that does not exist or is no regular file, a FIFO,
 /// device or socket walked with a source's name, a directory
 /// PATH with no source in it, an empty list, folders that cannot be
@@ -93,16 +41,5 @@ struct FoundSources {
 /// has come.
 FoundSources FindSources(const TreeOptions& options, const ReportFn& report,
                          const ReportFn& notice);
-
-/// `rel` below folder `dir`: "dir/rel", with no separator doubled and
-/// `dir` "." left out.
-std::string PathBelow(std::string_view dir, std::string_view rel);
-
-/// The last component of a '/'-separated path.
-std::string_view LastComponent(std::string_view path);
-
-/// The last component of `dir` as given, trailing separators ignored
-/// ("site/" gives "site"; "/" stays "/").
-std::string FolderName(std::string_view dir);
 
 }  // namespace javapage

@@ -13,6 +13,7 @@
 #include "page/line_writer.h"
 #include "page/source_page.h"
 #include "platform/platform.h"
+#include "tree/paths.h"
 #include "tree/spread.h"
 #include "tree/uses.h"
 #include "util/threads.h"
@@ -38,14 +39,12 @@ class PageFolders {
       : root_(root), top_(top), folderOf_(sources.size(), TOP) {
     std::unordered_map<std::string_view, std::size_t> byPath;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      const std::string_view page = sources.pagePath(i);
-      const std::size_t slash = page.rfind('/');
-      if (slash == page.npos) continue;
+      const std::string_view folder = FolderOf(sources.pagePath(i));
+      if (folder.empty()) continue;
       // Sources come folder by folder: most share the folder of the last.
-      folderOf_[i] = i > 0 && folderOf_[i - 1] != TOP &&
-                             folders_[folderOf_[i - 1]].path == page.substr(0, slash)
+      folderOf_[i] = i > 0 && folderOf_[i - 1] != TOP && folders_[folderOf_[i - 1]].path == folder
                          ? folderOf_[i - 1]
-                         : Find(page.substr(0, slash), byPath);
+                         : Find(folder, byPath);
     }
   }
 
@@ -69,11 +68,8 @@ class PageFolders {
     platform::TreeFolder parent;
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
       if (!folder->madeHere) continue;
-      const std::size_t slash = folder->path.rfind('/');
-      const std::string_view above =
-          slash == folder->path.npos ? std::string_view{} : folder->path.substr(0, slash);
-      if (OpenBelowTop(parent, top_, root_, above, false))
-        platform::RemoveEmptyFolderIn(parent, std::string(folder->path.substr(slash + 1)));
+      if (OpenBelowTop(parent, top_, root_, FolderOf(folder->path), false))
+        platform::RemoveEmptyFolderIn(parent, std::string(LastOf(folder->path)));
     }
   }
 
@@ -102,8 +98,8 @@ class PageFolders {
   std::size_t Find(std::string_view path,
                    std::unordered_map<std::string_view, std::size_t>& byPath) {
     if (const auto found = byPath.find(path); found != byPath.end()) return found->second;
-    const std::size_t slash = path.rfind('/');
-    const std::size_t parent = slash == path.npos ? TOP : Find(path.substr(0, slash), byPath);
+    const std::string_view above = FolderOf(path);
+    const std::size_t parent = above.empty() ? TOP : Find(above, byPath);
     folders_.emplace_back(path, parent);
     byPath.emplace(path, folders_.size() - 1);
     return folders_.size() - 1;
@@ -149,22 +145,6 @@ class PageFolders {
   std::vector<std::size_t> folderOf_;  // each source's folder, or TOP
 };
 
-// `dir` with a separator after it, unless empty or ending in one.
-std::string WithSeparator(std::string_view dir) {
-  std::string with(dir);
-  if (!with.empty() && !platform::IsPathSeparator(with.back())) with += '/';
-  return with;
-}
-
-// The source's path below the tree's root: its page path without ".html".
-std::string_view SourcePathOf(std::string_view pagePath) {
-  constexpr std::string_view SUFFIX = ".html";
-  if (pagePath.size() >= SUFFIX.size() &&
-      pagePath.substr(pagePath.size() - SUFFIX.size()) == SUFFIX)
-    pagePath.remove_suffix(SUFFIX.size());
-  return pagePath;
-}
-
 // What the workers share while they run.
 struct Shared {
   Shared(const PageJob& job, const ReportFn& report, WorkCounts& counts)
@@ -174,7 +154,6 @@ struct Shared {
         results{std::vector<PageResult>(job.sources.size()),
                 std::vector<std::string>(job.sources.anyNamed() ? job.sources.size() : 0)},
         root(job.outDir),
-        pagePrefix(WithSeparator(job.outDir)),
         folders(job.sources, root, top) {
     top.Open(root, {}, false);  // else each folder is opened from the root's name
   }
@@ -184,7 +163,6 @@ struct Shared {
   WorkCounts& counts;
   Converted results;
   std::string root;          // the output folder
-  std::string pagePrefix;    // the output folder and a separator
   platform::TreeFolder top;  // the output folder, opened once
   PageFolders folders;
   std::vector<std::size_t> order;        // the sources in the order taken; empty: as listed
@@ -232,7 +210,7 @@ class Worker {
     const PageJob& job = shared_.job;
     const bool named = job.sources.named(i);
     const std::string path(job.sources.path(i));
-    std::string name = named ? platform::StoredName(path) : std::string(LastComponent(path));
+    std::string name = named ? platform::StoredName(path) : std::string(LastOf(path));
     SourcePage page;
     // A FIFO or device put in a file's place since the walk is refused,
     // not waited on.
@@ -247,7 +225,12 @@ class Worker {
       return true;
     }
     const std::string_view below = job.sources.pagePath(i);
-    const std::string pagePath = shared_.pagePrefix + std::string(below);
+    const std::string pagePath = ShownPath(job.outDir, below);
+    const std::optional<TreePath> to = ToTreePath(below);
+    if (!to) {
+      Report(LeavesTopLine(pagePath));
+      return true;
+    }
     if (!shared_.folders.Make(i, [this](const std::string& message) { Report(message); }))
       return true;
     // Opened anew for each page: a link put in a folder's place since it
@@ -257,7 +240,7 @@ class Worker {
       Report(FailureLine(folder.failedPath(), "cannot open the folder", folder.error()));
       return true;
     }
-    const std::string pageName(LastComponent(below));
+    const std::string pageName(to->name);
     platform::NewFile file;
     if (!file.Create(folder, pageName)) {
       Report(FailureLine(pagePath, "cannot create", file.error()));
@@ -266,18 +249,15 @@ class Worker {
     file_ = &file;
     writer_.Reset();
     std::optional<PageLinking> linking;
+    up_ = UpToTop(below);
     if (linker_) {
-      up_.clear();
-      for (const char c : below) {
-        if (c == '/') up_ += "../";
-      }
       const auto source = job.tableSources ? (*job.tableSources)[i] : static_cast<std::uint32_t>(i);
       linking.emplace(PageLinking{*linker_, source, up_, uses_});
     }
     const SourceFailure failure =
         job.page.format == Format::SITE
-            ? page.WriteSite(writer_, {SourcePathOf(job.sources.pagePath(i)), job.treeName},
-                             SiteOptions(i), job.keywords, linking ? &*linking : nullptr)
+            ? page.WriteSite(writer_, {SourcePathOf(below), job.treeName, up_}, SiteOptions(i),
+                             job.keywords, linking ? &*linking : nullptr)
             : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();
     file_ = nullptr;
@@ -322,8 +302,8 @@ class Worker {
     if (!job.sourceBytes || job.page.sourceCharset || (*job.sourceBytes)[i] == SourceBytes::UNREAD)
       return job.page;
     known_ = job.page;
-    known_.sourceCharset = (*job.sourceBytes)[i] == SourceBytes::UTF8 ? SourceCharset::UTF8
-                                                                      : SourceCharset::WINDOWS_1252;
+    known_.sourceCharset =
+        CharsetToRead(job.page.sourceCharset, (*job.sourceBytes)[i] == SourceBytes::UTF8);
     return known_;
   }
 

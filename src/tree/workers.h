@@ -21,9 +21,9 @@
 
 namespace javapage {
 
-/// What every page is made with.
 class StagedUsesFolder;
 
+/// What every page is made with.
 struct PageJob {
   const SourceList& sources;
   std::string_view outDir;  ///< the output folder, made already

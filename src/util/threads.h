@@ -2,10 +2,13 @@
 // as many as the system gives, always joined.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace javapage {
@@ -59,6 +62,37 @@ void RunOnThreads(unsigned count, const Loop& loop, const Stop& stop) {
     throw;  // the pool joins its threads first
   }
   pool.Join();
+}
+
+/// Calls `work(worker, i)` for every i below `count` on up to `threads`
+/// threads, the calling one among them, each taking the next i from one
+/// counter; `worker`, below `threads`, is the same for all the calls on one
+/// thread, for what a thread keeps of its own. No thread takes another i
+/// once `goOn()` is false. Memory running out in any of them stops all;
+/// bad_alloc is thrown once every thread has ended.
+template <typename Work, typename GoOn>
+void ForEachParallel(unsigned threads, std::size_t count, const Work& work, const GoOn& goOn) {
+  std::atomic<unsigned> nextWorker{0};
+  std::atomic<std::size_t> next{0};
+  std::atomic<bool> outOfMemory{false};
+  const auto loop = [&] {
+    const unsigned worker = nextWorker.fetch_add(1);
+    try {
+      for (std::size_t i; !outOfMemory && goOn() && (i = next.fetch_add(1)) < count;)
+        work(worker, i);
+    } catch (const std::bad_alloc&) {
+      outOfMemory = true;
+    }
+  };
+  RunOnThreads(static_cast<unsigned>(std::min<std::size_t>(threads, count)), loop,
+               [&outOfMemory] { outOfMemory = true; });
+  if (outOfMemory) throw std::bad_alloc();
+}
+
+/// ForEachParallel with no other reason to stop.
+template <typename Work>
+void ForEachParallel(unsigned threads, std::size_t count, const Work& work) {
+  ForEachParallel(threads, count, work, [] { return true; });
 }
 
 }  // namespace javapage

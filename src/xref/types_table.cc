@@ -213,15 +213,9 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
     });
     sources_[s].singleCount = static_cast<std::uint32_t>(singles - first);
   };
-  std::atomic<std::uint32_t> next{0};
-  std::atomic<bool> stop{false};
   const auto count = static_cast<std::uint32_t>(sources_.size());
-  RunOnThreads(
-      std::max(1u, std::min(jobs, count / 256)),
-      [&] {
-        for (std::uint32_t s; !stop && (s = next.fetch_add(1)) < count;) resolveImports(s);
-      },
-      [&stop] { stop = true; });
+  ForEachParallel(std::max(1u, std::min(jobs, count / 256)), count,
+                  [&](unsigned, std::size_t s) { resolveImports(static_cast<std::uint32_t>(s)); });
 
   supertypes_.clear();
   superStart_.assign(types_.size(), 0);

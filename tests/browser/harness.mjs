@@ -3,6 +3,7 @@
 
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import path from 'node:path';
 
 export const JDK_SOURCES = '/usr/lib/jvm/openjdk-17/lib/src.zip';
@@ -164,4 +165,40 @@ export async function RunAxe(here, page) {
     for (const node of undecided.nodes) found.push(`color-contrast undecided: ${node.target.join(' ')} (${node.any[0]?.message ?? undecided.help})`);
   }
   return found;
+}
+
+// The bytes a URL's path names ('%XX' a byte, anything else its UTF-8).
+export function PathBytes(pathname) {
+  const bytes = [];
+  for (let i = 0; i < pathname.length; i++) {
+    if (pathname[i] === '%' && /^[0-9A-Fa-f]{2}$/.test(pathname.slice(i + 1, i + 3))) {
+      bytes.push(parseInt(pathname.slice(i + 1, i + 3), 16));
+      i += 2;
+    } else {
+      bytes.push(...Buffer.from(pathname[i], 'utf8'));
+    }
+  }
+  return Buffer.from(bytes);
+}
+
+// A web server for `root` on 127.0.0.1, which the pages do not know about:
+// no character set in its headers, so the pages' own must hold.
+export async function Serve(root) {
+  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
+  const server = http.createServer((request, response) => {
+    const pathname = new URL(request.url, 'http://host').pathname;
+    let file = Buffer.concat([Buffer.from(root), PathBytes(pathname)]);
+    if (pathname.endsWith('/')) file = Buffer.concat([file, Buffer.from('index.html')]);
+    fs.readFile(file, (error, data) => {
+      if (error) {
+        response.writeHead(404);
+        response.end();
+        return;
+      }
+      response.writeHead(200, { 'Content-Type': types[path.extname(file.toString('latin1'))] ?? 'application/octet-stream' });
+      response.end(data);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }

@@ -33,12 +33,11 @@
 // JAVAPAGE_NO_SKIP=1 turns a skip into a failure).
 
 import fs from 'node:fs';
-import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { Decode, FindChromium, LaunchBrowser, ParseArgs, RunAxe, Skip } from './harness.mjs';
+import { Decode, FindChromium, LaunchBrowser, ParseArgs, PathBytes, RunAxe, Serve, Skip } from './harness.mjs';
 import {
   ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, USER_SOURCE, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
@@ -60,42 +59,6 @@ const COPIED = [
 ];
 // A name the filter of types.html must narrow the list to.
 const FILTERED = 'Circle';
-
-// The bytes a URL's path names ('%XX' a byte, anything else its UTF-8).
-function PathBytes(pathname) {
-  const bytes = [];
-  for (let i = 0; i < pathname.length; i++) {
-    if (pathname[i] === '%' && /^[0-9A-Fa-f]{2}$/.test(pathname.slice(i + 1, i + 3))) {
-      bytes.push(parseInt(pathname.slice(i + 1, i + 3), 16));
-      i += 2;
-    } else {
-      bytes.push(...Buffer.from(pathname[i], 'utf8'));
-    }
-  }
-  return Buffer.from(bytes);
-}
-
-// A web server for `root` on 127.0.0.1, which the pages do not know about:
-// no character set in its headers, so the pages' own must hold.
-async function Serve(root) {
-  const types = { '.html': 'text/html', '.css': 'text/css', '.js': 'text/javascript' };
-  const server = http.createServer((request, response) => {
-    const pathname = new URL(request.url, 'http://host').pathname;
-    let file = Buffer.concat([Buffer.from(root), PathBytes(pathname)]);
-    if (pathname.endsWith('/')) file = Buffer.concat([file, Buffer.from('index.html')]);
-    fs.readFile(file, (error, data) => {
-      if (error) {
-        response.writeHead(404);
-        response.end();
-        return;
-      }
-      response.writeHead(200, { 'Content-Type': types[path.extname(file.toString('latin1'))] ?? 'application/octet-stream' });
-      response.end(data);
-    });
-  });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
-}
 
 // A site's files by their path below its top, bytes as latin1 text.
 class Site {
@@ -549,7 +512,7 @@ async function ReadTypes(script) {
   const rows = new Set();
   for (const a of document.querySelectorAll('a[href*="#L"]')) rows.add(a.closest('li, tr') ?? a);
   const shown = [...rows].filter((row) => row.getClientRects().length > 0).map((row) => row.textContent.replace(/\s+/g, ' ').trim());
-  const box = document.querySelector('input');
+  const box = document.getElementById('type-filter');
   return { rows: rows.size, shown, box: box ? box.getClientRects().length > 0 : null };
 }
 
@@ -566,13 +529,13 @@ async function CheckFilter(browser, site, problems) {
       if (!all.box) {
         problems.push(`${label}: no filter box`);
       } else {
-        await page.locator('input').first().pressSequentially(FILTERED.toLowerCase());
+        await page.locator('#type-filter').pressSequentially(FILTERED.toLowerCase());
         const narrowed = await page.evaluate(ReadTypes, true);
         if (!narrowed.shown.length || narrowed.shown.length >= all.rows ||
           !narrowed.shown.every((row) => row.toLowerCase().includes(FILTERED.toLowerCase()))) {
           problems.push(`${label}: "${FILTERED.toLowerCase()}" shows ${JSON.stringify(narrowed.shown)}`);
         }
-        await page.locator('input').first().fill('');
+        await page.locator('#type-filter').fill('');
         const cleared = await page.evaluate(ReadTypes, true);
         if (cleared.shown.length !== all.rows) problems.push(`${label}: cleared, ${cleared.shown.length} of ${all.rows} rows show`);
       }
@@ -651,7 +614,7 @@ async function Screenshots(browser, site, src, dir) {
   await Shoot('light', { width: 900, height: 520 }, `${source}.html#L${start}-L${end}`, 'site-range.png', ScrollUp);
   await Shoot('light', { width: 900, height: 170 }, 'index.html', 'site-index.png');
   await Shoot('light', { width: 900, height: 420 }, 'types.html', 'site-types.png', async (page) => {
-    await page.locator('input').first().pressSequentially(jdk ? 'Entry' : FILTERED);
+    await page.locator('#type-filter').pressSequentially(jdk ? 'Entry' : FILTERED);
   });
   await Shoot('dark', { width: 900, height: 520 }, `${source}.html#L${heading + 1}`, 'site-dark.png', ScrollUp);
 }

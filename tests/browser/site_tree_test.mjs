@@ -9,7 +9,10 @@
 // last folder. types.html: without script the whole list shows and no
 // filter box; with it the box (labelled) narrows the list to the names that
 // hold the text typed, and clearing it shows all again. The time from typing
-// to the narrowed list on the many-types list is printed, not judged.
+// to the narrowed list on the many-types list is printed, not judged. A
+// list too long for one page comes in parts by first letter: types.html
+// links each part, every type shows on exactly one, and a part's filter
+// narrows its list.
 //
 // Usage: node site_tree_test.mjs --javapage PATH [--work DIR]
 // Exit status and skips as browser_test.mjs.
@@ -20,11 +23,12 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { FindChromium, LaunchChromium, ParseArgs } from './harness.mjs';
+import { FindChromium, LaunchChromium, ParseArgs, RunAxe } from './harness.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = 'site_tree_test.mjs --javapage PATH [--work DIR]';
-const MANY = 40000;  // member types of one source: the list's size to stay responsive at
+const MANY = 990;  // member types of one source: a list just short of coming in parts
+const SPLIT = 2500;  // member types T0... of the tree whose list comes in parts
 
 function MakeFixture(src) {
   const files = {
@@ -78,6 +82,61 @@ async function Crawl(context, dir, problems) {
   return rows;
 }
 
+// A tree whose list comes in parts: T0... and a few of other letters,
+// capital or not, and one of no letter.
+async function CheckParts(context, javapage, work, problems) {
+  const src = path.join(work, 'split-src');
+  const dir = path.join(work, 'split-site');
+  let text = 'package big;\npublic class Many {\n  static class apple {}\n  static class Apple {}\n  static class _under {}\n';
+  for (let i = 0; i < SPLIT; i++) text += `  static class T${i} {}\n`;
+  fs.mkdirSync(path.join(src, 'big'), { recursive: true });
+  fs.writeFileSync(path.join(src, 'big', 'Many.java'), text + '}\n');
+  const run = spawnSync(javapage, [`--out-dir=${dir}`, src], { encoding: 'utf8' });
+  if (run.status !== 0 || run.stderr) {
+    problems.push(`the tree in parts: status ${run.status}, stderr ${JSON.stringify(run.stderr)}`);
+    return;
+  }
+  const page = await context.newPage();
+  const types = pathToFileURL(path.join(dir, 'types.html')).href;
+  await page.goto(types);
+  const ReadNav = () => page.evaluate(() => [...document.querySelectorAll('nav a')].map((a) => ({ text: a.textContent, href: a.href })));
+  const nav = await ReadNav();
+  const labels = nav.map((link) => link.text);
+  const expected = ['A', 'M', 'T', 'T 2', 'T 3', 'Other'];
+  if (JSON.stringify(labels) !== JSON.stringify(expected)) problems.push(`types.html in parts links ${JSON.stringify(labels)}, not ${JSON.stringify(expected)}`);
+  if (await page.locator('#types').count()) problems.push('types.html in parts still lists the types');
+  const seen = new Map();
+  for (const link of nav) {
+    await page.goto(link.href);
+    const rows = await page.evaluate(() => [...document.querySelectorAll('#types > li > a:first-child')].map((a) => ({ name: a.textContent, href: a.href })));
+    if (rows.length > 1000) problems.push(`${link.text}: ${rows.length} rows, more than a part holds`);
+    for (const row of rows) {
+      if (seen.has(row.name)) problems.push(`${row.name} shows on ${seen.get(row.name)} and ${link.text}`);
+      seen.set(row.name, link.text);
+      if (!fs.existsSync(fileURLToPath(row.href.replace(/#.*$/, '')))) problems.push(`${link.text}: ${row.name} leads to ${row.href}, which is not there`);
+    }
+    const current = await page.evaluate(() => document.querySelector('nav [aria-current=page]')?.textContent);
+    if (current !== link.text) problems.push(`the part ${link.text} marks ${current} as itself`);
+  }
+  const all = ['Many', 'apple', 'Apple', '_under', ...Array.from({ length: SPLIT }, (_, i) => `T${i}`)];
+  const missing = all.filter((name) => !seen.has(name));
+  if (missing.length || seen.size !== all.length) problems.push(`the parts show ${seen.size} types of ${all.length}; missing ${missing.slice(0, 5)}`);
+  for (const [name, part] of [['apple', 'A'], ['Apple', 'A'], ['_under', 'Other'], ['T0', 'T'], ['T999', 'T 3']]) {
+    if (seen.get(name) !== part) problems.push(`${name} shows on ${seen.get(name)}, not ${part}`);
+  }
+  // A part's filter narrows its own list.
+  await page.goto(nav.find((link) => link.text === 'T 2').href);
+  await page.locator('#type-filter').fill('T199');
+  await page.waitForFunction(() => /^11 of /.test(document.getElementById('type-count').textContent), null, { timeout: 5000 })
+    .catch(async () => problems.push(`the filter of T 2 counts ${await page.locator('#type-count').textContent()}`));
+  for (const colorScheme of ['light', 'dark']) {
+    await page.emulateMedia({ colorScheme });
+    for (const violation of await RunAxe(HERE, page)) problems.push(`axe, ${colorScheme}, the part T 2: ${violation}`);
+  }
+  await page.close();
+  console.log(`the list in parts: ${nav.length} parts, ${seen.size} types`);
+}
+
 async function Main() {
   const args = ParseArgs(process.argv.slice(2), USAGE);
   const javapage = path.resolve(args.javapage);
@@ -128,8 +187,8 @@ async function Main() {
     const entries = await Shown();
     if (JSON.stringify(entries) !== JSON.stringify(['Entry', 'Entry'])) problems.push(`"entr" shows ${JSON.stringify(entries.slice(0, 10))}`);
     if (narrowed.count !== `2 of ${total} types`) problems.push(`the count reads ${JSON.stringify(narrowed.count)}`);
-    const upper = await Type('T3999');
-    if (upper.count !== `11 of ${total} types`) problems.push(`"T3999" gives ${JSON.stringify(upper.count)}`);
+    const upper = await Type('T98');
+    if (upper.count !== `11 of ${total} types`) problems.push(`"T98" gives ${JSON.stringify(upper.count)}`);
     const cleared = await Type('');
     if (cleared.count !== `${total} types` || (await Shown()).length !== total) problems.push('clearing the box does not show every type again');
     // A link of the list leads to the line of its page.
@@ -157,6 +216,7 @@ async function Main() {
       if (shown !== total) problems.push(`without script ${shown} types show, not ${total}`);
       await bare.close();
     }
+    await CheckParts(context, javapage, work, problems);
   } finally {
     await context.close();
   }

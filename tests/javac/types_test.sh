@@ -31,19 +31,29 @@ fi
 "$javapage" --out-dir="$work/site" --no-xref "$work/src/java.base" 2>"$work/javapage.err" ||
   { echo "FAILED: javapage did not publish java.base"; cat "$work/javapage.err"; exit 1; }
 
-# Each row: <li><a href="PAGE#L<line>">NAME</a> KIND[ in ENCLOSING][, PACKAGE]
-grep '^<li>' "$work/site/types.html" | tr -d '\r' >"$work/rows"
+# Each row: <li><a href="PAGE#L<line>">NAME</a> KIND[ in ENCLOSING][, PACKAGE];
+# a list in parts has them on the pages it links, a folder down, in its
+# order: each row kept with its page's place in that order.
+lists=$(grep -o 'href="javapage-types/[^"]*"' "$work/site/types.html" | sed -E 's/^href="(.*)"$/\1/') ||
+  lists=types.html
+n=0
+for list in $lists; do
+  n=$((n + 1))
+  grep '^<li>' "$work/site/$list" | tr -d '\r' | sed "s|^<li><a href=\"\\.\\./|<li><a href=\"|; s|^|$(printf %05d $n)\t|"
+done >"$work/numbered"
+cut -f2- "$work/numbered" >"$work/rows"
+cut -f1 "$work/numbered" >"$work/parts"
 if grep -v -E '^<li><a href="[^"%]+\.html#L[0-9]+">[^<]+</a> [a-z]+( in [^,]+)?(, .+)?$' \
   "$work/rows" | head -5 | grep .; then
   echo "FAILED: rows of types.html not of the expected form (above)"
   exit 1
 fi
 sed -E 's|^<li><a href="([^"]+)\.html#L([0-9]+)">([^<]+)</a> ([a-z]+)( in ([^,]+))?(, (.+))?$|\1\t\2\t\3\t\4\t\6\t\8|' \
-  "$work/rows" |
+  "$work/rows" | paste "$work/parts" - |
   awk -F '\t' '{
-    q = $6; if ($5 != "") q = (q == "" ? "" : q ".") $5; q = (q == "" ? "" : q ".") $3
-    printf "%s\t%s\t%s\t%s\n", $3, q, $1, $2 > "'"$work/order"'"
-    printf "java.base/%s %s %s %s %s\n", $1, $2, $3, $4, q
+    q = $7; if ($6 != "") q = (q == "" ? "" : q ".") $6; q = (q == "" ? "" : q ".") $4
+    printf "%s\t%s\t%s\t%s\t%s\n", $1, $4, q, $2, $3 > "'"$work/order"'"
+    printf "java.base/%s %s %s %s %s\n", $2, $3, $4, $5, q
   }' >"$work/ours.types"
 
 echo "javac declares $(wc -l <"$work/javac.types") top-level and member types;" \
@@ -55,8 +65,8 @@ if ! diff <(LC_ALL=C sort "$work/javac.types") <(LC_ALL=C sort "$work/ours.types
   head -40 "$work/diff"
   status=1
 fi
-if ! LC_ALL=C sort -c -t $'\t' -k1,1 -k2,2 -k3,3 -k4,4n "$work/order"; then
-  echo "FAILED: types.html is not in order of simple name, qualified name, path, line"
+if ! LC_ALL=C sort -c -t $'\t' -k1,1 -k2,2 -k3,3 -k4,4 -k5,5n "$work/order"; then
+  echo "FAILED: types.html (each of its parts) is not in order of simple name, qualified name, path, line"
   status=1
 fi
 ((status == 0)) || exit 1

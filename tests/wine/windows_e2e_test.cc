@@ -213,7 +213,8 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
   Write("src/Sub/notes.txt", "not a source\n");
   Write("other/Named.java", "class Named {}\n");
   // The folders typed in other letter cases, with `\` and with a drive;
-  // the named file lies below the current folder, spelt in capitals.
+  // the named file lies below the current folder, spelt in capitals. The
+  // second folder lies in the first: its source gets the one page.
   std::string capitals = WindowsPath(dir);
   for (char& c : capitals) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   const std::string named = capitals + "\\other\\Named.java";
@@ -222,8 +223,8 @@ TEST_F(WindowsE2eTest, TreeTakesStoredNamesAndEitherSeparator) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<std::string> pages = {
-      "Mixed.JAVA.html", "Sub/index.html",        "Sub/lower.java.html", "index.html",
-      "lower.java.html", "other/Named.java.html", "other/index.html",
+      "Mixed.JAVA.html", "Sub/index.html",        "Sub/lower.java.html",
+      "index.html",      "other/Named.java.html", "other/index.html",
   };
   EXPECT_EQ(FilesBelow(dir / "site"), pages);
   // Each page is the one page of its source, and the index links with '/'.

@@ -1,0 +1,106 @@
+// The search box's index: names of any bytes come out as script strings
+// that hold them (valid UTF-8, nothing that ends a string or a script),
+// and an index cut into parts holds every entry once, each part whole.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tree/search.h"
+
+namespace javapage {
+namespace {
+
+Declarations OneType(std::string package, std::string name) {
+  Declarations d;
+  d.package = std::move(package);
+  TypeDeclaration type;
+  type.name = std::move(name);
+  type.line = 7;
+  d.types.push_back(type);
+  return d;
+}
+
+// The rows of a part, from its second '[' on.
+std::string Rows(const std::string& part) { return part.substr(part.find("[[")); }
+
+TEST(SearchIndexTest, NamesOfAnyBytesAreScriptStrings) {
+  struct Case {
+    std::string name;    // a file's name, as stored
+    std::string quoted;  // as the index's row gives it
+  };
+  const Case cases[] = {
+      {"A.java", "\"A.java\""},
+      {"q\"uote.java", "\"q\\\"uote.java\""},
+      {"back\\slash.java", "\"back\\\\slash.java\""},
+      {"</script>.java", "\"\\u003c/script\\u003e.java\""},
+      {"a&b.java", "\"a\\u0026b.java\""},
+      {"tab\t.java", "\"tab\\u0009.java\""},
+      {"Caf\xE9.java", "\"Caf\xC3\xA9.java\""},  // not UTF-8: read as windows-1252
+  };
+  for (const Case& c : cases) {
+    const std::vector<IndexedPage> pages = {{c.name + ".html", c.name, 1, 1}};
+    const std::vector<std::string> parts = SearchIndexParts(TypeList{}, {}, pages);
+    ASSERT_EQ(parts.size(), 1u) << c.name;
+    EXPECT_NE(Rows(parts[0]).find("[\"file\"," + c.quoted + ",0,0,0]"), std::string::npos)
+        << parts[0];
+  }
+}
+
+TEST(SearchIndexTest, PartsHoldEveryEntryOnceEachWithItsAddresses) {
+  std::vector<std::string> paths, names;
+  for (int i = 0; i < 40; ++i) {
+    names.push_back("T" + std::to_string(i) + ".java");
+    paths.push_back("p/" + names.back() + ".html");
+  }
+  const std::vector<std::string_view> pagePaths(paths.begin(), paths.end());
+  TypeList types;
+  std::vector<IndexedPage> pages;
+  for (std::uint32_t i = 0; i < paths.size(); ++i) {
+    types.AddTypes(OneType("p", "T" + std::to_string(i)), i);
+    pages.push_back({pagePaths[i], names[i], 1, 1});
+  }
+  types.Sort(pagePaths);
+  const std::vector<std::string> one = SearchIndexParts(types, pagePaths, pages);
+  const std::vector<std::string> cut = SearchIndexParts(types, pagePaths, pages, 200);
+  ASSERT_EQ(one.size(), 1u);
+  ASSERT_GT(cut.size(), 5u);
+  std::string rows;
+  for (std::size_t i = 0; i < cut.size(); ++i) {
+    const std::string call =
+        "javapageSearch(" + std::to_string(i) + "," + std::to_string(cut.size()) + ",\n";
+    EXPECT_EQ(cut[i].find("/* javapage "), 0u);
+    EXPECT_NE(cut[i].find(call), std::string::npos) << cut[i];
+    EXPECT_LT(cut[i].size(), 200u + 200u) << cut[i];  // the bound and one entry past it
+    // Each row's address is one of its own part's.
+    const std::string addresses = cut[i].substr(0, cut[i].find("[["));
+    for (std::size_t at = cut[i].find("[\"class\""); at != std::string::npos;
+         at = cut[i].find("[\"class\"", at + 1)) {
+      const std::size_t comma = cut[i].rfind(',', cut[i].find(']', at));
+      const std::size_t before = cut[i].rfind(',', comma - 1);
+      const int index = std::stoi(cut[i].substr(before + 1, comma - before - 1));
+      const std::string name = cut[i].substr(at + 10, cut[i].find('"', at + 10) - at - 10);
+      std::size_t line = 0;
+      for (std::size_t k = 0; k < static_cast<std::size_t>(index); ++k) {
+        line = addresses.find(",\n\"", line) + 1;
+        ASSERT_NE(line, 0u) << cut[i];
+      }
+      EXPECT_EQ(addresses.substr(addresses.find('"', line) + 1, 3 + name.size()), "p/" + name + ".")
+          << cut[i];
+    }
+    rows += Rows(cut[i]);
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string name = "T" + std::to_string(i);
+    for (const std::string row :
+         {"[\"class\",\"" + name + "\",", "[\"file\",\"" + name + ".java\","}) {
+      const std::size_t at = rows.find(row);
+      EXPECT_NE(at, std::string::npos) << row;
+      EXPECT_EQ(rows.find(row, at + 1), std::string::npos) << row;
+    }
+  }
+  EXPECT_EQ(rows.find("[\"package\",\"p\","), rows.rfind("[\"package\",\"p\","));
+}
+
+}  // namespace
+}  // namespace javapage
