@@ -421,6 +421,14 @@ void LinkResolver::Walk() {
           break;
         case Word::NEW:
           afterNew_ = true;
+          // `outer.new Inner()`: a member type of the receiver's type.
+          if (i >= 2 && toks_[i - 1].mark == '.' && KindAt(i + 1) == Kind::NAME) {
+            const TypeId owner = ReceiverType(i - 2);
+            if (owner != NO_ID) {
+              qualifiedAt_ = i + 1;
+              qualifiedOwner_ = owner;
+            }
+          }
           break;
         case Word::IMPORT:
           if (frames_.empty()) statement_ = Statement::IMPORT;
@@ -674,6 +682,9 @@ std::size_t LinkResolver::Name(std::size_t i) {
       }
     }
     return i;  // a member of an expression
+  }
+  if (beforeKind == Kind::KEYWORD && word == Word::NEW && i == qualifiedAt_) {
+    return Chain(i, true, false, qualifiedOwner_);
   }
   if (beforeKind == Kind::KEYWORD) {
     if (word == Word::BREAK) return i;
@@ -1296,6 +1307,39 @@ TypeId LinkResolver::DeclaredType(const Variable& v) const {
   if (toks_[t].kind != Kind::NAME || (t > 0 && toks_[t - 1].mark == '.')) return NO_ID;
   TypeId type = NO_ID;
   return FindType(Text(toks_[t]), type) == Found::TYPE ? type : NO_ID;
+}
+
+TypeId LinkResolver::ReceiverType(std::size_t k) const {
+  // The type of the expression ending at `k`, where the source says it: a
+  // variable of a declared type, `this`, or a cast `((Type) name)`.
+  const Tok& t = toks_[k];
+  if (k > 0 && toks_[k - 1].mark == '.') return NO_ID;
+  if (t.kind == Kind::NAME) {
+    const Variable* v = FindVariable(Text(t));
+    return v == nullptr || v->kind == LinkKind::TYPE ? NO_ID : DeclaredType(*v);
+  }
+  if (t.kind == Kind::KEYWORD && t.word == Word::THIS) {
+    for (std::size_t f = frames_.size(); f-- > 0;) {
+      if (frames_[f].classBody) return frames_[f].typeBody ? frames_[f].type : NO_ID;
+    }
+    return NO_ID;
+  }
+  if (t.mark != ')' || k < 5) return NO_ID;
+  // `( ( Type<...> ) name )`
+  if (toks_[k - 1].kind != Kind::NAME || toks_[k - 2].mark != ')') return NO_ID;
+  std::size_t open = k - 2;
+  for (int depth = 0;; --open) {
+    if (toks_[open].mark == ')') ++depth;
+    if (toks_[open].mark == '(' && --depth == 0) break;
+    if (open == 0) return NO_ID;
+  }
+  if (open == 0 || toks_[open - 1].mark != '(' || parenEnd_[open - 1] != k) return NO_ID;
+  std::string dotted;
+  for (std::size_t p = open + 1; p < k - 2 && toks_[p].mark != '<'; ++p) {
+    if (toks_[p].kind != Kind::NAME && toks_[p].mark != '.') return NO_ID;
+    dotted += Text(toks_[p]);
+  }
+  return dotted.empty() ? NO_ID : ResolveDotted(dotted);
 }
 
 void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {

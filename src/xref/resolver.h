@@ -212,6 +212,7 @@ class LinkResolver final : private TokenSink {
   TypeId switchType_ = NO_ID;
   const TypeMembers* MembersOf(TypeId type) const;
   TypeId DeclaredType(const Variable& v) const;
+  TypeId ReceiverType(std::size_t k) const;
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
   std::vector<TypeMembers> typeMembers_;
