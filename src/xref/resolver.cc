@@ -419,7 +419,16 @@ void LinkResolver::Walk() {
             if (m != nullptr) AddMemberLink(i, LinkKind::CONSTRUCTOR, m->token);
           }
           break;
+        case Word::SUPER:
+          // `super(...)`: a constructor of the superclass, when the source declares it.
+          if (members_ && MarkAt(i + 1) == '(' && (i == 0 || toks_[i - 1].mark != '.')) {
+            LinkSuperConstructor(i);
+          }
+          break;
         case Word::NEW:
+          if (members_ && i >= 2 && toks_[i - 1].mark == ':' && toks_[i - 2].mark == ':') {
+            LinkMethodReference(i);  // `Type::new`
+          }
           afterNew_ = true;
           // `outer.new Inner()`: a member type of the receiver's type.
           if (i >= 2 && toks_[i - 1].mark == '.' && KindAt(i + 1) == Kind::NAME) {
@@ -663,6 +672,10 @@ std::size_t LinkResolver::Name(std::size_t i) {
     return i;
   }
   expectTypeParam_ = false;
+  if (before == ':' && i >= 2 && toks_[i - 2].mark == ':') {
+    if (members_) LinkMethodReference(i);  // `Type::name`, `this::name`
+    return i;
+  }
   if (before == '.' && i >= 3 && toks_[i - 2].mark == '.' && toks_[i - 3].mark == '.') {
     AddVariable(i);  // `Type... name`
     return i;
@@ -1227,15 +1240,21 @@ void LinkResolver::CollectTypeMembers() {
       }
     }
     if (id == NO_ID) continue;
-    TypeMembers m{id, static_cast<std::uint32_t>(typeFields_.size()), 0,
-                  static_cast<std::uint32_t>(typeMethods_.size()), 0};
+    TypeMembers m{id, static_cast<std::uint32_t>(typeFields_.size()),
+                  0,  static_cast<std::uint32_t>(typeMethods_.size()),
+                  0,  false};
     std::size_t body = i + 2;
     std::size_t components = toks_.size();
+    int angles = 0;
     for (; body < toks_.size() && toks_[body].mark != '{' && toks_[body].mark != ';'; ++body) {
-      if (toks_[body].mark == '(') {
+      const Tok& h = toks_[body];
+      if (h.mark == '(') {
         if (components == toks_.size()) components = body;
         body = parenEnd_[body];
       }
+      if (h.mark == '<') ++angles;
+      if (h.mark == '>') --angles;
+      if (angles == 0 && h.kind == Kind::KEYWORD && h.word == Word::EXTENDS) m.extends = true;
     }
     if (body < toks_.size() && toks_[body].mark == '{') {
       const TypeKind kind = table_.TypeOf(id).kind;
@@ -1307,6 +1326,78 @@ TypeId LinkResolver::DeclaredType(const Variable& v) const {
   if (toks_[t].kind != Kind::NAME || (t > 0 && toks_[t - 1].mark == '.')) return NO_ID;
   TypeId type = NO_ID;
   return FindType(Text(toks_[t]), type) == Found::TYPE ? type : NO_ID;
+}
+
+const LinkResolver::Method* LinkResolver::OnlyMethod(TypeId type, std::string_view name,
+                                                     bool constructor) const {
+  // The one method (or constructor) of that name the type declares, where
+  // no supertype may add another: a reference needs no arity then.
+  const TypeMembers* m = MembersOf(type);
+  if (m == nullptr || (!constructor && (IsObjectMethod(name) || Inherits(type, true)))) {
+    return nullptr;
+  }
+  const Method* found = nullptr;
+  for (std::uint32_t k = m->methodsBegin; k < m->methodsEnd; ++k) {
+    const Method& method = typeMethods_[k];
+    if (method.constructor != constructor || (!constructor && method.name != name)) continue;
+    if (found != nullptr) return nullptr;
+    found = &method;
+  }
+  return found;
+}
+
+void LinkResolver::LinkMethodReference(std::size_t i) {
+  // `Type::name` or `this::name`; `Type::new`.
+  if (i < 3) return;
+  const bool constructor = toks_[i].kind == Kind::KEYWORD;
+  const std::size_t receiver = i - 3;
+  TypeId type = NO_ID;
+  if (toks_[receiver].kind == Kind::KEYWORD && toks_[receiver].word == Word::THIS) {
+    if (constructor) return;
+    type = ReceiverType(receiver);
+  } else if (toks_[receiver].kind == Kind::NAME &&
+             (receiver == 0 || toks_[receiver - 1].mark != '.')) {
+    const Variable* v = FindVariable(Text(toks_[receiver]));
+    if (v != nullptr || FindType(Text(toks_[receiver]), type) != Found::TYPE) return;
+  }
+  if (type == NO_ID) return;
+  const Method* m = OnlyMethod(type, Text(toks_[i]), constructor);
+  if (m != nullptr)
+    AddMemberLink(i, constructor ? LinkKind::CONSTRUCTOR : LinkKind::METHOD, m->token);
+}
+
+void LinkResolver::LinkSuperConstructor(std::size_t i) {
+  // The class around's superclass, as its first supertype written after
+  // `extends`, when the source declares it: its one constructor of the
+  // call's arity, none taking varargs.
+  const Frame* body = nullptr;
+  for (std::size_t f = frames_.size(); f-- > 0;) {
+    if (frames_[f].classBody) {
+      body = &frames_[f];
+      break;
+    }
+  }
+  if (body == nullptr || !body->typeBody) return;
+  const TypesTable::Type& type = table_.TypeOf(body->type);
+  const TypeMembers* own = MembersOf(body->type);
+  if (type.kind != TypeKind::CLASS || type.superCount == 0 || own == nullptr || !own->extends) {
+    return;
+  }
+  const TypeId super = ResolveDotted(table_.SupertypeName(body->type, 0));
+  const TypeMembers* m = super == NO_ID ? nullptr : MembersOf(super);
+  const int arity = Arity(i + 1);
+  if (m == nullptr || arity < 0) return;
+  const Method* found = nullptr;
+  for (std::uint32_t k = m->methodsBegin; k < m->methodsEnd; ++k) {
+    const Method& method = typeMethods_[k];
+    if (!method.constructor) continue;
+    if (method.varargs) return;
+    if (method.arity == static_cast<std::uint32_t>(arity)) {
+      if (found != nullptr) return;
+      found = &method;
+    }
+  }
+  if (found != nullptr) AddMemberLink(i, LinkKind::CONSTRUCTOR, found->token);
 }
 
 TypeId LinkResolver::ReceiverType(std::size_t k) const {

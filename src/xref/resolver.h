@@ -203,6 +203,7 @@ class LinkResolver final : private TokenSink {
     TypeId type;
     std::uint32_t fieldsBegin, fieldsEnd;    // in typeFields_
     std::uint32_t methodsBegin, methodsEnd;  // in typeMethods_
+    bool extends;                            // its header names a superclass
   };
   void CollectTypeMembers();
   void NoteSwitch(std::size_t i);
@@ -213,6 +214,9 @@ class LinkResolver final : private TokenSink {
   const TypeMembers* MembersOf(TypeId type) const;
   TypeId DeclaredType(const Variable& v) const;
   TypeId ReceiverType(std::size_t k) const;
+  const Method* OnlyMethod(TypeId type, std::string_view name, bool constructor) const;
+  void LinkMethodReference(std::size_t i);
+  void LinkSuperConstructor(std::size_t i);
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
   std::vector<TypeMembers> typeMembers_;
