@@ -710,7 +710,8 @@ std::size_t LinkResolver::Name(std::size_t i) {
                            word == Word::IMPLEMENTS || word == Word::INSTANCEOF ||
                            word == Word::SUPER || word == Word::PERMITS;
   if (after == '(' && !afterNew_) {  // a method, called or declared
-    if (members_ && !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
+    // Not `Type.<T>name(...)`, whose name follows its type arguments.
+    if (members_ && before != '>' && !(before == ':' && i >= 2 && toks_[i - 2].mark == ':')) {
       const bool declared = std::any_of(methods_.begin(), methods_.end(),
                                         [i](const Method& m) { return m.token == i; });
       const Method* m = declared ? nullptr : FindMethod(i);
@@ -1448,9 +1449,12 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
     }
     return;
   }
-  if (IsObjectMethod(name) || Inherits(type, true)) return;
   const int arity = Arity(k + 1);
-  if (arity < 0) return;
+  if (arity < 0 || IsObjectMethod(name)) return;
+  // No arguments: the type's own m() is the one (see FindMethod).
+  if (Inherits(type, true) && !(arity == 0 && table_.TypeOf(type).kind == TypeKind::CLASS)) {
+    return;
+  }
   const Method* found = nullptr;
   for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
     const Method& method = typeMethods_[f];
@@ -1528,6 +1532,11 @@ const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
       }
     }
     if (constructor) return found;
+    // With no arguments there is no overload to choose: a class's own m()
+    // overrides or hides any m() it inherits.
+    if (any && arity == 0 && frame.typeBody && table_.TypeOf(frame.type).kind == TypeKind::CLASS) {
+      return found;
+    }
     if (Inherits(frame, true)) return nullptr;
     if (any || thisQualified) return found;
   }
