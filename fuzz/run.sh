@@ -18,7 +18,7 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-for target in scanner modern_scanner text_reader; do
+for target in scanner modern_scanner text_reader xref; do
   binary="$build/fuzz/${target}_fuzzer"
   log="$build/fuzz/${target}.log"
   # New inputs go to a scratch corpus; the committed seeds stay as they are.

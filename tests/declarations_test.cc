@@ -136,6 +136,26 @@ TEST(DeclarationsTest, ARepeatedPackageIsTheLastOne) {
             std::vector<std::string>{"1 G class - member - - -"});
 }
 
+// Declarations no compiler takes: a '*' in the package declaration (it once
+// marked an import that was not there), `non-sealed` in a name (no name's
+// part), and imports that name nothing, which are no imports (a table of
+// either once could not be read back).
+TEST(DeclarationsTest, PackageAndImportsThatNameNothing) {
+  const Declarations d = Read(
+      "package a.*;\nimport ;\nimport static;\nimport .*;\nimport\nstatic b.C;\n"
+      "import non-sealed class;\nclass A {}");
+  EXPECT_EQ(d.package, "a");
+  ASSERT_EQ(d.imports.size(), 2u);
+  EXPECT_EQ(d.imports[0].name, "b.C");
+  EXPECT_EQ(d.imports[0].line, 5u);
+  EXPECT_TRUE(d.imports[0].isStatic);
+  EXPECT_EQ(d.imports[1].name, "class");
+  EXPECT_EQ(Describe(d), std::vector<std::string>{"8 A class - member - - -"});
+  EXPECT_EQ(Read("package p.non-sealed interface;").package, "p.interface");
+  EXPECT_EQ(Describe(Read("class non-sealed static {}\nnon-sealed class B extends A {}")),
+            std::vector<std::string>{"2 B class - member - A -"});
+}
+
 TEST(DeclarationsTest, PackageAndImportsAsWritten) {
   const Declarations d = Read(
       "/* header */ @Deprecated package a.b /* x */ . c;\n"

@@ -385,6 +385,75 @@ TEST_F(E2eTest, SitePageTellsTheEncodingRead) {
   }
 }
 
+// Bidirectional controls in a source read as UTF-8 (a site page's, or a
+// classic page's that declares UTF-8) reach the page as their code points,
+// never as themselves, and the heading says the source holds them. Read
+// as a single-byte charset they are no controls; a classic page declaring
+// nothing or another charset keeps every byte.
+TEST_F(E2eTest, PagesShowBidirectionalControlsAndSaySo) {
+  const std::string block(64 << 10, 'x');  // the pre-pass reads blocks of this size
+  const std::string rlo = "\xE2\x80\xAE", lri = "\xE2\x81\xA6";
+  const std::string shown = "\xE2\x9F\xA8U+202E\xE2\x9F\xA9";
+  const std::string comment = "/*" + rlo + " } " + lri + "x */\n";
+  struct Case {
+    std::string name, bytes;
+    std::vector<std::string> options;
+    bool notice;
+    std::string text;  // in the page
+  };
+  const Case cases[] = {
+      {"Comment.java",
+       comment,
+       {"--format=site"},
+       true,
+       "/*" + shown + " } \xE2\x9F\xA8U+2066\xE2\x9F\xA9x */"},
+      {"None.java",
+       "// \xE2\x80\x94 \xE2\x80\xAF \xE2\x81\xA5\n",
+       {"--format=site"},
+       false,
+       "\xE2\x80\x94 \xE2\x80\xAF \xE2\x81\xA5"},  // a dash and two neighbours stay
+      {"Split.java", block.substr(2) + "\n" + rlo + "\n", {"--format=site"}, true, shown},
+      // Read as UTF-8 though a byte is not: looked through to the end.
+      {"Forced.java",
+       "// \xE9\n" + block + rlo + "\n",
+       {"--format=site", "--charset=utf-8"},
+       true,
+       shown},
+      {"Latin.java",
+       "// \xE9 " + rlo + "\n",
+       {"--format=site"},
+       false,
+       "\xC3\xA2\xE2\x82\xAC\xC2\xAE"},
+      {"Classic.java", comment, {"--charset=UTF-8"}, true, "/*" + shown},
+      {"Modern.java",
+       comment,
+       {"--charset=utf8", "--syntax=modern", "--line-numbers"},
+       true,
+       "/*" + shown},
+      {"ClassicLate.java", block + comment, {"--charset=utf-8"}, true, "/*" + shown},
+      {"Plain.java", comment, {}, false, "/*" + rlo},
+      {"Declared.java", comment, {"--charset=iso-8859-1"}, false, "/*" + rlo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = c.options;
+    args.push_back(Write(c.name, c.bytes));
+    const ChildResult r = RunJavapage(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(c.text), std::string::npos) << c.text;
+    const bool shows = c.text.find(rlo) == std::string::npos;
+    if (shows) {
+      EXPECT_EQ(r.out.find(rlo), std::string::npos);
+      EXPECT_EQ(r.out.find(lri), std::string::npos);
+    }
+    const std::size_t notice = r.out.find("This source holds bidirectional control characters");
+    EXPECT_EQ(notice != std::string::npos, c.notice);
+    if (c.notice) {
+      EXPECT_LT(notice, std::min(r.out.find("<pre"), r.out.find("<PRE>")));
+    }
+  }
+}
+
 // A pipe cannot be read twice: its bytes are held for the pre-pass, and the
 // page still has every line.
 TEST_F(E2eTest, SitePageOfAPipe) {

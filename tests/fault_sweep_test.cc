@@ -164,6 +164,20 @@ TEST_F(FaultSweep, EveryFailurePointOfAPage) {
   Sweep(args, shipped.out, 0);
 }
 
+// A page that declares UTF-8 reads its source twice: a fault in the first
+// pass (which looks for bidirectional controls) ends the run as one in the
+// second does.
+TEST_F(FaultSweep, EveryFailurePointOfAPageThatDeclaresUtf8) {
+  const std::vector<std::string> args{"--charset=utf-8", source_};
+  const ChildResult shipped =
+      RunChild(std::vector<std::string>{JAVAPAGE_BINARY, "--charset=utf-8", source_});
+  ASSERT_EQ(shipped.status, 0);
+  const Outcome clean = RunWithFault(args, "");
+  const Outcome once = RunWithFault({source_}, "");
+  EXPECT_GT(clean.counts.reads, once.counts.reads) << "the source is read once more";
+  Sweep(args, shipped.out, 0);
+}
+
 TEST_F(FaultSweep, EveryFailurePointOfTheUsageLine) {
   Sweep({}, "Usage: " JAVAPAGE_FAULTS_BINARY " sourceFile [background]\r\n", 0);
 }

@@ -212,6 +212,23 @@ const std::string LONG_SOURCE = "src/" + LONG_PACKAGE + "/" + LONG_CLASS + ".jav
 const std::string LONGEST_CLASS(246, 'Y');
 
 const Case CASES[] = {
+    {.name = "an import of a member type its type does not declare",
+     .before = {{Entry::FILE, "src/p/Outer.java", "package p; public class Outer {}\n"},
+                {Entry::FILE, "src/q/U.java", "package q; import p.Outer.Missing; class U {}\n"}},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/index.html", "site/types.html", "site/uses/p.Outer.html",
+                 "site/uses/q.U.html"},
+     .holds = {{"site/q/U.java.html", "<a href=\"../p/Outer.java.html#L1\">Outer</a>.Missing"}}},
+    {.name = "a static import from a package named as a class of the unnamed package",
+     .before = {{Entry::FILE, "src/a.java", "class a {}\n"},
+                {Entry::FILE, "src/a/RefCycleClass.java",
+                 "package a;\nimport static a.RefCycleClass.*;\n"
+                 "public class RefCycleClass { static class Inner {} Inner i; }\n"}},
+     .args = {"--out-dir=site", "src"},
+     .present = {"site/index.html", "site/types.html", "site/uses/a.html",
+                 "site/uses/a.RefCycleClass.Inner.html"},
+     .holds = {{"site/a/RefCycleClass.java.html", "a.<a href=\"#L3\">RefCycleClass</a>."}},
+     .lacks = {{"site/a/RefCycleClass.java.html", "a.java.html"}}},
     {.name = "a NUL byte in a list that is not NUL-separated",
      .before = {{Entry::FILE, "src/A.java", CLASS_A}, {Entry::FILE, "src/B.java", CLASS_A}},
      .args = {"--out-dir=site", "--files-from=-"},

@@ -47,17 +47,25 @@ TEST(SearchIndexTest, NamesOfAnyBytesAreScriptStrings) {
   }
 }
 
+// "T<i>", built a piece at a time: gcc 12 sees a false overlap in
+// `"T" + std::to_string(i)`.
+std::string TypeName(std::size_t i) {
+  std::string name = "T";
+  name += std::to_string(i);
+  return name;
+}
+
 TEST(SearchIndexTest, PartsHoldEveryEntryOnceEachWithItsAddresses) {
   std::vector<std::string> paths, names;
   for (int i = 0; i < 40; ++i) {
-    names.push_back("T" + std::to_string(i) + ".java");
+    names.push_back(TypeName(i) + ".java");
     paths.push_back("p/" + names.back() + ".html");
   }
   const std::vector<std::string_view> pagePaths(paths.begin(), paths.end());
   TypeList types;
   std::vector<IndexedPage> pages;
   for (std::uint32_t i = 0; i < paths.size(); ++i) {
-    types.AddTypes(OneType("p", "T" + std::to_string(i)), i);
+    types.AddTypes(OneType("p", TypeName(i)), i);
     pages.push_back({pagePaths[i], names[i], 1, 1});
   }
   types.Sort(pagePaths);
@@ -91,9 +99,14 @@ TEST(SearchIndexTest, PartsHoldEveryEntryOnceEachWithItsAddresses) {
     rows += Rows(cut[i]);
   }
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string name = "T" + std::to_string(i);
-    for (const std::string row :
-         {"[\"class\",\"" + name + "\",", "[\"file\",\"" + name + ".java\","}) {
+    const std::string name = TypeName(i);
+    // Built a piece at a time: gcc 12 sees a false overlap in `"..." + name`.
+    std::string typeRow = "[\"class\",\"", fileRow = "[\"file\",\"";
+    typeRow += name;
+    typeRow += "\",";
+    fileRow += name;
+    fileRow += ".java\",";
+    for (const std::string& row : {typeRow, fileRow}) {
       const std::size_t at = rows.find(row);
       EXPECT_NE(at, std::string::npos) << row;
       EXPECT_EQ(rows.find(row, at + 1), std::string::npos) << row;

@@ -35,9 +35,11 @@ fail() {
 }
 
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
-# ends its lines, one with a space in its name, a chain of folders, and one
+# ends its lines, one with a space in its name, a chain of folders, one
 # qualified name declared twice (the first by page path is the one linked),
-# and a broken package declaration.
+# broken package declarations, and imports of no type: a member its type
+# does not declare, from a package named like a class of the unnamed
+# package, and of no name.
 mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
   "$work/fixture/src/twin/z"
 printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.java"
@@ -47,6 +49,12 @@ cp -r "$fixtures/xref/." "$work/fixture/src/"
 printf 'package p;\n/* caf\xe9 */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
+mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"
+printf 'class a {}\n' >"$work/fixture/src/a.java"
+printf 'package a;\nimport static a.RefCycleClass.*;\npublic class RefCycleClass {}\n' \
+  >"$work/fixture/src/a/RefCycleClass.java"
+printf 'package missing.non-sealed interface;\nimport p.Base.Missing;\nimport ;\nclass U {}\nclass non-sealed static {}\n' \
+  >"$work/fixture/src/missing/U.java"
 # A package declaration javac refuses, taken as it stands: the tables hold it.
 mkdir -p "$work/fixture/src/zz"
 printf 'package zz..broken.;\nclass Broken {}\n' >"$work/fixture/src/zz/Broken.java"

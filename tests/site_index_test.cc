@@ -17,8 +17,8 @@ namespace javapage {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ScratchDir;
 using testing::ReadFile;
+using testing::ScratchDir;
 
 // The rows of an index's table, each "HREF NAME LINES BYTES" (counts
 // blank for a folder).
@@ -110,6 +110,11 @@ TEST(SiteIndexTest, ChainsOfSingleEntryFoldersAreOneLinkToTheirLastFolder) {
       {"a folder with a page and one subfolder is no chain",
        {{"a/A.java.html", 1, 1}, {"a/b/B.java.html", 2, 2}},
        {{"", {"a/index.html a/  "}}, {"a", {"b/index.html b/  ", "A.java.html A.java 1 1"}}}},
+      {"a chain stops after sixteen folders, where the next index goes on",
+       {{"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/T.java.html", 1, 1}},
+       {{"", {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/index.html a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/  "}},
+        {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p", {"q/r/s/t/index.html q/r/s/t/  "}},
+        {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q", {"r/s/t/index.html r/s/t/  "}}}},
       {"names that need encoding, in byte order",
        {{"x y/z/Z.java.html", 1, 1}, {"B/b.java.html", 1, 1}, {"a/a.java.html", 1, 1}},
        {{"", {"B/index.html B/  ", "a/index.html a/  ", "x%20y/z/index.html x y/z/  "}},

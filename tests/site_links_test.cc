@@ -26,7 +26,19 @@ using javapage::testing::Lines;
 using javapage::testing::RunChild;
 using javapage::testing::ScratchDir;
 
-// A link of a page's code: its text and its href.
+// A name as javac reads it: each Unicode escape (the fixture's stand for
+// ASCII letters) the character it stands for.
+std::string Unescaped(std::string text) {
+  for (std::size_t at; (at = text.find("\\u")) != std::string::npos;) {
+    std::size_t digits = at + 1;
+    while (text[digits] == 'u') ++digits;
+    const auto c = static_cast<char>(std::stoi(text.substr(digits, 4), nullptr, 16));
+    text.replace(at, digits + 4 - at, 1, c);
+  }
+  return text;
+}
+
+// A link of a page's code: its name (as javac reads it) and its href.
 struct CodeLink {
   std::string text, href;
   bool operator==(const CodeLink&) const = default;
@@ -46,8 +58,8 @@ std::map<int, std::vector<CodeLink>> CodeLinks(const std::string& page) {
          at = line.find("<a href=\"", at + 1)) {
       const std::size_t hrefEnd = line.find('"', at + 9);
       const std::size_t textEnd = line.find("</a>", hrefEnd);
-      links.push_back(
-          {line.substr(hrefEnd + 2, textEnd - hrefEnd - 2), line.substr(at + 9, hrefEnd - at - 9)});
+      links.push_back({Unescaped(line.substr(hrefEnd + 2, textEnd - hrefEnd - 2)),
+                       line.substr(at + 9, hrefEnd - at - 9)});
     }
   }
   return out;

@@ -68,5 +68,41 @@ TEST(SiteTextTest, BytesOfNoCharacterInUtf8BecomeReplacements) {
   }
 }
 
+// The nine bidirectional controls become their code points; their
+// neighbours stay. In a single-byte charset the bytes are no controls.
+TEST(SiteTextTest, BidirectionalControlsAreShownNotApplied) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\xE2\x80\xAA", "U+202A"}, {"\xE2\x80\xAB", "U+202B"}, {"\xE2\x80\xAC", "U+202C"},
+      {"\xE2\x80\xAD", "U+202D"}, {"\xE2\x80\xAE", "U+202E"}, {"\xE2\x81\xA6", "U+2066"},
+      {"\xE2\x81\xA7", "U+2067"}, {"\xE2\x81\xA8", "U+2068"}, {"\xE2\x81\xA9", "U+2069"},
+  };
+  for (const auto& [control, code] : cases) {
+    const std::string line = std::string(20, 'x') + control + "y";
+    OutBuffer out;
+    AppendSiteText(line, SourceCharset::UTF8, out);
+    EXPECT_EQ(out.view(), std::string(20, 'x') + "\xE2\x9F\xA8" + code + "\xE2\x9F\xA9y") << code;
+    EXPECT_TRUE(NeedsSiteText(line, SourceCharset::UTF8)) << code;
+    BidiCheck whole, pieces;
+    whole.Feed(line);
+    for (const char c : line) pieces.Feed({&c, 1});
+    EXPECT_TRUE(whole.found()) << code;
+    EXPECT_TRUE(pieces.found()) << code;
+  }
+  for (const std::string kept : {"\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\xA5", "\xE2\x81\xAA",
+                                 "\xE2\x80\x94", "\xE2\x80"}) {
+    OutBuffer out;
+    AppendSiteText(kept + "\xE2\x82\xAC", SourceCharset::UTF8, out);
+    if (kept.size() == 3) {
+      EXPECT_EQ(out.view(), kept + "\xE2\x82\xAC");
+    }
+    BidiCheck check;
+    for (const char c : kept + "\xE2\x80") check.Feed({&c, 1});
+    EXPECT_FALSE(check.found());
+  }
+  OutBuffer latin;
+  AppendSiteText("\xE2\x80\xAE", SourceCharset::WINDOWS_1252, latin);
+  EXPECT_EQ(latin.view(), "\xC3\xA2\xE2\x82\xAC\xC2\xAE");
+}
+
 }  // namespace
 }  // namespace javapage

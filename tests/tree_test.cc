@@ -912,6 +912,49 @@ TEST_F(Tree, APathOfThousandsOfFoldersIsPublished) {
   EXPECT_TRUE(fs::exists(dir / "o" / (deep.substr(4) + "/A.java.html")));
 }
 
+// However deep the tree, each index and page is the size of what it shows
+// (its path, once in the title and once in the heading; its rows) and of
+// its links up (3 bytes a folder for each), plus a constant: the heading
+// links only the folders nearest the file and a chain of folders stops
+// after a few. Every link of a heading still leads to an index written.
+TEST_F(Tree, EachFileOfADeepTreeIsTheSizeOfWhatItShows) {
+  std::string deep = "src";
+  for (int i = 0; i < 80; ++i) deep += "/f" + std::to_string(i % 10);
+  const std::string middle = deep.substr(0, deep.size() / 2);
+  ASSERT_EQ(RunChild({"sh", "-c",
+                      "mkdir -p " + deep + " && echo 'class A {}' >" + deep +
+                          "/A.java && echo 'class B {}' >" + middle + "/B.java"},
+                     {.workDir = dir})
+                .status,
+            0);
+  const ChildResult r = Run({"--out-dir=o", "src"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::size_t checked = 0;
+  for (const auto& [path, bytes] : Files(dir / "o")) {
+    if (!path.ends_with(".html") || path.starts_with("uses/") || path == "types.html") continue;
+    const std::size_t depth = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+    // Links up: the stylesheet, script, top, types, the top's crumb and the
+    // search box's way to the top.
+    EXPECT_LE(bytes.size(), 2048 + 2 * path.size() + 6 * 3 * depth) << path;
+    // Each link resolves to a file of the tree.
+    const fs::path from = (dir / "o" / path).parent_path();
+    for (std::size_t at = bytes.find("href=\""); at != std::string::npos;
+         at = bytes.find("href=\"", at + 1)) {
+      const std::string href = bytes.substr(at + 6, bytes.find('"', at + 6) - at - 6);
+      if (href.find('#') != std::string::npos) continue;
+      EXPECT_TRUE(fs::exists(from / href)) << path << " links to " << href;
+    }
+    ++checked;
+  }
+  EXPECT_GT(checked, 80u);
+  // The deepest page's heading: the top and the nearest folders link.
+  const std::string page = ReadFile(dir / "o" / (deep.substr(4) + "/A.java.html"));
+  const std::string heading =
+      page.substr(page.find("<h1>"), page.find("</h1>") - page.find("<h1>"));
+  EXPECT_EQ(std::count(heading.begin(), heading.end(), '<'), 1 + 2 * (1 + 16));
+  EXPECT_NE(heading.find("<a href=\"index.html\">f9</a> / A.java"), std::string::npos);
+}
+
 // The text of the file at `path`, empty when there is none.
 // Trees an earlier run wrote, then changed: a page edited by hand, a run
 // over part of the tree, runs that fail. Each case: the state before (with

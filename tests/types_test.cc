@@ -203,7 +203,8 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
     const std::size_t number = std::stoul(row.substr(row.find("#L") + 2));
     const std::string text = ReadFile(scratch.path() / "site" / page);
     const std::string id = " id=L" + std::to_string(number);
-    EXPECT_TRUE(text.find(id + ' ') != std::string::npos || text.find(id + '>') != std::string::npos)
+    EXPECT_TRUE(text.find(id + ' ') != std::string::npos ||
+                text.find(id + '>') != std::string::npos)
         << row;
     const std::string sourcePath = page.substr(0, page.size() - 5);
     for (const Source& source : SOURCES) {
@@ -217,6 +218,46 @@ TEST_F(TypesPage, ListsTopLevelAndMemberTypesByNameThenQualifiedNameThenPath) {
       }
     }
   }
+}
+
+// A row names at most four enclosing types, the innermost: a type nested
+// thousands deep still takes a row of its own size.
+TEST_F(TypesPage, ADeeplyNestedTypeNamesItsInnermostEnclosingTypes) {
+  scratch.Write(
+      "src/n/N.java",
+      "package n;\nclass A { class B { class C { class D { class E { class F {} } } } } }\n");
+  const ChildResult r = Publish();
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::vector<std::string> nested;
+  for (const std::string& row : Rows())
+    if (row.starts_with("n/")) nested.push_back(row);
+  const std::vector<std::string> expected = {
+      "n/N.java.html#L2 A class, n",
+      "n/N.java.html#L2 B class in A, n",
+      "n/N.java.html#L2 C class in A.B, n",
+      "n/N.java.html#L2 D class in A.B.C, n",
+      "n/N.java.html#L2 E class in A.B.C.D, n",
+      "n/N.java.html#L2 F class in \u2026B.C.D.E, n",
+  };
+  EXPECT_EQ(nested, expected);
+  // Its uses page names it so too.
+  const ChildResult linked = RunChild({JAVAPAGE_BINARY, "--out-dir=linked", "src"},
+                                      {.workDir = scratch.path().string(), .dropPrivileges = true});
+  ASSERT_EQ(linked.status, 0) << linked.err;
+  for (const auto& [file, title] :
+       {std::pair<std::string, std::string>{"n.A.B.C.D.E", "n.A.B.C.D.E"},
+        {"n.A.B.C.D.E.F", "n.\u2026B.C.D.E.F"}}) {
+    const std::string page = ReadFile(scratch.path() / "linked" / "uses" / (file + ".html"));
+    EXPECT_NE(page.find("<title>Uses of " + title + " \u2014 src</title>"), std::string::npos)
+        << file;
+  }
+  // The record holds what the list shows, and a run again reads it back.
+  const std::string record = ReadFile(scratch.path() / "linked" / ".javapage" / "manifest");
+  EXPECT_NE(record.find("\tclass\tn\t\u2026B.C.D.E\tF\n"), std::string::npos);
+  EXPECT_EQ(record.find("A.B.C.D.E\tF"), std::string::npos);
+  const ChildResult again = RunChild({JAVAPAGE_BINARY, "--out-dir=linked", "src"},
+                                     {.workDir = scratch.path().string(), .dropPrivileges = true});
+  EXPECT_EQ(again.status, 0) << again.err;
 }
 
 TEST_F(TypesPage, SourcesReadAsTheCharsetSays) {

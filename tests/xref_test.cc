@@ -156,5 +156,64 @@ TEST(Links, CyclesAndBrokenSources) {
   EXPECT_EQ(tree.Targets(links, 5), (std::vector<std::string>{"G:c/C.java:7", "G:c/C.java:7"}));
 }
 
+// Supertypes that meet again and again (each of three interfaces extends
+// the other two, and so do three local classes): a name no type has, whose
+// bit is in the filter (Ixxxr, like Inner; a type of another package, so
+// that it is looked up), is looked up in a time linear in the types, where
+// each way round was once walked to the depth limit.
+TEST(Links, SupertypesThatMeetAgain) {
+  Tree tree({{"c/C.java", Lines("package c;\n"
+                                "interface I extends J, K { class Inner {} }\n"
+                                "interface J extends K, I {}\n"
+                                "interface K extends I, J {}\n"
+                                "class U implements K { Ixxxr a; Inner b; }\n"
+                                "class V { void m() {\n"
+                                "  class L extends M, N { class Inner {} }\n"
+                                "  class M extends N, L {}\n"
+                                "  class N extends L, M { Ixxxr a; Inner b; }\n"
+                                "} }")},
+             {"d/Ixxxr.java", Lines("package d;\nclass Ixxxr {}")}});
+  const std::vector<Link> links = tree.Resolve(0);
+  EXPECT_EQ(tree.Targets(links, 5), (std::vector<std::string>{"K:c/C.java:4", "Inner:c/C.java:2"}));
+  EXPECT_EQ(tree.Targets(links, 9),
+            (std::vector<std::string>{"L:c/C.java:7", "M:c/C.java:8", "Inner:c/C.java:7"}));
+}
+
+// Imports javac rejects: a member type its type does not declare, one it
+// only inherits (an import needs the canonical name), and a class of the
+// unnamed package named like the package of the importing source. Such a
+// name links to nothing, and the rest of the table stands.
+TEST(Links, ImportsOfNoCanonicalName) {
+  Tree tree(
+      {{"a.java", Lines("class a {}")},
+       {"a/R.java", Lines("package a;\n"
+                          "import static a.R.*;\n"
+                          "public class R { static class Inner {} }\n"
+                          "class Uses { Inner i; a.R r; }")},
+       {"p/Outer.java", Lines("package p;\npublic class Outer { public static class In {} }")},
+       {"p/Sub.java", Lines("package p;\npublic class Sub extends Outer {}")},
+       {"q/U.java", Lines("package q;\n"
+                          "import p.Outer.Missing;\n"
+                          "import p.Sub.In;\n"
+                          "class U extends In { Missing m; In i; p.Sub.In qualified; }")}});
+  struct Case {
+    std::uint32_t source, line;
+    std::vector<std::string> targets;
+  };
+  const Case cases[] = {
+      {1, 2, {"R:a/R.java:3"}},
+      {1, 4, {"Inner:a/R.java:3", "R:a/R.java:3"}},
+      {4, 2, {"Outer:p/Outer.java:2"}},
+      {4, 3, {"Sub:p/Sub.java:2"}},
+      {4, 4, {"Sub:p/Sub.java:2", "In:p/Outer.java:2"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tree.Targets(tree.Resolve(c.source), c.line), c.targets)
+        << tree.Sources()[c.source].path << ":" << c.line;
+  }
+  // In is not in scope of U: its import names nothing.
+  EXPECT_TRUE(tree.Table().Supertypes(tree.Table().FirstType(4)).empty());
+}
+
 }  // namespace
 }  // namespace javapage

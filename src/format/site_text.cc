@@ -1,7 +1,9 @@
 #include "format/site_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,13 +19,14 @@ constexpr bool IsForbiddenControl(unsigned char c) {
   return (c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || c == 0x7F;
 }
 
-/// What a byte does to the check: 1 forbidden control, 2 0xC2 (a C1
-/// control's lead byte in UTF-8), 4 any byte 0x80 and above.
+/// What a byte does to the check: 1 forbidden control, 2 0xC2 or 0xE2 (the
+/// lead byte in UTF-8 of a C1 control or of a bidirectional control), 4 any
+/// byte 0x80 and above.
 constexpr std::array<std::uint8_t, 256> MakeMarks() {
   std::array<std::uint8_t, 256> marks{};
   for (int c = 0; c < 256; ++c) {
     if (IsForbiddenControl(static_cast<unsigned char>(c))) marks[c] |= 1;
-    if (c == 0xC2) marks[c] |= 2;
+    if (c == 0xC2 || c == 0xE2) marks[c] |= 2;
     if (c >= 0x80) marks[c] |= 4;
   }
   return marks;
@@ -94,6 +97,48 @@ std::size_t SequenceSize(const unsigned char* p, std::size_t i, std::size_t n) {
 
 }  // namespace
 
+bool IsBidiControl(std::string_view bytes) {
+  if (bytes.size() != 3 || Byte(bytes[0]) != 0xE2) return false;
+  const unsigned char second = Byte(bytes[1]), third = Byte(bytes[2]);
+  return (second == 0x80 && third >= 0xAA && third <= 0xAE) ||
+         (second == 0x81 && third >= 0xA6 && third <= 0xA9);
+}
+
+void AppendBidiPicture(std::string_view control, OutBuffer& out) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  const char32_t code = (char32_t{Byte(control[0])} & 0x0F) << 12 |
+                        (char32_t{Byte(control[1])} & 0x3F) << 6 | (Byte(control[2]) & 0x3F);
+  char picture[] = "\xE2\x9F\xA8U+0000\xE2\x9F\xA9";  // U+27E8 ... U+27E9
+  for (int k = 0; k < 4; ++k) picture[5 + 3 - k] = HEX[code >> (4 * k) & 0xF];
+  out.Append(std::string_view(picture, sizeof picture - 1));
+}
+
+void BidiCheck::Feed(std::string_view bytes) {
+  if (found_ || bytes.empty()) return;
+  // The two bytes kept from the pieces before, and this one's first two.
+  if (kept_ > 0) {
+    std::string joined(tail_, kept_);
+    joined.append(bytes.substr(0, 2));
+    for (std::size_t i = 0; i + 3 <= joined.size() && i < static_cast<std::size_t>(kept_); ++i)
+      found_ |= IsBidiControl(std::string_view(joined).substr(i, 3));
+  }
+  for (const char* at = bytes.data(); !found_;) {
+    const std::size_t left = static_cast<std::size_t>(bytes.data() + bytes.size() - at);
+    const void* lead = std::memchr(at, 0xE2, left);
+    if (lead == nullptr) break;
+    at = static_cast<const char*>(lead);
+    const std::size_t rest = static_cast<std::size_t>(bytes.data() + bytes.size() - at);
+    if (rest < 3) break;
+    found_ = IsBidiControl(std::string_view(at, 3));
+    ++at;
+  }
+  // Keep the last two bytes (with those before when this piece is short).
+  std::string tail(tail_, kept_);
+  tail.append(bytes);
+  kept_ = static_cast<int>(std::min<std::size_t>(2, tail.size()));
+  std::memcpy(tail_, tail.data() + tail.size() - kept_, kept_);
+}
+
 void Utf8Check::Feed(std::string_view bytes) {
   const char* at = bytes.data();
   const char* const end = at + bytes.size();
@@ -146,9 +191,11 @@ bool NeedsSiteText(std::string_view markup, SourceCharset charset) {
     allowed = _mm_or_si128(allowed, _mm_cmpeq_epi8(x, _mm_set1_epi8('\f')));
     allowed = _mm_or_si128(allowed, _mm_cmpeq_epi8(x, _mm_set1_epi8('\r')));
     bad = _mm_or_si128(_mm_andnot_si128(allowed, bad), _mm_cmpeq_epi8(x, _mm_set1_epi8(0x7F)));
-    const __m128i high = charset == SourceCharset::UTF8
-                             ? _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2)))
-                             : x;  // its high bit is its mark
+    const __m128i high =
+        charset == SourceCharset::UTF8
+            ? _mm_or_si128(_mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xC2))),
+                           _mm_cmpeq_epi8(x, _mm_set1_epi8(static_cast<char>(0xE2))))
+            : x;  // its high bit is its mark
     if (_mm_movemask_epi8(_mm_or_si128(bad, high)) != 0) return true;
     anyHigh |= _mm_movemask_epi8(x) != 0;
   }
@@ -182,12 +229,17 @@ void AppendSiteText(std::string_view markup, SourceCharset charset, OutBuffer& o
       // character becomes U+FFFD; any other character stays.
       const std::size_t size =
           SequenceSize(reinterpret_cast<const unsigned char*>(markup.data()), i, n);
-      if (size != 0 && !(c == 0xC2 && Byte(markup[i + 1]) <= 0x9F)) {
+      const bool bidi = size == 3 && IsBidiControl(markup.substr(i, 3));
+      if (size != 0 && !bidi && !(c == 0xC2 && Byte(markup[i + 1]) <= 0x9F)) {
         i += size;
         continue;
       }
       out.Append(markup.substr(done, i - done));
-      AppendCodePoint(out, REPLACEMENT);
+      if (bidi) {
+        AppendBidiPicture(markup.substr(i, 3), out);
+      } else {
+        AppendCodePoint(out, REPLACEMENT);
+      }
       i += size == 0 ? 1 : size;
       done = i;
     } else {

@@ -44,16 +44,41 @@ class Utf8Check {
   unsigned char high_ = 0xBF;
 };
 
+/// True when `bytes` is the UTF-8 form of a bidirectional control
+/// (U+202A to U+202E, U+2066 to U+2069), which would reorder the text that
+/// follows it as a browser shows it.
+bool IsBidiControl(std::string_view bytes);
+
+/// Appends the visible stand-in of the bidirectional control `control` (its
+/// 3 bytes): its code point between angle brackets, `⟨U+202E⟩`, which
+/// reorders nothing.
+void AppendBidiPicture(std::string_view control, OutBuffer& out);
+
+/// Tells whether a stream of bytes, given in pieces cut anywhere, holds the
+/// UTF-8 form of a bidirectional control (see IsBidiControl), whatever else
+/// it holds.
+class BidiCheck {
+ public:
+  void Feed(std::string_view bytes);
+  bool found() const { return found_; }
+
+ private:
+  bool found_ = false;
+  char tail_[2] = {};  // the last bytes fed, which a control may start in
+  int kept_ = 0;
+};
+
 /// True when `text` (a source line, or its markup: the markup adds only
-/// ASCII that needs nothing) holds a byte that AppendSiteText would change: a
-/// control byte HTML forbids (C0 but tab, LF, form feed and CR; DEL), a C1
-/// control's UTF-8 form (0xC2 0x80 to 0x9F) in a UTF-8 source, or any byte
+/// ASCII that needs nothing) holds a byte that AppendSiteText may change: a
+/// control byte HTML forbids (C0 but tab, LF, form feed and CR; DEL), in a
+/// UTF-8 source the lead byte 0xC2 or 0xE2 (of a C1 or bidirectional control), or any byte
 /// 0x80 and above in the two single-byte charsets. Sixteen bytes at a time.
 bool NeedsSiteText(std::string_view text, SourceCharset charset);
 
 /// Appends `markup` (a line's markup, whose tags and entities are ASCII)
 /// as valid UTF-8 text: each forbidden control byte as its control picture
-/// (U+2400 + byte, U+2421 for DEL); a C1 control as U+FFFD; in windows-1252
+/// (U+2400 + byte, U+2421 for DEL); a C1 control as U+FFFD; in UTF-8, a
+/// bidirectional control as AppendBidiPicture shows it; in windows-1252
 /// and iso-8859-1, each byte 0x80 and above as its character: 0xA0 to 0xFF
 /// as U+00A0 to U+00FF, 0x80 to 0x9F by the WHATWG windows-1252 table for
 /// both (as browsers read either label), its five undefined bytes (0x81,

@@ -73,6 +73,12 @@ DeclarationReader::Frame DeclarationReader::Top() const {
 }
 
 void DeclarationReader::Add(Token kind, std::string_view text) {
+  if (kind != Token::COMMENT && text.find('\\') != std::string_view::npos) [[unlikely]] {
+    // Written with a Unicode escape: the token javac reads.
+    escaped_.clear();
+    TranslateEscapes(text, escaped_);
+    text = escaped_;
+  }
   switch (kind) {
     case Token::COMMENT:
       return;
@@ -117,14 +123,26 @@ void DeclarationReader::Word(std::string_view word) {
   const bool at = afterAt_;
   afterDot_ = afterAt_ = false;
 
+  // `non-sealed`, the one word that is no name nor part of one: a modifier,
+  // taken as none where it stands for a name (no compiler takes it there).
+  if (word.find('-') != std::string_view::npos) {
+    awaitingName_ = false;
+    recordStage_ = 0;
+    return;
+  }
   if (statement_ != Statement::NONE) {
-    if (statement_ == Statement::IMPORT && word == "static" && out_->imports.back().name.empty()) {
-      out_->imports.back().isStatic = true;
-    } else {
-      std::string& name =
-          statement_ == Statement::PACKAGE ? out_->package : out_->imports.back().name;
-      name += word;
+    if (statement_ == Statement::IMPORT) {
+      if (word == "static") {
+        importStatic_ = true;
+        return;
+      }
+      // An import is recorded with its first name: `import ;` names nothing.
+      out_->imports.push_back(ImportDeclaration{{}, importLine_, importStatic_, false});
+      statement_ = Statement::IMPORT_NAME;
     }
+    std::string& name =
+        statement_ == Statement::PACKAGE ? out_->package : out_->imports.back().name;
+    name += word;
     return;
   }
   if (awaitingName_) {
@@ -169,7 +187,8 @@ void DeclarationReader::Word(std::string_view word) {
     out_->package.clear();
   } else if (frames_.empty() && word == "import") {
     statement_ = Statement::IMPORT;
-    out_->imports.push_back(ImportDeclaration{{}, line_, false, false});
+    importStatic_ = false;
+    importLine_ = line_;
   }
 }
 
@@ -183,12 +202,16 @@ void DeclarationReader::Punctuation(char c) {
   afterAt_ = c == '@';
 
   if (statement_ != Statement::NONE) {
-    std::string& name =
-        statement_ == Statement::PACKAGE ? out_->package : out_->imports.back().name;
     if (c == ';') {
       statement_ = Statement::NONE;
-    } else if (c == '*' && statement_ == Statement::IMPORT) {
-      out_->imports.back().onDemand = true;
+      return;
+    }
+    if (statement_ == Statement::IMPORT) return;  // no name yet
+    std::string& name =
+        statement_ == Statement::PACKAGE ? out_->package : out_->imports.back().name;
+    if (c == '*') {
+      // `package a.*;` (no compiler takes it) names the package a.
+      if (statement_ == Statement::IMPORT_NAME) out_->imports.back().onDemand = true;
       if (!name.empty() && name.back() == '.') name.pop_back();
     } else if (c == '.') {
       name += '.';

@@ -88,7 +88,8 @@ class DeclarationReader final : private TokenSink {
 
  private:
   enum class Clause : std::uint8_t { NONE, TYPE_PARAMETERS, EXTENDS, PERMITS };
-  enum class Statement : std::uint8_t { NONE, PACKAGE, IMPORT };
+  // IMPORT until the import's first name, then IMPORT_NAME.
+  enum class Statement : std::uint8_t { NONE, PACKAGE, IMPORT, IMPORT_NAME };
   struct Frame {
     std::int32_t type;  ///< the innermost declared type, or NONE
     bool local;         ///< a block is open here or around it
@@ -115,6 +116,8 @@ class DeclarationReader final : private TokenSink {
   bool sawPrivate_ = false;
   bool sawProtected_ = false;
   Statement statement_ = Statement::NONE;
+  bool importStatic_ = false;     // of the import being read
+  std::uint32_t importLine_ = 0;  // of its `import` word
 
   bool awaitingName_ = false;  // a type keyword was read, its name comes next
   TypeKind awaitingKind_ = TypeKind::CLASS;
@@ -128,6 +131,7 @@ class DeclarationReader final : private TokenSink {
   int angleDepth_ = 0;
   bool expectParameter_ = false;  // a type parameter's name comes next
   std::string supertype_;         // the supertype being read
+  std::string escaped_;           // a token written with a Unicode escape, translated
 };
 
 }  // namespace javapage

@@ -65,26 +65,14 @@ bool HasUnicodeEscape(std::string_view line) {
   return false;
 }
 
-void ScanTokensModern(ModernScanState& state, std::string_view line, TokenSink& sink) {
-  if (!HasUnicodeEscape(line)) {
-    LineScan<false, TokenOutput>(state, line, nullptr, &sink).Run();
-    return;
-  }
-  // The line as javac reads it: each escape translated (a line terminator
-  // as CR, which ends a comment or literal here as a line end does; a code
-  // unit from 0x80 as its UTF-8 form, an identifier's byte to the scan),
-  // each translated byte knowing the source byte it came from. A
-  // translated backslash starts no escape of its own.
-  std::string translated;
-  std::vector<std::size_t> from;
-  translated.reserve(line.size());
-  from.reserve(line.size() + 1);
+void TranslateEscapes(std::string_view line, std::string& out, std::vector<std::size_t>* from) {
   for (std::size_t i = 0; i < line.size();) {
     unsigned value = 0;
     const std::size_t end = line[i] == '\\' ? EscapeEnd(line, i, value) : 0;
     if (end == 0) {
-      translated += line[i];
-      from.push_back(i++);
+      out += line[i];
+      if (from != nullptr) from->push_back(i);
+      ++i;
       continue;
     }
     char bytes[3];
@@ -103,12 +91,24 @@ void ScanTokensModern(ModernScanState& state, std::string_view line, TokenSink& 
       bytes[2] = static_cast<char>(0x80 | (value & 0x3F));
       size = 3;
     }
-    for (std::size_t k = 0; k < size; ++k) {
-      translated += bytes[k];
-      from.push_back(i);
-    }
+    out.append(bytes, size);
+    if (from != nullptr) from->insert(from->end(), size, i);
     i = end;
   }
+}
+
+void ScanTokensModern(ModernScanState& state, std::string_view line, TokenSink& sink) {
+  if (!HasUnicodeEscape(line)) {
+    LineScan<false, TokenOutput>(state, line, nullptr, &sink).Run();
+    return;
+  }
+  // The line as javac reads it, each translated byte knowing the source
+  // byte it came from.
+  std::string translated;
+  std::vector<std::size_t> from;
+  translated.reserve(line.size());
+  from.reserve(line.size() + 1);
+  TranslateEscapes(line, translated, &from);
   from.push_back(line.size());
   SourceRanges ranges(line, from, sink);
   LineScan<false, TokenOutput>(state, translated, nullptr, &ranges).Run();

@@ -2,7 +2,9 @@
 // with no markup, for passes that read a source's structure.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "format/token.h"
 #include "highlight/modern_scanner.h"
@@ -28,6 +30,16 @@ void ScanTokensModern(ModernScanState& state, std::string_view line, TokenSink& 
 /// first (`'\u005c''` is one character literal, `\u000A` ends a `//`
 /// comment), each token then written as the source bytes it came from.
 bool HasUnicodeEscape(std::string_view line);
+
+/// Appends `line` to `out` as javac reads it: each Unicode escape translated
+/// (a line terminator as CR, which ends a comment or literal as a line end
+/// does; a code unit from 0x80 as its UTF-8 form, an identifier's byte to the
+/// scan); a translated backslash starts no escape of its own. With `from`,
+/// appends for each byte appended the offset in `line` it came from. A
+/// token's source bytes, as ScanTokensModern hands them on, translate to
+/// the token that was read.
+void TranslateEscapes(std::string_view line, std::string& out,
+                      std::vector<std::size_t>* from = nullptr);
 
 /// False when `line` holds no backslash, and so no Unicode escape: an
 /// inline check sixteen bytes at a time, for the lines that keep the fast

@@ -8,20 +8,47 @@
 #include "format/site.h"
 #include "highlight/classic_scanner.h"
 #include "highlight/modern_scanner.h"
+#include "util/ascii.h"
 
 namespace javapage {
 namespace {
 
-// The line loop for one set of scanning rules.
+// Rewrites the bidirectional controls of `out` from `from` on as their
+// code points; `scratch` holds the text meanwhile.
+void ShowBidiControls(OutBuffer& out, std::size_t from, OutBuffer& scratch) {
+  const std::string_view text = out.view().substr(from);
+  std::size_t at = text.find('\xE2');
+  while (at != text.npos && !IsBidiControl(text.substr(at, 3))) at = text.find('\xE2', at + 1);
+  if (at == text.npos) return;
+  scratch.clear();
+  scratch.Append(text);
+  out.Commit(out.view().data() + from);
+  const std::string_view copy = scratch.view();
+  std::size_t done = 0;
+  for (; at != copy.npos; at = copy.find('\xE2', at + 1)) {
+    if (!IsBidiControl(copy.substr(at, 3))) continue;
+    out.Append(copy.substr(done, at - done));
+    AppendBidiPicture(copy.substr(at, 3), out);
+    done = at + 3;
+  }
+  out.Append(copy.substr(done));
+}
+
+// The line loop for one set of scanning rules; with `showBidi`, each
+// line's bidirectional controls as their code points.
 template <typename ScanFn>
-std::uint64_t WriteLines(TextReader& reader, LineSink& out, bool lineNumbers, ScanFn scan) {
+std::uint64_t WriteLines(TextReader& reader, LineSink& out, bool lineNumbers, bool showBidi,
+                         ScanFn scan) {
   std::uint64_t count = 0;
   std::string_view line;
+  OutBuffer scratch;
   while (reader.NextLine(line)) {
     OutBuffer& outLine = out.LineBuffer();
     ++count;
     if (lineNumbers) AppendLineNumber(outLine, count);
+    const std::size_t textStart = outLine.size();
     scan(line, outLine);
+    if (showBidi && line.find('\xE2') != line.npos) ShowBidiControls(outLine, textStart, scratch);
     out.WriteLineBuffer();
   }
   return count;
@@ -89,6 +116,10 @@ constexpr std::array<char, 200> DIGIT_PAIRS = [] {
 
 }  // namespace
 
+bool DeclaresUtf8(std::string_view charset) {
+  return EqualIgnoringAsciiCase(charset, "utf-8") || EqualIgnoringAsciiCase(charset, "utf8");
+}
+
 void WriteHtmlHead(LineSink& out, std::string_view title, std::string_view charset) {
   out.WriteLine("<HTML>");
   out.WriteLine("<HEAD>");
@@ -109,10 +140,11 @@ void WriteBodyStart(LineSink& out, std::string_view background) {
 }
 
 void WritePageHead(LineSink& out, std::string_view title, std::string_view background,
-                   std::string_view charset) {
+                   std::string_view charset, bool bidiNotice) {
   WriteHtmlHead(out, title, charset);
   WriteBodyStart(out, background);
   out.WriteLine("<CENTER><H1>" + EscapeMarkup(title) + "</H1></CENTER>");
+  if (bidiNotice) out.WriteLine(CLASSIC_BIDI_NOTICE);
   out.WriteLine("<SCRIPT LANGUAGE=\"JavaScript\">");
   out.WriteLine("<!--  Hide script contents from old browsers");
   out.WriteLine("document.write(\"Modified: \" + document.lastModified)");
@@ -193,17 +225,19 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
       fonts.AppendCloses<SiteFormat>(outLine);
     });
   }
+  const bool showBidi = DeclaresUtf8(options.charset);
   if (options.syntax == Syntax::MODERN) {
     ModernScanState state;
-    return WriteLines(reader, out, options.lineNumbers,
+    return WriteLines(reader, out, options.lineNumbers, showBidi,
                       ModernScan<ClassicFormat>(state, firstLine));
   }
   ScanState state;
   if (!options.lineNumbers) {
-    return WriteLines(reader, out, false, [&](std::string_view line, OutBuffer& outLine) {
+    return WriteLines(reader, out, false, showBidi, [&](std::string_view line, OutBuffer& outLine) {
       ScanLine(state, line, keywords, outLine);
     });
   }
+  OutBuffer scratch;
   // Numbered classic lines: no font left open runs into a line's number.
   std::uint64_t count = 0;
   std::string_view line;
@@ -217,6 +251,7 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
     const std::size_t textStart = outLine.size();
     ScanLine(state, line, keywords, outLine);
     FollowLine<ClassicFormat>(fonts, state, outLine.view().substr(textStart));
+    if (showBidi && line.find('\xE2') != line.npos) ShowBidiControls(outLine, textStart, scratch);
     out.WriteLineBuffer();
   }
   return count;
@@ -225,7 +260,7 @@ std::uint64_t WritePageLines(TextReader& reader, LineSink& out, const PageOption
 std::uint64_t WritePage(TextReader& reader, LineSink& out, std::string_view title,
                         std::string_view background, const PageOptions& options,
                         const KeywordTable& keywords, SourceCharset charset) {
-  WritePageHead(out, title, background, options.charset);
+  WritePageHead(out, title, background, options.charset, options.bidiControls);
   const std::uint64_t lines = WritePageLines(reader, out, options, keywords, charset);
   WritePageFoot(out);
   return lines;

@@ -28,7 +28,22 @@ struct PageOptions {
   /// Site format: how every source is read; none: each source as UTF-8
   /// when it is valid UTF-8, else as windows-1252.
   std::optional<SourceCharset> sourceCharset;
+  /// Classic format declaring UTF-8: the source holds bidirectional
+  /// controls, and the head says so.
+  bool bidiControls = false;
 };
+
+/// True when `charset`, as --charset gave it to the classic format, names
+/// UTF-8: such a page shows bidirectional controls as their code points
+/// (see AppendBidiPicture), never as themselves.
+bool DeclaresUtf8(std::string_view charset);
+
+/// The line the classic head adds after its heading when the source holds
+/// bidirectional controls.
+inline constexpr std::string_view CLASSIC_BIDI_NOTICE =
+    "<P><STRONG>This source holds bidirectional control characters, which can make code look "
+    "other than it reads to the compiler; each is shown as its code point, "
+    "\xE2\x9F\xA8U+202E\xE2\x9F\xA9, and not applied.</STRONG></P>";
 
 /// Writes "<HTML>", "<HEAD>", the META line of `charset` when it is not
 /// empty, the title (escaped) and "</HEAD>": the start shared by pages and
@@ -41,9 +56,10 @@ void WriteBodyStart(LineSink& out, std::string_view background);
 
 /// Writes the opening lines: title, heading, the "Modified: " script, the
 /// rule and the opening of the preformatted block. An empty `background`
-/// gives `<BODY >`; an empty `charset` adds no META line.
+/// gives `<BODY >`; an empty `charset` adds no META line; `bidiNotice` adds
+/// CLASSIC_BIDI_NOTICE after the heading.
 void WritePageHead(LineSink& out, std::string_view title, std::string_view background,
-                   std::string_view charset = {});
+                   std::string_view charset = {}, bool bidiNotice = false);
 
 /// Writes the three closing lines.
 void WritePageFoot(LineSink& out);
@@ -63,6 +79,8 @@ void AppendLineNumber(OutBuffer& out, std::uint64_t number);
 ///   tabindex=-1></a>` + code + `</span>`, every span closed within its
 ///   line whichever rules coloured it, its text made valid UTF-8 from
 ///   `charset` (see AppendSiteText).
+/// - Classic format declaring UTF-8 (`options.charset`): each bidirectional
+///   control as AppendBidiPicture shows it.
 /// Under the modern rules a UTF-8 byte-order mark that starts the source
 /// is copied as plain text and the scan starts after it.
 /// Throws ReadError and bad_alloc as TextReader does; what was written by

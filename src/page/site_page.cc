@@ -102,12 +102,20 @@ std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, st
   // is one "../" less up for each step down.
   std::string crumbs =
       "<h1><a href=\"" + std::string(up) + "index.html\">" + NameText(treeName) + "</a> / ";
+  // Only the folders nearest the file are links: the link of one k levels
+  // up costs 3 k bytes, so linking every folder of a deep path would cost
+  // the square of its depth.
+  std::size_t folders = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
   std::size_t from = 0;
   for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-       from = slash + 1, slash = path.find('/', from)) {
+       from = slash + 1, slash = path.find('/', from), --folders) {
     up.remove_prefix(std::min<std::size_t>(3, up.size()));
-    crumbs += "<a href=\"" + std::string(up) + "index.html\">" +
-              NameText(path.substr(from, slash - from)) + "</a> / ";
+    const std::string name = NameText(path.substr(from, slash - from));
+    if (folders <= CRUMB_LINKS) {
+      crumbs += "<a href=\"" + std::string(up) + "index.html\">" + name + "</a> / ";
+    } else {
+      crumbs += name + " / ";
+    }
   }
   crumbs += NameText(path.substr(from));
   crumbs += "</h1>";
@@ -131,6 +139,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
     out.WriteLine("<p><a href=\"" + up + "types.html\">Types</a></p>");
   }
+  if (place.bidiControls) out.WriteLine(BIDI_NOTICE);
   out.WriteLine("</header>");
   out.WriteLine("<main>");
   out.WriteLine("<pre class=code>");

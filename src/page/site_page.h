@@ -24,7 +24,16 @@ struct SitePlace {
   /// A tree's page: the link from its folder up to the tree's top ("../"
   /// once for each folder above it).
   std::string_view up{};
+  /// The source holds bidirectional controls: the heading says so.
+  bool bidiControls = false;
 };
+
+/// The notice beside a page's heading when its source holds bidirectional
+/// controls.
+inline constexpr std::string_view BIDI_NOTICE =
+    "<p class=notice>This source holds bidirectional control characters, which can make "
+    "code look other than it reads to the compiler; each is shown as its code point, "
+    "\xE2\x9F\xA8U+202E\xE2\x9F\xA9, and not applied.</p>";
 
 /// What the foot of a site page says about its source.
 struct SiteFacts {
@@ -56,18 +65,28 @@ void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& 
 /// The title of a tree's file: `what — TREE`, each name as NameText gives it.
 std::string SiteTitle(std::string_view what, std::string_view treeName);
 
+/// How many of a heading's folders, those nearest the file, are links.
+/// A link k folders up costs 3 k bytes of "../", so a heading's links cost
+/// at most its link to the top plus 3 x (1 + 2 + ... + 16) = 408 bytes,
+/// however deep the file.
+inline constexpr std::size_t CRUMB_LINKS = 16;
+
 /// The heading `<h1>` of a file at `path` below the tree's top ('/'-separated,
 /// its last component the file's or folder's own name; empty: the top):
-/// the tree's name, then each folder of `path` before the last component, each
-/// a link to its index.html through `up` as WriteSiteDocumentStart takes it,
-/// then the last component as text. At the top, the tree's name alone.
+/// the tree's name, a link to the top's index.html through `up` as
+/// WriteSiteDocumentStart takes it, then each folder of `path` before the
+/// last component, the CRUMB_LINKS nearest the file each a link to its
+/// index.html (those above them text), then the last component as text. At
+/// the top, the tree's name alone.
 std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up);
 
 /// Writes the page's start up to and with the line that opens the code
 /// block (`<pre class=code>`): doctype, the head (UTF-8, viewport, the
 /// generator mark `javapage X.Y.Z`, the title `PATH — TREE`, stylesheet and
 /// script), and the heading: breadcrumbs, each ancestor folder a link to
-/// its index.html, then the file's name, and beside it the list of types.
+/// its index.html, then the file's name, and beside it the list of types;
+/// then BIDI_NOTICE when the place says the source holds bidirectional
+/// controls.
 void WriteSiteHead(LineSink& out, const SitePlace& place);
 
 /// Writes the page's end after its last line: the code block's close and

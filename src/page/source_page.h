@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "highlight/keywords.h"
 #include "page/line_writer.h"
@@ -41,7 +43,9 @@ class SourcePage {
   /// (see platform::Source::Open).
   SourceFailure Open(const std::string& path, bool regularOnly = false);
 
-  /// Writes the whole page of the open source into `out`. A read error
+  /// Writes the whole page of the open source into `out`; when the page
+  /// declares UTF-8 (see DeclaresUtf8), a pass over the source first tells
+  /// whether it holds bidirectional controls, as WriteSite's does. A read error
   /// comes back as a failure, the lines before it written; running out of
   /// memory throws bad_alloc.
   SourceFailure Write(LineSink& out, std::string_view title, std::string_view background,
@@ -64,6 +68,17 @@ class SourcePage {
   // Reads from the source, `done` bytes of it read so far; where a fault
   // is injected, the read stalls until an interrupt.
   std::ptrdiff_t Read(char* buffer, std::size_t capacity, std::uint64_t done);
+
+  // Reads the source through `look` before its page is written, while
+  // `look` asks for more: a file is then read again from its start, any
+  // other source (or every one, with `hold`) held whole in `held`
+  // (`fromHeld`) and looked through at once.
+  SourceFailure LookThrough(bool hold, std::string& held, bool& fromHeld,
+                            const std::function<bool(std::string_view)>& look);
+
+  // The page's reader of the source: from `held` when `fromHeld`, else
+  // from the source; it counts the bytes read.
+  TextReader HeldOrRead(const std::string& held, bool fromHeld);
 
   platform::Source source_;
   std::string path_;

@@ -490,27 +490,30 @@ bool TreeFolder::OpenBelow(std::string_view relative, bool make) {
     rest.remove_prefix(slash == rest.npos ? rest.size() : slash + 1);
     if (!name.empty() && name != ".") names.push_back(std::move(name));
   }
+  std::size_t first = 0;  // the first of `names` still to open
 #ifdef SYS_openat2
   // An existing folder in one call, which refuses a link anywhere on the
-  // way (Linux 5.6 on); when it fails, the walk below names the component.
-  if (!make && !names.empty()) {
+  // way (Linux 5.6 on); to make one, the folder above it so. When it fails,
+  // the walk below names the component.
+  if (names.size() > (make ? 1u : 0u)) {
     open_how how{};
     how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_BENEATH;
     std::string below;
-    for (const std::string& name : names) below += name + '/';
+    for (std::size_t i = 0; i + (make ? 1 : 0) < names.size(); ++i) below += names[i] + '/';
     const int next = OpenWaiting([&] {
       return static_cast<int>(syscall(SYS_openat2, fd, below.c_str(), &how, sizeof how));
     });
     if (next >= 0) {
       CloseNotifying(fd);
-      handle_ = next;
+      fd = next;
       path_ += below;
-      return true;
+      first = names.size() - (make ? 1 : 0);
     }
   }
 #endif
-  for (const std::string& name : names) {
+  for (std::size_t i = first; i < names.size(); ++i) {
+    const std::string& name = names[i];
     path_ += name;
     made_ = make && mkdirat(fd, name.c_str(), 0777) == 0;
     int failure = made_ || !make || errno == EEXIST ? 0 : errno;

@@ -324,18 +324,33 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+// A component held open while any folder below it is: the chain from a
+// folder up to the root's first component is shared by every folder opened
+// from it, so opening a child costs one handle.
+struct TreeFolder::Held {
+  Held(HANDLE handle, std::shared_ptr<const Held> above)
+      : handle(handle), above(std::move(above)) {}
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  // Frees the chain above in a loop, not by recursion: it may be thousands
+  // of folders long and workers have small stacks.
+  ~Held() {
+    CloseHandle(handle);
+    std::shared_ptr<const Held> next = std::move(above);
+    while (next && next.use_count() == 1) {
+      std::shared_ptr<const Held> after = std::move(const_cast<Held&>(*next).above);
+      next = std::move(after);
+    }
+  }
+  HANDLE handle;
+  std::shared_ptr<const Held> above;
+};
+
 TreeFolder::~TreeFolder() { Close(); }
 
 void TreeFolder::Close() {
-  for (const std::intptr_t held : held_) CloseHandle(AsHandle(held));
-  held_.clear();
+  held_.reset();
   handle_ = system_calls::NO_HANDLE;
-}
-
-bool TreeFolder::Open(const TreeFolder& root, std::string_view relative, bool make) {
-  // By path: the root's own handles would not make it any safer here.
-  const std::string rootPath = root.root_;
-  return Open(rootPath, relative, make);
 }
 
 bool TreeFolder::Open(const std::string& root, std::string_view relative, bool make) {
@@ -356,6 +371,22 @@ bool TreeFolder::Open(const std::string& root, std::string_view relative, bool m
       return false;
     }
   }
+  return OpenBelow(relative, make);
+}
+
+bool TreeFolder::Open(const TreeFolder& from, std::string_view relative, bool make) {
+  if (&from == this) return OpenBelow(relative, make);
+  Close();
+  root_ = from.root_;
+  path_ = from.path_;
+  held_ = from.held_;
+  return OpenBelow(relative, make);
+}
+
+bool TreeFolder::OpenBelow(std::string_view relative, bool make) {
+  made_ = false;
+  error_ = 0;
+  failedPath_.clear();
   while (!relative.empty()) {
     const std::size_t slash = relative.find('/');
     const std::string name(relative.substr(0, slash));
@@ -383,7 +414,7 @@ bool TreeFolder::Open(const std::string& root, std::string_view relative, bool m
     if (failure == 0 && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
       failure = ERROR_DIRECTORY;
     if (failure == 0) {
-      held_.push_back(reinterpret_cast<std::intptr_t>(folder));
+      held_ = std::make_shared<Held>(folder, std::move(held_));
       path_ += '/';
       continue;
     }
@@ -393,7 +424,7 @@ bool TreeFolder::Open(const std::string& root, std::string_view relative, bool m
     failedPath_ = path_;
     return false;
   }
-  handle_ = held_.empty() ? 0 : held_.back();
+  handle_ = held_ ? reinterpret_cast<std::intptr_t>(held_->handle) : 0;
   return true;
 }
 

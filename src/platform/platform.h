@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -190,9 +191,10 @@ class TreeFolder {
   /// names the component.
   bool Open(const std::string& root, std::string_view relative, bool make);
 
-  /// As Open with the root that `root` was opened with, from where `root`
-  /// stands (without opening the root again).
-  bool Open(const TreeFolder& root, std::string_view relative, bool make);
+  /// Opens folder `relative` below the open folder `from` (the root or any
+  /// folder below it) without opening `from` or anything above it again:
+  /// a walk down a deep tree costs one open a folder.
+  bool Open(const TreeFolder& from, std::string_view relative, bool make);
 
   void Close();
 
@@ -207,14 +209,15 @@ class TreeFolder {
   std::intptr_t handle() const { return handle_; }
 
  private:
-#ifndef _WIN32
   // Opens `relative` below the folder held now (handle_ and path_).
   bool OpenBelow(std::string_view relative, bool make);
-#endif
 
+#ifdef _WIN32
+  struct Held;                        // a component held open, and the one above it held as long
+  std::shared_ptr<const Held> held_;  // the folder itself; empty at the root
+#endif
   std::intptr_t handle_ = -1;
-  std::vector<std::intptr_t> held_;  // Windows: the components above, held as the folder is
-  std::string root_;                 // as Open was given it
+  std::string root_;  // as Open was given it
   std::string path_;
   std::string failedPath_;
   int error_ = 0;

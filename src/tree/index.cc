@@ -159,8 +159,30 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
   std::map<std::string_view, bool> present;  // each folder's index stands
   std::vector<std::uint64_t> digests;
   std::atomic<bool> allWritten{true};
+  // The folders of a level are opened from an ancestor at most LEAP folders
+  // up, held open while the level is written (at most HELD of them; the
+  // others from the top): in a deep tree each folder then costs a walk of
+  // a few components, not of its whole path.
+  constexpr std::size_t LEAP = 64, HELD = 64;
+  std::map<std::string_view, platform::TreeFolder, std::less<>> held;
+  std::size_t heldDepth = 0;
+  const auto AncestorOf = [](std::string_view folder, std::size_t depth) {
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < depth; ++k) at = folder.find('/', at) + 1;
+    return folder.substr(0, at - 1);
+  };
   for (auto& level : byDepth) {
     auto& listed = level.second;  // a plain name: lambdas below capture it
+    const std::size_t leapFrom = level.first > LEAP ? (level.first - 1) / LEAP * LEAP : 0;
+    if (leapFrom != heldDepth) {
+      held.clear();
+      heldDepth = leapFrom;
+    }
+    for (std::size_t i = 0; leapFrom > 0 && i < listed.size() && held.size() < HELD; ++i) {
+      const std::string_view above = AncestorOf(listed[i]->first, leapFrom);
+      const auto [at, added] = held.try_emplace(above);
+      if (added && !at->second.Open(outDir, above, false)) held.erase(at);
+    }
     digests.assign(listed.size(), 0);
     std::vector<char> stands(listed.size(), 0), wrote(listed.size(), 0);
     for (auto* folder : listed) {
@@ -180,7 +202,10 @@ bool WriteIndexes(const std::string& outDir, const std::vector<IndexedPage>& pag
         return;
       }
       platform::TreeFolder dir;
-      if (!dir.Open(outDir, to->folder, false)) {
+      const std::string_view in = to->folder;
+      const auto from = leapFrom > 0 ? held.find(AncestorOf(in, leapFrom)) : held.end();
+      if (from != held.end() ? !dir.Open(from->second, in.substr(from->first.size() + 1), false)
+                             : !dir.Open(outDir, in, false)) {
         report(FailureLine(dir.failedPath(), "cannot write the index page", dir.error()));
         allWritten = false;
         return;

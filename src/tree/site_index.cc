@@ -67,13 +67,16 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
         "</thead>");
     out.WriteLine("<tbody>");
     for (const std::string* sub : subs) {
-      // Down the chain while a folder holds one subfolder and no page.
+      // Down the chain while a folder holds one subfolder and no page, for
+      // at most CHAIN_FOLDERS folders: the folder it ends at lists the rest.
       std::string path = InFolder(folder, *sub);
       std::string name = *sub + "/";
       std::string href = PercentEncode(*sub) + "/";
+      std::size_t shown = 1;
       for (auto at = folders.find(path);
-           at != folders.end() && at->second.pages.empty() && at->second.subfolders.size() == 1;
-           at = folders.find(path)) {
+           shown < CHAIN_FOLDERS && at != folders.end() && at->second.pages.empty() &&
+           at->second.subfolders.size() == 1;
+           at = folders.find(path), ++shown) {
         const std::string& only = at->second.subfolders.front();
         path += "/" + only;
         name += only + "/";

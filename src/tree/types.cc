@@ -10,6 +10,22 @@
 
 namespace javapage {
 
+namespace {
+
+// The IN_TYPES innermost of the dot-separated `enclosing`; `elided` tells
+// whether any outer ones are left out.
+std::string_view Innermost(std::string_view enclosing, bool& elided) {
+  std::size_t at = enclosing.size();
+  for (std::size_t k = 0; k < IN_TYPES && at != enclosing.npos && at > 0; ++k)
+    at = enclosing.rfind('.', at - 1);
+  elided = at != enclosing.npos && at > 0;
+  return elided ? enclosing.substr(at + 1) : enclosing;
+}
+
+constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
+
+}  // namespace
+
 void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
                         SourceCharset charset) {
   std::string qualified;
@@ -20,13 +36,26 @@ void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
     const std::string_view whole = qualified;
     const std::string_view package = whole.substr(0, declarations.package.size());
     const std::string_view name = whole.substr(whole.size() - type.name.size());
-    const std::string_view middle =
+    std::string_view middle =
         whole.substr(package.size(), whole.size() - package.size() - name.size());
-    // The three parts apart, so that each length is that of its text.
+    // The three parts apart, so that each length is that of its text; of
+    // the enclosing types the innermost only, so that a type nested
+    // thousands deep takes no more room than one nested a few.
     Entry entry;
     entry.text = static_cast<std::uint32_t>(text_.size());
     AppendNameText(package, charset, text_);
     entry.packageSize = static_cast<std::uint32_t>(text_.size() - entry.text);
+    bool elided = false;
+    if (middle.size() > 1) {
+      const std::size_t lead = package.empty() ? 0 : 1;  // the dots around the types
+      const std::string_view inner =
+          Innermost(middle.substr(lead, middle.size() - lead - 1), elided);
+      if (elided) {
+        text_ += middle.substr(0, lead);
+        text_ += ELLIPSIS;
+        middle = middle.substr(middle.size() - inner.size() - 1);
+      }
+    }
     AppendNameText(middle, charset, text_);
     const std::size_t nameAt = text_.size();
     AppendNameText(name, charset, text_);
@@ -46,9 +75,12 @@ void TypeList::AddRecorded(std::span<const RecordedType> types, std::uint32_t pa
     entry.text = static_cast<std::uint32_t>(text_.size());
     text_ += type.package;
     entry.packageSize = static_cast<std::uint32_t>(type.package.size());
-    for (const std::string_view part : {type.enclosing, type.name}) {
+    bool elided = false;
+    const std::string_view enclosing = Innermost(type.enclosing, elided);
+    for (const std::string_view part : {enclosing, type.name}) {
       if (part.empty()) continue;
       if (text_.size() > entry.text) text_ += '.';
+      if (elided && part.data() == enclosing.data()) text_ += ELLIPSIS;
       text_ += part;
     }
     entry.size = static_cast<std::uint32_t>(text_.size() - entry.text);
@@ -223,8 +255,13 @@ std::vector<TypesPart> TypesParts(const TypeList& types, std::size_t perPart) {
       part.label = g < 26 ? letter : "Other";
       part.file = letter;
       if (n > 1) {
-        part.label += " " + std::to_string(n);
-        part.file += "-" + std::to_string(n);
+        // Appended a piece at a time: gcc 12 sees a false overlap in
+        // `" " + std::to_string(n)`.
+        const std::string number = std::to_string(n);
+        part.label += ' ';
+        part.label += number;
+        part.file += '-';
+        part.file += number;
       }
       part.file += ".html";
       const std::size_t to = std::min(groups[g].size(), from + perPart);

@@ -85,6 +85,11 @@ struct TypeUses {
 /// tree has no links.
 using UsesOfType = std::function<TypeUses(const TypeList::Entry&)>;
 
+/// The most enclosing types the list holds of a type (and so a row of
+/// types.html and the record name): of a type nested deeper, the IN_TYPES
+/// innermost, after an ellipsis.
+inline constexpr std::size_t IN_TYPES = 4;
+
 /// The list's file at the top of the output folder.
 inline constexpr std::string_view TYPES_NAME = "types.html";
 
@@ -113,7 +118,7 @@ std::vector<TypesPart> TypesParts(const TypeList& types, std::size_t perPart = T
 /// breadcrumbs, a filter box (hidden until the script shows it), then one
 /// list item per type in the list's order: a link named after the type to
 /// its page's line (`java/util/Map.java.html#L591`), its kind, `in` its
-/// enclosing types when it has some, and its package after a comma; with
+/// enclosing types when it has some (at most IN_TYPES), and its package after a comma; with
 /// `uses`, then its count of uses, linked to its uses page, for the types
 /// it knows. With `parts`, only the count and a link to each part.
 void WriteTypesPage(LineSink& out, const TypeList& types,

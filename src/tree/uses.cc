@@ -23,6 +23,30 @@
 namespace javapage {
 namespace {
 
+// Appends the name a uses page shows of `type`, as `charset` reads its
+// bytes: its qualified name; of a type nested deeper than IN_TYPES, as
+// types.html does, its package, an ellipsis and the IN_TYPES innermost
+// enclosing types, so that the page stays its own size however deep.
+void AppendShownName(const TypesTable& table, TypeId type, SourceCharset charset,
+                     std::string& out) {
+  const std::string qualified = table.QualifiedName(type);
+  std::size_t chainBytes = table.Name(type).size(), innerBytes = chainBytes, depth = 0;
+  if (!table.TypeOf(type).local) {
+    for (TypeId k = table.TypeOf(type).enclosing; k != NO_ID; k = table.TypeOf(k).enclosing) {
+      chainBytes += 1 + table.Name(k).size();
+      if (++depth <= IN_TYPES) innerBytes = chainBytes;
+    }
+  }
+  if (depth <= IN_TYPES) {
+    AppendNameText(qualified, charset, out);
+    return;
+  }
+  const std::size_t rest = qualified.size() - chainBytes;  // the package and its dot
+  AppendNameText(std::string_view(qualified).substr(0, rest), charset, out);
+  out += "\xE2\x80\xA6";  // an ellipsis
+  AppendNameText(std::string_view(qualified).substr(qualified.size() - innerBytes), charset, out);
+}
+
 std::string AsciiLowered(std::string_view text) {
   std::string lowered(text);
   for (char& c : lowered) {
@@ -375,7 +399,7 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     if (ok) {
       BlockWriter out([&file](std::string_view data) { return file.Write(data); });
       std::string shown;
-      AppendNameText(table.QualifiedName(type), charsets[table.TypeOf(type).source], shown);
+      AppendShownName(table, type, charsets[table.TypeOf(type).source], shown);
       if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
                          spill ? *spill : NO_SPILL, kept.escaped, kept.lineBuffer, kept.textBuffer,
                          readError)) {

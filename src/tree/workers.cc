@@ -63,13 +63,23 @@ class PageFolders {
     return folderOf_[i] == TOP ? std::string_view{} : folders_[folderOf_[i]].path;
   }
 
+  // Notes that a page of source `i` stands in its folder.
+  void Keep(std::size_t i) {
+    if (folderOf_[i] != TOP) folders_[folderOf_[i]].kept.store(true, std::memory_order_relaxed);
+  }
+
   // Removes each folder this run made that is empty now, those below first.
+  // A folder that holds a page, or one that stays, is not: nor is any above it.
   void RemoveEmptyMade() {
     platform::TreeFolder parent;
     for (auto folder = folders_.rbegin(); folder != folders_.rend(); ++folder) {
-      if (!folder->madeHere) continue;
-      if (OpenBelowTop(parent, top_, root_, FolderOf(folder->path), false))
-        platform::RemoveEmptyFolderIn(parent, std::string(LastOf(folder->path)));
+      bool stays = folder->kept.load(std::memory_order_relaxed) || !folder->madeHere;
+      if (!stays) {
+        stays = !OpenBelowTop(parent, top_, root_, FolderOf(folder->path), false) ||
+                !platform::RemoveEmptyFolderIn(parent, std::string(LastOf(folder->path)));
+      }
+      if (stays && folder->parent != TOP)
+        folders_[folder->parent].kept.store(true, std::memory_order_relaxed);
     }
   }
 
@@ -93,6 +103,7 @@ class PageFolders {
     int error = 0;                  // made: 0; else why this folder or one above could not be
     std::string failedPath;         // the folder that could not be made
     bool madeHere = false;          // by this run
+    std::atomic<bool> kept{false};  // a page of this run, or a folder that stays, is in it
   };
 
   std::size_t Find(std::string_view path,
@@ -107,29 +118,48 @@ class PageFolders {
 
   // Makes folder `id` after those above it. A loop, not a recursion: a
   // path may have thousands of components and workers have small stacks.
+  // Each folder made here is held open for the next one down, which is
+  // made from it: a chain of new folders costs one open a folder.
   const Folder& MakeOnce(std::size_t id) {
     Folder& folder = folders_[id];
+    Carried carried;
     while (!folder.done.load(std::memory_order_acquire)) {
       std::size_t top = id;  // the highest folder not made whose parent is
       while (folders_[top].parent != TOP &&
              !folders_[folders_[top].parent].done.load(std::memory_order_acquire))
         top = folders_[top].parent;
-      MakeOne(folders_[top]);
+      MakeOne(top, carried);
     }
     return folder;
   }
 
-  // Makes `folder`, whose parent is made, unless made.
-  void MakeOne(Folder& folder) {
+  // The folder made last by one MakeOnce, held open.
+  struct Carried {
+    platform::TreeFolder held[2];
+    int at = 0;            // held[at] is open on `id`
+    std::size_t id = TOP;  // none yet
+  };
+
+  // Makes folder `id`, whose parent is made, unless made.
+  void MakeOne(std::size_t id, Carried& carried) {
+    Folder& folder = folders_[id];
     std::call_once(folder.made, [&] {
       if (folder.parent != TOP && folders_[folder.parent].error != 0) {
         const Folder& parent = folders_[folder.parent];
         folder.failedPath = parent.failedPath;
         folder.error = parent.error;
       } else {
-        platform::TreeFolder made;
-        if (OpenBelowTop(made, top_, root_, folder.path, true)) {
+        platform::TreeFolder& made = carried.held[1 - carried.at];
+        const bool opened =
+            carried.id != TOP && carried.id == folder.parent
+                ? made.Open(carried.held[carried.at],
+                            folder.path.substr(folders_[folder.parent].path.size() + 1), true)
+                : OpenBelowTop(made, top_, root_, folder.path, true);
+        if (opened) {
           folder.madeHere = made.made();
+          carried.held[carried.at].Close();
+          carried.at = 1 - carried.at;
+          carried.id = id;
         } else {
           folder.failedPath = made.failedPath();
           folder.error = made.error();
@@ -276,6 +306,7 @@ class Worker {
     if (!PlaceTreeFile(folder, pageName, file, recorded, pagePath, "cannot rename",
                        [this](const std::string& line) { Report(line); }))
       return true;
+    shared_.folders.Keep(i);
     // Only a page in place has uses.
     if (linker_ && !uses_.uses.empty()) {
       // Kept to the end of the run, on disk or else with no room to spare.

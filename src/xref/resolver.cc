@@ -126,7 +126,8 @@ void LinkResolver::AddLine(std::string_view line) {
     return;
   }
   text_ += line;
-  ScanTokensModern(scanState_, std::string_view(text_).substr(lineStart_), *this);
+  lineText_ = line;
+  ScanTokensModern(scanState_, line, *this);
 }
 
 void LinkResolver::Push(Kind kind, char mark, std::size_t offset, std::size_t size) {
@@ -134,12 +135,29 @@ void LinkResolver::Push(Kind kind, char mark, std::size_t offset, std::size_t si
                         ? Classify(std::string_view(text_).substr(offset, size))
                         : Word::OTHER;
   toks_.push_back(Tok{line_, static_cast<std::uint32_t>(offset - lineStart_),
-                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size), kind,
-                      mark, word});
+                      static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size),
+                      static_cast<std::uint32_t>(size), kind, mark, word});
 }
 
 void LinkResolver::Add(Token kind, std::string_view text) {
-  const std::size_t offset = static_cast<std::size_t>(text.data() - text_.data());
+  const std::size_t offset = lineStart_ + static_cast<std::size_t>(text.data() - lineText_.data());
+  if (kind == Token::COMMENT || text.find('\\') == std::string_view::npos) [[likely]] {
+    AddAt(kind, text, offset);
+    return;
+  }
+  // Written with a Unicode escape: read as the token javac reads, its bytes
+  // kept after the line's; linked where it stands on the line, as written.
+  const std::size_t first = toks_.size();
+  const std::size_t at = text_.size();
+  TranslateEscapes(text, text_);
+  AddAt(kind, std::string_view(text_).substr(at), at);
+  for (std::size_t k = first; k < toks_.size(); ++k) {
+    toks_[k].column = static_cast<std::uint32_t>(offset - lineStart_);
+    toks_[k].width = static_cast<std::uint32_t>(text.size());
+  }
+}
+
+void LinkResolver::AddAt(Token kind, std::string_view text, std::size_t offset) {
   switch (kind) {
     case Token::COMMENT:
       return;
@@ -623,7 +641,7 @@ void LinkResolver::Declare(std::size_t i) {
     }
   }
   if (id == NO_ID) return;
-  links_.push_back(Link{t.line, t.column, t.size, id, true});
+  links_.push_back(Link{t.line, t.column, t.width, id, true});
   const TypesTable::Type& type = table_.TypeOf(id);
   if (type.local) {
     const bool member = !frames_.empty() && frames_.back().typeBody && parenDepth_ == 0;
@@ -852,6 +870,11 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     }
     if (!typeContext && IsVariable(first)) return end;
   }
+  // An import names types by their canonical names, member types where
+  // they are declared; but a single static import's last name may be an
+  // inherited member.
+  const bool inheritedLast = canonical && i > 0 && Text(toks_[i - 1]) == "static" &&
+                             !(MarkAt(end + 1) == '.' && MarkAt(end + 2) == '*');
   for (std::size_t k = i; k <= end; k += 2) {
     const Tok& part = toks_[k];
     const std::string_view name = Text(part);
@@ -864,13 +887,15 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
       }
       if (type != NO_ID) {
         const TypeId owner = type;
-        type = FindMember(type, name);
+        type = canonical && !(inheritedLast && k == end) ? table_.DeclaredMember(type, name)
+                                                         : FindMember(type, name);
         if (type == NO_ID) {
           if (members) LinkMemberOf(owner, k);  // a field of the type
           break;
         }
       } else {
-        type = table_.TopLevel(package, name);
+        // The unnamed package's types are in scope only of its own sources.
+        if (package != 0 || table_.PackageOf(source_) == 0) type = table_.TopLevel(package, name);
         if (type == NO_ID) {
           package = table_.Subpackage(package, name);
           if (package == NO_ID) break;
@@ -882,7 +907,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
       if (package == NO_ID) break;
       continue;
     }
-    links_.push_back(Link{part.line, part.column, part.size, type, false});
+    links_.push_back(Link{part.line, part.column, part.width, type, false});
   }
   if (type != NO_ID && after == '<') NoteQualifiedAfterArguments(end + 1, type);
   if (type != NO_ID && constructor) NoteAnonymousBody(end + 1, type);
@@ -1148,7 +1173,7 @@ void LinkResolver::AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t tok
   // A name declared that is no variable, or the declaration itself.
   if (kind == LinkKind::TYPE || token == i) return;
   const Tok& t = toks_[i];
-  links_.push_back(Link{t.line, t.column, t.size, NO_ID, false, kind, source_, toks_[token].line});
+  links_.push_back(Link{t.line, t.column, t.width, NO_ID, false, kind, source_, toks_[token].line});
 }
 
 bool LinkResolver::Inherits(const Frame& frame, bool methods) const {
@@ -1658,7 +1683,8 @@ TypeId LinkResolver::ResolveDotted(std::string_view dotted) const {
   std::size_t dot = dotted.find('.');
   TypeId type = NO_ID;
   if (FindType(dotted.substr(0, dot), type) != Found::TYPE) {
-    return dot == std::string_view::npos ? NO_ID : table_.FindCanonical(dotted);
+    return dot == std::string_view::npos ? NO_ID
+                                         : table_.FindCanonical(dotted, table_.PackageOf(source_));
   }
   while (dot != std::string_view::npos && type != NO_ID) {
     dotted.remove_prefix(dot + 1);

@@ -127,6 +127,7 @@ class LinkResolver final : private TokenSink {
     std::uint32_t column;
     std::uint32_t offset;  // in text_
     std::uint32_t size;
+    std::uint32_t width;  // on its line: more than size where written with a Unicode escape
     Kind kind;
     char mark;  // of a mark, else '\0'
     Word word;  // of a name or keyword
@@ -170,6 +171,7 @@ class LinkResolver final : private TokenSink {
   struct LocalTypes;
 
   void Add(Token kind, std::string_view text) override;
+  void AddAt(Token kind, std::string_view text, std::size_t offset);
   void Push(Kind kind, char mark, std::size_t offset, std::size_t size);
   void Walk();
   void FindDeclarators();
@@ -237,7 +239,8 @@ class LinkResolver final : private TokenSink {
   bool members_ = false;
   std::uint32_t source_ = 0;
   ModernScanState scanState_;
-  std::string text_;
+  std::string text_;           // the lines, and the tokens written with escapes translated
+  std::string_view lineText_;  // the line being scanned
   std::vector<Tok> toks_;
   std::uint32_t line_ = 0;
   std::size_t lineStart_ = 0;

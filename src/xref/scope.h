@@ -6,10 +6,12 @@
 // header) and the link resolver (a source's blocks) each describe.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "xref/types_table.h"
 
@@ -29,6 +31,28 @@ bool InheritedInto(const TypesTable::Type& member, PackageId from, int depth);
 /// code javac rejects ends here.
 inline constexpr int MAX_SUPERTYPE_DEPTH = 64;
 
+namespace detail {
+/// FindMemberType's walk; `visited` holds the supertypes already searched:
+/// a type reached again, by two ways (or round a cycle javac rejects), has
+/// nothing new to give, and without this a lookup could take exponential time.
+template <typename Types>
+TypeId FindMemberType(const Types& types, TypeId owner, std::string_view name, PackageId from,
+                      int depth, std::vector<TypeId>& visited) {
+  if (owner == NO_ID || depth > MAX_SUPERTYPE_DEPTH || !types.MayHave(owner, name)) return NO_ID;
+  const TypeId declared = types.Declared(owner, name);
+  if (declared != NO_ID) {
+    return InheritedInto(types.TypeOf(declared), from, depth) ? declared : NO_ID;
+  }
+  if (std::find(visited.begin(), visited.end(), owner) != visited.end()) return NO_ID;
+  visited.push_back(owner);
+  for (const TypeId s : types.Supertypes(owner)) {
+    const TypeId m = FindMemberType(types, s, name, from, depth + 1, visited);
+    if (m != NO_ID) return m;
+  }
+  return NO_ID;
+}
+}  // namespace detail
+
 /// The member type `name` of `owner`, declared in it or inherited from its
 /// supertypes, the superclass's chain first, each depth first (as javac's
 /// findMemberType): the one member-type search. A member not inherited
@@ -39,18 +63,9 @@ inline constexpr int MAX_SUPERTYPE_DEPTH = 64;
 ///   bool MayHave(TypeId owner, std::string_view name) const;  // a filter
 ///   const TypesTable::Type& TypeOf(TypeId) const;
 template <typename Types>
-TypeId FindMemberType(const Types& types, TypeId owner, std::string_view name, PackageId from,
-                      int depth = 0) {
-  if (owner == NO_ID || depth > MAX_SUPERTYPE_DEPTH || !types.MayHave(owner, name)) return NO_ID;
-  const TypeId declared = types.Declared(owner, name);
-  if (declared != NO_ID) {
-    return InheritedInto(types.TypeOf(declared), from, depth) ? declared : NO_ID;
-  }
-  for (const TypeId s : types.Supertypes(owner)) {
-    const TypeId m = FindMemberType(types, s, name, from, depth + 1);
-    if (m != NO_ID) return m;
-  }
-  return NO_ID;
+TypeId FindMemberType(const Types& types, TypeId owner, std::string_view name, PackageId from) {
+  std::vector<TypeId> visited;
+  return detail::FindMemberType(types, owner, name, from, 0, visited);
 }
 
 /// The steps of findType through the scopes around a name. `Scopes` gives,

@@ -191,7 +191,9 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
   javaLangRecord_ = TopLevel(javaLang_, "Record");
 
   // Each source's imports on their own: on many threads at once, the names
-  // being indexed already.
+  // being indexed already. An import names a type by its canonical name,
+  // through member types where they are declared: nothing here needs the
+  // supertypes, which are resolved after, in the scope of these imports.
   const auto resolveImports = [this](std::uint32_t s) {
     for (std::uint32_t k = 0; k < sources_[s].importCount; ++k) {
       ResolvedImport& r = imports_[sources_[s].imports + k];
@@ -200,7 +202,7 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
         const std::size_t dot = name.rfind('.');
         if (dot != std::string_view::npos) name = name.substr(0, dot);
       }
-      r.type = FindCanonical(name);
+      r.type = FindCanonical(name, sources_[s].package, true);
       if (r.onDemand && r.type == NO_ID) r.package = FindPackage(name);
     }
     // Single imports by their last name, then the on-demand ones in order.
@@ -327,7 +329,7 @@ TypeId TypesTable::FindQualified(std::uint32_t source, TypeId type, std::string_
   if (found != Found::TYPE) {
     // A type variable or no type: a dotted name may still be canonical.
     if (rest.empty()) return NO_ID;
-    return FindCanonical(dotted);
+    return FindCanonical(dotted, types_[type].package);
   }
   while (!rest.empty() && current != NO_ID) {
     current = FindMemberType(ResolvingTypes{*this}, current, FirstPart(rest, rest),
@@ -362,18 +364,18 @@ TypeId TypesTable::DeclaredMember(TypeId owner, std::string_view name) const {
   return found == children_.end() ? NO_ID : found->second;
 }
 
-TypeId TypesTable::FindCanonical(std::string_view dotted) const {
+TypeId TypesTable::FindCanonical(std::string_view dotted, PackageId from, bool declared) const {
   PackageId package = 0;
   TypeId type = NO_ID;
   std::string_view rest = dotted;
   while (!rest.empty()) {
     const std::string_view part = FirstPart(rest, rest);
     if (type != NO_ID) {
-      type = Member(type, part);
+      type = declared ? DeclaredMember(type, part) : Member(type, part);
       if (type == NO_ID) return NO_ID;
       continue;
     }
-    type = TopLevel(package, part);
+    if (package != 0 || from == 0) type = TopLevel(package, part);
     if (type != NO_ID) continue;
     package = Subpackage(package, part);
     if (package == NO_ID) return NO_ID;

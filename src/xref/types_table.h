@@ -115,7 +115,7 @@ class TypesTable {
   /// False when neither `owner` nor any of its supertypes declares a
   /// member type of that name; true may be either.
   bool MayHaveMember(TypeId owner, std::string_view name) const {
-    // Empty while Finish resolves the imports.
+    // Empty while Finish resolves the supertypes.
     return memberNames_.empty() || (memberNames_[owner] & NameBit(name)) != 0;
   }
   /// Whether code in `package` may name `type` through an on-demand import
@@ -127,9 +127,11 @@ class TypesTable {
     return std::span<const TypeId>(supertypes_.data() + superStart_[type], superCount_[type]);
   }
 
-  /// Resolves a canonical dotted name, longest package first then member
-  /// types: the type it names, or NO_ID.
-  TypeId FindCanonical(std::string_view dotted) const;
+  /// Resolves a dotted name, longest package first then member types: the
+  /// type it names, or NO_ID. The unnamed package's types are in scope only
+  /// of code in it (`from` 0). With `declared`, the canonical name that an
+  /// import requires: each member type where it is declared, none inherited.
+  TypeId FindCanonical(std::string_view dotted, PackageId from = 0, bool declared = false) const;
 
   /// False when no type of the table (local ones included) and no
   /// top-level package has the simple name `name`: most names of a source.

@@ -91,9 +91,19 @@ export const HOSTILE_NAMES = [
 
 // Text as a site page shows it: forbidden control characters as their
 // control pictures, C1 controls as U+FFFD.
+// A source whose comment and string hold bidirectional controls: as the
+// compiler reads it the check is in the comment, shown reordered it would
+// look like code.
+export const BIDI_SOURCE = 'enc/Bidi.java';
+const BIDI_TEXT = 'class Bidi {\n  boolean isAdmin;\n' +
+  '  void f() {\n    /*\u202e } \u2066if (isAdmin)\u2069 \u2066 begin admins only */\n' +
+  '    String s = "user\u202a\u202b\u202c\u202d\u2067\u2068 \u2014 done";\n  }\n}\n';
+
 export function ShownName(name) {
   return name.replace(/[\u0000-\u0008\u000b\u000e-\u001f\u007f]/g, (c) => String.fromCharCode(c === '\u007f' ? 0x2421 : 0x2400 + c.charCodeAt(0)))
-    .replace(/[\u0080-\u009f]/g, '\ufffd');
+    .replace(/[\u0080-\u009f]/g, '\ufffd')
+    // Bidirectional controls, which would reorder the line, as their code points.
+    .replace(/[\u202a-\u202e\u2066-\u2069]/g, (c) => `\u27e8U+${c.charCodeAt(0).toString(16).toUpperCase()}\u27e9`);
 }
 
 // Writes the fixture tree below `src`; returns what a test needs to know.
@@ -108,6 +118,7 @@ export function MakeFixtureTree(repo, src) {
   Write(UTF8_SOURCE, UTF8_TEXT);
   Write('enc/Latin1.java', LATIN1_BYTES);
   Write('enc/Controls.java', ControlBytes());
+  Write(BIDI_SOURCE, BIDI_TEXT);
   Write('enc/CrLf.java', 'class CrLf {\r\n  int a;\r\n}\r\n');
   Write('enc/Empty.java', '');
   Write(WIDE_SOURCE, WideText());

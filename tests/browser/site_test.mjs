@@ -39,7 +39,7 @@ import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import { Decode, FindChromium, LaunchBrowser, ParseArgs, PathBytes, RunAxe, Serve, Skip } from './harness.mjs';
 import {
-  ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, USER_SOURCE, UTF8_SOURCE, WIDE_LENGTH,
+  BIDI_SOURCE, ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, USER_SOURCE, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
 } from './site_fixture.mjs';
 
@@ -56,6 +56,7 @@ const COPIED = [
   ['Hello.java', 'utf-8'],
   ['enc/Latin1.java', 'windows-1252'],
   ['enc/Controls.java', 'utf-8'],
+  [BIDI_SOURCE, 'utf-8'],
 ];
 // A name the filter of types.html must narrow the list to.
 const FILTERED = 'Circle';
@@ -502,6 +503,16 @@ async function CheckCopy(browser, site, src, problems) {
       }
     }
   }
+  // A page whose source holds bidirectional controls says so under its
+  // heading; the others say nothing.
+  for (const [source] of COPIED) {
+    await page.goto(site.Url(`${source}.html`));
+    const notice = await page.evaluate(() => {
+      const p = document.querySelector('header h1 ~ p.notice');
+      return p && p.getBoundingClientRect().height > 0 ? p.textContent : null;
+    });
+    if ((notice !== null) !== (source === BIDI_SOURCE)) problems.push(`${source}: notice of bidirectional controls: ${notice}`);
+  }
   await context.close();
 }
 
@@ -572,7 +583,7 @@ async function CheckWide(browser, site, problems) {
 // axe-core on a page with a marked range, an index and types.html, in both
 // schemes; the dark scheme must change the page's colours.
 async function CheckAxe(browser, site, problems) {
-  const targets = [`${NUMBERED_SOURCE}.html#L${FIRST}-L${LAST}`, `${UTF8_SOURCE}.html#L5`, 'index.html', 'enc/index.html', 'types.html'];
+  const targets = [`${NUMBERED_SOURCE}.html#L${FIRST}-L${LAST}`, `${UTF8_SOURCE}.html#L5`, `${BIDI_SOURCE}.html`, 'index.html', 'enc/index.html', 'types.html'];
   const backgrounds = {};
   for (const colorScheme of ['light', 'dark']) {
     const context = await browser.newContext({ colorScheme });

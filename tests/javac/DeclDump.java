@@ -240,13 +240,41 @@ public class DeclDump {
         }
 
         /**
+         * The end of the identifier at {@code at}, each Unicode escape in it
+         * read as the character it stands for; its characters into {@code out}.
+         */
+        private int identifierEnd(int at, StringBuilder out) {
+            for (;;) {
+                int c, next;
+                if (text.startsWith("\\u", at)) {
+                    int digits = at + 1;
+                    while (digits < text.length() && text.charAt(digits) == 'u') ++digits;
+                    if (digits + 4 > text.length()) return at;
+                    try {
+                        c = Integer.parseUnsignedInt(text.substring(digits, digits + 4), 16);
+                    } catch (NumberFormatException e) {
+                        return at;
+                    }
+                    next = digits + 4;
+                } else if (at < text.length()) {
+                    c = text.charAt(at);
+                    next = at + 1;
+                } else {
+                    return at;
+                }
+                if (!Character.isJavaIdentifierPart(c)) return at;
+                out.append((char) c);
+                at = next;
+            }
+        }
+
+        /**
          * The position of the type's name: javac's tree position is its
          * keyword (class, interface, enum, record; interface of @interface),
          * the name is the first identifier after it past blanks and comments.
          */
         private int namePosition(ClassTree tree) {
-            int at = ((JCTree) tree).pos;
-            while (at < text.length() && Character.isJavaIdentifierPart(text.charAt(at))) ++at;
+            int at = identifierEnd(((JCTree) tree).pos, new StringBuilder());
             for (;;) {
                 if (at < text.length() && Character.isWhitespace(text.charAt(at))) {
                     ++at;
@@ -260,7 +288,9 @@ public class DeclDump {
                 }
             }
             String name = tree.getSimpleName().toString();
-            if (!text.startsWith(name, at)) {
+            StringBuilder found = new StringBuilder();
+            identifierEnd(at, found);
+            if (!found.toString().equals(name)) {
                 throw new IllegalStateException(path + ": no name " + name + " at " + at);
             }
             return at;

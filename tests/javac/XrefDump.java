@@ -136,22 +136,62 @@ public class XrefDump {
 
         /** The type's name: the first identifier after javac's position (its keyword). */
         private static int namePosition(ClassTree tree, String text) {
-            int at = ((JCTree) tree).pos;
-            while (at < text.length() && Character.isJavaIdentifierPart(text.charAt(at))) ++at;
-            for (;;) {
-                if (at < text.length() && Character.isWhitespace(text.charAt(at))) {
-                    ++at;
-                } else if (text.startsWith("//", at)) {
-                    while (at < text.length() && text.charAt(at) != '\n' && text.charAt(at) != '\r') ++at;
-                } else if (text.startsWith("/*", at)) {
-                    int end = text.indexOf("*/", at + 2);
-                    at = end < 0 ? text.length() : end + 2;
-                } else {
-                    break;
-                }
-            }
-            return text.startsWith(tree.getSimpleName().toString(), at) ? at : -1;
+            int at = skipBlanks(text, identifierEnd(text, ((JCTree) tree).pos, new StringBuilder()));
+            return isName(text, at, tree.getSimpleName().toString()) ? at : -1;
         }
+    }
+
+    /** Past blanks and comments from {@code at}. */
+    static int skipBlanks(String text, int at) {
+        for (;;) {
+            if (at < text.length() && Character.isWhitespace(text.charAt(at))) {
+                ++at;
+            } else if (text.startsWith("//", at)) {
+                while (at < text.length() && text.charAt(at) != '\n' && text.charAt(at) != '\r') ++at;
+            } else if (text.startsWith("/*", at)) {
+                int end = text.indexOf("*/", at + 2);
+                at = end < 0 ? text.length() : end + 2;
+            } else {
+                return at;
+            }
+        }
+    }
+
+    /**
+     * The end of the identifier at {@code at}, each Unicode escape in it
+     * read as the character it stands for; its characters into {@code out}.
+     */
+    static int identifierEnd(String text, int at, StringBuilder out) {
+        for (;;) {
+            int c, next;
+            if (text.startsWith("\\u", at)) {
+                int digits = at + 1;
+                while (digits < text.length() && text.charAt(digits) == 'u') ++digits;
+                if (digits + 4 > text.length()) return at;
+                try {
+                    c = Integer.parseUnsignedInt(text.substring(digits, digits + 4), 16);
+                } catch (NumberFormatException e) {
+                    return at;
+                }
+                next = digits + 4;
+            } else if (at < text.length()) {
+                c = text.charAt(at);
+                next = at + 1;
+            } else {
+                return at;
+            }
+            if (!Character.isJavaIdentifierPart(c)) return at;
+            out.append((char) c);
+            at = next;
+        }
+    }
+
+    /** Whether the identifier at {@code at}, escapes read, is {@code name}. */
+    static boolean isName(String text, int at, String name) {
+        if (text.startsWith(name, at)) return true;
+        StringBuilder found = new StringBuilder();
+        identifierEnd(text, at, found);
+        return found.toString().equals(name);
     }
 
     /** Visits the names of one unit; prints those that resolve to the sources' types. */
@@ -191,12 +231,18 @@ public class XrefDump {
         public Void visitMemberSelect(MemberSelectTree tree, Void unused) {
             String name = tree.getIdentifier().toString();
             long end = positions.getEndPosition(unit, tree);
-            report(tree, name, end < 0 ? -1 : end - name.length());
+            long at = end < 0 ? -1 : end - name.length();
+            if (at >= 0 && !text.startsWith(name, (int) at)) {
+                // Written with an escape: the name after the '.'.
+                long dot = skipBlanks(text, (int) positions.getEndPosition(unit, tree.getExpression()));
+                at = dot < text.length() && text.charAt((int) dot) == '.' ? skipBlanks(text, (int) dot + 1) : -1;
+            }
+            report(tree, name, at);
             return super.visitMemberSelect(tree, unused);
         }
 
         private void report(Tree tree, String name, long at) {
-            if (at < 0 || !text.startsWith(name, (int) at)) return;
+            if (at < 0 || !isName(text, (int) at, name)) return;
             Element element = trees.getElement(getCurrentPath());
             if (element == null && tree instanceof MemberSelectTree
                     && getCurrentPath().getParentPath().getLeaf() instanceof ImportTree) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The declarations pass over every source of the JDK's java.base module,
-# against the types javac's parse declares in them: the lists of top-level
+# The declarations pass over every source of the JDK's java.base module
+# and the fixtures beside this script, against the types javac's parse declares in them: the lists of top-level
 # and member types (path, line of the name, name, kind, qualified name) must
 # be equal, line for line; with --all, also each file's package and imports
 # and every type's nesting, type parameters and supertypes, local types
@@ -18,7 +18,9 @@ RequireJdk17 "$zip"
 rm -rf "$work"
 mkdir -p "$work"
 unzip -q "$zip" 'java.base/*' -d "$work/src"
-(cd "$work/src" && find java.base -name '*.java' | LC_ALL=C sort) >"$work/files"
+# The fixtures beside this script (cases java.base lacks) are compared the same way.
+cp -r "$here/fixtures" "$work/src/javapage.fixtures"
+(cd "$work/src" && find java.base javapage.fixtures -name '*.java' | LC_ALL=C sort) >"$work/files"
 count=$(wc -l <"$work/files")
 ((count > 0)) || { echo "FAILED: no java.base sources in $zip"; exit 1; }
 
