@@ -45,8 +45,11 @@ TypeId FindMemberType(const Types& types, TypeId owner, std::string_view name, P
   }
   if (std::find(visited.begin(), visited.end(), owner) != visited.end()) return NO_ID;
   visited.push_back(owner);
-  for (const TypeId s : types.Supertypes(owner)) {
-    const TypeId m = FindMemberType(types, s, name, from, depth + 1, visited);
+  // Asked again each time: resolving a supertype's own supertypes on the
+  // way may move the table's list of them.
+  for (std::size_t k = 0; k < types.Supertypes(owner).size(); ++k) {
+    const TypeId m =
+        FindMemberType(types, types.Supertypes(owner)[k], name, from, depth + 1, visited);
     if (m != NO_ID) return m;
   }
   return NO_ID;
@@ -59,7 +62,7 @@ TypeId FindMemberType(const Types& types, TypeId owner, std::string_view name, P
 /// (private, or package-private into another package than `from`) hides
 /// the name from the supertypes beyond it. `Types` gives:
 ///   TypeId Declared(TypeId owner, std::string_view name) const;
-///   std::span<const TypeId> Supertypes(TypeId owner) const;
+///   std::span<const TypeId> Supertypes(TypeId owner) const;  // may resolve them
 ///   bool MayHave(TypeId owner, std::string_view name) const;  // a filter
 ///   const TypesTable::Type& TypeOf(TypeId) const;
 template <typename Types>
