@@ -47,6 +47,7 @@ struct Table {
 
 void ExpectSameDeclarations(const Declarations& a, const Declarations& b) {
   EXPECT_EQ(a.package, b.package);
+  EXPECT_EQ(a.summary, b.summary);
   ASSERT_EQ(a.imports.size(), b.imports.size());
   for (std::size_t k = 0; k < a.imports.size(); ++k) {
     EXPECT_EQ(a.imports[k].name, b.imports[k].name);
@@ -91,6 +92,7 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
       "import java.util.List;",
       "import static q.Outer.Inner;",
       "import q.*;",
+      "/** A summary\twith a tab. */",
       "public sealed class A<K, V extends Comparable<V>> extends B<K> implements C, d.E",
       "    permits F, G {",
       "  private static class M {} protected interface N {} @interface O {}",
@@ -99,13 +101,15 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
       "enum R { A; }",
       "record S(int x) implements java.io.Serializable {",
   });
+  EXPECT_EQ(a.declarations.summary, "A summary with a tab.");
+  a.declarations.summary = "A summary\twith a tab.";  // as the record escapes it
   TableSource& b = table.sources.emplace_back();
   b.pagePath = "b\n.java.html";
   b.path = "b\n.java";
   b.name = "b\n.java";
   // An unread source: no charset, no declarations.
   const std::string text = table.Text();
-  EXPECT_TRUE(text.starts_with("javapage-declarations 1\ntree\tmy\\ttree\n")) << text;
+  EXPECT_TRUE(text.starts_with("javapage-declarations 2\ntree\tmy\\ttree\n")) << text;
 
   Table back;
   std::string problem;
@@ -125,6 +129,13 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   }
   EXPECT_EQ(back.Text(), text);
   EXPECT_EQ(table.sources[0].declarations.types.size(), 8u);  // A M N O P Q R S
+  EXPECT_NE(text.find("\nabout\tA summary\\twith a tab.\nimport\t"), std::string::npos) << text;
+  // A table of version 1, which has no summaries, reads still.
+  Table older;
+  ASSERT_EQ(
+      older.Parse("javapage-declarations 1\n" + text.substr(text.find("\nsource\t") + 1), problem),
+      TableStatus::READ)
+      << problem;
 }
 
 // The names a source may declare are read: '$' and '_', digits, bytes of
@@ -162,8 +173,12 @@ TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
   } cases[] = {
       {"", TableStatus::CORRUPT, "not a javapage declarations table"},
       {"javapage-manifest 1\n", TableStatus::CORRUPT, "not a javapage declarations table"},
-      {"javapage-declarations 2\n" + source, TableStatus::OTHER_VERSION,
-       "a table of version 2, this javapage reads version 1"},
+      {"javapage-declarations 3\n" + source, TableStatus::OTHER_VERSION,
+       "a table of version 3, this javapage reads version 2"},
+      {"javapage-declarations 2\n" + source + "import\t1\tsingle\ta.B\nabout\tlate\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 2\n" + source + "about\t\n", TableStatus::CORRUPT,
+       "line 3 does not parse"},
       {"javapage-declarations 1\n" + source.substr(0, source.size() - 1), TableStatus::CORRUPT,
        "it ends within a line"},
       {"javapage-declarations 1\nimport\t1\tsingle\ta.B\n", TableStatus::CORRUPT,

@@ -233,3 +233,55 @@ TEST(DeclarationsTest, AccessOfEachType) {
 
 }  // namespace
 }  // namespace javapage
+
+namespace javapage {
+namespace {
+
+// javadoc's first sentence of a doc comment, case by case.
+TEST(DeclarationsTest, FirstSentenceOfADocComment) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/** Maps keys to values. More text. */", "Maps keys to values."},
+      {"/**\n * Maps keys\n * to values.\n */", "Maps keys to values."},
+      {"/** Version 1.2 of e.g. the thing. Next. */", "Version 1.2 of e.g. the thing."},
+      {"/** No period at all */", "No period at all"},
+      {"/** Ends at the end.*/", "Ends at the end."},
+      {"/**\n * A {@code List} of {@link Map.Entry entries} and {@link #get(int)}.\n */",
+       "A List of entries and get(int)."},
+      {"/** See {@link java.util.Map#put}. */", "See java.util.Map.put."},
+      {"/** Braces {@code {a} b} kept. */", "Braces {a} b kept."},
+      {"/** <b>Bold</b> &lt;T&gt; &amp; more. */", "Bold <T> & more."},
+      {"/** Before a paragraph<p>After it. */", "Before a paragraph"},
+      {"/** <p>A leading paragraph tag. */", "A leading paragraph tag."},
+      {"/**\n * Text before a tag\n * @param x not this. */", "Text before a tag"},
+      {"/**\n * @deprecated only a tag. */", ""},
+      {"/** {@inheritDoc} */", ""},
+      {"/***/", ""},
+  };
+  for (const auto& [comment, sentence] : cases)
+    EXPECT_EQ(FirstSentence(comment), sentence) << comment;
+  const std::string longComment = "/** " + std::string(400, 'x') + " */";
+  EXPECT_EQ(FirstSentence(longComment), std::string(MAX_SENTENCE, 'x') + "...");
+}
+
+// The summary is the first top-level type's doc comment, where the source
+// has a type, else its package declaration's; a comment a statement
+// separates from the declaration is not its own.
+TEST(DeclarationsTest, TheSummaryIsTheDocCommentOfTheFirstTopLevelType) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/** The license. */\npackage p;\nimport q.R;\n/**\n * The type.\n */\n@Deprecated(since = "
+       "\"9\")\npublic final class A {\n  /** A member. */\n  class B {}\n}\n",
+       "The type."},
+      {"/** Of a package. */\npackage p;\n", "Of a package."},
+      {"/**\n * Of a package\n * over lines.\n */\n@Ann\npackage p;\n", "Of a package over lines."},
+      {"package p;\n/** Not an import's. */\nimport q.R;\nclass A {}\n", ""},
+      {"package p;\nclass A {\n  /** A member's. */\n  void f() {}\n}\n", ""},
+      {"/** The package's, not the type's. */\npackage p;\nclass A {}\n", ""},
+      {"/* Plain. */\n/** Doc, then a plain comment. */\n// plain\nrecord R(int x) {}\n",
+       "Doc, then a plain comment."},
+      {"/**\n * A URL http://x/y in it.\n */\nenum E { ONE }\n", "A URL http://x/y in it."},
+  };
+  for (const auto& [source, summary] : cases) EXPECT_EQ(Read(source).summary, summary) << source;
+}
+
+}  // namespace
+}  // namespace javapage

@@ -64,7 +64,7 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
   };
   const std::vector<ManifestEntry> entries = {
       {"A.java.html", 0x0123456789abcdefULL, true, 12, 345, "A.java", "src/A.java",
-       std::span(types).first(2)},
+       std::span(types).first(2), "A summary\twith a tab."},
       {"index.html", 0xfedcba9876543210ULL, false, 0, 0, {}, {}},
       {"names/a\tb\\c\nd\re\x01\x7f.java.html", 1, true, 1, 2, "a\tb\\c\nd\re\x01\x7f.java",
        "src/names/a\tb\\c\nd\re\x01\x7f.java"},
@@ -72,17 +72,18 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
        "/abs/\xC3\xA9t\xC3\xA9 x.java", std::span(types).last(1)},
   };
   const std::string text = RecordText(entries);
-  EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1),
-            "javapage-manifest 1 xxh3\n"
-            "page\tA.java.html\t0123456789abcdef\t12\t345\tA.java\tsrc/A.java\n");
+  EXPECT_EQ(text.substr(0, text.find("\ntype") + 1),
+            "javapage-manifest 2 xxh3\n"
+            "page\tA.java.html\t0123456789abcdef\t12\t345\tA.java\tsrc/A.java\n"
+            "about\tA summary\\twith a tab.\n");
   // A page's types follow it.
-  EXPECT_NE(text.find("src/A.java\ntype\t2\tclass\tp\t\tA\n"
+  EXPECT_NE(text.find("with a tab.\ntype\t2\tclass\tp\t\tA\n"
                       "type\t3\tannotation\tp\tA.B\tIn\\tx\\\\y\nfile\tindex.html\t"),
             std::string::npos);
   EXPECT_NE(text.find(" x.java\ntype\t9\trecord\t\t\tR\n"), std::string::npos);
   // Control bytes are escaped: one entry a line.
   EXPECT_NE(text.find("names/a\\tb\\\\c\\nd\\re\\x01\\x7f.java.html"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
 
   Manifest read;
   std::string problem;
@@ -97,6 +98,7 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
     EXPECT_EQ(got.bytes, entries[i].bytes);
     EXPECT_EQ(got.name, entries[i].name);
     EXPECT_EQ(got.source, entries[i].source);
+    EXPECT_EQ(got.about, entries[i].about);
     EXPECT_EQ(got.digestKind, DigestKind::XXH3);
     ASSERT_EQ(got.types.size(), entries[i].types.size());
     for (std::size_t k = 0; k < got.types.size(); ++k) {
@@ -125,6 +127,20 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
   EXPECT_EQ(RecordText(shuffled), text);
 }
 
+// A record of version 1, which has no summaries, is read as it was.
+TEST(ManifestTest, ARecordOfVersionOneIsRead) {
+  Manifest read;
+  std::string problem;
+  ASSERT_EQ(read.Parse("javapage-manifest 1\npage\tA.java.html\t0123456789abcdef\t1\t2\tA.java\t"
+                       "src/A.java\ntype\t1\tclass\tp\t\tA\n",
+                       problem),
+            Manifest::Status::READ)
+      << problem;
+  ASSERT_EQ(read.entries().size(), 1u);
+  EXPECT_EQ(read.entries()[0].about, "");
+  EXPECT_EQ(read.entries()[0].types.size(), 1u);
+}
+
 TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
   const std::string entry = "page\tA.java.html\t0123456789abcdef\t1\t2\tA.java\tsrc/A.java\n";
   const struct {
@@ -132,14 +148,14 @@ TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
     Manifest::Status status;
     std::string problem;
   } cases[] = {
-      {"javapage-manifest 2\n" + entry, Manifest::Status::OTHER_VERSION,
-       "a record of version 2, this javapage reads version 1"},
+      {"javapage-manifest 3\n" + entry, Manifest::Status::OTHER_VERSION,
+       "a record of version 3, this javapage reads version 2"},
       {"javapage-manifest 10\n", Manifest::Status::OTHER_VERSION,
-       "a record of version 10, this javapage reads version 1"},
-      {"javapage-manifest 2 xxh3\n" + entry, Manifest::Status::OTHER_VERSION,
-       "a record of version 2, this javapage reads version 1"},
+       "a record of version 10, this javapage reads version 2"},
+      {"javapage-manifest 3 xxh3\n" + entry, Manifest::Status::OTHER_VERSION,
+       "a record of version 3, this javapage reads version 2"},
       {"javapage-manifest 1 md5\n" + entry, Manifest::Status::OTHER_VERSION,
-       "a record of version 1 md5, this javapage reads version 1"},
+       "a record of version 1 md5, this javapage reads version 2"},
       {"", Manifest::Status::CORRUPT, "not a javapage record"},
       {"<html>\n", Manifest::Status::CORRUPT, "not a javapage record"},
       {"javapage-manifest 1", Manifest::Status::CORRUPT, "not a javapage record"},
@@ -180,6 +196,17 @@ TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
       {"javapage-manifest 1\n" + entry + "type\t1\tclass\tp\t\t\n", Manifest::Status::CORRUPT,
        "line 3 is not an entry"},
       {"javapage-manifest 1\n" + entry + "type\t1\tclass\tp\tA\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
+      // A summary of no page, twice, after the page's types, empty or of two fields.
+      {"javapage-manifest 2\nfile\tindex.html\t0123456789abcdef\nabout\tx\n",
+       Manifest::Status::CORRUPT, "line 3 is not an entry"},
+      {"javapage-manifest 2\n" + entry + "about\tx\nabout\ty\n", Manifest::Status::CORRUPT,
+       "line 4 is not an entry"},
+      {"javapage-manifest 2\n" + entry + "type\t1\tclass\tp\t\tA\nabout\tx\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
+      {"javapage-manifest 2\n" + entry + "about\t\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
+      {"javapage-manifest 2\n" + entry + "about\tx\ty\n", Manifest::Status::CORRUPT,
        "line 3 is not an entry"},
       // Out of order, or twice.
       {"javapage-manifest 1\n" + entry + "file\t0.html\t0123456789abcdef\n",

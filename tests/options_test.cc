@@ -60,6 +60,8 @@ TEST(OptionsTest, Grammar) {
       {{"--out-dir=site", "--", "--src"}, Mode::TREE, {"--src"}},
       {{"--out-dir=site", "src", "--", "--jobs=2"}, Mode::TREE, {"src", "--jobs=2"}},
       {{"--out-dir=site", "--jobs=0", "src"}, Mode::TREE, {"src"}},
+      {{"--out-dir=site", "--title=My tree", "src"}, Mode::TREE, {"src"}},
+      {{"--declarations=a", "--title", "T", "src"}, Mode::TREE, {"src"}},
       // Help and version come first, whatever follows.
       {{"--help"}, Mode::HELP, {}},
       {{"--version", "--bogus"}, Mode::VERSION, {}},
@@ -79,6 +81,8 @@ TEST(OptionsTest, Grammar) {
       {{"--quiet", "A.java"}, Mode::USAGE_ERROR, {}, "", "--quiet needs --out-dir"},
       {{"--follow-links", "A.java"}, Mode::USAGE_ERROR, {}, "", "--follow-links needs --out-dir"},
       {{"--base=src", "A.java"}, Mode::USAGE_ERROR, {}, "", "--base needs --out-dir"},
+      {{"--title=T", "A.java"}, Mode::USAGE_ERROR, {}, "", "--title needs --out-dir"},
+      {{"--out-dir=s", "--title=", "src"}, Mode::USAGE_ERROR, {}, "", "--title needs a text"},
       {{"--out-dir=site", "--base=", "A.java"}, Mode::USAGE_ERROR, {}, "", "--base needs a folder"},
       {{"--out-dir=s", "--null", "src"}, Mode::USAGE_ERROR, {}, "", "--null needs --files-from"},
       {{"--out-dir=s", "--jobs=1025", "src"},
@@ -159,15 +163,17 @@ TEST(OptionsTest, Grammar) {
 }
 
 TEST(OptionsTest, ValuesReachTheRun) {
-  const Options o = Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
-                           "--base=/src", "--jobs", "8", "--line-numbers", "--syntax=modern", "--format=classic",
-                           "--charset=utf-8", "--progress", "src"});
+  const Options o =
+      Parse({"--out-dir", "site", "--files-from=list.txt", "--null", "--follow-links",
+             "--base=/src", "--title=<T>", "--jobs", "8", "--line-numbers", "--syntax=modern",
+             "--format=classic", "--charset=utf-8", "--progress", "src"});
   EXPECT_EQ(o.mode, Mode::TREE);
   EXPECT_EQ(o.outDir, "site");
   EXPECT_EQ(o.filesFrom, "list.txt");
   EXPECT_TRUE(o.nullSeparated);
   EXPECT_TRUE(o.followLinks);
   EXPECT_EQ(o.base, "/src");
+  EXPECT_EQ(o.title, "<T>");
   EXPECT_EQ(o.jobs, 8u);
   EXPECT_TRUE(o.page.lineNumbers);
   EXPECT_EQ(o.page.syntax, Syntax::MODERN);
@@ -266,10 +272,10 @@ TEST(OptionsTest, NoArgumentVectorAtAll) {
 TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
-  for (const char* name :
-       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--base=DIR", "--jobs=N",
-        "--background=IMG", "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
-        "--no-member-links", "--progress", "--quiet", "--help", "--version"})
+  for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links",
+                           "--base=DIR", "--jobs=N", "--background=IMG", "--title=TEXT",
+                           "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
+                           "--no-member-links", "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

@@ -46,7 +46,7 @@ printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.j
 printf 'package twin;\n\npublic class Twin {}\n' >"$work/fixture/src/twin/a/Twin.java"
 printf 'package twin;\nclass UsesTwin { Twin t; }\n' >"$work/fixture/src/twin/UsesTwin.java"
 cp -r "$fixtures/xref/." "$work/fixture/src/"
-printf 'package p;\n/* caf\xe9 */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
+printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
 mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"
@@ -175,7 +175,7 @@ tail -n +7 all >b.list
   --uses=b.uses --files-from=b.list --base=src
 mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
-sed '1s/ 1$/ 2/' a.decl >v2.decl
+sed '1s/ 2$/ 3/' a.decl >v2.decl
 sed '1s/ 2$/ 3/' a.uses >v3.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
@@ -207,7 +207,7 @@ while IFS='|' read -r name args message; do
   [[ -z $(find "$work" -newer "$work/before-row" -type f -not -path "$work/home/*") ]] ||
     fail "$name: something was written outside the output folder"
 done <<ROWS
-table of another version|${step2[*]} --with-declarations=v2.decl --with-declarations=b.decl|a table of version 2, this javapage reads version 1
+table of another version|${step2[*]} --with-declarations=v2.decl --with-declarations=b.decl|a table of version 3, this javapage reads version 2
 missing table|${step2[*]} --with-declarations=none.decl --with-declarations=b.decl|'none.decl': cannot read the declarations table
 unreadable table|${step2[*]} --with-declarations=folder.decl|'folder.decl': cannot read the declarations table
 corrupt table|${step2[*]} --with-declarations=corrupt.decl|line 2 does not parse
@@ -221,7 +221,7 @@ a page path out of the output folder|${step2[*]} --with-declarations=page.decl -
 step 3: a package that is no Java name|${step3[*]} --with-declarations=package.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|'package.decl': not a declarations table of this javapage: line
 step 3: a type name that is no Java name|${step3[*]} --with-declarations=type.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|'type.decl': not a declarations table of this javapage: line
 step 3: a page path out of the output folder|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=page.uses --with-uses=b.uses|'page.uses': not a uses table of this javapage: line
-step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 2
+step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 3
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
 step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v3.uses|'v3.uses': not a uses table of this javapage: a table of version 3
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "util/readable.h"
 
 namespace javapage {
 namespace {
@@ -95,8 +96,8 @@ TEST(SiteIndexTest, ChainsOfSingleEntryFoldersAreOneLinkToTheirLastFolder) {
         {"main", {"java/org/apache/lang3/index.html java/org/apache/lang3/  "}},
         {"main/java/org/apache", {"lang3/index.html lang3/  "}},
         {"main/java/org/apache/lang3",
-         {"text/index.html text/  ", "StringUtils.java.html StringUtils.java 10 100"}},
-        {"main/java/org/apache/lang3/text", {"WordUtils.java.html WordUtils.java 20 200"}}}},
+         {"text/index.html text/  ", "StringUtils.java.html StringUtils.java 10 100 bytes"}},
+        {"main/java/org/apache/lang3/text", {"WordUtils.java.html WordUtils.java 20 200 bytes"}}}},
       {"a chain ends at a folder of two subfolders",
        {{"a/b/c/X.java.html", 1, 1}, {"a/b/d/Y.java.html", 2, 2}},
        {{"", {"a/b/index.html a/b/  "}},
@@ -104,12 +105,12 @@ TEST(SiteIndexTest, ChainsOfSingleEntryFoldersAreOneLinkToTheirLastFolder) {
         {"a/b", {"c/index.html c/  ", "d/index.html d/  "}}}},
       {"a chain ends at a folder with a page",
        {{"a/b/A.java.html", 1, 1}, {"a/b/c/d/B.java.html", 2, 2}, {"Top.java.html", 3, 3}},
-       {{"", {"a/b/index.html a/b/  ", "Top.java.html Top.java 3 3"}},
-        {"a/b", {"c/d/index.html c/d/  ", "A.java.html A.java 1 1"}},
+       {{"", {"a/b/index.html a/b/  ", "Top.java.html Top.java 3 3 bytes"}},
+        {"a/b", {"c/d/index.html c/d/  ", "A.java.html A.java 1 1 byte"}},
         {"a/b/c", {"d/index.html d/  "}}}},
       {"a folder with a page and one subfolder is no chain",
        {{"a/A.java.html", 1, 1}, {"a/b/B.java.html", 2, 2}},
-       {{"", {"a/index.html a/  "}}, {"a", {"b/index.html b/  ", "A.java.html A.java 1 1"}}}},
+       {{"", {"a/index.html a/  "}}, {"a", {"b/index.html b/  ", "A.java.html A.java 1 1 byte"}}}},
       {"a chain stops after sixteen folders, where the next index goes on",
        {{"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/q/r/s/t/T.java.html", 1, 1}},
        {{"", {"a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/index.html a/b/c/d/e/f/g/h/i/j/k/l/m/n/o/p/  "}},
@@ -189,6 +190,72 @@ TEST(SiteIndexTest, OneOfEachCountIsSingular) {
   const fs::path out = Publish(scratch, {{"A.java.html", 1, 1}});
   EXPECT_EQ(Line(ReadFile(out / "index.html"), "<p>1 file"),
             "<p>1 file, 1 line, 1 byte; <a href=\"types.html\">the list of types</a></p>");
+}
+
+// Counts, sizes and times as a person reads them.
+TEST(SiteIndexTest, NumbersReadAsAPersonReadsThem) {
+  const std::pair<std::uint64_t, const char*> grouped[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {134900, "134,900"}, {1234567, "1,234,567"}};
+  for (const auto& [n, text] : grouped) EXPECT_EQ(GroupedDigits(n), text);
+  const std::pair<std::uint64_t, const char*> sizes[] = {{1, "1 byte"},
+                                                         {1023, "1,023 bytes"},
+                                                         {1024, "1.0 kB"},
+                                                         {4959543, "4.7 MB"},
+                                                         {std::uint64_t{5} << 30, "5.0 GB"}};
+  for (const auto& [n, text] : sizes) EXPECT_EQ(ReadableSize(n), text);
+  using std::chrono::milliseconds;
+  const std::pair<milliseconds, const char*> times[] = {
+      {milliseconds(0), "0 ms"},       {milliseconds(45), "45 ms"},
+      {milliseconds(999), "999 ms"},   {milliseconds(1234), "1.2 s"},
+      {milliseconds(59940), "59.9 s"}, {milliseconds(125000), "2 min 5 s"}};
+  for (const auto& [took, text] : times) EXPECT_EQ(ReadableDuration(took), text);
+}
+
+// The top index lists every package with its number of types, a row for
+// each folder of its sources, however the folders' chains collapse; the
+// pages' counts are grouped and their sizes in units.
+TEST(SiteIndexTest, TheTopListsThePackagesAndCountsReadAsAPersonReadsThem) {
+  const ScratchDir scratch;
+  const RecordedType x[] = {{1, TypeKind::CLASS, "com.x", "", "A"},
+                            {2, TypeKind::CLASS, "com.x", "A", "Inner"}};
+  const RecordedType y[] = {{1, TypeKind::INTERFACE, "com.x", "", "B"}};
+  const RecordedType t[] = {{1, TypeKind::CLASS, "com.x", "", "ATest"}};
+  const RecordedType top[] = {{1, TypeKind::ENUM, "", "", "<E>"}};
+  ManifestEntry recorded[4];
+  recorded[0].types = x;
+  recorded[1].types = y;
+  recorded[2].types = t;
+  recorded[3].types = top;
+  const std::vector<IndexedPage> pages = {
+      {"main/java/com/x/A.java.html", "A.java", 134900, 4959543, &recorded[0]},
+      {"main/java/com/x/B.java.html", "B.java", 1, 1, &recorded[1]},
+      {"test/java/com/x/ATest.java.html", "ATest.java", 2, 2, &recorded[2]},
+      {"E.java.html", "E.java", 3, 3, &recorded[3]},
+  };
+  for (const IndexedPage& page : pages) scratch.Write(fs::path("out") / page.pagePath, "page");
+  const fs::path out = scratch.path() / "out";
+  ASSERT_TRUE(WriteIndexes(out.string(), pages, {"tree", "", "", true},
+                           [](const std::string& line) { ADD_FAILURE() << line; }));
+  const std::string index = ReadFile(out / "index.html");
+  EXPECT_EQ(Line(index, "<p>4 files"),
+            "<p>4 files, 134,906 lines, 4.7 MB; <a href=\"types.html\">the list of types</a></p>");
+  EXPECT_NE(
+      index.find("<caption>Packages</caption>\r\n"
+                 "<thead><tr><th scope=col>Package</th><th scope=col>Types</th></tr></thead>\r\n"
+                 "<tbody>\r\n"
+                 "<tr><td><a href=\"main/java/com/x/index.html\">com.x</a> in main/java/com/x/"
+                 "</td><td>3</td></tr>\r\n"
+                 "<tr><td><a href=\"test/java/com/x/index.html\">com.x</a> in test/java/com/x/"
+                 "</td><td>1</td></tr>\r\n"
+                 "</tbody>"),
+      std::string::npos)
+      << index;
+  const std::string folder = ReadFile(out / "main/java/com/x/index.html");
+  EXPECT_NE(folder.find("<tr><td><a href=\"A.java.html\">A.java</a></td><td>134,900</td><td>4.7 "
+                        "MB</td></tr>"),
+            std::string::npos)
+      << folder;
+  EXPECT_EQ(folder.find("Packages"), std::string::npos);  // the top's only
 }
 
 }  // namespace

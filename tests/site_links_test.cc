@@ -82,6 +82,14 @@ ChildResult Publish(const fs::path& sources, const fs::path& site,
   return RunChild(argv);
 }
 
+// The part a uses page's file name numbers ("uses/X.2.html": "2"), or empty.
+std::string PartOf(const std::string& page) {
+  const std::string stem = page.substr(0, page.size() - 5);  // ".html" left out
+  const std::size_t dot = stem.rfind('.');
+  const std::string last = stem.substr(dot + 1);
+  return !last.empty() && std::all_of(last.begin(), last.end(), ::isdigit) ? last : "";
+}
+
 // The uses of a type are exactly the links that point at it: its page's
 // count is theirs, its lines theirs, each once.
 void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files) {
@@ -107,7 +115,7 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
   ASSERT_FALSE(usesOf.empty());
   std::set<std::string> usesPages;
   for (const auto& [page, text] : files) {
-    if (page.starts_with("uses/")) usesPages.insert(page);
+    if (page.starts_with("uses/") && PartOf(page).empty()) usesPages.insert(page);
   }
   std::set<std::string> linkedTo;
   for (const auto& [declaration, uses] : usesOf) linkedTo.insert(uses);
@@ -117,20 +125,46 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
     const std::string& text = files.at(usesPage);
     std::set<std::string> listed;
     int rows = 0;
-    for (const std::string& line : Lines(text)) {
-      if (!line.starts_with("<li><a href=\"../")) continue;
-      ++rows;
-      listed.insert(line.substr(16, line.find('"', 16) - 16));
+    // The page's lines, or those of its parts, each part bounded.
+    const auto listRows = [&](const std::string& page) {
+      int held = 0;
+      for (const std::string& line : Lines(files.at(page))) {
+        if (!line.starts_with("<li><a href=\"../")) continue;
+        ++rows;
+        ++held;
+        listed.insert(line.substr(16, line.find('"', 16) - 16));
+      }
+      EXPECT_LE(held, 1000) << page;
+    };
+    listRows(usesPage);
+    const std::string stem = usesPage.substr(0, usesPage.size() - 5);
+    if (files.count(stem + ".1.html")) {
+      EXPECT_EQ(rows, 0) << "a page with parts shows no lines";
     }
+    for (int part = 1; files.count(stem + "." + std::to_string(part) + ".html"); ++part)
+      listRows(stem + "." + std::to_string(part) + ".html");
     EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
     EXPECT_EQ(listed, linkedLines[declaration]);
+    // Each file the page lists leads to its heading on a part.
+    for (const std::string& line : Lines(text)) {
+      if (!line.starts_with("<li><a href=\"") || line.starts_with("<li><a href=\"../")) continue;
+      const std::string href = line.substr(13, line.find('"', 13) - 13);
+      const std::size_t hash = href.find('#');
+      const auto part = files.find("uses/" + href.substr(0, hash));
+      ASSERT_NE(part, files.end()) << href;
+      EXPECT_NE(part->second.find("<h2 id=" + href.substr(hash + 1) + "><a href="),
+                std::string::npos);
+    }
     const int count = linkCount[declaration];
     if (count == 0) {
       EXPECT_NE(text.find("<p id=use-count>No uses in the tree</p>"), std::string::npos);
     } else {
-      EXPECT_NE(text.find("<p id=use-count>" + std::to_string(count) +
-                          (count == 1 ? " use on " : " uses on ")),
-                std::string::npos);
+      const std::size_t at = text.find("<p id=use-count>");
+      ASSERT_NE(at, std::string::npos);
+      std::string shown = text.substr(at + 16, text.find(' ', at + 16) - at - 16);
+      std::erase(shown, ',');  // digits in groups of three
+      EXPECT_EQ(shown, std::to_string(count));
+      EXPECT_NE(text.find(count == 1 ? " use on " : " uses on ", at), std::string::npos);
     }
   }
 }
@@ -242,10 +276,14 @@ TEST_F(SiteLinks, UsesPagesListExactlyTheLinksToEachType) {
   const std::string& node = files_->at("uses/p.Base.Node.html");
   EXPECT_NE(node.find("<title>Uses of p.Base.Node \u2014 xref</title>"), std::string::npos);
   EXPECT_NE(node.find("<p id=use-count>5 uses on 5 lines in 2 files</p>"), std::string::npos);
-  EXPECT_NE(node.find("<h2><a href=\"../p/Cases.java.html\">p/Cases.java</a></h2>"),
+  EXPECT_NE(node.find("<h2 id=f2><a href=\"../p/Cases.java.html\">p/Cases.java</a> "
+                      "<span class=use-n>4 uses</span></h2>"),
             std::string::npos);
-  EXPECT_NE(node.find("<li><a href=\"../p/Cases.java.html#L18\">18</a> <code>Base.Node "
-                      "qualifiedMember; //= Base:p/Base.java:3 Node:p/Base.java:4</code>"),
+  // Coloured as on its page, the used name marked (not its word in a comment).
+  EXPECT_NE(node.find("<li><a href=\"../p/Cases.java.html#L18\">18</a> <code>Base.<mark "
+                      "class=use>Node</mark> qualifiedMember<span class=o>;</span> <span "
+                      "class=c>//= Base:p/Base.java:3 "
+                      "Node:p/Base.java:4</span></code>"),
             std::string::npos);
   EXPECT_NE(node.find("<link rel=\"stylesheet\" href=\"../javapage.css\">"), std::string::npos);
   // The list of types counts each type's uses, linked to its page.
@@ -268,6 +306,43 @@ TEST(SiteLinksJdk, UsesPagesListExactlyTheLinksOverJavaUtil) {
   const std::map<std::string, std::string> files = Files(scratch.path() / "site");
   ASSERT_TRUE(files.count("uses/java.util.Map.Entry.html"));
   ExpectUsesPagesListTheLinks(files);
+}
+
+// A type used on more lines than a page shows: its page lists the files
+// with their counts, and their lines come on parts of at most 1,000 lines,
+// a file longer than that over several.
+TEST(SiteLinksParts, ATypeUsedOnManyLinesHasItsLinesOnBoundedParts) {
+  ScratchDir scratch("javapage-links-parts");
+  const fs::path src = scratch.path() / "src";
+  fs::create_directories(src);
+  std::ofstream(src / "T.java", std::ios::binary) << "class T {}\n";
+  for (const auto& [name, lines] : {std::pair{"A", 600}, {"B", 1500}, {"C", 10}}) {
+    std::string text = std::string("class ") + name + " {\n";
+    for (int i = 0; i < lines; ++i) text += "  T t" + std::to_string(i) + ";\n";
+    std::ofstream(src / (std::string(name) + ".java"), std::ios::binary) << text << "}\n";
+  }
+  const ChildResult r = Publish(src, scratch.path() / "site");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  ExpectUsesPagesListTheLinks(files);
+  const std::string& page = files.at("uses/T.html");
+  EXPECT_NE(page.find("<p id=use-count>2,110 uses on 2,110 lines in 3 files</p>"),
+            std::string::npos);
+  // A on part 1, B's first 1,000 lines on part 2, its rest and C on part 3.
+  EXPECT_NE(page.find("<ul class=files>\r\n"
+                      "<li><a href=\"T.1.html#f1\">A.java</a> <span class=use-n>600 uses</span>\r\n"
+                      "<li><a href=\"T.2.html#f2\">B.java</a> <span class=use-n>1,500 uses</span>\r\n"
+                      "<li><a href=\"T.3.html#f3\">C.java</a> <span class=use-n>10 uses</span>\r\n"
+                      "</ul>"),
+            std::string::npos)
+      << page;
+  ASSERT_TRUE(files.count("uses/T.3.html"));
+  EXPECT_FALSE(files.count("uses/T.4.html"));
+  const std::string& last = files.at("uses/T.3.html");
+  EXPECT_NE(last.find("<title>Uses of T, part 3 of 3 \u2014 src</title>"), std::string::npos);
+  EXPECT_NE(last.find("<span class=use-n>1,500 uses, continued</span>"), std::string::npos);
+  EXPECT_NE(last.find("<a href=\"T.html\">All files</a> \u00B7 <a href=\"T.2.html\">Part 2</a>"),
+            std::string::npos);
 }
 
 TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {

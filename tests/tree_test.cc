@@ -269,6 +269,94 @@ TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
   EXPECT_NE(deep.find("<a href=\"../../../../types.html\">"), std::string::npos);
 }
 
+// The tree's name: --title, else the project of a Maven or Gradle layout,
+// else the folder published, else the output folder; escaped wherever it
+// shows.
+TEST_F(Tree, TheTreeIsNamedByTitleOrByItsLayout) {
+  for (const char* folder : {"proj/src/main/java/p", "proj/src/test/java/p", "lib/java/p",
+                             "plain/p", "other/src/main/kotlin/p"})
+    Write(fs::path(folder) / "A.java", "package p;\nclass A {}\n");
+  struct Case {
+    std::vector<std::string> args;  // before --out-dir=site
+    std::string workDir;            // below the test's folder
+    std::string name;               // as the pages show it
+  };
+  const Case cases[] = {
+      {{"proj/src/main/java"}, "", "proj"},
+      {{"proj/src/test/java/"}, "", "proj"},
+      {{"."}, "proj/src/main/java", "proj"},
+      {{"../../java"}, "proj/src/main/java/p", "proj"},
+      {{"lib/java"}, "", "java"},
+      {{"plain"}, "", "plain"},
+      {{"other/src/main/kotlin"}, "", "kotlin"},
+      {{"plain/p/A.java", "lib/java/p/A.java"}, "", "site"},
+      {{"--title=Jackson <b>&amp;", "proj/src/main/java"}, "", "Jackson &lt;b&gt;&amp;amp;"},
+      {{"--title=Named", "plain/p/A.java"}, "", "Named"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back() + " in " + c.workDir);
+    const fs::path site = dir / "site";
+    fs::remove_all(site);
+    std::vector<std::string> args = c.args;
+    args.push_back("--out-dir=" + site.string());
+    const ChildResult r = Run(args, {.workDir = dir / c.workDir});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> files = Files(site);
+    ASSERT_TRUE(files.count("index.html"));
+    const std::string& top = files.at("index.html");
+    EXPECT_NE(top.find("<title>" + c.name + "</title>"), std::string::npos) << top;
+    EXPECT_NE(top.find("<h1>" + c.name + "</h1>"), std::string::npos) << top;
+    for (const auto& [path, text] : files) {
+      if (!path.ends_with("A.java.html")) continue;
+      EXPECT_NE(text.find("A.java \u2014 " + c.name + "</title>"), std::string::npos) << path;
+    }
+  }
+  // The classic format's top index takes the title too.
+  fs::remove_all(dir / "site");
+  const ChildResult r = Run({"--out-dir=site", "--format=classic", "--title=Named", "plain"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(Files(dir / "site").at("index.html").find("<TITLE>Named</TITLE>"), std::string::npos);
+}
+
+// A folder index says beside each source what its top-level type is, and
+// beside each subfolder what its package is; the top lists every package.
+// A later run over some of the sources keeps what the others say.
+TEST_F(Tree, IndexesSayWhatEachSourceAndPackageIs) {
+  Write("src/p/package-info.java", "/**\n * Things of p. More on p.\n */\npackage p;\n");
+  Write("src/p/A.java",
+        "package p;\nimport q.R;\n/** An <b>A</b> &amp; {@link B the B}. More. */\n"
+        "public class A {}\n");
+  Write("src/p/Latin.java", "package p;\n/** Caf\xE9 au lait. */\nclass Latin {}\n");
+  Write("src/p/q/package-info.java", "/** Things of q. */\npackage p.q;\n");
+  Write("src/p/q/B.java", "package p.q;\nclass B {}\n");
+  const auto expectSummaries = [&] {
+    const std::map<std::string, std::string> files = Files(dir / "site");
+    const std::string& top = files.at("index.html");
+    EXPECT_NE(top.find("<tr><td><a href=\"p/index.html\">p</a></td><td>2</td><td "
+                       "class=about>Things of p.</td></tr>"),
+              std::string::npos)
+        << top;
+    EXPECT_NE(top.find("<tr><td><a href=\"p/q/index.html\">p.q</a></td><td>1</td><td "
+                       "class=about>Things of q.</td></tr>"),
+              std::string::npos)
+        << top;
+    const std::string& p = files.at("p/index.html");
+    for (const char* row :
+         {"<tr><td><a href=\"q/index.html\">q/</a></td><td></td><td></td><td class=about>Things "
+          "of q.</td></tr>",
+          "<a href=\"A.java.html\">A.java</a></td><td>4</td><td>89 bytes</td><td class=about>An A "
+          "&amp; the B.</td></tr>",
+          "<a href=\"Latin.java.html\">Latin.java</a></td><td>3</td><td>47 bytes</td><td "
+          "class=about>Caf\u00E9 au lait.</td></tr>"})
+      EXPECT_NE(p.find(row), std::string::npos) << row << "\n" << p;
+  };
+  ASSERT_EQ(Run({"--out-dir=site", "src"}).status, 0);
+  expectSummaries();
+  const ChildResult again = Run({"--out-dir=site", "--base=src", "src/p/q/B.java"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  expectSummaries();
+}
+
 // Where the page of a source goes: below its walked root, below the
 // current directory (or --base), or outside it under its whole path
 // without the leading '/', as archivers keep such paths; never outside
@@ -1085,7 +1173,7 @@ TEST_F(Tree, ARecordOfXxh64DigestsIsReadAndVerified) {
   EXPECT_EQ(ReadFile(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
   EXPECT_TRUE(ReadFile(dir / "site" / "B.java.html").ends_with("<!-- mine -->"));
   const std::string record = ReadFile(dir / "site/.javapage/manifest");
-  EXPECT_TRUE(record.starts_with("javapage-manifest 1 xxh3\n")) << record;
+  EXPECT_TRUE(record.starts_with("javapage-manifest 2 xxh3\n")) << record;
   EXPECT_NE(record.find("\nfile\tindex.html\t"), std::string::npos) << record;
   // C's page, still standing, is javapage's by the new record; B's is not.
   Write("src/C.java", "class C { int c; }\n");
@@ -1095,16 +1183,32 @@ TEST_F(Tree, ARecordOfXxh64DigestsIsReadAndVerified) {
   EXPECT_EQ(ReadFile(dir / "site" / "C.java.html"), SinglePage(dir / "src" / "C.java"));
 }
 
-// The summary of the two sources of the progress test.
+// The summary of the two sources of the progress test: the time in
+// milliseconds or in seconds with one decimal.
 bool IsSummary(std::string_view line) {
   constexpr std::string_view START = "2 pages, 2 lines, 22 bytes in ";
-  constexpr std::string_view END = " s: site/index.html\n";
+  constexpr std::string_view END = ": site/index.html\n";
   if (!line.starts_with(START) || !line.ends_with(END)) return false;
-  const std::string_view seconds =
-      line.substr(START.size(), line.size() - START.size() - END.size());
-  return seconds.size() >= 3 && seconds[seconds.size() - 2] == '.' &&
-         std::all_of(seconds.begin(), seconds.end(),
-                     [](char c) { return c == '.' || (c >= '0' && c <= '9'); });
+  std::string_view took = line.substr(START.size(), line.size() - START.size() - END.size());
+  const bool ms = took.ends_with(" ms");
+  if (!ms && !took.ends_with(" s")) return false;
+  took.remove_suffix(ms ? 3 : 2);
+  const bool tenths = took.size() >= 3 && took[took.size() - 2] == '.';
+  return !took.empty() && ms != tenths && std::all_of(took.begin(), took.end(), [](char c) {
+    return c == '.' || (c >= '0' && c <= '9');
+  });
+}
+
+// A linked tree's summary counts its types and the links to them, numbers
+// grouped as a person reads them.
+TEST_F(Tree, TheSummaryCountsTypesAndUses) {
+  std::string many = "class A {\n";
+  for (int i = 0; i < 1000; ++i) many += "  B b" + std::to_string(i) + ";\n";
+  Write("src/A.java", many + "}\n");
+  Write("src/B.java", "class B { A a; }\n");
+  const ChildResult r = Run({"--out-dir=site", "--progress", "src"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.rfind("2 pages, 2 types, 1,001 uses, 1,003 lines, ", 0), 0u) << r.err;
 }
 
 // The status line shows on a terminal only (or when asked for), and an

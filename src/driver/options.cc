@@ -9,91 +9,171 @@ namespace {
 
 constexpr unsigned MAX_JOBS = 1024;
 
-enum class Id {
-  OUT_DIR,
-  FILES_FROM,
-  NUL,
-  FOLLOW_LINKS,
-  BASE,
-  JOBS,
-  BACKGROUND,
-  LINE_NUMBERS,
-  FORMAT,
-  SYNTAX,
-  CHARSET,
-  NO_XREF,
-  NO_MEMBER_LINKS,
-  PROGRESS,
-  QUIET,
-  DECLARATIONS,
-  WITH_DECLARATIONS,
-  USES,
-  WITH_USES,
-  INDEXES_ONLY,
-  HELP,
-  VERSION
-};
+// Where an option may stand: anywhere, or only in a tree's run (--out-dir
+// or --declarations); a step of a tree in shards after the first needs
+// --out-dir itself.
+enum class Scope { ANY, TREE, LATER_STEP };
+
+// What an option does with its value: what is wrong with it, after the
+// option's name ("needs ..."), or empty.
+using ApplyFn = std::string (*)(Options&, std::string_view value);
+
+// The field an option takes effect in: the tree's options, or the pages'.
+template <class T>
+T& FieldOf(Options& o, T TreeOptions::*field) {
+  return o.*field;
+}
+template <class T>
+T& FieldOf(Options& o, T PageOptions::*field) {
+  return o.page.*field;
+}
+
+// An option that sets its field to `VALUE`.
+template <auto FIELD, bool VALUE = true>
+std::string Set(Options& o, std::string_view) {
+  FieldOf(o, FIELD) = VALUE;
+  return {};
+}
+
+// An option whose value its field keeps (a later one replaces it), or,
+// for a list, adds to it.
+template <auto FIELD>
+std::string Keep(Options& o, std::string_view value) {
+  auto& field = FieldOf(o, FIELD);
+  if constexpr (requires { field.emplace_back(value); }) {
+    field.emplace_back(value);
+  } else {
+    field = value;
+  }
+  return {};
+}
+
+std::string Quoted(std::string_view text) {
+  std::string quoted;
+  quoted.reserve(text.size() + 2);
+  quoted += '\'';
+  quoted += text;
+  quoted += '\'';
+  return quoted;
+}
+
+std::string Jobs(Options& o, std::string_view value) {
+  unsigned jobs = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
+  if (ec != std::errc() || end != value.data() + value.size() || jobs > MAX_JOBS)
+    return "needs a number from 0 to " + std::to_string(MAX_JOBS) + ", not " + Quoted(value);
+  o.jobs = jobs;
+  return {};
+}
+
+// The words --format and --syntax take, each its field's value.
+constexpr std::pair<std::string_view, Format> FORMATS[] = {{"classic", Format::CLASSIC},
+                                                           {"site", Format::SITE}};
+constexpr std::pair<std::string_view, Syntax> SYNTAXES[] = {{"classic", Syntax::CLASSIC},
+                                                            {"modern", Syntax::MODERN}};
+
+// An option that takes one of two words, each a value of its field.
+template <auto FIELD, const auto& WORDS>
+std::string OneOf(Options& o, std::string_view value) {
+  for (const auto& [word, meaning] : WORDS) {
+    if (value == word) {
+      FieldOf(o, FIELD) = meaning;
+      return {};
+    }
+  }
+  return "must be " + std::string(WORDS[0].first) + " or " + std::string(WORDS[1].first) +
+         ", not " + Quoted(value);
+}
+
+template <Options::Progress VALUE>
+std::string ProgressOf(Options& o, std::string_view) {
+  o.progress = VALUE;
+  return {};
+}
+
+template <Options::Mode VALUE>
+std::string ModeOf(Options& o, std::string_view) {
+  o.mode = VALUE;
+  return {};
+}
 
 struct OptionSpec {
   std::string_view name;
-  Id id;
   bool takesValue;
-  bool needsOutDir;
+  Scope scope;
+  std::string_view needs;  // what an empty value lacks; empty: an empty value is taken
+  ApplyFn apply;
   std::string_view help;  // the option's line in --help
 };
 
 constexpr OptionSpec OPTIONS[] = {
-    {"out-dir", Id::OUT_DIR, true, false,
+    {"out-dir", true, Scope::ANY, "a folder", Keep<&TreeOptions::outDir>,
      "  --out-dir=DIR       publish a page per source under DIR, with index pages"},
-    {"files-from", Id::FILES_FROM, true, true,
+    {"files-from", true, Scope::TREE, "a file (- for standard input)",
+     Keep<&TreeOptions::filesFrom>,
      "  --files-from=FILE   read source paths from FILE, one a line (- is standard input)"},
-    {"null", Id::NUL, false, true,
+    {"null", false, Scope::TREE, "", Set<&TreeOptions::nullSeparated>,
      "  --null              paths in --files-from are separated by NUL bytes"},
-    {"follow-links", Id::FOLLOW_LINKS, false, true,
+    {"follow-links", false, Scope::TREE, "", Set<&TreeOptions::followLinks>,
      "  --follow-links      follow links to files that lead out of a walked folder"},
-    {"base", Id::BASE, true, true,
+    {"base", true, Scope::TREE, "a folder", Keep<&TreeOptions::base>,
      "  --base=DIR          named and listed files keep their path below DIR (default: .)"},
-    {"jobs", Id::JOBS, true, true,
+    {"jobs", true, Scope::TREE, "", Jobs,
      "  --jobs=N            convert N sources at once (default, and 0: one per usable core)"},
-    {"background", Id::BACKGROUND, true, false,
+    {"background", true, Scope::ANY, "", Keep<&TreeOptions::background>,
      "  --background=IMG    every page's background image"},
-    {"line-numbers", Id::LINE_NUMBERS, false, false,
+    {"title", true, Scope::TREE, "a text", Keep<&TreeOptions::title>,
+     "  --title=TEXT        name the tree TEXT in every title and the top heading\n"
+     "                      (default: NAME of .../NAME/src/main/java, else the folder's name)"},
+    {"line-numbers", false, Scope::ANY, "", Set<&PageOptions::lineNumbers>,
      "  --line-numbers      number each line, with an anchor #L<n> to link to"},
-    {"format", Id::FORMAT, true, false,
+    {"format", true, Scope::ANY, "", OneOf<&PageOptions::format, FORMATS>,
      "  --format=FORMAT     classic (one page's default): HTML 3.2, --syntax=classic;\n"
      "                      site (a tree's default): HTML5 in UTF-8 with a stylesheet,\n"
      "                      linkable lines and ranges, --syntax=modern"},
-    {"syntax", Id::SYNTAX, true, false,
+    {"syntax", true, Scope::ANY, "", OneOf<&PageOptions::syntax, SYNTAXES>,
      "  --syntax=RULES      classic or modern: colour by today's Java tokens"},
-    {"charset", Id::CHARSET, true, false,
+    // Its meaning waits for the format: see Resolve.
+    {"charset", true, Scope::ANY, "", Keep<&PageOptions::charset>,
      "  --charset=NAME      classic: declare the pages' character set, e.g. utf-8;\n"
      "                      site: read sources as utf-8, windows-1252 or iso-8859-1\n"
      "                      (default: UTF-8 where a source is valid UTF-8, else windows-1252)"},
-    {"no-xref", Id::NO_XREF, false, true,
+    {"no-xref", false, Scope::TREE, "", Set<&TreeOptions::xref, false>,
      "  --no-xref           site pages without links from type names to declarations\n"
      "                      and uses"},
-    {"no-member-links", Id::NO_MEMBER_LINKS, false, true,
+    {"no-member-links", false, Scope::TREE, "", Set<&TreeOptions::memberLinks, false>,
      "  --no-member-links   site pages whose names of fields, methods, constructors,\n"
      "                      parameters and locals link to nothing (type names still do)"},
-    {"progress", Id::PROGRESS, false, true,
+    {"progress", false, Scope::TREE, "", ProgressOf<Options::Progress::ON>,
      "  --progress          show progress, also when standard error is no terminal"},
-    {"quiet", Id::QUIET, false, true, "  --quiet             show only the error lines"},
-    {"declarations", Id::DECLARATIONS, true, false,
+    {"quiet", false, Scope::TREE, "", ProgressOf<Options::Progress::OFF>,
+     "  --quiet             show only the error lines"},
+    {"declarations", true, Scope::ANY, "a file", Keep<&TreeOptions::declarationsOut>,
      "  --declarations=FILE write the declarations table of the sources to FILE, no\n"
      "                      pages: the first step of a tree in shards"},
-    {"with-declarations", Id::WITH_DECLARATIONS, true, true,
+    {"with-declarations", true, Scope::LATER_STEP, "a file", Keep<&TreeOptions::withDeclarations>,
      "  --with-declarations=FILE  a table of the whole tree (repeated, one each): write\n"
      "                      the pages of the sources given, a shard of it"},
-    {"uses", Id::USES, true, true,
+    {"uses", true, Scope::LATER_STEP, "a file", Keep<&TreeOptions::usesOut>,
      "  --uses=FILE         with --with-declarations: write the shard's uses table to FILE"},
-    {"with-uses", Id::WITH_USES, true, true,
+    {"with-uses", true, Scope::LATER_STEP, "a file", Keep<&TreeOptions::withUses>,
      "  --with-uses=FILE    with --indexes-only: a shard's uses table (repeated, one each)"},
-    {"indexes-only", Id::INDEXES_ONLY, false, true,
+    {"indexes-only", false, Scope::LATER_STEP, "", Set<&TreeOptions::indexesOnly>,
      "  --indexes-only      with --with-declarations and --with-uses: write the indexes,\n"
      "                      the list of types, the stylesheet, script and record"},
-    {"help", Id::HELP, false, false, "  --help              show this help"},
-    {"version", Id::VERSION, false, false, "  --version           show the version"},
+    {"help", false, Scope::ANY, "", ModeOf<Options::Mode::HELP>,
+     "  --help              show this help"},
+    {"version", false, Scope::ANY, "", ModeOf<Options::Mode::VERSION>,
+     "  --version           show the version"},
 };
+
+// The row of the option `name`: a name not in the table does not compile.
+consteval std::size_t Row(std::string_view name) {
+  for (std::size_t i = 0; i < std::size(OPTIONS); ++i) {
+    if (OPTIONS[i].name == name) return i;
+  }
+  throw "no such option";
+}
 
 const OptionSpec* Find(std::string_view name) {
   for (const OptionSpec& spec : OPTIONS) {
@@ -135,114 +215,6 @@ Options Error(std::string message) {
   return options;
 }
 
-std::string Quoted(std::string_view text) {
-  std::string quoted;
-  quoted.reserve(text.size() + 2);
-  quoted += '\'';
-  quoted += text;
-  quoted += '\'';
-  return quoted;
-}
-
-// Applies one option with its value; an error message, or empty.
-std::string Apply(Options& o, const OptionSpec& spec, std::string_view value) {
-  const std::string name = "--" + std::string(spec.name);
-  switch (spec.id) {
-    case Id::OUT_DIR:
-      if (value.empty()) return name + " needs a folder";
-      o.outDir = value;
-      break;
-    case Id::FILES_FROM:
-      if (value.empty()) return name + " needs a file (- for standard input)";
-      o.filesFrom = value;
-      break;
-    case Id::NUL:
-      o.nullSeparated = true;
-      break;
-    case Id::FOLLOW_LINKS:
-      o.followLinks = true;
-      break;
-    case Id::BASE:
-      if (value.empty()) return name + " needs a folder";
-      o.base = value;
-      break;
-    case Id::JOBS: {
-      unsigned jobs = 0;
-      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), jobs);
-      if (ec != std::errc() || end != value.data() + value.size() || jobs > MAX_JOBS)
-        return name + " needs a number from 0 to " + std::to_string(MAX_JOBS) + ", not " +
-               Quoted(value);
-      o.jobs = jobs;
-      break;
-    }
-    case Id::BACKGROUND:
-      o.background = value;
-      break;
-    case Id::LINE_NUMBERS:
-      o.page.lineNumbers = true;
-      break;
-    case Id::FORMAT:
-      if (value == "classic") {
-        o.page.format = Format::CLASSIC;
-      } else if (value == "site") {
-        o.page.format = Format::SITE;
-      } else {
-        return name + " must be classic or site, not " + Quoted(value);
-      }
-      break;
-    case Id::SYNTAX:
-      if (value == "classic") {
-        o.page.syntax = Syntax::CLASSIC;
-      } else if (value == "modern") {
-        o.page.syntax = Syntax::MODERN;
-      } else {
-        return name + " must be classic or modern, not " + Quoted(value);
-      }
-      break;
-    case Id::CHARSET:
-      o.page.charset = value;  // its meaning waits for the format: see Resolve
-      break;
-    case Id::NO_XREF:
-      o.xref = false;
-      break;
-    case Id::NO_MEMBER_LINKS:
-      o.memberLinks = false;
-      break;
-    case Id::PROGRESS:
-      o.progress = Options::Progress::ON;
-      break;
-    case Id::QUIET:
-      o.progress = Options::Progress::OFF;
-      break;
-    case Id::DECLARATIONS:
-      if (value.empty()) return name + " needs a file";
-      o.declarationsOut = value;
-      break;
-    case Id::WITH_DECLARATIONS:
-      if (value.empty()) return name + " needs a file";
-      o.withDeclarations.emplace_back(value);
-      break;
-    case Id::USES:
-      if (value.empty()) return name + " needs a file";
-      o.usesOut = value;
-      break;
-    case Id::WITH_USES:
-      if (value.empty()) return name + " needs a file";
-      o.withUses.emplace_back(value);
-      break;
-    case Id::INDEXES_ONLY:
-      o.indexesOnly = true;
-      break;
-    case Id::HELP:
-      o.mode = Options::Mode::HELP;
-      break;
-    case Id::VERSION:
-      o.mode = Options::Mode::VERSION;
-      break;
-  }
-  return {};
-}
-
 // The format's defaults and the meaning of --charset under it, once every
 // option is read: an error message, or empty.
 std::string Resolve(Options& o, bool formatGiven, bool syntaxGiven, bool charsetGiven) {
@@ -277,8 +249,7 @@ Options ParseOptions(int argc, const char* const* argv) {
     return o;
   }
   bool optionsEnded = false;
-  bool sawBackgroundOption = false;
-  bool formatGiven = false, syntaxGiven = false, charsetGiven = false;
+  bool given[std::size(OPTIONS)] = {};
   const OptionSpec* needingOutDir = nullptr;
   const OptionSpec* needingTree = nullptr;  // an option of the shards' steps 2 and 3
   for (int i = 1; i < argc && argv[i]; ++i) {
@@ -308,18 +279,15 @@ Options ParseOptions(int argc, const char* const* argv) {
     } else if (equals != word.npos) {
       return Error("--" + std::string(spec->name) + " takes no value");
     }
-    if (std::string message = Apply(o, *spec, value); !message.empty())
-      return Error(std::move(message));
+    std::string wrong = value.empty() && !spec->needs.empty() ? "needs " + std::string(spec->needs)
+                                                              : spec->apply(o, value);
+    if (!wrong.empty()) return Error("--" + std::string(spec->name) + " " + wrong);
     if (o.mode == Options::Mode::HELP || o.mode == Options::Mode::VERSION) return o;
-    if (spec->id == Id::BACKGROUND) sawBackgroundOption = true;
-    if (spec->id == Id::FORMAT) formatGiven = true;
-    if (spec->id == Id::SYNTAX) syntaxGiven = true;
-    if (spec->id == Id::CHARSET) charsetGiven = true;
-    if (spec->needsOutDir && !needingOutDir) needingOutDir = spec;
-    const bool shardStep = spec->id == Id::WITH_DECLARATIONS || spec->id == Id::USES ||
-                           spec->id == Id::WITH_USES || spec->id == Id::INDEXES_ONLY;
-    if (shardStep && !needingTree) needingTree = spec;
+    given[spec - OPTIONS] = true;
+    if (spec->scope != Scope::ANY && !needingOutDir) needingOutDir = spec;
+    if (spec->scope == Scope::LATER_STEP && !needingTree) needingTree = spec;
   }
+  const bool formatGiven = given[Row("format")];
   const bool shards = !o.declarationsOut.empty() || needingTree;
   if (shards && formatGiven && o.page.format != Format::SITE)
     return Error("a tree in shards is of the site format only");
@@ -341,7 +309,7 @@ Options ParseOptions(int argc, const char* const* argv) {
     }
     if (o.sources.empty()) return Error("no source file given");
     if (o.sources.size() > 1) {
-      if (sawBackgroundOption) return Error("--background and a background argument given");
+      if (given[Row("background")]) return Error("--background and a background argument given");
       o.background = o.sources[1];
     }
     o.sources.resize(1);
@@ -361,7 +329,8 @@ Options ParseOptions(int argc, const char* const* argv) {
         return Error("--out-dir needs a PATH to publish, or --files-from");
     }
   }
-  if (std::string message = Resolve(o, formatGiven, syntaxGiven, charsetGiven); !message.empty())
+  if (std::string message = Resolve(o, formatGiven, given[Row("syntax")], given[Row("charset")]);
+      !message.empty())
     return Error(std::move(message));
   return o;
 }

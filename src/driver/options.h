@@ -4,12 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "page/page.h"
+#include "tree/options.h"
 
 namespace javapage {
 
-/// What the command line asks for.
-struct Options {
+/// What the command line asks for: a tree's options as the tree takes them
+/// (a field of TreeOptions or PageOptions is where an option takes effect),
+/// and what the command line decides itself. `sources`, `background` and
+/// `page` serve one page too: SINGLE: `sources` holds the source path (none
+/// when there is no source), `background` the --background or positional one.
+struct Options : TreeOptions {
   enum class Mode {
     SINGLE,       ///< one page on standard output (`sources` holds the source path)
     TREE,         ///< a page per source under `outDir`, index pages
@@ -20,31 +24,9 @@ struct Options {
   enum class Progress { AUTO, ON, OFF };
 
   Mode mode = Mode::SINGLE;
-  std::string error;   ///< for USAGE_ERROR: one line naming the problem
-  bool legacy = true;  ///< no option was given: the plain filter's command line
-
-  /// SINGLE: the source path (may be empty) and the positional background;
-  /// TREE: the paths to publish. Missing for SINGLE when there is no source.
-  std::vector<std::string> sources;
-  std::string background;  ///< --background, or the positional one in SINGLE mode
-  PageOptions page;
-
-  std::string outDir;
-  std::string filesFrom;  ///< "-" is standard input; empty: none
-  bool nullSeparated = false;
-  bool xref = true;          ///< site tree: type names link to declarations and uses
-  bool memberLinks = true;   ///< and names of members, parameters and locals to declarations
-  bool followLinks = false;  ///< walked links to files are followed wherever they lead
-  std::string base;          ///< --base: named files keep their path below it; empty: "."
-  unsigned jobs = 0;         ///< 0 (also --jobs=0): one per core this process may use
-  Progress progress = Progress::AUTO;
-
-  // A tree in shards, a step at a time (see doc/shards.md).
-  std::string declarationsOut;                ///< --declarations: write the table, no tree
-  std::vector<std::string> withDeclarations;  ///< --with-declarations, in order
-  std::string usesOut;                        ///< --uses
-  std::vector<std::string> withUses;          ///< --with-uses, in order
-  bool indexesOnly = false;                   ///< --indexes-only
+  std::string error;                   ///< for USAGE_ERROR: one line naming the problem
+  bool legacy = true;                  ///< no option was given: the plain filter's command line
+  Progress progress = Progress::AUTO;  ///< --progress, --quiet; the run picks a style by it
 };
 
 /// Reads `argv` (argument 0 is the invoked name; argc may be 0). Options

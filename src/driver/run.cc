@@ -59,25 +59,12 @@ ProgressStyle ChooseProgressStyle(Options::Progress option, bool smartTerminal) 
   return smartTerminal ? ProgressStyle::IN_PLACE : ProgressStyle::NONE;
 }
 
+// The tree's options as the command line gave them, with what it leaves to
+// this machine decided.
 TreeOptions ToTreeOptions(const Options& options) {
-  TreeOptions tree;
-  tree.outDir = options.outDir;
-  tree.sources = options.sources;
-  tree.filesFrom = options.filesFrom;
-  tree.nullSeparated = options.nullSeparated;
-  tree.followLinks = options.followLinks;
-  tree.xref = options.xref;
-  tree.memberLinks = options.memberLinks;
-  tree.base = options.base;
-  tree.jobs = options.jobs > 0 ? options.jobs : platform::UsableCores();
-  tree.progress = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());
-  tree.background = options.background;
-  tree.page = options.page;
-  tree.declarationsOut = options.declarationsOut;
-  tree.withDeclarations = options.withDeclarations;
-  tree.usesOut = options.usesOut;
-  tree.withUses = options.withUses;
-  tree.indexesOnly = options.indexesOnly;
+  TreeOptions tree = options;
+  if (tree.jobs == 0) tree.jobs = platform::UsableCores();
+  tree.progressStyle = ChooseProgressStyle(options.progress, platform::ErrIsSmartTerminal());
   return tree;
 }
 

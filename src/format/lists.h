@@ -7,17 +7,34 @@
 
 namespace javapage {
 
-/// Rules for the index tables (name, lines, bytes) and the list of types;
-/// no colour of their own, so the pages' palette holds.
+/// Rules for the index tables (name, lines, size, summary), the list of types and
+/// the uses pages (a file's heading, its count `.use-n`, its lines, the
+/// used name `mark.use`); no colour of their own, so the pages' palette holds.
 inline constexpr std::string_view LISTS_STYLESHEET = R"(main > p { margin: 0.5em 1em; }
 table.index { border-collapse: collapse; margin: 0.5em 1em; }
+table.index caption { text-align: left; font-weight: bold; padding: 0.25em 0; }
 table.index th, table.index td { padding: 0.15em 1.5em 0.15em 0; text-align: left; }
 table.index th + th, table.index td + td { text-align: right; font-variant-numeric: tabular-nums; }
+table.index th.about, table.index td.about { text-align: left; font-variant-numeric: normal; min-width: 16em; }
 ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; }
 /* Blocks, not list items: each item hidden would renumber every one after it. */
 ul.types > li { display: block; }
 ul.types > li[hidden] { display: none; }
 #type-filter { font: inherit; }
+main.uses > h2 { font-size: 1em; margin: 1.25em 1em 0.25em; overflow-wrap: anywhere; }
+.use-n { font-weight: normal; color: var(--num); }
+ul.uses {
+  list-style: none; margin: 0 1em; padding: 0; overflow-x: auto;
+  font-family: ui-monospace, monospace; font-size: 0.875rem; line-height: 1.4; tab-size: 8;
+}
+ul.uses > li { white-space: pre; }
+ul.uses code { font: inherit; }
+ul.uses > li > a:first-child { display: inline-block; min-width: 6ch; text-align: right; }
+mark.use { background: var(--mark); color: inherit; }
+ul.files {
+  list-style: none; margin: 0 1em; padding: 0; line-height: 1.5; overflow-wrap: anywhere;
+  content-visibility: auto; contain-intrinsic-block-size: auto 300em;
+}
 nav > p.letters { margin: 0.5em 1em; line-height: 2; word-spacing: 0.4em; }
 )";
 

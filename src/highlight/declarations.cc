@@ -1,5 +1,8 @@
 #include "highlight/declarations.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace javapage {
 
 std::string_view TypeKindName(TypeKind kind) {
@@ -22,6 +25,168 @@ void Declarations::Clear() {
   package.clear();
   imports.clear();
   types.clear();
+  summary.clear();
+}
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// True when the tag at the start of `tag` ("<p>", "</ul ...>") is one of
+// the HTML block elements that end a first sentence.
+bool IsBlockTag(std::string_view tag) {
+  tag.remove_prefix(1);
+  if (!tag.empty() && tag[0] == '/') tag.remove_prefix(1);
+  static constexpr std::string_view BLOCKS[] = {"p",  "pre", "ul", "ol",         "dl",     "table",
+                                                "h1", "h2",  "h3", "h4",         "h5",     "h6",
+                                                "hr", "div", "li", "blockquote", "section"};
+  for (const std::string_view block : BLOCKS) {
+    if (StartsWithIgnoringCase(tag, block) &&
+        (tag.size() == block.size() || !((tag[block.size()] >= 'a' && tag[block.size()] <= 'z') ||
+                                         (tag[block.size()] >= 'A' && tag[block.size()] <= 'Z') ||
+                                         (tag[block.size()] >= '0' && tag[block.size()] <= '9'))))
+      return true;
+  }
+  return false;
+}
+
+// The comment's text: its delimiters, each line's leading blanks and
+// asterisks left out, up to the first line that starts a block tag; lines
+// joined by '\n'.
+std::string CommentText(std::string_view comment) {
+  if (comment.starts_with("/**")) comment.remove_prefix(3);
+  if (comment.ends_with("*/")) comment.remove_suffix(2);
+  std::string text;
+  for (std::size_t from = 0; from <= comment.size();) {
+    std::size_t end = comment.find('\n', from);
+    if (end == std::string_view::npos) end = comment.size();
+    std::string_view line = comment.substr(from, end - from);
+    std::size_t k = 0;
+    while (k < line.size() && IsBlank(line[k])) ++k;
+    while (k < line.size() && line[k] == '*') ++k;
+    line.remove_prefix(k);
+    std::size_t first = 0;
+    while (first < line.size() && IsBlank(line[first])) ++first;
+    if (first < line.size() && line[first] == '@') break;
+    text += line;
+    text += '\n';
+    from = end + 1;
+  }
+  return text;
+}
+
+constexpr std::pair<std::string_view, std::string_view> ENTITIES[] = {
+    {"&lt;", "<"},    {"&gt;", ">"},   {"&amp;", "&"},
+    {"&quot;", "\""}, {"&apos;", "'"}, {"&nbsp;", " "},
+};
+
+}  // namespace
+
+std::string FirstSentence(std::string_view comment) {
+  const std::string text = CommentText(comment);
+  std::string out;
+  const auto put = [&out](std::string_view piece) {
+    for (const char c : piece) {
+      if (IsBlank(c)) {
+        if (!out.empty() && out.back() != ' ') out += ' ';
+      } else {
+        out += c;
+      }
+    }
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '{' && i + 1 < text.size() && text[i + 1] == '@') {
+      // An inline tag to its matching brace: its name, then its text.
+      std::size_t end = i + 1;
+      for (int depth = 1; ++end < text.size() && depth > 0;) {
+        if (text[end] == '{') ++depth;
+        if (text[end] == '}' && --depth == 0) break;
+      }
+      const std::string_view tag(text.data() + i + 2, std::min(end, text.size()) - i - 2);
+      std::size_t nameEnd = 0;
+      while (nameEnd < tag.size() && !IsBlank(tag[nameEnd])) ++nameEnd;
+      const std::string_view name = tag.substr(0, nameEnd);
+      std::string_view body = tag.substr(nameEnd);
+      while (!body.empty() && IsBlank(body.front())) body.remove_prefix(1);
+      if (name == "link" || name == "linkplain") {
+        // A reference, then its label when one is given.
+        std::size_t refEnd = 0;
+        for (int parens = 0; refEnd < body.size() && (parens > 0 || !IsBlank(body[refEnd]));
+             ++refEnd) {
+          if (body[refEnd] == '(') ++parens;
+          if (body[refEnd] == ')') --parens;
+        }
+        std::string_view label = body.substr(refEnd);
+        while (!label.empty() && IsBlank(label.front())) label.remove_prefix(1);
+        if (!label.empty()) {
+          put(label);
+        } else {
+          std::string reference(body.substr(0, refEnd));
+          if (reference.starts_with('#')) reference.erase(0, 1);
+          for (char& r : reference) {
+            if (r == '#') r = '.';
+          }
+          put(reference);
+        }
+      } else if (name == "code" || name == "literal" || name == "value" || name == "index" ||
+                 name == "summary") {
+        put(body);
+      }
+      i = end + 1;
+      continue;
+    }
+    if (c == '<') {
+      const std::size_t close = text.find('>', i);
+      if (close != std::string::npos) {
+        if (IsBlockTag(std::string_view(text).substr(i, close - i)) && !out.empty()) break;
+        i = close + 1;
+        continue;
+      }
+    }
+    if (c == '&') {
+      bool matched = false;
+      for (const auto& [entity, character] : ENTITIES) {
+        if (std::string_view(text).substr(i).starts_with(entity)) {
+          put(character);
+          i += entity.size();
+          matched = true;
+          break;
+        }
+      }
+      if (matched) continue;
+    }
+    if (c == '.' && (i + 1 == text.size() || IsBlank(text[i + 1]))) {
+      // As a sentence iterator reads it: "e.g. the" goes on.
+      std::size_t next = i + 1;
+      while (next < text.size() && IsBlank(text[next])) ++next;
+      if (next == text.size() || !(text[next] >= 'a' && text[next] <= 'z')) {
+        out += '.';
+        break;
+      }
+    }
+    put(std::string_view(&text[i], 1));
+    ++i;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  if (out.size() > MAX_SENTENCE) {
+    std::size_t cut = MAX_SENTENCE;
+    while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) --cut;
+    out.resize(cut);
+    out += "...";
+  }
+  return out;
 }
 
 void Declarations::QualifiedName(std::size_t index, std::string& out) const {
@@ -54,6 +219,9 @@ void DeclarationReader::Start(Declarations& out) {
   awaitingName_ = false;
   recordStage_ = 0;
   inHeader_ = false;
+  seekingSummary_ = true;
+  inDoc_ = false;
+  doc_.clear();
 }
 
 void DeclarationReader::AddLine(std::string_view line) {
@@ -63,8 +231,14 @@ void DeclarationReader::AddLine(std::string_view line) {
   // documented source's lines, and nothing to read.
   if (scanState_.inBlockComment && line.find('/') == std::string_view::npos &&
       line.find('\\') == std::string_view::npos) {
+    // Unless it is the doc comment of what comes next.
+    if (inDoc_) {
+      doc_ += '\n';
+      doc_ += line;
+    }
     return;
   }
+  lineInComment_ = scanState_.inBlockComment;
   ScanTokensModern(scanState_, line, *this);
 }
 
@@ -81,6 +255,19 @@ void DeclarationReader::Add(Token kind, std::string_view text) {
   }
   switch (kind) {
     case Token::COMMENT:
+      if (!seekingSummary_ || !frames_.empty()) return;
+      if (lineInComment_) {
+        // The rest of a block comment begun on a line before.
+        lineInComment_ = false;
+        if (inDoc_) {
+          doc_ += '\n';
+          doc_ += text;
+          inDoc_ = !text.ends_with("*/");
+        }
+      } else if (text.starts_with("/**") && text != "/**/") {
+        doc_.assign(text);
+        inDoc_ = text.size() < 5 || !text.ends_with("*/");
+      }
       return;
     case Token::NAME:
     case Token::KEYWORD:
@@ -119,6 +306,7 @@ void DeclarationReader::Add(Token kind, std::string_view text) {
 }
 
 void DeclarationReader::Word(std::string_view word) {
+  lineInComment_ = false;
   const bool dot = afterDot_;
   const bool at = afterAt_;
   afterDot_ = afterAt_ = false;
@@ -185,14 +373,20 @@ void DeclarationReader::Word(std::string_view word) {
     // compiler takes it) the last one counts, so names never pile up.
     statement_ = Statement::PACKAGE;
     out_->package.clear();
+    if (seekingSummary_ && !doc_.empty()) out_->summary = FirstSentence(doc_);
+    doc_.clear();
   } else if (frames_.empty() && word == "import") {
     statement_ = Statement::IMPORT;
+    doc_.clear();
     importStatic_ = false;
     importLine_ = line_;
   }
 }
 
 void DeclarationReader::Punctuation(char c) {
+  lineInComment_ = false;
+  // A statement between a doc comment and a declaration: not its comment.
+  if (c == ';' && frames_.empty()) doc_.clear();
   if (recordStage_ == 2 && (c == '(' || c == '<')) {
     Declare(TypeKind::RECORD, recordName_, recordLine_);
   }
@@ -241,6 +435,13 @@ void DeclarationReader::Punctuation(char c) {
 
 void DeclarationReader::Declare(TypeKind kind, std::string_view name, std::uint32_t line) {
   const Frame top = Top();
+  if (seekingSummary_ && frames_.empty()) {
+    // The first top-level type's own comment, or none: not its package's.
+    out_->summary = doc_.empty() ? std::string() : FirstSentence(doc_);
+    seekingSummary_ = false;
+    inDoc_ = false;
+    std::string().swap(doc_);
+  }
   TypeDeclaration& type = out_->types.emplace_back();
   type.name.assign(name);
   type.kind = kind;

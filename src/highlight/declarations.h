@@ -53,6 +53,10 @@ struct Declarations {
   std::string package;  ///< dotted, empty when the source declares none
   std::vector<ImportDeclaration> imports;
   std::vector<TypeDeclaration> types;
+  /// The first sentence (FirstSentence) of the doc comment of its first
+  /// top-level type, or where it declares none (`package-info.java`) of
+  /// its package declaration's; empty when there is none.
+  std::string summary;
 
   /// Empties every list, keeping their capacity.
   void Clear();
@@ -62,6 +66,22 @@ struct Declarations {
   /// type that is the chain of declared types around it, no name of Java's.
   void QualifiedName(std::size_t index, std::string& out) const;
 };
+
+/// The first sentence of the doc comment `comment` (`/** ... */`, the
+/// comment whole), as javadoc takes it for a summary: the text before the
+/// first block tag (a line whose text starts with `@`), each line's leading
+/// blanks and asterisks left out, up to and with the first period that is
+/// followed by the end, or by blanks and no small letter (a sentence
+/// iterator's rule: "e.g. the" goes on), or to the first HTML block tag (`<p>`,
+/// `<pre>`, `<ul>`, a heading ...); inline tags give their text (`{@code
+/// x}`: x; `{@link A#b label}`: label, else `A.b`), other HTML tags are
+/// dropped, the entities &lt; &gt; &amp; &quot; &apos; &nbsp; read as their
+/// characters; blanks collapsed; at most MAX_SENTENCE bytes, cut at a
+/// character's start with "..." after it. Bytes are kept as they are.
+std::string FirstSentence(std::string_view comment);
+
+/// The longest sentence FirstSentence gives, in bytes before its "...".
+inline constexpr std::size_t MAX_SENTENCE = 300;
 
 /// Reads one source's declarations from its lines in order. One reader
 /// serves many sources in turn; its buffers are kept between them, so a
@@ -107,6 +127,12 @@ class DeclarationReader final : private TokenSink {
 
   Declarations* out_ = nullptr;
   ModernScanState scanState_;
+  // Before the first top-level type: the last doc comment read, kept for
+  // the declaration that follows it.
+  bool seekingSummary_ = true;
+  bool inDoc_ = false;          // the doc comment goes on to the next line
+  bool lineInComment_ = false;  // this line began inside a block comment
+  std::string doc_;
   std::vector<Frame> frames_;
   std::uint32_t line_ = 0;
 

@@ -82,6 +82,9 @@ struct SourceUses {
     spilledAt = NOT_SPILLED;
     lineCount = useCount = textSize = 0;
   }
+  /// The number of uses, held or put in the scratch file.
+  std::size_t UseCount() const { return spilledAt == NOT_SPILLED ? uses.size() : useCount; }
+
   /// Puts lines, uses and text in `spill` and lets them go; false (all
   /// still held) when that fails.
   bool Spill(platform::ScratchFile& spill);

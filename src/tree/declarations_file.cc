@@ -179,6 +179,11 @@ void AppendSourceLines(std::string& text, const TableSource& source) {
   text += source.charset ? CHARSET_WORDS[static_cast<std::size_t>(*source.charset)] : UNREAD;
   AppendField(text, source.declarations.package);
   text += '\n';
+  if (!source.declarations.summary.empty()) {
+    text += "about";
+    AppendField(text, source.declarations.summary);
+    text += '\n';
+  }
   for (const ImportDeclaration& import : source.declarations.imports) {
     text += "import\t" + std::to_string(import.line) + '\t';
     text += IMPORT_FORMS[(import.isStatic ? 2 : 0) + (import.onDemand ? 1 : 0)];
@@ -210,7 +215,7 @@ TableStatus TableReader::Start(std::string_view text) {
   if (end == text_.npos || !text_.substr(0, end).starts_with(HEADER))
     return Fail(TableStatus::CORRUPT, "not a javapage declarations table");
   const std::string_view version = text_.substr(HEADER.size(), end - HEADER.size());
-  if (version != std::to_string(DECLARATIONS_VERSION))
+  if (version != std::to_string(DECLARATIONS_VERSION) && version != "1")
     return Fail(TableStatus::OTHER_VERSION, "a table of version " + std::string(version) +
                                                 ", this javapage reads version " +
                                                 std::to_string(DECLARATIONS_VERSION));
@@ -242,7 +247,12 @@ bool TableReader::Next(TableSource& source) {
     const std::size_t number = number_;
     if (!TakeLine(f)) return false;
     bool parsed = false;
-    if (f[0] == "import") {
+    if (f[0] == "about") {
+      parsed = f.size() == 2 && source.declarations.summary.empty() &&
+               source.declarations.imports.empty() && source.declarations.types.empty() &&
+               UnescapeInto(f[1], source.declarations.summary) &&
+               !source.declarations.summary.empty();
+    } else if (f[0] == "import") {
       parsed = ParseImport(f, source.declarations.imports.emplace_back());
     } else if (f[0] == "type") {
       std::vector<TypeDeclaration>& types = source.declarations.types;

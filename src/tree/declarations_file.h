@@ -2,18 +2,22 @@
 // of the whole tree need of that shard's sources, so that the tree can be
 // published in parts, on as many machines (see doc/shards.md).
 //
-// Version 1 is text, LF line ends, TAB-separated fields with the record's
+// Version 2 is text, LF line ends, TAB-separated fields with the record's
 // escapes (see manifest.h: \\, \t, \n, \r, \xHH), the same bytes for the
 // same sources whatever the order they were named in:
 //
-//   javapage-declarations 1
+//   javapage-declarations 2
 //   tree<TAB>NAME                      only when the sources were one folder
 //   source<TAB>PAGE<TAB>PATH<TAB>NAME<TAB>HOW<TAB>LINES<TAB>BYTES<TAB>CHARSET<TAB>PACKAGE
+//   about<TAB>SENTENCE                 only when the source has a summary
 //   import<TAB>LINE<TAB>FORM<TAB>NAME
 //   type<TAB>KIND<TAB>LINE<TAB>END<TAB>ENCLOSING<TAB>FLAGS<TAB>NAME<TAB>PARAMETERS<TAB>SUPERS<TAB>PERMITS
 //
 // Sources come in byte order of PAGE (the page's path below the output
-// folder), each followed by its imports and its types in source order.
+// folder), each followed by its summary (the first sentence of its first
+// top-level type's doc comment, or of its package's: Declarations::summary,
+// bytes as CHARSET reads them), its imports and its types in source order.
+// Version 1 is the same without `about` lines; it is read still.
 // PATH is the source's path as the run named it, NAME the name its index
 // shows, HOW `walked` or `named`, LINES and BYTES its line count and size
 // as its page counts them, CHARSET how its names read (`utf-8`,
@@ -53,7 +57,7 @@ struct TableSource {
 };
 
 /// The version of the tables this javapage writes and reads.
-inline constexpr int DECLARATIONS_VERSION = 1;
+inline constexpr int DECLARATIONS_VERSION = 2;
 
 /// What reading a table gave.
 enum class TableStatus {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "highlight/declarations.h"
 #include "page/site_page.h"
@@ -16,47 +17,78 @@
 namespace javapage {
 namespace {
 
-// One worker's reader and what it has found so far.
+// One worker's scanner and what it has found so far.
 struct PassWorker {
-  DeclarationReader reader;
+  SourceScanner scanner;
   Declarations declarations;
   TypeList types;
+  std::vector<std::pair<std::uint32_t, std::string>> summaries;  // by source, those it read
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
   // `declarations`; false when it could not be read whole.
   bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
             SourceBytes& bytes) {
-    platform::Source source;
-    if (!source.Open(std::string(sources.path(i)))) return false;
+    SourceScan found;
     // A source that cannot be read twice is its page's to read.
-    if (!source.Rewind()) return false;
-    const bool check = !sourceCharset;
-    Utf8Check utf8;
-    TextReader lines([&](char* buffer, std::size_t capacity) {
-      const std::ptrdiff_t got = source.Read(buffer, capacity);
-      if (check && got > 0) utf8.Feed({buffer, static_cast<std::size_t>(got)});
-      return got;
-    });
-    reader.Start(declarations);
-    try {
-      for (std::string_view line; lines.NextLine(line);) reader.AddLine(line);
-    } catch (const ReadError&) {
+    if (scanner.Scan(std::string(sources.path(i)), sourceCharset, declarations, found) != 0 ||
+        !found.charset)
       return false;
+    bytes = found.verdict;
+    types.AddTypes(declarations, static_cast<std::uint32_t>(i), *found.charset);
+    if (!declarations.summary.empty()) {
+      std::string summary;
+      AppendNameText(declarations.summary, *found.charset, summary);
+      summaries.emplace_back(static_cast<std::uint32_t>(i), std::move(summary));
     }
-    if (check) {
-      // The page's check reads the bytes that 0x1A ends the lines before.
-      char rest[4096];
-      for (std::ptrdiff_t got; !utf8.failed() && (got = source.Read(rest, sizeof rest)) > 0;)
-        utf8.Feed({rest, static_cast<std::size_t>(got)});
-    }
-    bytes = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
-    const SourceCharset charset = CharsetToRead(sourceCharset, utf8.valid());
-    types.AddTypes(declarations, static_cast<std::uint32_t>(i), charset);
     return true;
   }
 };
 
 }  // namespace
+
+int SourceScanner::Scan(const std::string& path, std::optional<SourceCharset> sourceCharset,
+                        Declarations& declarations, SourceScan& found) {
+  declarations.Clear();
+  found = SourceScan();
+  platform::Source source;
+  if (!source.Open(path)) return source.error();
+  if (!source.Rewind()) return 0;
+  const bool check = !sourceCharset;
+  Utf8Check utf8;
+  std::uint64_t bytes = 0, lines = 0;
+  TextReader text([&](char* buffer, std::size_t capacity) {
+    const std::ptrdiff_t got = source.Read(buffer, capacity);
+    if (got > 0) {
+      bytes += static_cast<std::uint64_t>(got);
+      if (check) utf8.Feed({buffer, static_cast<std::size_t>(got)});
+    }
+    return got;
+  });
+  reader_.Start(declarations);
+  try {
+    for (std::string_view line; text.NextLine(line); ++lines) reader_.AddLine(line);
+  } catch (const ReadError&) {
+    declarations.Clear();
+    return source.error();
+  }
+  // The bytes that 0x1A ends the lines before count in the page's size
+  // and its UTF-8 check.
+  rest_.resize(64 << 10);
+  std::ptrdiff_t got;
+  while ((got = source.Read(rest_.data(), rest_.size())) > 0) {
+    bytes += static_cast<std::uint64_t>(got);
+    if (check) utf8.Feed({rest_.data(), static_cast<std::size_t>(got)});
+  }
+  if (got < 0) {
+    declarations.Clear();
+    return source.error();
+  }
+  found.lines = lines;
+  found.bytes = bytes;
+  found.charset = CharsetToRead(sourceCharset, utf8.valid());
+  found.verdict = !check || utf8.valid() ? SourceBytes::UTF8 : SourceBytes::NOT_UTF8;
+  return 0;
+}
 
 void ReadSourcesOnThreads(
     std::size_t count, unsigned threads,
@@ -124,6 +156,25 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     return true;
   });
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
+  std::vector<std::pair<std::uint32_t, std::string>> summaries;
+  for (PassWorker& worker : workers) {
+    for (auto& summary : worker.summaries) summaries.push_back(std::move(summary));
+  }
+  if (!summaries.empty()) {
+    std::sort(summaries.begin(), summaries.end());
+    found.summaryAt.assign(sources.size() + 1, 0);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+      found.summaryAt[i] = static_cast<std::uint32_t>(found.summaryPool.size());
+      // A source read twice (a failed read, then again) keeps its last summary.
+      while (next < summaries.size() && summaries[next].first == i) {
+        if (next + 1 == summaries.size() || summaries[next + 1].first != i)
+          found.summaryPool += summaries[next].second;
+        ++next;
+      }
+    }
+    found.summaryAt[sources.size()] = static_cast<std::uint32_t>(found.summaryPool.size());
+  }
   if (links) {
     // What a worker left ready last; sources not taken (an interrupt)
     // declare nothing, as they were left.

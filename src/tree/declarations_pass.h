@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "format/site_text.h"
+#include "highlight/declarations.h"
 #include "tree/types.h"
 #include "tree/walk.h"
 #include "xref/types_table.h"
@@ -23,10 +25,52 @@ enum class SourceBytes : std::uint8_t {
   NOT_UTF8,  ///< not valid UTF-8: a site page reads it as windows-1252
 };
 
+/// What one read of a source found, besides its declarations.
+struct SourceScan {
+  std::uint64_t lines = 0;  ///< as its page splits them
+  std::uint64_t bytes = 0;  ///< all of them, those after a 0x1A too
+  /// How its names and lines read; none: not read.
+  std::optional<SourceCharset> charset;
+  /// UNREAD, NOT_UTF8 when no charset was asked and the bytes are not valid
+  /// UTF-8, else UTF8.
+  SourceBytes verdict = SourceBytes::UNREAD;
+};
+
+/// Reads sources for their declarations, one after another, keeping its
+/// buffers from one to the next.
+class SourceScanner {
+ public:
+  /// Reads the source at `path` once, whole, split into lines as its page
+  /// splits them: its declarations into `declarations`, the rest into
+  /// `found`. Names read as `sourceCharset` says, or, without it, as UTF-8
+  /// where every byte (those after a 0x1A too) is valid UTF-8 and else as
+  /// windows-1252: the site page's own decision. Returns 0, or the error
+  /// that left it unread; a source that can be read once only (a pipe, a
+  /// device) is left unread with 0, as its page reads it. Unread, it
+  /// declares nothing and `found` says so.
+  int Scan(const std::string& path, std::optional<SourceCharset> sourceCharset,
+           Declarations& declarations, SourceScan& found);
+
+ private:
+  DeclarationReader reader_;
+  std::string rest_;
+};
+
 /// What the pass found in the tree.
 struct DeclaredTypes {
   TypeList types;                  ///< unsorted; names in UTF-8
   std::vector<SourceBytes> bytes;  ///< for each source
+  /// Each source's summary (Declarations::summary) in UTF-8; empty when none.
+  std::string_view Summary(std::size_t source) const {
+    return summaryAt.empty()
+               ? std::string_view{}
+               : std::string_view(summaryPool)
+                     .substr(summaryAt[source], summaryAt[source + 1] - summaryAt[source]);
+  }
+  /// The summaries one after another, `summaryAt` (by source, one more for
+  /// the end) where each starts: a tree's many sources hold little.
+  std::string summaryPool;
+  std::vector<std::uint32_t> summaryAt;
   /// With links: every source's types, local ones included, source `i` of
   /// the tree its source `i` (an unread source declares nothing); finished.
   std::unique_ptr<TypesTable> table;

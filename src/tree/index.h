@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,14 @@ struct IndexedPage {
   std::string_view name;      ///< the name shown: the source's stored name, "A.java"
   std::uint64_t lines = 0;
   std::uint64_t bytes = 0;  ///< the source's size
+  /// Its entry of the record, for its types and its summary (the site
+  /// format); none: it has neither.
+  const ManifestEntry* recorded = nullptr;
+
+  std::span<const RecordedType> types() const {
+    return recorded ? recorded->types : std::span<const RecordedType>{};
+  }
+  std::string_view about() const { return recorded ? recorded->about : std::string_view{}; }
 };
 
 /// What one folder's index lists: its subfolders' names and its pages.

@@ -19,6 +19,7 @@ constexpr std::string_view XXH3_NAME = " xxh3";
 constexpr std::string_view PAGE_KIND = "page";
 constexpr std::string_view FILE_KIND = "file";
 constexpr std::string_view TYPE_KIND = "type";
+constexpr std::string_view ABOUT_KIND = "about";
 constexpr TypeKind TYPE_KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ENUM,
                                    TypeKind::RECORD, TypeKind::ANNOTATION};
 constexpr std::string_view HEX = "0123456789abcdef";
@@ -206,7 +207,7 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     version.remove_suffix(XXH3_NAME.size());
     digestKind = DigestKind::XXH3;
   }
-  if (version != std::to_string(VERSION)) {
+  if (version != std::to_string(VERSION) && version != "1") {
     return fail(Status::OTHER_VERSION, "a record of version " + std::string(version) +
                                            ", this javapage reads version " +
                                            std::to_string(VERSION));
@@ -217,6 +218,17 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     ManifestEntry entry;
     if (!TakeLine(rest, line))
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+    if (line.starts_with(ABOUT_KIND) && line.substr(ABOUT_KIND.size()).starts_with('\t')) {
+      // A page's summary, before its types.
+      const std::string_view field = line.substr(ABOUT_KIND.size() + 1);
+      std::string_view about;
+      if (entries_.empty() || !entries_.back().page || !entries_.back().about.empty() ||
+          typeCounts.back() != 0 || field.find('\t') != field.npos ||
+          !UnescapeField(field, unescaped_, about) || about.empty())
+        return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+      entries_.back().about = about;
+      continue;
+    }
     if (line.starts_with(TYPE_KIND) && line.substr(TYPE_KIND.size()).starts_with('\t')) {
       RecordedType type;
       if (entries_.empty() || !entries_.back().page || !ParseType(line, unescaped_, type))
@@ -270,6 +282,12 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
     AppendRecordEscaped(text, entry.source);
   }
   text += '\n';
+  if (entry.page && !entry.about.empty()) {
+    text += ABOUT_KIND;
+    text += '\t';
+    AppendRecordEscaped(text, entry.about);
+    text += '\n';
+  }
   for (const RecordedType& type : entry.types) {
     text += TYPE_KIND;
     text += '\t' + std::to_string(type.line) + '\t';

@@ -2,12 +2,13 @@
 // rule it follows before it replaces a file there.
 //
 // The record is OUT/.javapage/manifest, rewritten whole (to a temporary
-// file, then renamed) at the end of each run. Version 1 is text, LF line
+// file, then renamed) at the end of each run. Version 2 is text, LF line
 // ends, one entry a line after the first, sorted by output path in byte
 // order, so that the same tree gives the same record:
 //
-//   javapage-manifest 1 xxh3
+//   javapage-manifest 2 xxh3
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
+//   about<TAB>SENTENCE
 //   type<TAB>LINE<TAB>KIND<TAB>PACKAGE<TAB>ENCLOSING<TAB>TYPE
 //   file<TAB>PATH<TAB>DIGEST
 //
@@ -17,15 +18,17 @@
 // the digests are XXH64's, seed 0: such a record is read, its files judged
 // by that digest, and what it holds is written again with XXH3);
 // a page also has its source's line count and size in bytes, the name its
-// index shows and the source's path as the run named it. The type lines
+// index shows and the source's path as the run named it, and when it has
+// one the summary its index shows beside it, on an `about` line. The type lines
 // after a page line are the types that page lists in the site format's
 // list of types, in the source's order: the line of the name, the kind
 // (class, interface, enum, record, annotation), the package and the
 // enclosing types ('.'-separated, either may be empty) and the simple
 // name, as the list shows them. In the texts a backslash, a tab, LF and CR
 // are written \\, \t, \n, \r and every other byte below 0x20 and 0x7F as
-// \xHH. A record whose first line is not that of version 1, or whose
-// lines do not parse, is not used.
+// \xHH. Version 1 is the same without `about` lines, and is read still. A
+// record whose first line is not that of version 1 or 2, or whose lines
+// do not parse, is not used.
 #pragma once
 
 #include <charconv>
@@ -65,6 +68,7 @@ struct ManifestEntry {
   std::string_view name;                  ///< shown in the index
   std::string_view source;                ///< the source's path as the run named it
   std::span<const RecordedType> types{};  ///< the page's, for the list of types
+  std::string_view about{};               ///< its summary in UTF-8 (Declarations::summary)
   DigestKind digestKind = DigestKind::XXH3;  ///< what `digest` was made with
 };
 
@@ -72,7 +76,7 @@ struct ManifestEntry {
 /// (not copyable or movable: the entries point into it).
 class Manifest {
  public:
-  static constexpr int VERSION = 1;
+  static constexpr int VERSION = 2;
 
   /// What reading a record gave.
   enum class Status {

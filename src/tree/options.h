@@ -25,9 +25,12 @@ struct TreeOptions {
   bool xref = true;            ///< site format: type names link to declarations and uses
   bool memberLinks = true;     ///< and names of members, parameters and locals to declarations
   std::string base;            ///< named files keep their path below it; empty: the current folder
-  unsigned jobs = 1;           ///< sources converted at once, at least 1
-  ProgressStyle progress = ProgressStyle::NONE;
-  std::string background;  ///< every page's and index's background image
+  /// Sources converted at once, at least 1 when the run starts; 0 (the
+  /// command line's default): one per core this process may use.
+  unsigned jobs = 0;
+  ProgressStyle progressStyle = ProgressStyle::NONE;  ///< how the run shows its progress
+  std::string background;                             ///< every page's and index's background image
+  std::string title;  ///< the tree's name in titles and headings; empty: from its folders
   PageOptions page;
 
   // A tree published in shards (tree/shards.h), a step at a time.

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/platform.h"
+#include "util/readable.h"
 
 namespace javapage {
 namespace {
@@ -99,26 +100,6 @@ std::string ShortenedFromLeft(const std::string& path, std::size_t columns) {
   return std::string(ELLIPSIS) + path.substr(start);
 }
 
-std::string Counted(std::uint64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + ' ' + std::string(count == 1 ? one : many);
-}
-
-std::string Bytes(std::uint64_t bytes) {
-  static constexpr struct {
-    double size;
-    const char* unit;
-  } UNITS[] = {{1e9, "GB"}, {1e6, "MB"}, {1e3, "kB"}};
-  for (const auto& unit : UNITS) {
-    if (static_cast<double>(bytes) >= unit.size) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.1f %s", static_cast<double>(bytes) / unit.size,
-                    unit.unit);
-      return text;
-    }
-  }
-  return Counted(bytes, "byte", "bytes");
-}
-
 }  // namespace
 
 Progress::Progress(ProgressStyle style, unsigned width)
@@ -160,7 +141,7 @@ void Progress::Tick(std::size_t done, std::size_t total, std::uint64_t bytes,
   if (!(inPlace && !everShown_) && now - shown_ < (inPlace ? 100ms : 1s)) return;
   // In place: "\r", the text, then clear the rest of the line.
   std::string text = inPlace ? "\r[" : "[";
-  text += std::to_string(done) + "/" + std::to_string(total) + "] " + Bytes(bytes) + " ";
+  text += std::to_string(done) + "/" + std::to_string(total) + "] " + ReadableSize(bytes) + " ";
   const std::string name = Printable(current);
   shown_ = now;
   everShown_ = true;
@@ -194,14 +175,13 @@ void Progress::Clear() {
   statusShown_ = false;
 }
 
-void Progress::Summary(std::size_t pages, std::uint64_t lines, std::uint64_t bytes,
-                       std::string_view topIndex) {
+void Progress::Summary(const RunSummary& run, std::string_view topIndex) {
   if (style_ == ProgressStyle::NONE) return;
-  const double seconds = std::chrono::duration<double>(Clock::now() - start_).count();
-  char took[32];
-  std::snprintf(took, sizeof took, "%.1f s", seconds);
-  std::string text = Counted(pages, "page", "pages") + ", " + Counted(lines, "line", "lines") +
-                     ", " + Bytes(bytes) + " in " + took + ": " + Printable(topIndex) + '\n';
+  std::string text = CountOf(run.pages, "page", "pages") + ", ";
+  if (run.types) text += CountOf(*run.types, "type", "types") + ", ";
+  if (run.uses) text += CountOf(*run.uses, "use", "uses") + ", ";
+  text += CountOf(run.lines, "line", "lines") + ", " + ReadableSize(run.bytes) + " in " +
+          ReadableDuration(Clock::now() - start_) + ": " + Printable(topIndex) + '\n';
   const std::lock_guard<std::mutex> hold(lock_);
   Write(text);
 }

@@ -6,12 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "tree/options.h"
 
 namespace javapage {
+
+/// What a run wrote, as its summary line counts it.
+struct RunSummary {
+  std::size_t pages = 0;
+  std::optional<std::uint64_t> types;  ///< the types of the pages written (the site format)
+  std::optional<std::uint64_t> uses;   ///< their links to types of the tree (a linked tree)
+  std::uint64_t lines = 0;
+  std::uint64_t bytes = 0;
+};
 
 /// The run's messages on standard error. Safe for threads; each message is
 /// one whole write, so lines never interleave. Control bytes of the text
@@ -42,10 +52,10 @@ class Progress {
   /// Removes the status line, for a run that ends without a summary.
   void Clear();
 
-  /// Writes the summary line (when the style shows progress): pages, lines,
-  /// bytes, the seconds since the start, and the top index's path.
-  void Summary(std::size_t pages, std::uint64_t lines, std::uint64_t bytes,
-               std::string_view topIndex);
+  /// Writes the summary line (when the style shows progress): "480 pages,
+  /// 724 types, 9,120 uses, 134,900 lines, 4.7 MB in 1.2 s: " and the top
+  /// index's path; types and uses only where the run knows them.
+  void Summary(const RunSummary& run, std::string_view topIndex);
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -48,7 +48,7 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step) {
   TreeOptions options = asked;
   options.jobs = WorkersForDescriptors(asked.jobs);
   platform::WatchInterrupts();
-  Progress progress(options.progress, platform::ErrTerminalWidth());
+  Progress progress(options.progressStyle, platform::ErrTerminalWidth());
   const ReportFn report = [&progress](const std::string& line) { progress.Report(line); };
   const ReportFn notice = [&progress](const std::string& line) { progress.Notice(line); };
   try {
@@ -75,10 +75,36 @@ Converted ConvertWatched(const PageJob& job, unsigned jobs, Progress& progress,
                     report, counts);
 }
 
+std::optional<std::string> ProjectName(std::string_view dir) {
+  // The components of `dir` from its end, separators ignored.
+  std::vector<std::string_view> last;
+  std::size_t end = dir.size();
+  const std::size_t root = platform::RootLength(dir);
+  while (last.size() < 4 && end > root) {
+    while (end > root && platform::IsPathSeparator(dir[end - 1])) --end;
+    std::size_t start = end;
+    while (start > root && !platform::IsPathSeparator(dir[start - 1])) --start;
+    if (start == end) break;
+    last.push_back(dir.substr(start, end - start));
+    end = start;
+  }
+  if (last.size() == 4 && last[0] == "java" && (last[1] == "main" || last[1] == "test") &&
+      last[2] == "src" && last[3] != "." && last[3] != "..")
+    return std::string(last[3]);
+  return std::nullopt;
+}
+
 std::optional<std::string> FolderTreeName(const TreeOptions& options) {
+  if (!options.title.empty()) return options.title;
   if (options.sources.size() == 1 && options.filesFrom.empty() &&
-      platform::IsDirectory(options.sources.front()))
-    return FolderName(options.sources.front());
+      platform::IsDirectory(options.sources.front())) {
+    const std::string& folder = options.sources.front();
+    if (std::optional<std::string> name = ProjectName(folder)) return name;
+    // Given from inside the layout ("java", "."): its place in the system.
+    if (std::string real; platform::RealPath(folder, real))
+      if (std::optional<std::string> name = ProjectName(real)) return name;
+    return FolderName(folder);
+  }
   return std::nullopt;
 }
 
@@ -130,7 +156,8 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
             replaced.begin(), replaced.end(), entry,
             [](const ManifestEntry& a, const ManifestEntry& b) { return a.path < b.path; }))
       continue;
-    if (standing.Stands(entry.path)) kept.push_back(InXxh3(standing.folder(), standing.name(), entry));
+    if (standing.Stands(entry.path))
+      kept.push_back(InXxh3(standing.folder(), standing.name(), entry));
   }
   return kept;
 }
@@ -210,24 +237,24 @@ int Publish(const TreeOptions& asked) {
       uses.resize(sources.size());
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
-                treeName, &record};
-    if (site) job.sourceBytes = &declared.bytes;
+                treeName, record};
+    if (site) job.sourceBytes = declared.bytes;
     // The lines the uses pages show wait on disk, unnamed in the output
     // folder, rather than in memory: they grow with the tree.
     platform::ScratchFile spill;
     bool spilled = false;
     StagedUsesFolder staged;
     bool staging = false;
+    PageJobLinks jobLinks{.targets = targets, .uses = uses};
     if (linked) {
-      job.links = &targets;
-      job.uses = &uses;
       platform::TreeFolder top;
       if (top.Open(options.outDir, {}, false)) {
         spilled = spill.Open(top);
         staging = staged.Stage(top, usesFileNames, sources.size());
       }
-      if (spilled) job.usesSpill = &spill;
-      if (staging) job.usesNames = &staged;
+      if (spilled) jobLinks.usesSpill = &spill;
+      if (staging) jobLinks.usesNames = &staged;
+      job.links = &jobLinks;
     }
     const Converted results = ConvertWatched(job, jobs, progress, report);
 
@@ -239,6 +266,7 @@ int Publish(const TreeOptions& asked) {
           sources.named(i) ? std::string_view(results.storedNames[i]) : LastOf(sources.path(i));
       run.pages[i] = {sources.pagePath(i), result.digest, true,           result.lines,
                       result.bytes,        name,          sources.path(i)};
+      if (site) run.pages[i].about = declared.Summary(i);
     }
     if (!linked)
       return EndTree(options, sources, run, nullptr, site, treeName, record, recordStatus, others,
@@ -267,6 +295,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   run.types.KeepPages(kept);
   const PageTypes runTypes(run.types, sources.size());
   std::vector<ManifestEntry> written;
+  written.reserve(static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true)));
   std::uint64_t lines = 0, bytes = 0;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     if (!kept[i]) continue;
@@ -275,23 +304,29 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     lines += written.back().lines;
     bytes += written.back().bytes;
   }
-  const std::size_t pagesWritten = written.size();
+  std::vector<ManifestEntry>().swap(run.pages);  // all in `written` now
+  RunSummary summary;
+  summary.pages = written.size();
+  summary.lines = lines;
+  summary.bytes = bytes;
+  if (site) summary.types = run.types.entries().size();
   SortEntries(written);
   const std::vector<ManifestEntry> earlier = StillStanding(options.outDir, record, written);
   std::vector<IndexedPage> pages;
   pages.reserve(written.size() + earlier.size());
   for (const std::vector<ManifestEntry>* from : {&std::as_const(written), &earlier}) {
     for (const ManifestEntry& entry : *from) {
-      if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes});
+      if (entry.page) pages.push_back({entry.path, entry.name, entry.lines, entry.bytes, &entry});
     }
   }
   // The uses folder's names go on being made beside the indexes.
   if (links && links->staged) links->staged->StartMakingRest();
   std::vector<WrittenFile> indexes;
-  const bool indexed = WriteIndexes(options.outDir, pages,
-                                    {site ? std::string(treeName) : FolderName(options.outDir),
-                                     options.background, options.page.charset, site},
-                                    report, options.jobs, &record, &indexes);
+  const bool indexed = WriteIndexes(
+      options.outDir, pages,
+      {site || !options.title.empty() ? std::string(treeName) : FolderName(options.outDir),
+       options.background, options.page.charset, site},
+      report, options.jobs, &record, &indexes);
   bool listed = true;
   if (site) {
     // Earlier pages are numbered after this run's sources.
@@ -308,6 +343,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     std::optional<UsesIndex> index;
     UsesOfType usesOf;
     if (links) index.emplace(links->table, sources, links->uses, links->spill, options.jobs);
+    if (index && index->error() == 0) summary.uses = index->TotalCount();
     // Uses that cannot be read back: the list without counts, no uses pages.
     const bool indexedUses = index && index->error() == 0;
     if (index && !indexedUses) {
@@ -342,6 +378,8 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
   // A record of another version is left as it is, for the javapage that
   // wrote it.
   if (recordStatus != Manifest::Status::OTHER_VERSION) {
+    // Room for all at once: a tree of many pages grows by no copy of them.
+    written.reserve(written.size() + indexes.size() + others.size() + earlier.size());
     for (const std::vector<WrittenFile>* files : {&indexes, &others}) {
       for (const WrittenFile& file : *files)
         written.push_back({file.path, file.digest, false, 0, 0, {}, {}});
@@ -351,7 +389,7 @@ int EndTree(const TreeOptions& options, const SourceList& sources, RunPages& run
     WriteManifest(options.outDir, written, report);
   }
   EndIfInterrupted(progress);
-  progress.Summary(pagesWritten, lines, bytes, PathBelow(options.outDir, "index.html"));
+  progress.Summary(summary, PathBelow(options.outDir, "index.html"));
   return indexed && listed && progress.reported() == 0 ? 0 : FAILED_STATUS;
 }
 

@@ -49,10 +49,17 @@ int RunTreeStep(const TreeOptions& asked, const TreeStep& step);
 Converted ConvertWatched(const PageJob& job, unsigned jobs, Progress& progress,
                          const ReportFn& report);
 
-/// The name of the one folder `options` publish, when they publish one.
+/// The project a folder of the Maven and Gradle layouts belongs to: NAME
+/// of `.../NAME/src/main/java` or `.../NAME/src/test/java`, trailing
+/// separators ignored; none for any other path.
+std::optional<std::string> ProjectName(std::string_view dir);
+
+/// The name `options` give the tree, when they give one: --title, else for
+/// one folder published its project's name (ProjectName, of the path as
+/// given or else of its real path), else the folder's own name.
 std::optional<std::string> FolderTreeName(const TreeOptions& options);
 
-/// The tree's name: that of the one folder published, else of the output folder.
+/// The tree's name: FolderTreeName, else that of the output folder.
 std::string TreeName(const TreeOptions& options);
 
 /// Ends an interrupted run now: no temporary file stays, whatever a worker
@@ -96,7 +103,7 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
 /// What a run over `sources` wrote, for the files at the tree's end.
 struct RunPages {
   /// By source: its page's entry (types aside), or one with an empty path
-  /// when its page was not written.
+  /// when its page was not written. EndTree lets them go once it holds them.
   std::vector<ManifestEntry> pages;
   /// The types of the sources (TypeList::Entry::page a source's index), unsorted.
   TypeList types;

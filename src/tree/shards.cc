@@ -14,7 +14,6 @@
 #include "highlight/declarations.h"
 #include "highlight/keywords.h"
 #include "page/site_page.h"
-#include "page/text_reader.h"
 #include "platform/platform.h"
 #include "tree/declarations_file.h"
 #include "tree/declarations_pass.h"
@@ -211,9 +210,8 @@ bool ReadTables(const std::vector<std::string>& files, Tables& into, const Repor
 
 // What step 1 reads of one source.
 struct SourceReader {
-  DeclarationReader reader;
+  SourceScanner scanner;
   TableSource source;
-  std::string rest;
 
   // Appends the table's lines of source `i` to `lines`. A source that
   // cannot be opened or read is reported: its page would be, and the tree
@@ -230,55 +228,19 @@ struct SourceReader {
   }
 
   // Reads source `i` into `out`, as the declarations pass and the page
-  // read it: lines, bytes and how its names read. Returns 0, or the error
-  // that left it unread; a source that can be read once only (a pipe) is
-  // left unread, as its page reads it.
+  // read it. Returns 0, or the error that left it unread (SourceScanner).
   int Fill(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
            TableSource& out) {
-    out.declarations.Clear();
-    out.charset.reset();
-    out.lines = out.bytes = 0;
     out.pagePath = sources.pagePath(i);
     out.path = sources.path(i);
     out.named = sources.named(i);
     out.name = out.named ? platform::StoredName(out.path) : std::string(LastOf(out.path));
-    platform::Source source;
-    if (!source.Open(out.path)) return source.error();
-    if (!source.Rewind()) return 0;
-    const bool check = !sourceCharset;
-    Utf8Check utf8;
-    std::uint64_t bytes = 0, lines = 0;
-    TextReader text([&](char* buffer, std::size_t capacity) {
-      const std::ptrdiff_t got = source.Read(buffer, capacity);
-      if (got > 0) {
-        bytes += static_cast<std::uint64_t>(got);
-        if (check) utf8.Feed({buffer, static_cast<std::size_t>(got)});
-      }
-      return got;
-    });
-    reader.Start(out.declarations);
-    try {
-      for (std::string_view line; text.NextLine(line); ++lines) reader.AddLine(line);
-    } catch (const ReadError&) {
-      out.declarations.Clear();
-      return source.error();
-    }
-    // The bytes that 0x1A ends the lines before count in the page's size
-    // and its UTF-8 check.
-    rest.resize(64 << 10);
-    std::ptrdiff_t got;
-    while ((got = source.Read(rest.data(), rest.size())) > 0) {
-      bytes += static_cast<std::uint64_t>(got);
-      if (check) utf8.Feed({rest.data(), static_cast<std::size_t>(got)});
-    }
-    if (got < 0) {
-      out.declarations.Clear();
-      return source.error();
-    }
-    out.lines = lines;
-    out.bytes = bytes;
-    out.charset = CharsetToRead(sourceCharset, utf8.valid());
-    return 0;
+    SourceScan found;
+    const int error = scanner.Scan(out.path, sourceCharset, out.declarations, found);
+    out.lines = found.lines;
+    out.bytes = found.bytes;
+    out.charset = found.charset;
+    return error;
   }
 };
 
@@ -433,7 +395,9 @@ int PublishShard(const TreeOptions& asked) {
     if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
     Manifest record;
     ReadManifest(options.outDir, record, report);
-    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    const std::string treeName = options.title.empty()
+                                     ? tables.treeName.value_or(FolderName(options.outDir))
+                                     : options.title;
 
     KeywordTable keywords;
     LoadKeywords(keywords);
@@ -442,18 +406,19 @@ int PublishShard(const TreeOptions& asked) {
     platform::TreeFolder top;
     const bool spilled = linked && !options.usesOut.empty() &&
                          top.Open(options.outDir, {}, false) && spill.Open(top);
+    const PageJobLinks jobLinks{.targets = links.targets,
+                                .uses = uses,
+                                .tableSources = tableSources,
+                                .usesSpill = spilled ? &spill : nullptr};
     const PageJob job{.sources = sources,
                       .outDir = options.outDir,
                       .background = options.background,
                       .page = options.page,
                       .keywords = keywords,
                       .treeName = treeName,
-                      .record = &record,
-                      .links = linked ? &links.targets : nullptr,
-                      .uses = linked ? &uses : nullptr,
-                      .tableSources = &tableSources,
-                      .sourceBytes = &sourceBytes,
-                      .usesSpill = spilled ? &spill : nullptr};
+                      .record = record,
+                      .sourceBytes = sourceBytes,
+                      .links = linked ? &jobLinks : nullptr};
     const Converted results = ConvertWatched(job, options.jobs, progress, report);
     std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;
@@ -474,7 +439,16 @@ int PublishShard(const TreeOptions& asked) {
       WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
     EndIfInterrupted(progress);
     // The shard's pages have no index yet: the summary names their folder.
-    progress.Summary(pagesWritten, lines, bytes, options.outDir);
+    RunSummary summary;
+    summary.pages = pagesWritten;
+    summary.lines = lines;
+    summary.bytes = bytes;
+    if (linked) {
+      summary.uses = 0;
+      for (const std::unique_ptr<SourceUses>& of : uses)
+        if (of) *summary.uses += of->UseCount();
+    }
+    progress.Summary(summary, options.outDir);
     return progress.reported() == 0 ? 0 : FAILED_STATUS;
   });
 }
@@ -485,12 +459,17 @@ int PublishIndexes(const TreeOptions& asked) {
     // The list of types is kept as the tables are read; their declarations are not.
     Tables tables;
     TypeList types;
+    std::vector<std::string> summaries;  // by source, in UTF-8, as one run has them
     const bool linked = Linked(options);
     TreeLinks links;
     if (!ReadTables(options.withDeclarations, tables, report,
                     [&](const TableSource& source, std::uint32_t index) {
-                      if (source.charset)
+                      if (source.charset) {
                         types.AddTypes(source.declarations, index, *source.charset);
+                        if (summaries.size() <= index) summaries.resize(index + 1);
+                        AppendNameText(source.declarations.summary, *source.charset,
+                                       summaries[index]);
+                      }
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
@@ -536,6 +515,7 @@ int PublishIndexes(const TreeOptions& asked) {
               kept.path = keep(page.path);
               kept.name = keep(page.name);
               kept.source = keep(page.source);
+              if (*index < summaries.size()) kept.about = summaries[*index];
               ++pagesWritten;
             }
           },
@@ -606,7 +586,9 @@ int PublishIndexes(const TreeOptions& asked) {
     std::vector<WrittenFile> others;  // the files but pages and indexes
     WriteTreeFile(options.outDir, "javapage.css", SiteStylesheet(), &record, report, &others);
     WriteTreeFile(options.outDir, "javapage.js", SiteScript(), &record, report, &others);
-    const std::string treeName = tables.treeName.value_or(FolderName(options.outDir));
+    const std::string treeName = options.title.empty()
+                                     ? tables.treeName.value_or(FolderName(options.outDir))
+                                     : options.title;
     if (!linked)
       return EndTree(options, tables.sources, run, nullptr, true, treeName, record, recordStatus,
                      others, progress, report);

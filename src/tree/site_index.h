@@ -27,9 +27,11 @@ inline constexpr std::size_t CHAIN_FOLDERS = 16;
 
 /// Writes the site index of `folder` (a key of `folders`) into `out`: the
 /// site frame titled `folder/ — TREE` (`treeName` alone at the top), the
-/// breadcrumbs and the link to types.html, at the top the totals, then one
-/// table of the subfolders and then the pages (name, lines, bytes), each
-/// group in byte order. A subfolder that holds no page and exactly one
+/// breadcrumbs and the link to types.html, at the top the totals ("480
+/// files, 134,900 lines, 4.7 MB") and a table of every named package of the tree
+/// with its number of types, a row for each folder that holds its sources
+/// (linked to its index), then one table of the subfolders and then the
+/// pages (name, lines, size), each group in byte order. A subfolder that holds no page and exactly one
 /// subfolder is shown with it as one chain (`main/java/org/`), on to the
 /// first folder that holds a page or more than one subfolder (at most
 /// CHAIN_FOLDERS folders), and links to that folder's index. Names are escaped; links relative,

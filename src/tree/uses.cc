@@ -11,6 +11,7 @@
 
 #include "format/emit.h"
 #include "format/site.h"
+#include "highlight/tokens.h"
 #include "page/page.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
@@ -18,6 +19,7 @@
 #include "tree/paths.h"
 #include "tree/types.h"
 #include "util/out_buffer.h"
+#include "util/readable.h"
 #include "util/threads.h"
 
 namespace javapage {
@@ -58,68 +60,122 @@ std::string AsciiLowered(std::string_view text) {
 // Where the pages' kept lines were put when they were not held: nowhere.
 const platform::ScratchFile NO_SPILL;
 
-// Writes one uses page into `out`; false, with `error` set, when a line
-// cannot be read back from `spill`.
-bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const SourceList& sources,
-                   const TreeUses& uses, const UsesIndex& index, std::string_view name,
-                   std::string_view treeName, const platform::ScratchFile& spill,
-                   OutBuffer& escaped, std::vector<SourceUses::Line>& lineBuffer,
-                   std::string& textBuffer, int& error) {
+// A TokenSink that appends each token as AppendRun<SiteFormat> does, each
+// name that is `name` marked as the use of the page's type.
+class UseMarker final : public TokenSink {
+ public:
+  UseMarker(std::string_view name, OutBuffer& out) : name_(name), out_(out) {}
+  void Add(Token kind, std::string_view text) override {
+    if (kind != Token::NAME || text != name_) {
+      AppendRun<SiteFormat>(out_, kind, text);
+      return;
+    }
+    out_.Append(USE_MARK_OPEN);
+    AppendHtmlEscaped(out_, text);
+    out_.Append(USE_MARK_CLOSE);
+  }
+
+ private:
+  std::string_view name_;
+  OutBuffer& out_;
+};
+
+// The places of one file on a uses page, or of a stretch of its lines
+// where they are more than a part holds: places [first, end) of the type's.
+struct UsesChunk {
+  std::size_t first = 0, end = 0;
+  std::size_t file = 0;    // the file's number among those that use the type
+  std::size_t part = 0;    // the part page it is shown on, from 1; 0: the page itself
+  bool continued = false;  // the file's lines began on a chunk before
+};
+
+// The places of `type`, cut into chunks of at most UsesPageLayout::PART_LINES
+// lines, and those chunks into parts of as many lines at most, unless all
+// lines fit on the page itself.
+struct UsesPageLayout {
+  std::vector<UsesChunk> chunks;
+  std::size_t parts = 0, lines = 0, files = 0;
+
+  UsesPageLayout(const UsesIndex::Place* places, std::size_t count) {
+    std::vector<std::size_t> chunkLines;
+    for (std::size_t k = 0; k < count; ++k) {
+      const bool newFile = k == 0 || places[k].source != places[k - 1].source;
+      const bool newLine = newFile || places[k].line != places[k - 1].line;
+      if (newLine) ++lines;
+      if (newFile) ++files;
+      if (newFile || (newLine && chunkLines.back() == USES_PART_LINES)) {
+        chunks.push_back({k, k, files - 1, 0, !newFile});
+        chunkLines.push_back(0);
+      }
+      chunks.back().end = k + 1;
+      if (newLine) ++chunkLines.back();
+    }
+    if (lines <= USES_PART_LINES) return;
+    std::size_t held = USES_PART_LINES;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+      if (held + chunkLines[c] > USES_PART_LINES) {
+        ++parts;
+        held = 0;
+      }
+      held += chunkLines[c];
+      chunks[c].part = parts;
+    }
+  }
+};
+
+// The files a list of a uses page's files holds.
+constexpr std::size_t USES_FILES_BLOCK = 200;
+
+// The file name of part `part` of a uses page named `name`: "X.html" gives
+// "X.2.html", which no type's page can have (no name starts with a digit).
+std::string PartName(std::string_view name, std::size_t part) {
+  std::string partName(name.substr(0, name.size() - std::string_view(".html").size()));
+  partName += '.';
+  partName += std::to_string(part);
+  partName += ".html";
+  return partName;
+}
+
+// What writing a type's uses files reads and reuses.
+struct UsesPageWriting {
+  const TypesTable& table;
+  const SourceList& sources;
+  const TreeUses& uses;
+  const platform::ScratchFile& spill;
+  std::string_view treeName;
+  OutBuffer& escaped;
+  std::vector<SourceUses::Line>& lineBuffer;
+  std::string& textBuffer;
+};
+
+// Writes the heading of a chunk's file, its count, and its lines, each
+// coloured and the type's name marked; false, with `error` set, when the
+// lines cannot be read back.
+bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* places,
+                std::string_view typeName, std::uint32_t fileUses, const UsesPageWriting& w,
+                int& error) {
   const std::string UP = UpFromFolder(USES_FOLDER);
-  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), treeName), UP);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(treeName, "Uses of " + std::string(name), UP));
-  out.WriteLine("</header>");
-  out.WriteLine("<main>");
-  std::size_t count = 0;
-  const UsesIndex::Place* places = index.PlacesOf(type, count);
-  std::size_t lines = 0, files = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    if (k == 0 || places[k].source != places[k - 1].source) ++files;
-    if (k == 0 || places[k].source != places[k - 1].source || places[k].line != places[k - 1].line)
-      ++lines;
-  }
-  const TypesTable::Type& declared = table.TypeOf(type);
-  const std::string_view declaredPage = sources.pagePath(declared.source);
-  if (count == 0) {
-    out.WriteLine("<p id=use-count>No uses in the tree</p>");
-  } else {
-    out.WriteLine("<p id=use-count>" + std::to_string(count) + (count == 1 ? " use" : " uses") +
-                  " on " + std::to_string(lines) + (lines == 1 ? " line" : " lines") + " in " +
-                  std::to_string(files) + (files == 1 ? " file" : " files") + "</p>");
-  }
-  out.WriteLine("<p>Declared in <a href=\"" + std::string(UP) + PercentEncodePath(declaredPage) +
-                "#L" + std::to_string(declared.line) + "\">" +
-                NameText(SourcePathOf(declaredPage)) + "</a>, line " +
-                std::to_string(declared.line) + "</p>");
-  std::string link;  // to the page of the file being listed
+  const std::uint32_t source = places[chunk.first].source;
+  const std::string_view page = w.sources.pagePath(source);
+  std::string link(UP);
+  link += PercentEncodePath(page);
+  out.WriteLine("<h2 id=f" + std::to_string(chunk.file + 1) + "><a href=\"" + link + "\">" +
+                NameText(SourcePathOf(page)) + "</a> <span class=use-n>" +
+                CountOf(fileUses, "use", "uses") + (chunk.continued ? ", continued" : "") +
+                "</span></h2>");
+  out.WriteLine("<ul class=uses>");
+  const SourceUses& of = *w.uses[source];
+  const std::uint32_t firstLine = places[chunk.first].line;
   std::span<const SourceUses::Line> fileLines;
   std::string_view fileText;
-  std::uint32_t firstLine = 0, textBase = 0;
+  std::uint32_t textBase = 0;
+  if (!of.ReadLines(w.spill, firstLine, places[chunk.end - 1].line - firstLine + 1, w.lineBuffer,
+                    w.textBuffer, fileLines, fileText, textBase, error))
+    return false;
   char digits[16];
-  for (std::size_t k = 0; k < count; ++k) {
-    const UsesIndex::Place& place = places[k];
-    if (k == 0 || place.source != places[k - 1].source) {
-      if (k > 0) out.WriteLine("</ul>");
-      const std::string_view page = sources.pagePath(place.source);
-      link.assign(UP);
-      link += PercentEncodePath(page);
-      out.WriteLine("<h2><a href=\"" + link + "\">" + NameText(SourcePathOf(page)) + "</a></h2>");
-      out.WriteLine("<ul class=uses>");
-      // The file's lines from its first use of the type to its last, read
-      // back once for all of them.
-      std::size_t last = k;
-      while (last + 1 < count && places[last + 1].source == place.source) ++last;
-      firstLine = place.line;
-      if (!uses[place.source]->ReadLines(spill, firstLine, places[last].line - firstLine + 1,
-                                         lineBuffer, textBuffer, fileLines, fileText, textBase,
-                                         error))
-        return false;
-    } else if (place.line == places[k - 1].line) {
-      continue;
-    }
-    const SourceUses& of = *uses[place.source];
-    const SourceUses::Line& line = fileLines[place.line - firstLine];
+  for (std::size_t k = chunk.first; k < chunk.end; ++k) {
+    if (k > chunk.first && places[k].line == places[k - 1].line) continue;
+    const SourceUses::Line& line = fileLines[places[k].line - firstLine];
     const std::string_view text = fileText.substr(line.textStart - textBase, line.textSize);
     const std::string_view number(
         digits, static_cast<std::size_t>(
@@ -133,12 +189,110 @@ bool WriteUsesPage(LineSink& out, TypeId type, const TypesTable& table, const So
     row.Append(number);
     row.Append("</a> <code>");
     const std::size_t textStart = row.size();
-    AppendHtmlEscaped(row, text);
-    RecodeSiteText(row, textStart, text, of.charset, escaped);
+    // A kept line is code where its link is: read from the start of a line.
+    ModernScanState state;
+    UseMarker marker(typeName, row);
+    ScanTokensModern(state, text, marker);
+    RecodeSiteText(row, textStart, text, of.charset, w.escaped);
     row.Append("</code>");
     out.WriteLineBuffer();
   }
-  if (count > 0) out.WriteLine("</ul>");
+  out.WriteLine("</ul>");
+  return true;
+}
+
+// The uses of each file of `layout`, by its number.
+std::vector<std::uint32_t> FileUseCounts(const UsesPageLayout& layout) {
+  std::vector<std::uint32_t> counts(layout.files, 0);
+  for (const UsesChunk& chunk : layout.chunks)
+    counts[chunk.file] += static_cast<std::uint32_t>(chunk.end - chunk.first);
+  return counts;
+}
+
+// Writes the uses page of `type` into `out`: its counts, its declaration,
+// then each file's lines, or where they are more than a part holds, the
+// files with their counts, each linked to the part that shows its lines.
+bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, std::size_t count,
+                   const UsesPageLayout& layout, std::string_view name, std::string_view fileName,
+                   const UsesPageWriting& w, int& error) {
+  const std::string UP = UpFromFolder(USES_FOLDER);
+  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), w.treeName), UP);
+  out.WriteLine("<header>");
+  out.WriteLine(SiteBreadcrumbs(w.treeName, "Uses of " + std::string(name), UP));
+  out.WriteLine("</header>");
+  out.WriteLine("<main class=uses>");
+  const TypesTable::Type& declared = w.table.TypeOf(type);
+  const std::string_view declaredPage = w.sources.pagePath(declared.source);
+  if (count == 0) {
+    out.WriteLine("<p id=use-count>No uses in the tree</p>");
+  } else {
+    out.WriteLine("<p id=use-count>" + CountOf(count, "use", "uses") + " on " +
+                  CountOf(layout.lines, "line", "lines") + " in " +
+                  CountOf(layout.files, "file", "files") + "</p>");
+  }
+  out.WriteLine("<p>Declared in <a href=\"" + std::string(UP) + PercentEncodePath(declaredPage) +
+                "#L" + std::to_string(declared.line) + "\">" +
+                NameText(SourcePathOf(declaredPage)) + "</a>, line " +
+                std::to_string(declared.line) + "</p>");
+  const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
+  if (layout.parts == 0) {
+    for (const UsesChunk& chunk : layout.chunks) {
+      if (!WriteChunk(out, chunk, places, w.table.Name(type), fileUses[chunk.file], w, error))
+        return false;
+    }
+  } else {
+    // In lists of a few hundred files, which the browser lays out only as
+    // they come into view: thousands of files open as fast as a few.
+    std::size_t listed = 0;
+    for (const UsesChunk& chunk : layout.chunks) {
+      if (chunk.continued) continue;
+      if (listed % USES_FILES_BLOCK == 0) {
+        if (listed > 0) out.WriteLine("</ul>");
+        out.WriteLine("<ul class=files>");
+      }
+      ++listed;
+      const std::string_view page = w.sources.pagePath(places[chunk.first].source);
+      out.WriteLine("<li><a href=\"" + PercentEncode(PartName(fileName, chunk.part)) + "#f" +
+                    std::to_string(chunk.file + 1) + "\">" + NameText(SourcePathOf(page)) +
+                    "</a> <span class=use-n>" + CountOf(fileUses[chunk.file], "use", "uses") +
+                    "</span>");
+    }
+    out.WriteLine("</ul>");
+  }
+  out.WriteLine("</main>");
+  out.WriteLine("</body>");
+  out.WriteLine("</html>");
+  return true;
+}
+
+// Writes part `part` of `type`'s uses page: the lines of its chunks, with
+// links to the page itself and to the parts before and after.
+bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
+                   const UsesPageLayout& layout, std::size_t part, std::string_view name,
+                   std::string_view fileName, const UsesPageWriting& w, int& error) {
+  const std::string UP = UpFromFolder(USES_FOLDER);
+  const std::string what = "Uses of " + std::string(name) + ", part " + std::to_string(part) +
+                           " of " + std::to_string(layout.parts);
+  WriteSiteDocumentStart(out, SiteTitle(what, w.treeName), UP);
+  out.WriteLine("<header>");
+  out.WriteLine(SiteBreadcrumbs(w.treeName, what, UP));
+  std::string nav =
+      "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) + "\">All files</a>";
+  if (part > 1)
+    nav += " · <a href=\"" + PercentEncode(PartName(fileName, part - 1)) + "\">Part " +
+           std::to_string(part - 1) + "</a>";
+  if (part < layout.parts)
+    nav += " · <a href=\"" + PercentEncode(PartName(fileName, part + 1)) + "\">Part " +
+           std::to_string(part + 1) + "</a>";
+  out.WriteLine(nav + "</p></nav>");
+  out.WriteLine("</header>");
+  out.WriteLine("<main class=uses>");
+  const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
+  for (const UsesChunk& chunk : layout.chunks) {
+    if (chunk.part != part) continue;
+    if (!WriteChunk(out, chunk, places, w.table.Name(type), fileUses[chunk.file], w, error))
+      return false;
+  }
   out.WriteLine("</main>");
   out.WriteLine("</body>");
   out.WriteLine("</html>");
@@ -385,39 +539,53 @@ bool WriteUsesPages(const std::string& outDir, const TypesTable& table, const So
     Buffers& kept = buffers[worker];
     const TypeId type = types[k];
     const std::string& name = usesFileNames[type];
-    const std::string below = InFolder(USES_FOLDER, name);
     const std::string path = shownFolder + name;
     if (!IsFileName(name)) {
       report(LeavesTopLine(path));
       failed = true;
       return;
     }
-    platform::NewFile file;
-    const bool fill = staged && staged->TakeMade(type);
-    bool ok = fill ? file.Fill(folder, name) : file.Create(folder, name);
-    int readError = 0;
-    if (ok) {
-      BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-      std::string shown;
-      AppendShownName(table, type, charsets[table.TypeOf(type).source], shown);
-      if (!WriteUsesPage(out, type, table, sources, uses, index, shown, treeName,
-                         spill ? *spill : NO_SPILL, kept.escaped, kept.lineBuffer, kept.textBuffer,
-                         readError)) {
-        file.Discard();
-        report(FailureLine(path, "cannot read back the lines of its uses", readError));
+    std::string shown;
+    AppendShownName(table, type, charsets[table.TypeOf(type).source], shown);
+    std::size_t count = 0;
+    const UsesIndex::Place* places = index.PlacesOf(type, count);
+    const UsesPageLayout layout(places, count);
+    const UsesPageWriting writing{
+        table,        sources,         uses,           spill ? *spill : NO_SPILL, treeName,
+        kept.escaped, kept.lineBuffer, kept.textBuffer};
+    // The page, then its parts; a staged name is the page's only.
+    for (std::size_t part = 0; part <= layout.parts; ++part) {
+      const std::string fileName = part == 0 ? name : PartName(name, part);
+      const std::string fileBelow = InFolder(USES_FOLDER, fileName);
+      const std::string filePath = shownFolder + fileName;
+      platform::NewFile file;
+      const bool fill = part == 0 && staged && staged->TakeMade(type);
+      bool ok = fill ? file.Fill(folder, fileName) : file.Create(folder, fileName);
+      int readError = 0;
+      if (ok) {
+        BlockWriter out([&file](std::string_view data) { return file.Write(data); });
+        const bool whole =
+            part == 0
+                ? WriteUsesPage(out, type, places, count, layout, shown, name, writing, readError)
+                : WriteUsesPart(out, type, places, layout, part, shown, name, writing, readError);
+        if (!whole) {
+          file.Discard();
+          report(FailureLine(filePath, "cannot read back the lines of its uses", readError));
+          failed = true;
+          return;
+        }
+        ok = out.Flush();
+      }
+      if (ok && fill) ok = file.Commit();
+      if (!ok) report(FailureLine(filePath, "cannot write the uses page", file.error()));
+      if (!ok || (!fill &&
+                  !PlaceTreeFile(folder, fileName, file, record ? record->Find(fileBelow) : nullptr,
+                                 filePath, "cannot write the uses page", report))) {
         failed = true;
         return;
       }
-      ok = out.Flush();
+      mine.push_back({fileBelow, file.digest()});
     }
-    if (ok && fill) ok = file.Commit();
-    if (!ok) report(FailureLine(path, "cannot write the uses page", file.error()));
-    if (!ok || (!fill && !PlaceTreeFile(folder, name, file, record ? record->Find(below) : nullptr,
-                                        path, "cannot write the uses page", report))) {
-      failed = true;
-      return;
-    }
-    mine.push_back({below, file.digest()});
   };
   // A window of the index after another, each on the threads.
   bool unread = false;

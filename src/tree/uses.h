@@ -25,6 +25,16 @@ namespace javapage {
 /// The folder of the uses pages below the output folder.
 inline constexpr std::string_view USES_FOLDER = "uses";
 
+/// The most lines a uses page shows: a type used on more has a page of its
+/// files and their counts, and its lines on parts of at most as many each
+/// (`X.html`: `X.1.html`, `X.2.html`, ...), so that every page opens fast.
+inline constexpr std::size_t USES_PART_LINES = 1000;
+
+/// What marks the used name in each line of a uses page, for a stylesheet
+/// to restyle: `<mark class=use>`.
+inline constexpr std::string_view USE_MARK_OPEN = "<mark class=use>";
+inline constexpr std::string_view USE_MARK_CLOSE = "</mark>";
+
 /// The file name of each type's uses page, by type id, in UTF-8 (names read
 /// as `charsets`, by source, say): `java.util.Map.Entry.html`; empty for a
 /// local type. Names that differ only in ASCII letter case (or not at all)
@@ -69,6 +79,12 @@ class UsesIndex {
             const platform::ScratchFile* spill = nullptr, unsigned jobs = 1);
   /// Why the uses could not be read back; 0 when they were.
   int error() const { return error_; }
+  /// The number of links to types of the tree.
+  std::uint64_t TotalCount() const {
+    std::uint64_t total = 0;
+    for (const std::uint32_t count : count_) total += count;
+    return total;
+  }
   /// The number of links to `type`.
   std::uint32_t CountOf(TypeId type) const { return count_[type]; }
 
@@ -155,9 +171,13 @@ class StagedUsesFolder {
 /// Writes the uses page of every non-local type into `outDir`/uses/, up to
 /// `jobs` at once: the site frame titled `Uses of NAME — TREE`, the count
 /// of uses, lines and files at the top (or that no file uses it), where it
-/// is declared, then each file that uses it, in byte order of page paths,
-/// with each of its lines that does once: the line's number linked to the
-/// page's line, then its text. Each file written atomically, never through
+/// is declared, then each file that uses it, in byte order of page paths:
+/// its heading with its count, and each of its lines that does once, the
+/// line's number linked to the page's line, then its text coloured as on
+/// its page with each name that is the type's simple name marked
+/// (USE_MARK_OPEN). A type used on more than USES_PART_LINES lines lists
+/// its files and their counts instead, each linked to its lines on a part
+/// (`NAME.1.html`, ...). Each file written atomically, never through
 /// a link and only over a file javapage wrote (MayReplace, by `record`); a
 /// failure or a refusal is reported. True when all are in place; those
 /// written are added to `written`. Lines the pages put in `spill` are read

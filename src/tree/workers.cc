@@ -213,7 +213,7 @@ class Worker {
       : shared_(shared),
         keepGoing_(std::move(keepGoing)),
         writer_([this](std::string_view data) { return keepGoing_() && file_->Write(data); }) {
-    if (shared_.job.links) linker_.emplace(*shared_.job.links);
+    if (shared_.job.links) linker_.emplace(shared_.job.links->targets);
   }
 
   // Takes sources until none is left or the run stops.
@@ -223,7 +223,8 @@ class Worker {
       const std::size_t next = shared_.next.fetch_add(1);
       if (next >= total) return;
       Take(shared_.order.empty() ? next : shared_.order[next]);
-      if (shared_.job.usesNames) shared_.job.usesNames->MakeSome();
+      if (shared_.job.links && shared_.job.links->usesNames)
+        shared_.job.links->usesNames->MakeSome();
     }
   }
 
@@ -281,7 +282,8 @@ class Worker {
     std::optional<PageLinking> linking;
     up_ = UpToTop(below);
     if (linker_) {
-      const auto source = job.tableSources ? (*job.tableSources)[i] : static_cast<std::uint32_t>(i);
+      const std::span<const std::uint32_t> tableSources = job.links->tableSources;
+      const auto source = tableSources.empty() ? static_cast<std::uint32_t>(i) : tableSources[i];
       linking.emplace(PageLinking{*linker_, source, up_, uses_});
     }
     const SourceFailure failure =
@@ -302,7 +304,7 @@ class Worker {
       Report(FailureLine(pagePath, "cannot write", file.error()));
       return true;
     }
-    const ManifestEntry* recorded = job.record ? job.record->Find(below) : nullptr;
+    const ManifestEntry* recorded = job.record.Find(below);
     if (!PlaceTreeFile(folder, pageName, file, recorded, pagePath, "cannot rename",
                        [this](const std::string& line) { Report(line); }))
       return true;
@@ -310,12 +312,12 @@ class Worker {
     // Only a page in place has uses.
     if (linker_ && !uses_.uses.empty()) {
       // Kept to the end of the run, on disk or else with no room to spare.
-      if (!job.usesSpill || !uses_.Spill(*job.usesSpill)) {
+      if (!job.links->usesSpill || !uses_.Spill(*job.links->usesSpill)) {
         uses_.lines.shrink_to_fit();
         uses_.uses.shrink_to_fit();
         uses_.text.shrink_to_fit();
       }
-      (*job.uses)[i] = std::make_unique<SourceUses>(std::move(uses_));
+      job.links->uses[i] = std::make_unique<SourceUses>(std::move(uses_));
     }
     result.written = true;
     result.digest = file.digest();
@@ -330,11 +332,12 @@ class Worker {
   // for it, unless the options name one.
   const PageOptions& SiteOptions(std::size_t i) {
     const PageJob& job = shared_.job;
-    if (!job.sourceBytes || job.page.sourceCharset || (*job.sourceBytes)[i] == SourceBytes::UNREAD)
+    if (job.sourceBytes.empty() || job.page.sourceCharset ||
+        job.sourceBytes[i] == SourceBytes::UNREAD)
       return job.page;
     known_ = job.page;
     known_.sourceCharset =
-        CharsetToRead(job.page.sourceCharset, (*job.sourceBytes)[i] == SourceBytes::UTF8);
+        CharsetToRead(job.page.sourceCharset, job.sourceBytes[i] == SourceBytes::UTF8);
     return known_;
   }
 

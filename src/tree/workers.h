@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,23 @@ namespace javapage {
 
 class StagedUsesFolder;
 
+/// What a tree's site pages link with.
+struct PageJobLinks {
+  const LinkTargets& targets;  ///< where the pages' names link to
+  /// Each source's uses, set by its page when it is written and holds
+  /// some; as many as the sources.
+  TreeUses& uses;
+  /// Each source's index in the links' types table; empty: the same as in
+  /// the job's sources (a shard's pages resolve against the tree's).
+  std::span<const std::uint32_t> tableSources = {};
+  /// Where each page's kept lines go once it is written, so that the
+  /// tree's uses are not all held; null, or one that fails: held.
+  platform::ScratchFile* usesSpill = nullptr;
+  /// The uses folder, staged, whose names are made a few after each page;
+  /// null: none.
+  StagedUsesFolder* usesNames = nullptr;
+};
+
 /// What every page is made with.
 struct PageJob {
   const SourceList& sources;
@@ -32,24 +50,12 @@ struct PageJob {
   const KeywordTable& keywords;
   std::string_view treeName;  ///< site pages: the tree's name in titles and breadcrumbs
   /// What earlier runs wrote: a page replaces only a file javapage wrote.
-  const Manifest* record = nullptr;
-  /// Site pages: where their names link to; none: no links.
-  const LinkTargets* links = nullptr;
-  /// With `links`: each source's uses, set by its page when it is written
-  /// and holds some; as many as the sources.
-  TreeUses* uses = nullptr;
-  /// With `links`: each source's index in the links' types table; null:
-  /// the same as in `sources` (a shard's pages resolve against the tree's).
-  const std::vector<std::uint32_t>* tableSources = nullptr;
+  const Manifest& record;
   /// Site pages: how the declarations pass found each source, so that a
-  /// page need not read its source twice to tell its charset; null: unknown.
-  const std::vector<SourceBytes>* sourceBytes = nullptr;
-  /// With `uses`: where each page's kept lines go once it is written, so
-  /// that the tree's uses are not all held; null, or one that fails: held.
-  platform::ScratchFile* usesSpill = nullptr;
-  /// With `uses`: the uses folder, staged, whose names are made a few
-  /// after each page; null: none.
-  StagedUsesFolder* usesNames = nullptr;
+  /// page need not read its source twice to tell its charset; empty: unknown.
+  std::span<const SourceBytes> sourceBytes = {};
+  /// Site pages: what their names link with; null: no links.
+  const PageJobLinks* links = nullptr;
 };
 
 /// What became of one source.

@@ -1,0 +1,161 @@
+// A linked tree's uses pages in headless Chromium, from file://, as a reader
+// meets them.
+//
+// `javapage --out-dir=DIR SRC` over a type used on a few lines (its page
+// shows them) and one used on more lines than a page shows (its page lists
+// the files with their counts, the lines come on parts). At 400 and 960 px
+// wide every file heading stays within the page's margins; the used name is
+// marked (mark.use) and the line coloured. A reader opens a file's lines
+// from the list and follows a use to its line, with the mouse and with
+// Enter: each lands on the part's heading of that file, then on the line of
+// the source's page. The Nu Html Checker finds no error in the uses pages
+// and the indexes (with their summaries and the top's packages), and
+// axe-core no violation, in light and dark.
+//
+// Usage: node site_uses_test.mjs --javapage PATH [--work DIR]
+// Exit status and skips as browser_test.mjs.
+
+import { spawnSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+import { FindChromium, LaunchBrowser, ParseArgs, RunAxe, RunVnu, VnuJar } from './harness.mjs';
+
+const HERE = path.dirname(fileURLToPath(import.meta.url));
+const USAGE = 'site_uses_test.mjs --javapage PATH [--work DIR]';
+
+function MakeFixture(src) {
+  const files = {
+    'p/Few.java': 'package p;\n/** Used on a few lines. */\npublic class Few {}\n',
+    'p/Many.java': 'package p;\npublic class Many {}\n',
+    'p/package-info.java': '/** The package of the uses. */\npackage p;\n',
+    // A long path: its heading must wrap, not run off a narrow page.
+    'p/a/very/long/folder/name/that/goes/on/and/on/WithAVeryLongNameIndeed.java':
+      'package p;\nclass WithAVeryLongNameIndeed {\n  Few few; // a Few\n  String s = "Few";\n}\n',
+  };
+  for (const [name, count] of [['Big', 1500], ['Small', 30]]) {
+    let text = `package p;\nclass ${name} {\n  Few few;\n`;
+    for (let i = 0; i < count; i++) text += `  Many m${i} = (Many) null;\n`;
+    files[`p/${name}.java`] = text + '}\n';
+  }
+  for (const [name, text] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(src, name)), { recursive: true });
+    fs.writeFileSync(path.join(src, name), text);
+  }
+}
+
+// Runs in a page: the file headings that reach out of the page's content
+// box, or sit on its edge.
+function HeadingsOutside() {
+  const width = document.documentElement.clientWidth;
+  return [...document.querySelectorAll('main h2')]
+    .map((h) => ({ text: h.textContent, rect: h.getBoundingClientRect() }))
+    .filter(({ rect }) => rect.left < 8 || rect.right > width - 8)
+    .map(({ text, rect }) => `${text}: ${rect.left.toFixed(0)}..${rect.right.toFixed(0)} of ${width}`);
+}
+
+async function Main() {
+  const args = ParseArgs(process.argv.slice(2), USAGE);
+  const javapage = path.resolve(args.javapage);
+  const found = await FindChromium(HERE);
+  VnuJar(HERE);
+  const work = args.work ? path.resolve(args.work) : fs.mkdtempSync(path.join(os.tmpdir(), 'javapage-uses-'));
+  fs.rmSync(work, { recursive: true, force: true });
+  const src = path.join(work, 'src');
+  const dir = path.join(work, 'site');
+  MakeFixture(src);
+  const run = spawnSync(javapage, [`--out-dir=${dir}`, src], { encoding: 'utf8' });
+  if (run.error) throw run.error;
+  if (run.status !== 0 || run.stderr) {
+    console.log(`FAILED: status ${run.status}, stderr ${JSON.stringify(run.stderr)}`);
+    process.exit(1);
+  }
+  const Url = (file) => pathToFileURL(path.join(dir, file)).href;
+  const problems = [];
+  const browser = await LaunchBrowser(found);
+  try {
+    const targets = ['uses/p.Few.html', 'uses/p.Many.html', 'uses/p.Many.1.html', 'uses/p.Many.2.html'];
+    for (const target of targets) {
+      if (!fs.existsSync(path.join(dir, target))) problems.push(`no ${target}`);
+    }
+    for (const width of [400, 960]) {
+      const context = await browser.newContext({ viewport: { width, height: 720 } });
+      const page = await context.newPage();
+      for (const target of targets) {
+        await page.goto(Url(target));
+        for (const outside of await page.evaluate(HeadingsOutside)) problems.push(`${target} at ${width} px: ${outside}`);
+      }
+      await context.close();
+    }
+
+    const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
+    const page = await context.newPage();
+    await page.goto(Url('uses/p.Few.html'));
+    // The name marked in its line, the rest coloured; not the word in a comment or string.
+    const marks = await page.evaluate(() => [...document.querySelectorAll('ul.uses mark.use')].map((m) => m.textContent));
+    if (marks.length !== 3 || marks.some((m) => m !== 'Few')) problems.push(`p.Few's marks: ${JSON.stringify(marks)}`);
+    const background = await page.evaluate(() => getComputedStyle(document.querySelector('mark.use')).backgroundColor);
+    if (background === 'rgba(0, 0, 0, 0)') problems.push('the used name has no background of its own');
+    const coloured = await page.evaluate(() => [...document.querySelectorAll('ul.uses .c')].map((c) => c.textContent));
+    if (JSON.stringify(coloured) !== '["// a Few"]') problems.push(`comments coloured in p.Few's lines: ${JSON.stringify(coloured)}`);
+
+    // From the list of files to a file's lines, then to a use's line: with
+    // the mouse and with Enter.
+    for (const how of ['mouse', 'Enter']) {
+      await page.goto(Url('uses/p.Many.html'));
+      const follow = async (locator) => {
+        if (how === 'mouse') {
+          await Promise.all([page.waitForNavigation(), locator.click()]);
+        } else {
+          await locator.focus();
+          await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+        }
+      };
+      const rows = await page.evaluate(() => [...document.querySelectorAll('ul.files > li')].map((li) => li.textContent.trim()));
+      if (JSON.stringify(rows) !== JSON.stringify(['p/Big.java 3,000 uses', 'p/Small.java 60 uses'])) problems.push(`p.Many lists ${JSON.stringify(rows)}`);
+      await follow(page.locator('ul.files a', { hasText: 'p/Small.java' }));
+      const heading = await page.evaluate(() => ({ file: location.pathname.replace(/^.*\//, ''), target: document.querySelector(':target')?.textContent }));
+      if (heading.file !== 'p.Many.2.html' || heading.target !== 'p/Small.java 60 uses') problems.push(`${how}: p/Small.java's row lands on ${JSON.stringify(heading)}`);
+      const use = page.locator('h2:target + ul.uses > li').nth(4).locator('a').first();
+      const number = await use.textContent();
+      await follow(use);
+      // The line aimed at is the marked one, and the one its number names in the code.
+      const landed = await page.evaluate((n) => ({
+        file: location.pathname.replace(/^.*\//, ''),
+        line: document.querySelector(':target')?.id,
+        text: document.querySelector('pre.code').textContent.split('\n')[n - 1],
+      }), Number(number));
+      if (landed.file !== 'Small.java.html' || landed.line !== `L${number}` || !landed.text.includes('Many m4 ')) problems.push(`${how}: use ${number} lands on ${JSON.stringify(landed)}`);
+    }
+    await context.close();
+
+    for (const colorScheme of ['light', 'dark']) {
+      const schemed = await browser.newContext({ colorScheme });
+      const checked = await schemed.newPage();
+      for (const target of [...targets, 'index.html', 'p/index.html']) {
+        await checked.goto(Url(target));
+        for (const violation of await RunAxe(HERE, checked)) problems.push(`axe, ${colorScheme}, ${target}: ${violation}`);
+      }
+      await schemed.close();
+    }
+    // The indexes with their summaries and the top's packages.
+    const top = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+    if (!top.includes('<td class=about>The package of the uses.</td>')) problems.push('the top index shows no summary of p');
+    for (const error of RunVnu(HERE, [...targets, 'index.html', 'p/index.html'].map((target) => path.join(dir, target)))) problems.push(error);
+  } finally {
+    await browser.close();
+  }
+  for (const problem of problems) console.log(`FAIL ${problem}`);
+  if (problems.length) {
+    console.log(`FAILED: ${problems.length} problems`);
+    process.exit(1);
+  }
+  console.log('PASSED: uses headings within the margins at 400 px, names marked, files and uses followed by mouse and Enter, vnu and axe clean');
+}
+
+Main().catch((error) => {
+  console.log(`FAILED: ${error.stack || error}`);
+  process.exit(1);
+});
