@@ -40,26 +40,31 @@ std::vector<Source> SplitTree(std::string_view bytes) {
   return sources;
 }
 
-/// Every source's links, each as (line, column, size, target, declaration).
+/// Every source's links, each as (line, column, size, target, declaration, its line).
 std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
                                               const std::vector<Source>& sources) {
-  javapage::LinkResolver resolver(table);
+  javapage::LinkResolver resolver(table, true);
   std::vector<std::vector<std::uint32_t>> all;
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
     resolver.Start(s);
     for (const std::string_view line : sources[s]) resolver.AddLine(line);
     std::vector<std::uint32_t>& out = all.emplace_back();
     for (const javapage::Link& link : resolver.Resolve()) {
-      Require(link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
-              "a link outside the table");
+      const bool member = link.kind != javapage::LinkKind::TYPE;
+      Require(member
+                  ? link.target == javapage::NO_ID && link.targetSource == s &&
+                        link.targetLine >= 1 && link.targetLine <= sources[s].size()
+                  : link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
+              "a link outside the table or its source");
       Require(link.line >= 1 && link.line <= sources[s].size(), "a link outside the source");
       const std::string_view line = sources[s][link.line - 1];
       Require(link.column <= line.size() && link.size <= line.size() - link.column,
               "a link outside its line");
       Require(!link.declaration || table.TypeOf(link.target).source == s,
               "a declaration in another source");
-      out.insert(out.end(), {link.line, link.column, link.size,
-                             static_cast<std::uint32_t>(link.target), link.declaration});
+      out.insert(out.end(),
+                 {link.line, link.column, link.size, static_cast<std::uint32_t>(link.target),
+                  link.declaration, link.targetLine});
     }
   }
   return all;
@@ -67,10 +72,8 @@ std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
 
 void CheckTable(const javapage::TypesTable& table) {
   for (javapage::TypeId k = 0; k < static_cast<javapage::TypeId>(table.TypeCount()); ++k) {
-    std::size_t count = 0;
-    const javapage::TypeId* supers = table.Supertypes(k, count);
-    for (std::size_t n = 0; n < count; ++n) {
-      Require(supers[n] >= 0 && static_cast<std::size_t>(supers[n]) < table.TypeCount(),
+    for (const javapage::TypeId super : table.Supertypes(k)) {
+      Require(super >= 0 && static_cast<std::size_t>(super) < table.TypeCount(),
               "a supertype outside the table");
     }
     if (table.TypeOf(k).local) continue;

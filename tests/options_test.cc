@@ -184,6 +184,8 @@ TEST(OptionsTest, ValuesReachTheRun) {
   EXPECT_EQ(Parse({"--syntax=modern", "--syntax=classic", "A.java"}).page.syntax, Syntax::CLASSIC);
   EXPECT_EQ(Parse({"A.java"}).jobs, 0u);
   EXPECT_EQ(Parse({"--out-dir=s", "--jobs=3", "--jobs=0", "x"}).jobs, 0u);
+  EXPECT_TRUE(Parse({"--out-dir=s", "x"}).memberLinks);
+  EXPECT_FALSE(Parse({"--out-dir=s", "--no-member-links", "x"}).memberLinks);
   // Options after the paths reach the run as those before them.
   const Options after = Parse({"A.java", "--syntax=modern", "--line-numbers"});
   EXPECT_EQ(after.page.syntax, Syntax::MODERN);
@@ -270,10 +272,10 @@ TEST(OptionsTest, NoArgumentVectorAtAll) {
 TEST(OptionsTest, HelpNamesEveryOption) {
   const std::string help = HelpText("javapage");
   EXPECT_EQ(help.rfind(UsageText("javapage"), 0), 0u);
-  for (const char* name :
-       {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links", "--base=DIR", "--jobs=N",
-        "--background=IMG", "--title=TEXT", "--line-numbers",
-        "--format=", "--syntax=", "--charset=NAME", "--progress", "--quiet", "--help", "--version"})
+  for (const char* name : {"--out-dir=DIR", "--files-from=FILE", "--null", "--follow-links",
+                           "--base=DIR", "--jobs=N", "--background=IMG", "--title=TEXT",
+                           "--line-numbers", "--format=", "--syntax=", "--charset=NAME",
+                           "--no-member-links", "--progress", "--quiet", "--help", "--version"})
     EXPECT_NE(help.find(name), std::string::npos) << name;
   EXPECT_EQ(VersionText().rfind("javapage ", 0), 0u);
 }

@@ -175,7 +175,8 @@ class SiteLinks : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     scratch_ = new ScratchDir("javapage-site-links");
-    const ChildResult r = Publish(FIXTURE, scratch_->path() / "site");
+    // The type links alone: the member links have their own test.
+    const ChildResult r = Publish(FIXTURE, scratch_->path() / "site", {"--no-member-links"});
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.err, "");
     files_ = new std::map<std::string, std::string>(Files(scratch_->path() / "site"));
@@ -356,6 +357,35 @@ TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {
     for (const auto& [n, links] : CodeLinks(text)) EXPECT_TRUE(links.empty()) << page << ":" << n;
   }
   EXPECT_TRUE(files.count("p/Cases.java.html"));
+}
+
+// Names of fields, parameters, methods and constructors link to the line
+// that declares them, on the page itself; --no-member-links leaves them
+// plain and the type links as they are.
+TEST(SiteMemberLinks, NamesLinkToTheLineThatDeclaresThem) {
+  const fs::path members = fs::path(JAVAPAGE_SOURCE_DIR) / "tests/fixtures/members";
+  const struct {
+    int line;
+    std::vector<CodeLink> links;
+  } cases[] = {
+      {23, {{"count", "#L12"}, {"count", "#L22"}}},     // this.count = count;
+      {27, {{"this", "#L22"}}},                         // this(0);
+      {31, {{"count", "#L30"}, {"count", "#L12"}}},     // a parameter shadows the field
+      {40, {{"Integer", "#L13"}, {"String", "#L39"}}},  // variables obscure types
+      {48, {{"one", "#L63"}, {"plain", "#L43"}, {"count", "#L12"}}},
+  };
+  for (const bool on : {true, false}) {
+    ScratchDir scratch("javapage-member-links");
+    std::vector<std::string> options;
+    if (!on) options.push_back("--no-member-links");
+    const ChildResult r = Publish(members, scratch.path() / "site", options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+    std::map<int, std::vector<CodeLink>> links = CodeLinks(files.at("m/Cases.java.html"));
+    for (const auto& c : cases) {
+      EXPECT_EQ(links[c.line], on ? c.links : std::vector<CodeLink>()) << c.line << " " << on;
+    }
+  }
 }
 
 // Names that differ only in letter case (and the same name twice) get a

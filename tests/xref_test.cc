@@ -211,9 +211,8 @@ TEST(Links, ImportsOfNoCanonicalName) {
     EXPECT_EQ(tree.Targets(tree.Resolve(c.source), c.line), c.targets)
         << tree.Sources()[c.source].path << ":" << c.line;
   }
-  std::size_t count = 0;
-  tree.Table().Supertypes(tree.Table().FirstType(4), count);
-  EXPECT_EQ(count, 0u);  // In is not in scope of U: its import names nothing
+  // In is not in scope of U: its import names nothing.
+  EXPECT_TRUE(tree.Table().Supertypes(tree.Table().FirstType(4)).empty());
 }
 
 }  // namespace

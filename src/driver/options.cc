@@ -141,6 +141,9 @@ constexpr OptionSpec OPTIONS[] = {
     {"no-xref", false, Scope::TREE, "", Set<&TreeOptions::xref, false>,
      "  --no-xref           site pages without links from type names to declarations\n"
      "                      and uses"},
+    {"no-member-links", false, Scope::TREE, "", Set<&TreeOptions::memberLinks, false>,
+     "  --no-member-links   site pages whose names of fields, methods, constructors,\n"
+     "                      parameters and locals link to nothing (type names still do)"},
     {"progress", false, Scope::TREE, "", ProgressOf<Options::Progress::ON>,
      "  --progress          show progress, also when standard error is no terminal"},
     {"quiet", false, Scope::TREE, "", ProgressOf<Options::Progress::OFF>,

@@ -60,15 +60,20 @@ class LinkedRunWriter final : public TokenSink {
       out_.Append("\">");
       return true;
     }
-    const TypesTable::Type& type = table.TypeOf(link.target);
+    std::uint32_t source = link.targetSource, line = link.targetLine;
+    if (link.kind == LinkKind::TYPE) {
+      const TypesTable::Type& type = table.TypeOf(link.target);
+      source = type.source;
+      line = type.line;
+    }
     out_.Append("<a href=\"");
-    // A type of the page itself: its line only, so the page is not loaded again.
-    if (type.source != source_) {
+    // A declaration of the page itself: its line only, so the page is not loaded again.
+    if (source != source_) {
       out_.Append(up_);
-      out_.Append(targets_.PageLink(type.source));
+      out_.Append(targets_.PageLink(source));
     }
     char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, type.line);
+    const auto written = std::to_chars(digits, digits + sizeof digits, line);
     out_.Append("#L");
     out_.Append(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
     out_.Append("\">");
@@ -201,7 +206,7 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
       ScanTokensModern(state, line, writer);
       bool kept = false;
       for (const Link& link : links) {
-        if (link.declaration) continue;
+        if (link.declaration || link.kind != LinkKind::TYPE) continue;
         if (!kept) KeepLine(uses, number, line);
         kept = true;
         uses.uses.push_back({link.target, static_cast<std::uint32_t>(uses.lines.size() - 1)});

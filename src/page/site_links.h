@@ -23,6 +23,9 @@ namespace javapage {
 /// then read by every worker.
 struct LinkTargets {
   const TypesTable* table = nullptr;  ///< finished; source `i` the tree's source `i`
+  /// Whether names of parameters, locals, fields, methods and constructors
+  /// link to their declarations too, not only type names.
+  bool members = true;
 
   /// Source `i`'s page path from the tree's top, each component percent-encoded.
   std::string_view PageLink(std::uint32_t source) const { return Part(pageAt, source); }
@@ -117,7 +120,8 @@ using TreeUses = std::vector<std::unique_ptr<SourceUses>>;
 /// kept from source to source.
 class SiteLinker {
  public:
-  explicit SiteLinker(const LinkTargets& targets) : targets_(targets), resolver_(*targets.table) {}
+  explicit SiteLinker(const LinkTargets& targets)
+      : targets_(targets), resolver_(*targets.table, targets.members) {}
 
   /// Writes the lines of source `source` as WritePageLines does in the
   /// site format with the modern rules, each name the resolver links as

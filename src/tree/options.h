@@ -23,6 +23,7 @@ struct TreeOptions {
   bool nullSeparated = false;  ///< the list's entries end in NUL, not a line end
   bool followLinks = false;    ///< walked links to files are followed wherever they lead
   bool xref = true;            ///< site format: type names link to declarations and uses
+  bool memberLinks = true;     ///< and names of members, parameters and locals to declarations
   std::string base;            ///< named files keep their path below it; empty: the current folder
   /// Sources converted at once, at least 1 when the run starts; 0 (the
   /// command line's default): one per core this process may use.

@@ -269,6 +269,7 @@ int Publish(const TreeOptions& asked) {
             CharsetToRead(options.page.sourceCharset, bytes != SourceBytes::NOT_UTF8));
       usesFileNames = UsesFileNames(*declared.table, sources, charsets);
       targets = MakeLinkTargets(*declared.table, sources, usesFileNames, own[OwnFile::USES]);
+      targets.members = options.memberLinks;
       uses.resize(sources.size());
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,

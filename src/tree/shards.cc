@@ -135,8 +135,11 @@ struct TreeLinks {
   }
 
   // Once finished, and the uses pages' folder is known.
+  // Whether members link stays as set.
   void Target(const SourceList& sources, std::string_view usesFolder) {
+    const bool members = targets.members;
     targets = MakeLinkTargets(table, sources, usesFileNames, usesFolder);
+    targets.members = members;
   }
 };
 
@@ -402,6 +405,7 @@ int PublishShard(const TreeOptions& asked) {
     const OwnFileNames own = OwnFileNamesOf(tables.sources, record);
     if (linked) {
       links.Finish(tables.sources);
+      links.targets.members = options.memberLinks;
       links.Target(tables.sources, own[OwnFile::USES]);
       uses.resize(sources.size());
     }
@@ -484,7 +488,10 @@ int PublishIndexes(const TreeOptions& asked) {
                       if (linked) links.Add(source, options.page.sourceCharset);
                     }))
       return REFUSED_STATUS;
-    if (linked) links.Finish(tables.sources);
+    if (linked) {
+      links.Finish(tables.sources);
+      links.targets.members = options.memberLinks;
+    }
     TreeUses treeUses(linked ? tables.sources.size() : 0);
     // Every page of every shard, each from the one table that declares it.
     // A table is read whole and let go: its pages' texts are kept, and its

@@ -12,19 +12,39 @@
 
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
+#include "xref/scope.h"
 #include "xref/types_table.h"
 
 namespace javapage {
 
-/// A name token that refers to a type of the table.
+/// What a link leads to: a type of the table, or the declaration of a
+/// field, enum constant, parameter, local variable, method or constructor.
+enum class LinkKind : std::uint8_t {
+  TYPE,
+  FIELD,
+  ENUM_CONSTANT,
+  PARAMETER,
+  LOCAL,
+  METHOD,
+  CONSTRUCTOR
+};
+
+/// The word for `kind`: type, field, enum_constant, parameter, local, method, constructor.
+std::string_view LinkKindName(LinkKind kind);
+
+/// A name token that refers to a type of the table, or (when the resolver
+/// links members) to a declaration in a source.
 struct Link {
   std::uint32_t line = 0;    ///< from 1
   std::uint32_t column = 0;  ///< byte offset of the name in its line, from 0
   std::uint32_t size = 0;    ///< bytes of the name
-  TypeId target = NO_ID;
+  TypeId target = NO_ID;     ///< of a type's link; NO_ID for a member's
   /// The name in the type's own declaration (`class Foo`): the place its
   /// uses are listed from, not a use.
   bool declaration = false;
+  LinkKind kind = LinkKind::TYPE;
+  std::uint32_t targetSource = 0;  ///< a member's: the source that declares it
+  std::uint32_t targetLine = 0;    ///< and the line of its name there
 };
 
 /// Resolves the names of one source at a time: Start, every line with
@@ -35,7 +55,8 @@ struct Link {
 /// (one a worker); it holds one source's bytes and tokens, and reads the
 /// table only.
 ///
-/// The rules (the language's, as javac's Resolve.findType applies them): a
+/// The rules (the language's, as javac's Resolve.findType applies them, in
+/// the steps of scope.h): a
 /// name that starts a dotted name is looked up innermost first among type
 /// parameters of the methods and types around it (which shadow: no link),
 /// local types of the blocks around it from their declaration on, member
@@ -51,7 +72,10 @@ struct Link {
 /// resolved name never link.
 class LinkResolver final : private TokenSink {
  public:
-  explicit LinkResolver(const TypesTable& table) : table_(table) {}
+  /// With `members`, the names that javac's rules resolve to a variable or
+  /// method declared in the source link too (see FindVariable, FindMethod).
+  explicit LinkResolver(const TypesTable& table, bool members = false)
+      : table_(table), members_(members) {}
 
   /// Starts source `source` of the table (its index from AddSource).
   void Start(std::uint32_t source);
@@ -89,55 +113,130 @@ class LinkResolver final : private TokenSink {
     INSTANCEOF,
     SUPER,
     BREAK,
-    THIS
+    THIS,
+    CASE,
+    SWITCH
   };
   static Word Classify(std::string_view word);
+  /// What a token is; a mark is one byte of punctuation or an operator.
+  enum class Kind : std::uint8_t { NONE, NAME, ANNOTATION, KEYWORD, LITERAL, MARK };
+  /// The statement at a source's top level being read.
+  enum class Statement : std::uint8_t { NONE, PACKAGE, IMPORT };
   struct Tok {
     std::uint32_t line;
     std::uint32_t column;
     std::uint32_t offset;  // in text_
     std::uint32_t size;
     std::uint32_t width;  // on its line: more than size where written with a Unicode escape
-    char kind;  // 'w' name, 'a' annotation name, 'k' keyword, 'x' literal, else the punctuation
+    Kind kind;
+    char mark;  // of a mark, else '\0'
     Word word;  // of a name or keyword
   };
+  /// A variable in scope: a field (of a type body open), an enum constant,
+  /// a record component, a parameter or a local; NONE where a name is
+  /// declared that is no variable of these (a case label's constant).
+  struct Variable {
+    std::string_view name;
+    std::uint32_t token;  // its name's, in toks_
+    LinkKind kind;
+    bool binding = false;  // a pattern's, whose scope may reach past its statement
+  };
+  /// A method or constructor declared in a type body open.
+  struct Method {
+    std::string_view name;
+    std::uint32_t token;
+    std::uint32_t arity;
+    bool varargs;
+    bool constructor;
+  };
+  /// What a switch's case labels name: the constants of an enum the
+  /// source declares, or constants in scope (a primitive selector).
+  enum class SwitchKind : std::uint8_t { NONE, ENUM, CONSTANTS };
   struct Frame {
     bool typeBody;
+    SwitchKind switchKind;  // a switch's body
+    TypeId switchType;      // its enum
+    bool classBody;         // a type body, or an anonymous class's (whatever it extends)
     bool enumConstants;     // an enum's body before its first ';'
     TypeId type;            // the type whose body this is, or around it
     TypeId anonymousSuper;  // an anonymous class's body: the type it extends
     std::uint32_t vars, typeVars, locals;
-    int parenDepth;                        // of the frame around
-    std::uint32_t fieldsBegin, fieldsEnd;  // a type body's fields in fields_
+    int parenDepth;                          // of the frame around
+    std::uint32_t fieldsBegin, fieldsEnd;    // a type body's fields in fields_
+    std::uint32_t methodsBegin, methodsEnd;  // and its methods in methods_
+    std::uint32_t parens;                    // parenOpen_ of the frame around
+    std::uint32_t shadowsBegin, shadowsEnd;  // bindings to shadow once it closes
   };
-  enum class Found : std::uint8_t { TYPE, SHADOWED, NONE };
+  struct FrameScopes;
+  struct LocalTypes;
 
   void Add(Token kind, std::string_view text) override;
   void AddAt(Token kind, std::string_view text, std::size_t offset);
-  void Push(char kind, std::size_t offset, std::size_t size);
+  void Push(Kind kind, char mark, std::size_t offset, std::size_t size);
   void Walk();
   void FindDeclarators();
   std::size_t Name(std::size_t i);
   std::size_t Chain(std::size_t i, bool typeContext, bool canonical, TypeId owner);
   void NoteQualifiedAfterArguments(std::size_t open, TypeId type);
   void NoteAnonymousBody(std::size_t from, TypeId type);
-  bool InArguments(std::size_t from) const;
+  enum class ListEnd : std::uint8_t { ARGUMENTS, TYPE_ARGUMENTS, NONE };
+  ListEnd ListClosing(std::size_t from, bool assignEnds) const;
   void Declare(std::size_t i);
   void StartPending();
   void DropPending();
-  void AddVariable(std::string_view name);
+  void AddVariable(std::size_t i);
+  void AddVariable(std::size_t i, LinkKind kind);
+  LinkKind VariableKind() const;
+  const Variable* FindVariable(std::string_view name) const;
+  const Variable* FindField(std::string_view name) const;
+  const Method* FindMethod(std::size_t i) const;
+  int Arity(std::size_t open) const;
+  bool ClassBodyAt(std::size_t open) const;
+  bool Inherits(const Frame& frame, bool methods) const;
+  void AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token);
+  void AddLambdaParameters(std::size_t open);
+  bool ClosesTypeArguments(std::size_t close) const;
+  bool IsBinding(std::size_t name) const;
+  bool OpensTypeArguments(std::size_t open) const;
+  bool InTypeArgumentList(std::size_t k) const;
+  void FindMethods(std::size_t open, std::string_view typeName, std::vector<Method>& out) const;
+  // The members of each type the source declares, by CollectTypeMembers.
+  struct TypeMembers {
+    TypeId type;
+    std::uint32_t fieldsBegin, fieldsEnd;    // in typeFields_
+    std::uint32_t methodsBegin, methodsEnd;  // in typeMethods_
+    bool extends;                            // its header names a superclass
+  };
+  void CollectTypeMembers();
+  void NoteSwitch(std::size_t i);
+  void LinkCaseLabel(std::size_t i);
+  std::size_t switchOpen_ = 0;  // the '{' of the switch NoteSwitch saw last
+  SwitchKind switchKind_ = SwitchKind::NONE;
+  TypeId switchType_ = NO_ID;
+  const TypeMembers* MembersOf(TypeId type) const;
+  TypeId DeclaredType(const Variable& v) const;
+  TypeId ReceiverType(std::size_t k) const;
+  const Method* OnlyMethod(TypeId type, std::string_view name, bool constructor) const;
+  void LinkMethodReference(std::size_t i);
+  void LinkSuperConstructor(std::size_t i);
+  void LinkMemberOf(TypeId type, std::size_t k);
+  bool Inherits(TypeId type, bool methods) const;
+  std::vector<TypeMembers> typeMembers_;
+  std::vector<Variable> typeFields_;
+  std::vector<Method> typeMethods_;
+  std::vector<std::uint32_t> braceDepth_;  // the braces open at each '{', itself included
   Found FindType(std::string_view name, TypeId& out) const;
   bool IsVariable(std::string_view name) const;
   TypeId FindMember(TypeId owner, std::string_view name) const;
-  TypeId FindMember(TypeId owner, std::string_view name, int depth,
-                    std::vector<TypeId>& visited) const;
   TypeId ResolveDotted(std::string_view dotted) const;
   std::string_view Text(const Tok& t) const {
     return std::string_view(text_).substr(t.offset, t.size);
   }
-  char KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : '\0'; }
+  Kind KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : Kind::NONE; }
+  char MarkAt(std::size_t i) const { return i < toks_.size() ? toks_[i].mark : '\0'; }
 
   const TypesTable& table_;
+  bool members_ = false;
   std::uint32_t source_ = 0;
   ModernScanState scanState_;
   std::string text_;           // the lines, and the tokens written with escapes translated
@@ -159,13 +258,32 @@ class LinkResolver final : private TokenSink {
   std::vector<std::pair<std::uint32_t, int>> opened_;
   // Gathered by the walk: fields (and record components, enum constants),
   // and the members and supertypes of local types.
-  std::vector<std::string_view> fields_;  // of the type bodies open, each a range
+  std::vector<Variable> fields_;          // of the type bodies open, each a range
+  std::vector<Method> methods_;           // the same way
+  std::vector<std::uint32_t> parenEnd_;   // the index of the ')' that closes each '('
+  std::vector<std::uint32_t> parenOpen_;  // the '(' open, innermost last
+  // The pattern bindings of a statement's parentheses, which javac may
+  // keep in scope after it (`if (!(o instanceof T t)) return;`): after
+  // the statement, a name that links nowhere.
+  std::vector<Variable> shadows_;
+  void ShadowBindings(std::size_t from, std::vector<Variable>& into);
+  bool caseLabel_ = false;
+  // A local was declared in this statement: a name after ',' at its depth is another.
+  bool declaring_ = false;
+  int declaringDepth_ = 0;
+  std::size_t declaringFrames_ = 0;  // after `case`, before its ':' or '->'
   std::vector<std::pair<TypeId, TypeId>> localMembers_;
-  std::vector<std::pair<TypeId, TypeId>> localSupers_;
+  struct LocalSupertypes {
+    TypeId owner;
+    std::uint32_t start, count;  // in localSuperIds_
+  };
+  std::vector<LocalSupertypes> localSupers_;
+  std::vector<TypeId> localSuperIds_;
 
   // The walk's state.
   std::vector<Frame> frames_;
-  std::vector<std::string_view> vars_, typeVars_;
+  std::vector<Variable> vars_;
+  std::vector<std::string_view> typeVars_;
   std::vector<std::pair<std::string_view, TypeId>> locals_;
   bool pending_ = false;
   std::uint32_t pendingVars_ = 0, pendingTypeVars_ = 0, pendingLocals_ = 0;
@@ -182,7 +300,7 @@ class LinkResolver final : private TokenSink {
   // Anonymous bodies to come, innermost last: the '{' and the type extended.
   std::vector<std::pair<std::size_t, TypeId>> anonymousBodies_;
   bool afterNew_ = false;
-  char statement_ = 0;        // 'i' import, 'p' package
+  Statement statement_ = Statement::NONE;
   std::size_t declared_ = 0;  // the next of the source's declarations to match
 };
 

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "util/threads.h"
+#include "xref/scope.h"
 
 namespace javapage {
 
@@ -13,10 +14,6 @@ namespace {
 // package's types and subpackages in two ranges above every id.
 constexpr std::int64_t TYPES_OF = std::int64_t{1} << 32;
 constexpr std::int64_t PACKAGES_OF = std::int64_t{2} << 32;
-
-// Member lookups follow supertypes at most this deep: a cycle in code
-// javac rejects ends here.
-constexpr int MAX_DEPTH = 64;
 
 std::string_view FirstPart(std::string_view dotted, std::string_view& rest) {
   const std::size_t dot = dotted.find('.');
@@ -58,7 +55,7 @@ std::string_view TypesTable::ImportName(const ResolvedImport& i) const {
   return Text(i.nameStart, i.nameSize);
 }
 
-std::string_view TypesTable::LastPart(const ResolvedImport& i) const {
+std::string_view TypesTable::ImportedName(const ResolvedImport& i) const {
   const std::string_view name = ImportName(i);
   const std::size_t dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(dot + 1);
@@ -67,6 +64,17 @@ std::string_view TypesTable::LastPart(const ResolvedImport& i) const {
 const ResolvedImport* TypesTable::Imports(std::uint32_t source, std::size_t& count) const {
   count = sources_[source].importCount;
   return imports_.data() + sources_[source].imports;
+}
+
+std::span<const ResolvedImport> TypesTable::SingleImports(std::uint32_t source) const {
+  return std::span<const ResolvedImport>(imports_.data() + sources_[source].imports,
+                                         sources_[source].singleCount);
+}
+
+std::span<const ResolvedImport> TypesTable::OnDemandImports(std::uint32_t source) const {
+  const Source& s = sources_[source];
+  return std::span<const ResolvedImport>(imports_.data() + s.imports + s.singleCount,
+                                         s.importCount - s.singleCount);
 }
 
 std::string TypesTable::QualifiedName(TypeId type) const {
@@ -203,7 +211,7 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
     ResolvedImport* singles =
         std::stable_partition(first, end, [](const ResolvedImport& i) { return !i.onDemand; });
     std::stable_sort(first, singles, [this](const ResolvedImport& a, const ResolvedImport& b) {
-      return LastPart(a) < LastPart(b);
+      return ImportedName(a) < ImportedName(b);
     });
     sources_[s].singleCount = static_cast<std::uint32_t>(singles - first);
   };
@@ -227,7 +235,7 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
 }
 
 std::uint64_t TypesTable::MemberNames(TypeId type, int depth) {
-  if (state_[type] != 0 || depth > MAX_DEPTH) return memberNames_[type];
+  if (state_[type] != 0 || depth > MAX_SUPERTYPE_DEPTH) return memberNames_[type];
   state_[type] = 1;
   std::uint64_t names = memberNames_[type];
   for (std::uint32_t k = 0; k < superCount_[type]; ++k) {
@@ -257,100 +265,82 @@ void TypesTable::Resolve(TypeId type) {
   state_[type] = 2;
 }
 
-const TypeId* TypesTable::Supertypes(TypeId type, std::size_t& count) const {
-  count = superCount_[type];
-  return supertypes_.data() + superStart_[type];
-}
+struct TypesTable::FinishedTypes {
+  const TypesTable& table;
+  TypeId Declared(TypeId owner, std::string_view name) const {
+    return table.DeclaredMember(owner, name);
+  }
+  std::span<const TypeId> Supertypes(TypeId owner) const { return table.Supertypes(owner); }
+  bool MayHave(TypeId owner, std::string_view name) const {
+    return table.MayHaveMember(owner, name);
+  }
+  const Type& TypeOf(TypeId type) const { return table.types_[type]; }
+};
+
+struct TypesTable::ResolvingTypes {
+  TypesTable& table;
+  TypeId Declared(TypeId owner, std::string_view name) const {
+    return table.DeclaredMember(owner, name);
+  }
+  std::span<const TypeId> Supertypes(TypeId owner) const {
+    table.Resolve(owner);
+    return table.Supertypes(owner);
+  }
+  bool MayHave(TypeId, std::string_view) const { return true; }
+  const Type& TypeOf(TypeId type) const { return table.types_[type]; }
+};
+
+struct TypesTable::HeaderScopes {
+  // Level 0 is the type's own header, whose parameters shadow but whose
+  // members are not in scope; then each type around it.
+  TypesTable& table;
+  std::uint32_t source;
+  TypeId type;
+  std::size_t levels;
+  TypeId At(std::size_t level) const {
+    TypeId t = type;
+    for (std::size_t k = 0; k < level; ++k) t = table.types_[t].enclosing;
+    return t;
+  }
+  std::size_t Levels() const { return levels; }
+  bool IsTypeVariable(std::size_t level, std::string_view name) const {
+    const TypeId t = At(level);
+    for (std::uint32_t k = 0; k < table.types_[t].parameterCount; ++k) {
+      if (table.Parameter(t, k) == name) return true;
+    }
+    return false;
+  }
+  TypeId LocalType(std::size_t, std::string_view) const { return NO_ID; }
+  TypeId MemberType(std::size_t level, std::string_view name) const {
+    const TypeId t = At(level);
+    if (level == 0 || table.types_[t].local) return NO_ID;
+    return FindMemberType(ResolvingTypes{table}, t, name, table.types_[t].package);
+  }
+  TypeId GlobalType(std::string_view name) const { return FindGlobalType(table, source, name); }
+};
 
 TypeId TypesTable::FindQualified(std::uint32_t source, TypeId type, std::string_view dotted) {
   std::string_view rest;
   const std::string_view first = FirstPart(dotted, rest);
-  // The type's own parameters shadow; then the types around it, the source.
-  for (std::uint32_t k = 0; k < types_[type].parameterCount; ++k) {
-    if (Parameter(type, k) == first) return NO_ID;
-  }
-  TypeId current = FindSimple(source, types_[type].enclosing, first);
-  if (current == NO_ID) {
+  std::size_t levels = 0;
+  for (TypeId t = type; t != NO_ID; t = types_[t].enclosing) ++levels;
+  TypeId current = NO_ID;
+  const Found found = FindType(HeaderScopes{*this, source, type, levels}, first, current);
+  if (found != Found::TYPE) {
+    // A type variable or no type: a dotted name may still be canonical.
     if (rest.empty()) return NO_ID;
     return FindCanonical(dotted, types_[type].package);
   }
   while (!rest.empty() && current != NO_ID) {
-    std::vector<TypeId> visited;
-    current = MemberResolving(current, FirstPart(rest, rest), NO_ID, 0, visited);
+    current = FindMemberType(ResolvingTypes{*this}, current, FirstPart(rest, rest),
+                             types_[current].package);
   }
   return current;
 }
 
-TypeId TypesTable::FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name) {
-  for (TypeId e = enclosing; e != NO_ID; e = types_[e].enclosing) {
-    for (std::uint32_t k = 0; k < types_[e].parameterCount; ++k) {
-      if (Parameter(e, k) == name) return NO_ID;
-    }
-    if (types_[e].local) continue;
-    std::vector<TypeId> visited;
-    const TypeId m = MemberResolving(e, name, NO_ID, 0, visited);
-    if (m != NO_ID) return m;
-  }
-  return FindInSource(source, name);
-}
-
-TypeId TypesTable::Inherited(TypeId member, PackageId from, int depth) const {
-  if (depth == 0) return member;
-  const Type& m = types_[member];
-  if (m.isPrivate) return NO_ID;
-  return m.isPublic || m.isProtected || m.package == from ? member : NO_ID;
-}
-
-TypeId TypesTable::MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth,
-                                   std::vector<TypeId>& visited) {
-  if (depth > MAX_DEPTH) return NO_ID;
-  if (from == NO_ID) from = types_[owner].package;
-  const TypeId declared = DeclaredMember(owner, name);
-  if (declared != NO_ID) return Inherited(declared, from, depth);
-  if (!FirstVisit(owner, visited)) return NO_ID;
-  Resolve(owner);
-  for (std::uint32_t k = 0; k < superCount_[owner]; ++k) {
-    const TypeId m =
-        MemberResolving(supertypes_[superStart_[owner] + k], name, from, depth + 1, visited);
-    if (m != NO_ID) return m;
-  }
-  return NO_ID;
-}
-
-bool TypesTable::FirstVisit(TypeId type, std::vector<TypeId>& visited) {
-  // A type reached again, by two ways (or round a cycle javac rejects), has
-  // nothing new to give: without this a lookup could take exponential time.
-  if (std::find(visited.begin(), visited.end(), type) != visited.end()) return false;
-  visited.push_back(type);
-  return true;
-}
-
 TypeId TypesTable::Member(TypeId owner, std::string_view name, PackageId from) const {
-  // Breadth by levels is not needed: javac takes the superclass's chain
-  // first, then the interfaces, each depth first, and so does this.
-  struct Walk {
-    const TypesTable& table;
-    PackageId from;
-    std::uint64_t bit;
-    std::vector<TypeId> visited{};
-    TypeId Find(TypeId owner, std::string_view name, int depth) {
-      if (depth > MAX_DEPTH) return NO_ID;
-      // Empty while Finish resolves the supertypes.
-      if (!table.memberNames_.empty() && (table.memberNames_[owner] & bit) == 0) return NO_ID;
-      const TypeId declared = table.DeclaredMember(owner, name);
-      if (declared != NO_ID) return table.Inherited(declared, from, depth);
-      if (!FirstVisit(owner, visited)) return NO_ID;
-      std::size_t count = 0;
-      const TypeId* supers = table.Supertypes(owner, count);
-      for (std::size_t k = 0; k < count; ++k) {
-        const TypeId m = Find(supers[k], name, depth + 1);
-        if (m != NO_ID) return m;
-      }
-      return NO_ID;
-    }
-  };
-  return Walk{*this, from == NO_ID ? types_[owner].package : from, NameBit(name)}.Find(owner, name,
-                                                                                       0);
+  return FindMemberType(FinishedTypes{*this}, owner, name,
+                        from == NO_ID ? types_[owner].package : from);
 }
 
 PackageId TypesTable::FindPackage(std::string_view dotted) const {
@@ -391,30 +381,6 @@ TypeId TypesTable::FindCanonical(std::string_view dotted, PackageId from, bool d
     if (package == NO_ID) return NO_ID;
   }
   return type;
-}
-
-TypeId TypesTable::FindInSource(std::uint32_t source, std::string_view name) const {
-  const Source& s = sources_[source];
-  const ResolvedImport* imports = imports_.data() + s.imports;
-  const ResolvedImport* singles = imports + s.singleCount;
-  for (const ResolvedImport *i = std::lower_bound(
-           imports, singles, name,
-           [this](const ResolvedImport&a, std::string_view n) { return LastPart(a) < n; });
-       i != singles && LastPart(*i) == name; ++i) {
-    if (!i->isStatic) return i->type;  // NO_ID: a type outside the tree shadows the rest
-    if (i->type == NO_ID) continue;
-    const TypeId m = Member(i->type, name, s.package);
-    if (m != NO_ID) return m;
-  }
-  TypeId found = TopLevel(s.package, name);
-  if (found != NO_ID) return found;
-  for (std::uint32_t k = s.singleCount; k < s.importCount; ++k) {
-    const ResolvedImport& i = imports[k];
-    found = i.type != NO_ID ? Member(i.type, name, s.package) : TopLevel(i.package, name);
-    if (found != NO_ID && Accessible(found, s.package)) return found;
-  }
-  found = TopLevel(javaLang_, name);
-  return found != NO_ID && Accessible(found, s.package) ? found : NO_ID;
 }
 
 bool TypesTable::Accessible(TypeId type, PackageId package) const {

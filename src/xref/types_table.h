@@ -90,7 +90,15 @@ class TypesTable {
   /// The source's imports, resolved by Finish: the single-type and static
   /// single imports by their last name, then the on-demand ones in order.
   const ResolvedImport* Imports(std::uint32_t source, std::size_t& count) const;
+  /// The source's single-type and static single imports, by their last name.
+  std::span<const ResolvedImport> SingleImports(std::uint32_t source) const;
+  /// The source's on-demand imports, in their order.
+  std::span<const ResolvedImport> OnDemandImports(std::uint32_t source) const;
   std::string_view ImportName(const ResolvedImport& i) const;
+  /// The last part of an import's name: the simple name a single import declares.
+  std::string_view ImportedName(const ResolvedImport& i) const;
+  /// The package java.lang, or NO_ID when the tree holds none of it.
+  PackageId JavaLang() const { return javaLang_; }
 
   /// The package of that dotted name, when some source is in it or below it; else NO_ID.
   PackageId FindPackage(std::string_view dotted) const;
@@ -101,33 +109,29 @@ class TypesTable {
   /// The member type `name` declared in the non-local `owner`, or NO_ID.
   TypeId DeclaredMember(TypeId owner, std::string_view name) const;
   /// The member type `name` of a non-local `owner`, declared or inherited
-  /// from its supertypes in the table, the superclass's chain first; NO_ID
-  /// when none. Private members are not inherited, nor package-private ones
-  /// into code of another package than `from` (NO_ID: the owner's); either
-  /// hides the name from the supertypes beyond it, as in javac's lookup.
+  /// from its supertypes in the table (FindMemberType of scope.h), in code
+  /// of package `from` (NO_ID: the owner's); NO_ID when none.
   TypeId Member(TypeId owner, std::string_view name, PackageId from = NO_ID) const;
-  /// Whether a subclass in package `from` inherits the member type `member`.
-  bool Inheritable(TypeId member, PackageId from) const {
-    return Inherited(member, from, 1) != NO_ID;
+  /// False when neither `owner` nor any of its supertypes declares a
+  /// member type of that name; true may be either.
+  bool MayHaveMember(TypeId owner, std::string_view name) const {
+    // Empty while Finish resolves the supertypes.
+    return memberNames_.empty() || (memberNames_[owner] & NameBit(name)) != 0;
   }
   /// Whether code in `package` may name `type` through an on-demand import
   /// or java.lang: public, or not private and in that package.
   bool Accessible(TypeId type, PackageId package) const;
   /// The resolved supertypes of a non-local type: those the table holds,
   /// then java.lang.Enum for an enum and java.lang.Record for a record when it holds them.
-  const TypeId* Supertypes(TypeId type, std::size_t& count) const;
+  std::span<const TypeId> Supertypes(TypeId type) const {
+    return std::span<const TypeId>(supertypes_.data() + superStart_[type], superCount_[type]);
+  }
 
   /// Resolves a dotted name, longest package first then member types: the
   /// type it names, or NO_ID. The unnamed package's types are in scope only
   /// of code in it (`from` 0). With `declared`, the canonical name that an
   /// import requires: each member type where it is declared, none inherited.
   TypeId FindCanonical(std::string_view dotted, PackageId from = 0, bool declared = false) const;
-
-  /// The type `name` as a simple name in the scope of a source's top level:
-  /// single-type and static imports, its package, on-demand imports,
-  /// java.lang. NO_ID when none, or when a single-type import names a type
-  /// outside the tree.
-  TypeId FindInSource(std::uint32_t source, std::string_view name) const;
 
   /// False when no type of the table (local ones included) and no
   /// top-level package has the simple name `name`: most names of a source.
@@ -177,16 +181,17 @@ class TypesTable {
   }
   std::vector<std::uint64_t> nameFilter_;
 
+  // The member types of the table for FindMemberType: as resolved, or
+  // while Finish resolves the supertypes (each resolved when first asked).
+  struct FinishedTypes;
+  struct ResolvingTypes;
+  // The scopes around a non-local type's header for FindType.
+  struct HeaderScopes;
+
   std::uint32_t Store(std::string_view text);
-  std::string_view LastPart(const ResolvedImport& i) const;
   std::string_view Text(std::uint32_t start, std::uint32_t size) const;
   PackageId AddPackage(std::string_view dotted);
   TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
-  TypeId FindSimple(std::uint32_t source, TypeId enclosing, std::string_view name);
-  TypeId MemberResolving(TypeId owner, std::string_view name, PackageId from, int depth,
-                         std::vector<TypeId>& visited);
-  static bool FirstVisit(TypeId type, std::vector<TypeId>& visited);
-  TypeId Inherited(TypeId member, PackageId from, int depth) const;
   void Resolve(TypeId type);
 
   std::string pool_;

@@ -56,9 +56,11 @@ function WideText() {
 // A source of NUMBERED_LINES lines, each saying its number, with member types.
 export const NUMBERED_SOURCE = 'main/java/org/example/app/Numbered.java';
 export const NUMBERED_LINES = 300;
-// A source whose type names link to lines of NUMBERED_SOURCE.
+// A source whose type names link to lines of NUMBERED_SOURCE, and whose
+// method call links to the method's line 4.
 export const USER_SOURCE = 'main/java/org/example/app/Shapes.java';
-const USER_TEXT = 'package org.example.app;\n\nclass Shapes {\n  Numbered.Shape unit = new Numbered.Circle(1);\n}\n';
+const USER_TEXT = 'package org.example.app;\n\nclass Shapes {\n  int count() { return 1; }\n' +
+  '  Numbered.Shape unit = new Numbered.Circle(count());\n}\n';
 function NumberedText() {
   let text = 'package org.example.app;\n\npublic class Numbered {\n  interface Shape { double area(); }\n' +
     '  record Circle(double r) implements Shape { public double area() { return Math.PI * r * r; } }\n' +

@@ -3,6 +3,10 @@
 # `java` to a Java 17 with javac's own modules (the release of the sources:
 # the oracles read its internals, which change between releases), or
 # skips when that Java, the JDK's source archive or unzip is missing.
+# `RunOracle PROGRAM ROOT LIST OUT [OPTION]...` runs the oracle PROGRAM
+# (a .java beside this file) over LIST below ROOT with javac OPTIONs into
+# OUT (its errors into OUT.err; classes below $work), and sets status=1
+# when javac reports errors.
 
 skip() {
   echo "SKIPPED: $1"
@@ -26,4 +30,18 @@ RequireJdk17() {
     skip "$java has no jdk.compiler module: a JDK is needed (openjdk-17-jdk-headless)"
   [[ -f $1 ]] || skip "$1 not found (Debian package openjdk-17-source)"
   command -v unzip >/dev/null || skip "unzip not found (Debian package unzip)"
+}
+
+RunOracle() {
+  local program=$1 root=$2 list=$3 out=$4
+  shift 4
+  "$java" -Xmx4g --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
+    "$(dirname "${BASH_SOURCE[0]}")/$program" "$root" -d "$work/classes" "$@" -- "@$list" \
+    >"$out" 2>"$out.err" ||
+    { cat "$out.err"; echo "FAILED: $program did not run"; exit 1; }
+  if ! grep -q ' 0 errors$' "$out.err"; then
+    echo "FAILED: javac reports errors in $root:"
+    head -20 "$out.err"
+    status=1
+  fi
 }

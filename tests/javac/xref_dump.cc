@@ -2,7 +2,9 @@
 // format without its last field: per name that refers to a type of the
 // sources, in source order,
 //   <path> <line> <column> <name> <declaration path> <declaration line>
-// Usage: xref_dump LIST, LIST a file of paths, one a line, read from the
+// With --members, the links to members, parameters and locals instead, in
+// MemberDump.java's format (the kind last).
+// Usage: xref_dump [--members] LIST, LIST a file of paths, one a line, read from the
 // current folder as bytes and split into lines as the pages split them. On
 // standard error: the counts, the table's size and the time of each step
 // (declarations, table, resolution), reading the files left out.
@@ -45,13 +47,14 @@ void EachLine(const std::string& bytes, Line line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: xref_dump LIST\n";
+  const bool members = argc == 3 && std::string_view(argv[1]) == "--members";
+  if (argc != 2 && !members) {
+    std::cerr << "usage: xref_dump [--members] LIST\n";
     return 2;
   }
-  std::ifstream list(argv[1]);
+  std::ifstream list(argv[argc - 1]);
   if (!list) {
-    std::cerr << "xref_dump: cannot read " << argv[1] << "\n";
+    std::cerr << "xref_dump: cannot read " << argv[argc - 1] << "\n";
     return 2;
   }
   std::vector<std::string> paths, sources;
@@ -80,33 +83,44 @@ int main(int argc, char** argv) {
   table.Finish();
   const auto finished = Clock::now();
 
-  javapage::LinkResolver resolver(table);
+  javapage::LinkResolver resolver(table, members);
   std::string out;
   std::size_t links = 0;
+  std::vector<std::string> lines;  // of the source, for the members' names
   Clock::duration scanning{}, resolving{};
   for (std::uint32_t s = 0; s < sources.size(); ++s) {
     const auto begin = Clock::now();
     resolver.Start(s);
-    EachLine(sources[s], [&](std::string_view line) { resolver.AddLine(line); });
+    lines.clear();
+    EachLine(sources[s], [&](std::string_view line) {
+      resolver.AddLine(line);
+      if (members) lines.emplace_back(line);
+    });
     const auto scanned = Clock::now();
     const std::vector<javapage::Link>& found = resolver.Resolve();
     scanning += scanned - begin;
     resolving += Clock::now() - scanned;
     for (const javapage::Link& link : found) {
-      if (link.declaration) continue;
+      if (link.declaration || members != (link.kind != javapage::LinkKind::TYPE)) continue;
       ++links;
-      const javapage::TypesTable::Type& target = table.TypeOf(link.target);
-      out += paths[s];
-      out += ' ';
-      out += std::to_string(link.line);
-      out += ' ';
-      out += std::to_string(link.column);
-      out += ' ';
-      out += table.Name(link.target);
-      out += ' ';
-      out += paths[target.source];
-      out += ' ';
-      out += std::to_string(target.line);
+      const bool member = link.kind != javapage::LinkKind::TYPE;
+      const javapage::TypesTable::Type* type = member ? nullptr : &table.TypeOf(link.target);
+      // Copies, held by the list for the loop's length.
+      for (const std::string& field :
+           {paths[s], std::to_string(link.line), std::to_string(link.column),
+            std::string(member
+                            ? std::string_view(lines[link.line - 1]).substr(link.column, link.size)
+                            : table.Name(link.target)),
+            paths[member ? link.targetSource : type->source],
+            std::to_string(member ? link.targetLine : type->line)}) {
+        out += field;
+        out += ' ';
+      }
+      if (member) {
+        out += javapage::LinkKindName(link.kind);
+      } else {
+        out.pop_back();
+      }
       out += '\n';
     }
   }

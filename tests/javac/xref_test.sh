@@ -23,19 +23,7 @@ rm -rf "$work"
 mkdir -p "$work"
 status=0
 
-# Runs the oracle in ROOT over LIST with javac OPTIONS..., into OUT.
-oracle() {
-  local root=$1 list=$2 out=$3
-  shift 3
-  "$java" -Xmx4g --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
-    "$here/XrefDump.java" "$root" -d "$work/classes" "$@" -- "@$list" >"$out" 2>"$out.err" ||
-    { cat "$out.err"; echo "FAILED: XrefDump did not run"; exit 1; }
-  if ! grep -q ' 0 errors$' "$out.err"; then
-    echo "FAILED: javac reports errors in $root:"
-    head -20 "$out.err"
-    status=1
-  fi
-}
+oracle() { RunOracle XrefDump.java "$@"; }
 
 # The fixture: expected, ours and javac's links on the case lines, as
 # "path line Name:path:line", sorted.
