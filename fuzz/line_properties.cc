@@ -6,8 +6,8 @@
 
 #include "format/classic.h"
 #include "format/emit.h"
-#include "format/palette.h"
 #include "format/site.h"
+#include "format/palette.h"
 #include "highlight/tokens.h"
 
 namespace javapage::fuzz {

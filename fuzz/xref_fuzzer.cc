@@ -51,10 +51,9 @@ std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
     std::vector<std::uint32_t>& out = all.emplace_back();
     for (const javapage::Link& link : resolver.Resolve()) {
       const bool member = link.kind != javapage::LinkKind::TYPE;
-      Require(member
-                  ? link.target == javapage::NO_ID && link.targetSource == s &&
-                        link.targetLine >= 1 && link.targetLine <= sources[s].size()
-                  : link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
+      Require(member ? link.target == javapage::NO_ID && link.targetSource == s &&
+                           link.targetLine >= 1 && link.targetLine <= sources[s].size()
+                     : link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
               "a link outside the table or its source");
       Require(link.line >= 1 && link.line <= sources[s].size(), "a link outside the source");
       const std::string_view line = sources[s][link.line - 1];
@@ -62,9 +61,9 @@ std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
               "a link outside its line");
       Require(!link.declaration || table.TypeOf(link.target).source == s,
               "a declaration in another source");
-      out.insert(out.end(),
-                 {link.line, link.column, link.size, static_cast<std::uint32_t>(link.target),
-                  link.declaration, link.targetLine});
+      out.insert(out.end(), {link.line, link.column, link.size,
+                             static_cast<std::uint32_t>(link.target), link.declaration,
+                             link.targetLine});
     }
   }
   return all;

@@ -329,13 +329,12 @@ TEST(SiteLinksParts, ATypeUsedOnManyLinesHasItsLinesOnBoundedParts) {
   EXPECT_NE(page.find("<p id=use-count>2,110 uses on 2,110 lines in 3 files</p>"),
             std::string::npos);
   // A on part 1, B's first 1,000 lines on part 2, its rest and C on part 3.
-  EXPECT_NE(
-      page.find("<ul class=files>\r\n"
-                "<li><a href=\"T.1.html#f1\">A.java</a> <span class=use-n>600 uses</span>\r\n"
-                "<li><a href=\"T.2.html#f2\">B.java</a> <span class=use-n>1,500 uses</span>\r\n"
-                "<li><a href=\"T.3.html#f3\">C.java</a> <span class=use-n>10 uses</span>\r\n"
-                "</ul>"),
-      std::string::npos)
+  EXPECT_NE(page.find("<ul class=files>\r\n"
+                      "<li><a href=\"T.1.html#f1\">A.java</a> <span class=use-n>600 uses</span>\r\n"
+                      "<li><a href=\"T.2.html#f2\">B.java</a> <span class=use-n>1,500 uses</span>\r\n"
+                      "<li><a href=\"T.3.html#f3\">C.java</a> <span class=use-n>10 uses</span>\r\n"
+                      "</ul>"),
+            std::string::npos)
       << page;
   ASSERT_TRUE(files.count("uses/T.3.html"));
   EXPECT_FALSE(files.count("uses/T.4.html"));
@@ -368,9 +367,9 @@ TEST(SiteMemberLinks, NamesLinkToTheLineThatDeclaresThem) {
     int line;
     std::vector<CodeLink> links;
   } cases[] = {
-      {23, {{"count", "#L12"}, {"count", "#L22"}}},     // this.count = count;
-      {27, {{"this", "#L22"}}},                         // this(0);
-      {31, {{"count", "#L30"}, {"count", "#L12"}}},     // a parameter shadows the field
+      {23, {{"count", "#L12"}, {"count", "#L22"}}},  // this.count = count;
+      {27, {{"this", "#L22"}}},                      // this(0);
+      {31, {{"count", "#L30"}, {"count", "#L12"}}},  // a parameter shadows the field
       {40, {{"Integer", "#L13"}, {"String", "#L39"}}},  // variables obscure types
       {48, {{"one", "#L63"}, {"plain", "#L43"}, {"count", "#L12"}}},
   };

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "format/palette.h"
 #include "format/site.h"
 #include "format/stylesheet.h"
+#include "format/palette.h"
 #include "tree/paths.h"
 
 namespace javapage {

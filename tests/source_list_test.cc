@@ -1,9 +1,9 @@
-#include "tree/source_list.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "tree/source_list.h"
 
 namespace javapage {
 namespace {

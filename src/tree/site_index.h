@@ -31,10 +31,11 @@ inline constexpr std::size_t CHAIN_FOLDERS = 16;
 /// files, 134,900 lines, 4.7 MB") and a table of every named package of the tree
 /// with its number of types, a row for each folder that holds its sources
 /// (linked to its index), then one table of the subfolders and then the
-/// pages (name, lines, size), each group in byte order. A subfolder that holds no page and exactly
-/// one subfolder is shown with it as one chain (`main/java/org/`), on to the first folder that
-/// holds a page or more than one subfolder (at most CHAIN_FOLDERS folders), and links to that
-/// folder's index. Names are escaped; links relative, each component percent-encoded.
+/// pages (name, lines, size), each group in byte order. A subfolder that holds no page and exactly one
+/// subfolder is shown with it as one chain (`main/java/org/`), on to the
+/// first folder that holds a page or more than one subfolder (at most
+/// CHAIN_FOLDERS folders), and links to that folder's index. Names are escaped; links relative,
+/// each component percent-encoded.
 void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolders& folders,
                         std::string_view treeName, const TreeTotals& totals,
                         const OwnFileNames& own = OwnFileNames::Usual());

@@ -47,161 +47,152 @@ import javax.tools.StandardJavaFileManager;
 import javax.tools.ToolProvider;
 
 public class MemberDump {
-  public static void main(String[] args) throws IOException {
-    Path root = Path.of(args[0]).toAbsolutePath().normalize();
-    List<String> options = new ArrayList<>(List.of("-encoding", "ISO-8859-1", "-proc:none",
-        "-implicit:none", "-XDshould-stop.ifError=FLOW", "-Xmaxerrs", "100000"));
-    List<String> paths = new ArrayList<>();
-    boolean files = false;
-    for (int k = 1; k < args.length; ++k) {
-      if (!files && args[k].equals("--")) {
-        files = true;
-      } else if (!files) {
-        options.add(args[k]);
-      } else if (args[k].startsWith("@")) {
-        paths.addAll(Files.readAllLines(Path.of(args[k].substring(1))));
-      } else {
-        paths.add(args[k]);
-      }
-    }
-    paths.removeIf(String::isEmpty);
-
-    JavaCompiler compiler = ToolProvider.getSystemJavaCompiler();
-    StandardJavaFileManager fileManager =
-        compiler.getStandardFileManager(null, null, StandardCharsets.ISO_8859_1);
-    DiagnosticCollector<JavaFileObject> diagnostics = new DiagnosticCollector<>();
-    List<String> absolute = new ArrayList<>();
-    for (String path : paths) absolute.add(root.resolve(path).toString());
-    JavacTask task = (JavacTask) compiler.getTask(null, fileManager, diagnostics, options, null,
-        fileManager.getJavaFileObjectsFromStrings(absolute));
-    List<CompilationUnitTree> units = new ArrayList<>();
-    for (CompilationUnitTree unit : task.parse()) units.add(unit);
-    task.analyze();
-
-    int errors = 0;
-    for (Diagnostic<? extends JavaFileObject> d : diagnostics.getDiagnostics()) {
-      if (d.getKind() != Diagnostic.Kind.ERROR)
-        continue;
-      if (++errors <= 20) {
-        System.err.println((d.getSource() == null ? "-" : d.getSource().getName()) + ":"
-            + d.getLineNumber() + ": " + d.getMessage(null).replace('\n', ' '));
-      }
-    }
-    System.err.println("MemberDump: " + units.size() + " files, " + errors + " errors");
-
-    Trees trees = Trees.instance(task);
-    PrintWriter out = new PrintWriter(
-        new BufferedWriter(new OutputStreamWriter(System.out, StandardCharsets.UTF_8), 1 << 16));
-    Declarations declarations = new Declarations(trees, root);
-    for (int k = 0; k < units.size(); ++k) {
-      new Names(paths.get(k), units.get(k), trees, declarations, out).scan(units.get(k), null);
-    }
-    out.flush();
-  }
-
-  /** Where each member of the sources is declared: "path line", or null outside them. */
-  static class Declarations {
-    private final Trees trees;
-    private final Path root;
-    private final Map<Element, String> known = new HashMap<>();
-    private final Map<CompilationUnitTree, String> texts = new HashMap<>();
-
-    Declarations(Trees trees, Path root) {
-      this.trees = trees;
-      this.root = root;
-    }
-
-    String of(Element element) {
-      return known.computeIfAbsent(element, this::find);
-    }
-
-    private String find(Element element) {
-      TreePath path = trees.getPath(element);
-      if (path == null)
-        return null;
-      Tree leaf = path.getLeaf();
-      if (!(leaf instanceof VariableTree) && !(leaf instanceof MethodTree))
-        return null;
-      CompilationUnitTree unit = path.getCompilationUnit();
-      Path file = Path.of(unit.getSourceFile().toUri()).normalize();
-      if (!file.startsWith(root))
-        return null;
-      String text = texts.computeIfAbsent(unit, u -> {
-        try {
-          return u.getSourceFile().getCharContent(true).toString();
-        } catch (IOException e) {
-          throw new RuntimeException(e);
+    public static void main(String[] args) throws IOException {
+        Path root = Path.of(args[0]).toAbsolutePath().normalize();
+        List<String> options = new ArrayList<>(List.of("-encoding", "ISO-8859-1", "-proc:none",
+                "-implicit:none", "-XDshould-stop.ifError=FLOW", "-Xmaxerrs", "100000"));
+        List<String> paths = new ArrayList<>();
+        boolean files = false;
+        for (int k = 1; k < args.length; ++k) {
+            if (!files && args[k].equals("--")) {
+                files = true;
+            } else if (!files) {
+                options.add(args[k]);
+            } else if (args[k].startsWith("@")) {
+                paths.addAll(Files.readAllLines(Path.of(args[k].substring(1))));
+            } else {
+                paths.add(args[k]);
+            }
         }
-      });
-      int at = ((JCTree) leaf).pos;
-      // A constructor's name is its class's; an implicit one has none here.
-      String name = element.getKind() == javax.lang.model.element.ElementKind.CONSTRUCTOR
-          ? element.getEnclosingElement().getSimpleName().toString()
-          : element.getSimpleName().toString();
-      if (at < 0 || name.isEmpty() || !text.startsWith(name, at))
-        return null;
-      if (at > 0 && Character.isJavaIdentifierPart(text.charAt(at - 1)))
-        return null;
-      return root.relativize(file) + " " + unit.getLineMap().getLineNumber(at);
-    }
-  }
+        paths.removeIf(String::isEmpty);
 
-  /** Visits the names of one unit; prints those that resolve to the sources' members. */
-  static class Names extends TreePathScanner<Void, Void> {
-    private final String path;
-    private final CompilationUnitTree unit;
-    private final Trees trees;
-    private final SourcePositions positions;
-    private final Declarations declarations;
-    private final PrintWriter out;
-    private final LineMap lines;
-    private final String text;
-    /** Offsets already printed: javac shares some trees between two places. */
-    private final java.util.Set<Long> printed = new java.util.HashSet<>();
+        JavaCompiler compiler = ToolProvider.getSystemJavaCompiler();
+        StandardJavaFileManager fileManager =
+                compiler.getStandardFileManager(null, null, StandardCharsets.ISO_8859_1);
+        DiagnosticCollector<JavaFileObject> diagnostics = new DiagnosticCollector<>();
+        List<String> absolute = new ArrayList<>();
+        for (String path : paths) absolute.add(root.resolve(path).toString());
+        JavacTask task = (JavacTask) compiler.getTask(null, fileManager, diagnostics, options,
+                null, fileManager.getJavaFileObjectsFromStrings(absolute));
+        List<CompilationUnitTree> units = new ArrayList<>();
+        for (CompilationUnitTree unit : task.parse()) units.add(unit);
+        task.analyze();
 
-    Names(String path, CompilationUnitTree unit, Trees trees, Declarations declarations,
-        PrintWriter out) throws IOException {
-      this.path = path;
-      this.unit = unit;
-      this.trees = trees;
-      this.positions = trees.getSourcePositions();
-      this.declarations = declarations;
-      this.out = out;
-      this.lines = unit.getLineMap();
-      this.text = unit.getSourceFile().getCharContent(true).toString();
+        int errors = 0;
+        for (Diagnostic<? extends JavaFileObject> d : diagnostics.getDiagnostics()) {
+            if (d.getKind() != Diagnostic.Kind.ERROR) continue;
+            if (++errors <= 20) {
+                System.err.println((d.getSource() == null ? "-" : d.getSource().getName()) + ":"
+                        + d.getLineNumber() + ": " + d.getMessage(null).replace('\n', ' '));
+            }
+        }
+        System.err.println("MemberDump: " + units.size() + " files, " + errors + " errors");
+
+        Trees trees = Trees.instance(task);
+        PrintWriter out = new PrintWriter(new BufferedWriter(new OutputStreamWriter(System.out,
+                StandardCharsets.UTF_8), 1 << 16));
+        Declarations declarations = new Declarations(trees, root);
+        for (int k = 0; k < units.size(); ++k) {
+            new Names(paths.get(k), units.get(k), trees, declarations, out).scan(units.get(k), null);
+        }
+        out.flush();
     }
 
-    @Override
-    public Void visitIdentifier(IdentifierTree tree, Void unused) {
-      report(tree.getName().toString(), positions.getStartPosition(unit, tree));
-      return super.visitIdentifier(tree, unused);
+    /** Where each member of the sources is declared: "path line", or null outside them. */
+    static class Declarations {
+        private final Trees trees;
+        private final Path root;
+        private final Map<Element, String> known = new HashMap<>();
+        private final Map<CompilationUnitTree, String> texts = new HashMap<>();
+
+        Declarations(Trees trees, Path root) {
+            this.trees = trees;
+            this.root = root;
+        }
+
+        String of(Element element) {
+            return known.computeIfAbsent(element, this::find);
+        }
+
+        private String find(Element element) {
+            TreePath path = trees.getPath(element);
+            if (path == null) return null;
+            Tree leaf = path.getLeaf();
+            if (!(leaf instanceof VariableTree) && !(leaf instanceof MethodTree)) return null;
+            CompilationUnitTree unit = path.getCompilationUnit();
+            Path file = Path.of(unit.getSourceFile().toUri()).normalize();
+            if (!file.startsWith(root)) return null;
+            String text = texts.computeIfAbsent(unit, u -> {
+                try {
+                    return u.getSourceFile().getCharContent(true).toString();
+                } catch (IOException e) {
+                    throw new RuntimeException(e);
+                }
+            });
+            int at = ((JCTree) leaf).pos;
+            // A constructor's name is its class's; an implicit one has none here.
+            String name = element.getKind() == javax.lang.model.element.ElementKind.CONSTRUCTOR
+                    ? element.getEnclosingElement().getSimpleName().toString()
+                    : element.getSimpleName().toString();
+            if (at < 0 || name.isEmpty() || !text.startsWith(name, at)) return null;
+            if (at > 0 && Character.isJavaIdentifierPart(text.charAt(at - 1))) return null;
+            return root.relativize(file) + " " + unit.getLineMap().getLineNumber(at);
+        }
     }
 
-    @Override
-    public Void visitMemberSelect(MemberSelectTree tree, Void unused) {
-      String name = tree.getIdentifier().toString();
-      long end = positions.getEndPosition(unit, tree);
-      report(name, end < 0 ? -1 : end - name.length());
-      return super.visitMemberSelect(tree, unused);
-    }
+    /** Visits the names of one unit; prints those that resolve to the sources' members. */
+    static class Names extends TreePathScanner<Void, Void> {
+        private final String path;
+        private final CompilationUnitTree unit;
+        private final Trees trees;
+        private final SourcePositions positions;
+        private final Declarations declarations;
+        private final PrintWriter out;
+        private final LineMap lines;
+        private final String text;
+        /** Offsets already printed: javac shares some trees between two places. */
+        private final java.util.Set<Long> printed = new java.util.HashSet<>();
 
-    @Override
-    public Void visitMemberReference(MemberReferenceTree tree, Void unused) {
-      String name = tree.getName().toString();
-      if (name.equals("<init>"))
-        name = "new";
-      long end = positions.getEndPosition(unit, tree);
-      report(name, end < 0 ? -1 : end - name.length());
-      return super.visitMemberReference(tree, unused);
-    }
+        Names(String path, CompilationUnitTree unit, Trees trees, Declarations declarations,
+                PrintWriter out) throws IOException {
+            this.path = path;
+            this.unit = unit;
+            this.trees = trees;
+            this.positions = trees.getSourcePositions();
+            this.declarations = declarations;
+            this.out = out;
+            this.lines = unit.getLineMap();
+            this.text = unit.getSourceFile().getCharContent(true).toString();
+        }
 
-    private void report(String name, long at) {
-      if (at < 0 || !text.startsWith(name, (int) at))
-        return;
-      Element element = trees.getElement(getCurrentPath());
-      if (element == null)
-        return;
-      String kind = switch (element.getKind()) {
+        @Override
+        public Void visitIdentifier(IdentifierTree tree, Void unused) {
+            report(tree.getName().toString(), positions.getStartPosition(unit, tree));
+            return super.visitIdentifier(tree, unused);
+        }
+
+        @Override
+        public Void visitMemberSelect(MemberSelectTree tree, Void unused) {
+            String name = tree.getIdentifier().toString();
+            long end = positions.getEndPosition(unit, tree);
+            report(name, end < 0 ? -1 : end - name.length());
+            return super.visitMemberSelect(tree, unused);
+        }
+
+        @Override
+        public Void visitMemberReference(MemberReferenceTree tree, Void unused) {
+            String name = tree.getName().toString();
+            if (name.equals("<init>")) name = "new";
+            long end = positions.getEndPosition(unit, tree);
+            report(name, end < 0 ? -1 : end - name.length());
+            return super.visitMemberReference(tree, unused);
+        }
+
+        private void report(String name, long at) {
+            if (at < 0 || !text.startsWith(name, (int) at)) return;
+            Element element = trees.getElement(getCurrentPath());
+            if (element == null) return;
+            String kind = switch (element.getKind()) {
                 case FIELD -> "field";
                 case ENUM_CONSTANT -> "enum_constant";
                 case PARAMETER, EXCEPTION_PARAMETER -> "parameter";
