@@ -39,7 +39,8 @@ TEST(SearchIndexTest, NamesOfAnyBytesAreScriptStrings) {
       {"Caf\xE9.java", "\"Caf\xC3\xA9.java\""},  // not UTF-8: read as windows-1252
   };
   for (const Case& c : cases) {
-    const std::vector<IndexedPage> pages = {{c.name + ".html", c.name, 1, 1}};
+    const std::string pagePath = c.name + ".html";  // a page holds views of its path
+    const std::vector<IndexedPage> pages = {{pagePath, c.name, 1, 1}};
     const std::vector<std::string> parts = SearchIndexParts(TypeList{}, {}, pages);
     ASSERT_EQ(parts.size(), 1u) << c.name;
     EXPECT_NE(Rows(parts[0]).find("[\"file\"," + c.quoted + ",0,0,0]"), std::string::npos)

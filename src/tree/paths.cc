@@ -92,8 +92,8 @@ std::string LeavesTopLine(std::string_view shown) {
 }
 
 std::string BoundedName(std::string_view name, std::string_view suffix) {
-  std::string bounded(name);
   if (name.size() + suffix.size() <= NAME_MAX_BYTES) {
+    std::string bounded(name);
     bounded += suffix;
     return bounded;
   }
@@ -105,7 +105,9 @@ std::string BoundedName(std::string_view name, std::string_view suffix) {
   // Not within a UTF-8 sequence: back to the byte that starts one.
   while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80)
     --keep;
-  bounded.resize(std::min(keep, name.size()));
+  // Only the start is copied: a copy of the whole name cut down would keep
+  // the whole name's room.
+  std::string bounded(name.substr(0, std::min(keep, name.size())));
   bounded += '~';
   for (int shift = 60; shift >= 0; shift -= 4) bounded += HEX[(value >> shift) & 0xF];
   bounded += suffix;

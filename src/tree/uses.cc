@@ -302,11 +302,24 @@ std::vector<std::string> UsesFileNames(const TypesTable& table, const SourceList
   std::vector<std::string> names(count);
   std::vector<TypeId> order;
   std::vector<std::string> folded(count);
+  // A name far longer than a file's name can be is kept as its bounded
+  // form from the start (its digest tells it apart, and its folded form's
+  // digest finds the names that differ from it in case only), so that
+  // types nested ever deeper hold no more than that each.
+  constexpr std::size_t KEPT_WHOLE = 4 * NAME_MAX_BYTES;
+  std::string whole;
   for (TypeId t = 0; t < static_cast<TypeId>(count); ++t) {
     const TypesTable::Type& type = table.TypeOf(t);
     if (type.local) continue;
-    AppendNameText(table.QualifiedName(t), charsets[type.source], names[t]);
-    folded[t] = AsciiLowered(names[t]);
+    whole.clear();
+    AppendNameText(table.QualifiedName(t), charsets[type.source], whole);
+    if (whole.size() <= KEPT_WHOLE) {
+      names[t] = whole;
+      folded[t] = AsciiLowered(whole);
+    } else {
+      names[t] = BoundedName(whole, "");
+      folded[t] = BoundedName(AsciiLowered(whole), "");
+    }
     order.push_back(t);
   }
   std::sort(order.begin(), order.end(), [&](TypeId a, TypeId b) {

@@ -202,3 +202,14 @@ export async function Serve(root) {
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
   return { server, url: `http://127.0.0.1:${server.address().port}/` };
 }
+
+// Ends a test: each problem on a FAIL line and status 1, else the PASSED
+// line saying what held.
+export function Report(problems, passed) {
+  for (const problem of problems) console.log(`FAIL ${problem}`);
+  if (problems.length) {
+    console.log(`FAILED: ${problems.length} problems`);
+    process.exit(1);
+  }
+  console.log(`PASSED: ${passed}`);
+}

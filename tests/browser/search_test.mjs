@@ -16,7 +16,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { FindChromium, LaunchBrowser, ParseArgs, RunAxe, Serve, Skip } from './harness.mjs';
+import { FindChromium, LaunchBrowser, ParseArgs, Report, RunAxe, Serve, Skip } from './harness.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = 'search_test.mjs --javapage PATH [--work DIR]';
@@ -231,12 +231,7 @@ async function Main() {
     await browser.close();
     server.close();
   }
-  for (const problem of problems) console.log(`FAIL ${problem}`);
-  if (problems.length) {
-    console.log(`FAILED: ${problems.length} problems`);
-    process.exit(1);
-  }
-  console.log('PASSED: the search box from file:// and http://, the filter on Back, axe-core');
+  Report(problems, 'the search box from file:// and http://, the filter on Back, axe-core');
 }
 
 Main().catch((error) => {

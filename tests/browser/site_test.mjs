@@ -37,7 +37,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { Decode, FindChromium, LaunchBrowser, ParseArgs, PathBytes, RunAxe, Serve, Skip } from './harness.mjs';
+import { Decode, FindChromium, LaunchBrowser, ParseArgs, PathBytes, Report, RunAxe, Serve, Skip } from './harness.mjs';
 import {
   BIDI_SOURCE, ExtractJdk, FilesBelow, MakeFixtureTree, ShownName, NUMBERED_LINES, NUMBERED_SOURCE, Publish, USER_SOURCE, UTF8_SOURCE, WIDE_LENGTH,
   WIDE_LINE, WIDE_SOURCE,
@@ -681,12 +681,7 @@ async function Main() {
     await browser.close();
     server.close();
   }
-  for (const problem of problems) console.log(`FAIL ${problem}`);
-  if (problems.length) {
-    console.log(`FAILED: ${problems.length} problems`);
-    process.exit(1);
-  }
-  console.log('PASSED: links, marks, clicks, copies, the filter, the wide page and axe-core');
+  Report(problems, 'links, marks, clicks, copies, the filter, the wide page and axe-core');
 }
 
 Main().catch((error) => {

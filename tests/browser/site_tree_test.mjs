@@ -23,7 +23,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { FindChromium, LaunchChromium, ParseArgs, RunAxe } from './harness.mjs';
+import { FindChromium, LaunchChromium, ParseArgs, Report, RunAxe } from './harness.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = 'site_tree_test.mjs --javapage PATH [--work DIR]';
@@ -220,12 +220,7 @@ async function Main() {
   } finally {
     await context.close();
   }
-  for (const problem of problems) console.log(`FAIL ${problem}`);
-  if (problems.length) {
-    console.log(`FAILED: ${problems.length} problems`);
-    process.exit(1);
-  }
-  console.log('PASSED: every index link resolves, chains lead to their last folder, the filter narrows the list');
+  Report(problems, 'every index link resolves, chains lead to their last folder, the filter narrows the list');
 }
 
 Main().catch((error) => {

@@ -21,7 +21,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { FindChromium, LaunchBrowser, ParseArgs, RunAxe, RunVnu, VnuJar } from './harness.mjs';
+import { FindChromium, LaunchBrowser, ParseArgs, Report, RunAxe, RunVnu, VnuJar } from './harness.mjs';
 
 const HERE = path.dirname(fileURLToPath(import.meta.url));
 const USAGE = 'site_uses_test.mjs --javapage PATH [--work DIR]';
@@ -147,12 +147,7 @@ async function Main() {
   } finally {
     await browser.close();
   }
-  for (const problem of problems) console.log(`FAIL ${problem}`);
-  if (problems.length) {
-    console.log(`FAILED: ${problems.length} problems`);
-    process.exit(1);
-  }
-  console.log('PASSED: uses headings within the margins at 400 px, names marked, files and uses followed by mouse and Enter, vnu and axe clean');
+  Report(problems, 'uses headings within the margins at 400 px, names marked, files and uses followed by mouse and Enter, vnu and axe clean');
 }
 
 Main().catch((error) => {
