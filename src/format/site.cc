@@ -53,8 +53,8 @@ void JoinOperatorRuns(OutBuffer& out, std::size_t from) {
   if (hit == std::string_view::npos) return;
   char* const base = out.Room(0) - out.size();
   std::size_t read = from, write = from;
-  for (; hit != std::string_view::npos; hit = all.find(JOIN, hit + 1)) {
-    if (hit < read) continue;
+  // JOIN cannot overlap itself: each search starts past the last hit.
+  for (; hit != std::string_view::npos; hit = all.find(JOIN, hit + JOIN.size())) {
     std::memmove(base + write, base + read, hit - read);
     write += hit - read;
     read = hit;
