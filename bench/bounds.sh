@@ -26,21 +26,12 @@ DEPTHS=${DEPTHS:-225 450 900 1800}
 NESTS=${NESTS:-1000 2000 4000 8000}
 WORK=${1:-}
 say() { echo "bounds: $*" >&2; }
+. "$ROOT/bench/common.sh"
 [ -x /usr/bin/time ] || { say "GNU time is needed (apt-get install time)"; exit 1; }
 
 JAVAPAGE=$BUILD/javapage
-if [ ! -x "$JAVAPAGE" ]; then
-  say "building in $BUILD"
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$BUILD" -j 6 --target javapage >/dev/null
-fi
-if [ -n "$WORK" ]; then
-  mkdir -p "$WORK"
-  WORK=$(cd "$WORK" && pwd)
-else
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+[ -x "$JAVAPAGE" ] || bench_build "$BUILD" javapage
+bench_work_dir
 CORES=$(nproc)
 say "$CORES cores: --jobs=$CORES"
 

@@ -34,22 +34,13 @@ while [ $# -gt 0 ]; do
   shift
 done
 say() { echo "one_folder: $*" >&2; }
+. "$ROOT/bench/common.sh"
 [ -x /usr/bin/time ] || { say "GNU time is needed (apt-get install time)"; exit 1; }
 
 JAVAPAGE=$BUILD/javapage
 TREE_FLOOR=$BUILD/bench/javapage_tree_floor
-if [ ! -x "$JAVAPAGE" ] || [ ! -x "$TREE_FLOOR" ]; then
-  say "building in $BUILD"
-  cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$BUILD" -j 8 --target javapage javapage_tree_floor >/dev/null
-fi
-if [ -n "$WORK" ]; then
-  mkdir -p "$WORK"
-  WORK=$(cd "$WORK" && pwd)
-else
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+[ -x "$JAVAPAGE" ] && [ -x "$TREE_FLOOR" ] || bench_build "$BUILD" javapage javapage_tree_floor
+bench_work_dir
 W=$WORK/one-folder
 rm -rf "$W"
 mkdir -p "$W/one" "$W/many"

@@ -33,23 +33,14 @@ while [ $# -gt 0 ]; do
   shift
 done
 say() { echo "page_weight: $*" >&2; }
+. "$ROOT/bench/common.sh"
 
 if [ -z "${JAVAPAGE:-}" ]; then
   JAVAPAGE=$ROOT/build-bench/javapage
-  if [ ! -x "$JAVAPAGE" ]; then
-    say "building $JAVAPAGE"
-    cmake -S "$ROOT" -B "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$ROOT/build-bench" -j 8 --target javapage >/dev/null
-  fi
+  [ -x "$JAVAPAGE" ] || bench_build "$ROOT/build-bench" javapage
 fi
 [ -f "$SRC_ZIP" ] || { say "$SRC_ZIP is missing (openjdk-17-source)"; exit 1; }
-if [ -n "$WORK" ]; then
-  mkdir -p "$WORK"
-  WORK=$(cd "$WORK" && pwd)
-else
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+bench_work_dir
 W=$WORK/page-weight
 rm -rf "$W"
 mkdir -p "$W/pages"

@@ -20,23 +20,14 @@ SRC_ZIP=/usr/lib/jvm/openjdk-17/lib/src.zip
 RUNS_LOAD=${RUNS_LOAD:-5}
 WORK=${1:-}
 say() { echo "uses_load: $*" >&2; }
+. "$ROOT/bench/common.sh"
 
 if [ -z "${JAVAPAGE:-}" ]; then
   JAVAPAGE=$ROOT/build-bench/javapage
-  if [ ! -x "$JAVAPAGE" ]; then
-    say "building $JAVAPAGE"
-    cmake -S "$ROOT" -B "$ROOT/build-bench" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-    cmake --build "$ROOT/build-bench" -j "$(nproc)" --target javapage >/dev/null
-  fi
+  [ -x "$JAVAPAGE" ] || bench_build "$ROOT/build-bench" javapage
 fi
 [ -f "$SRC_ZIP" ] || { say "$SRC_ZIP is missing (openjdk-17-source): nothing measured"; exit 1; }
-if [ -n "$WORK" ]; then
-  mkdir -p "$WORK"
-  WORK=$(cd "$WORK" && pwd)
-else
-  WORK=$(mktemp -d)
-  trap 'rm -rf "$WORK"' EXIT
-fi
+bench_work_dir
 W=$WORK/uses-load
 rm -rf "$W"
 mkdir -p "$W"
