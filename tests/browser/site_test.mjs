@@ -12,7 +12,8 @@
 //   number and a shift-click on another make those addresses, and Back
 //   returns to the last; Tab never stops at a line number;
 // - every kind of link (a type name in the code, a declaration's name, a
-//   use on a uses page, a breadcrumb) follows on a click and on Enter and
+//   use on a uses page, a breadcrumb, the link to the list of types, an
+//   index's folders and pages, a row of the list of types) follows on a click and on Enter and
 //   lands where it leads, its line marked; a Ctrl or middle click opens it
 //   apart and leaves the page as it was;
 // - the browser's find finds text in lines never scrolled to; each line
@@ -354,6 +355,10 @@ async function CheckFollow(browser, site, problems) {
     { what: "a declaration's name", from: `${NUMBERED_SOURCE}.html`, selector: 'pre a[href*="uses/"]' },
     { what: 'a use on a uses page', from: 'uses/org.example.app.Numbered.Shape.html', selector: 'main a[href*=".java.html#L"]' },
     { what: 'a breadcrumb', from: `${NUMBERED_SOURCE}.html`, selector: 'header h1 a' },
+    { what: 'the link to the list of types', from: `${NUMBERED_SOURCE}.html`, selector: 'header a[href$="types.html"]' },
+    { what: "an index's folder", from: 'index.html', selector: 'main a[href$="/index.html"]' },
+    { what: "an index's page", from: 'enc/index.html', selector: 'main a[href$=".java.html"]' },
+    { what: 'a type in the list of types', from: 'types.html', selector: 'main a[href*=".java.html#L"]' },
   ];
   const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
   const page = await context.newPage();
