@@ -21,10 +21,27 @@ std::string_view TypeKindName(TypeKind kind) {
   return "class";
 }
 
+std::string_view MemberKindName(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::FIELD:
+      return "field";
+    case MemberKind::ENUM_CONSTANT:
+      return "enum_constant";
+    case MemberKind::RECORD_COMPONENT:
+      return "record_component";
+    case MemberKind::METHOD:
+      return "method";
+    case MemberKind::CONSTRUCTOR:
+      return "constructor";
+  }
+  return "field";
+}
+
 void Declarations::Clear() {
   package.clear();
   imports.clear();
   types.clear();
+  members.clear();
   summary.clear();
 }
 

@@ -47,12 +47,40 @@ struct TypeDeclaration {
   std::vector<std::string> permitted;       ///< the permits list, the same way
 };
 
+/// What a member declaration declares.
+enum class MemberKind : std::uint8_t { FIELD, ENUM_CONSTANT, RECORD_COMPONENT, METHOD, CONSTRUCTOR };
+
+/// One member of a declared type that is not local: a field (one per name
+/// of `int a, b;`), an enum constant, a record component, a method or a
+/// constructor. Annotation type elements are methods.
+struct MemberDeclaration {
+  std::string name;                   ///< simple name; a constructor's is its type's
+  MemberKind kind = MemberKind::FIELD;
+  std::int32_t type = TypeDeclaration::NONE;  ///< index in Declarations::types of its owner
+  std::uint32_t line = 0;             ///< line of its name, from 1
+  std::uint32_t column = 0;           ///< byte offset of its name in that line, from 0
+  /// A field's, component's or method's type as written, dotted, type
+  /// arguments and annotations left out, dimensions kept (`Map.Entry[]`,
+  /// `int`, `T`); empty for a constructor and an enum constant.
+  std::string valueType;
+  /// A method's or constructor's parameter types, the same way; a varargs
+  /// parameter's ends in `...`.
+  std::vector<std::string> parameters;
+  bool isStatic = false;   ///< `static`, or implicitly (an interface's field, an enum constant)
+  bool isPrivate = false;  ///< `private`
+};
+
+/// The word for `kind`: field, enum_constant, record_component, method, constructor.
+std::string_view MemberKindName(MemberKind kind);
+
 /// A source's declarations. Types are in the order of their names in the
 /// source, so an enclosing type always comes before the types in it.
 struct Declarations {
   std::string package;  ///< dotted, empty when the source declares none
   std::vector<ImportDeclaration> imports;
   std::vector<TypeDeclaration> types;
+  /// The members of the types, in the order of their names in the source.
+  std::vector<MemberDeclaration> members;
   /// The first sentence (FirstSentence) of the doc comment of its first
   /// top-level type, or where it declares none (`package-info.java`) of
   /// its package declaration's; empty when there is none.
