@@ -67,6 +67,25 @@ void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
     entry.ordinal = static_cast<std::uint32_t>(k);
     entries_.push_back(entry);
   }
+  for (const MemberDeclaration& member : declarations.members) {
+    if (member.type < 0 || static_cast<std::size_t>(member.type) >= declarations.types.size() ||
+        declarations.types[static_cast<std::size_t>(member.type)].local)
+      continue;
+    Member m;
+    m.text = static_cast<std::uint32_t>(text_.size());
+    AppendNameText(member.name, charset, text_);
+    m.nameSize = static_cast<std::uint32_t>(text_.size() - m.text);
+    for (std::size_t p = 0; p < member.parameters.size(); ++p) {
+      if (p > 0) text_ += ", ";
+      AppendNameText(member.parameters[p], charset, text_);
+    }
+    m.parametersSize = static_cast<std::uint32_t>(text_.size() - m.text - m.nameSize);
+    m.page = page;
+    m.line = member.line;
+    m.owner = static_cast<std::uint32_t>(member.type);
+    m.kind = member.kind;
+    members_.push_back(m);
+  }
 }
 
 void TypeList::AddRecorded(std::span<const RecordedType> types, std::uint32_t page) {
@@ -104,10 +123,16 @@ void TypeList::Append(const TypeList& other) {
     entry.text += shift;
     entries_.push_back(entry);
   }
+  members_.reserve(members_.size() + other.members_.size());
+  for (Member member : other.members_) {
+    member.text += shift;
+    members_.push_back(member);
+  }
 }
 
 void TypeList::KeepPages(const std::vector<bool>& keep) {
   std::erase_if(entries_, [&keep](const Entry& e) { return !keep[e.page]; });
+  std::erase_if(members_, [&keep](const Member& m) { return !keep[m.page]; });
 }
 
 void TypeList::Sort(std::span<const std::string_view> pagePaths) {
