@@ -56,9 +56,11 @@ inline constexpr std::string_view SEARCH_STYLESHEET =
 /// in the name, then anywhere in either. A member matches by its name the
 /// first four ways, after its type's name or its end (`Foo.bar`,
 /// `pkg.Foo.bar`) when the query has one, and by the start of its
-/// parameter types when the query has a '(' (`bar(int`). Among equals
-/// types come before packages, packages before files and files before
-/// members, then the shorter name. Enter opens the chosen result (the first when none is
+/// parameter types when the query has a '(' (`bar(int`); a type after the
+/// types or package around it (`Map.Entry`, `Map.En`) the same way. Among
+/// equals types come before packages, packages before files and files
+/// before members, then the shorter name, the shorter parameter types,
+/// the shorter qualified type. Enter opens the chosen result (the first when none is
 /// chosen), the arrows choose, Escape leaves the box; `/` anywhere else
 /// comes to it.
 inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
@@ -95,11 +97,12 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
     got[part] = true;
     for (var i = 0; i < rows.length; ++i) {
       var r = rows[i], context = contexts[r[2]];
+      var type = !KIND_ORDER[r[0]], owner = type ? context.split(', ').reverse().join('.') : null;
       var whole = r[0] === 'package' ? r[1] : r[0] === 'file' ? context + r[1] :
-          (context ? context.split(', ').reverse().join('.') + '.' : '') + r[1];
+          (owner ? owner + '.' : '') + r[1];
       entries.push({ kind: r[0], name: r[1], context: context, href: hrefs[r[3]] + (r[4] ? '#L' + r[4] : ''),
-        lower: r[1].toLowerCase(), whole: whole.toLowerCase(),
-        order: KIND_ORDER[r[0]] || 0 });
+        lower: r[1].toLowerCase(), whole: whole.toLowerCase(), owner: owner && owner.toLowerCase(),
+        flat: null, order: KIND_ORDER[r[0]] || 0 });
     }
     if (box.value.trim()) update();
   };
@@ -147,9 +150,10 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
     for (var i = 0; i < words.length; ++i) source += (i ? '[^A-Z]*' : '') + escape(words[i]);
     return new RegExp(source);
   }
-  // What a query asks of members: the name after its last '.' before any
-  // '(', what comes before that (the type), what after the '(' (the start
-  // of the parameter types); null when it names no member.
+  // What a query asks of a member, or of a type after the type that holds
+  // it: the name after its last '.' before any '(', what comes before that
+  // (the type), what after the '(' (the start of the parameter types);
+  // null when it names no member.
   function memberQuery(query) {
     var paren = query.indexOf('('), head = paren < 0 ? query : query.slice(0, paren);
     var dot = head.lastIndexOf('.'), name = head.slice(dot + 1);
@@ -158,7 +162,9 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
       type: dot < 0 ? null : head.slice(0, dot).toLowerCase(),
       params: paren < 0 ? null : query.slice(paren + 1).replace(/\s+/g, '').toLowerCase() };
   }
-  function rankMember(e, q) {
+  // A member, or a type by `Outer.Name`: by name as `rank` has it, once
+  // its type or package ends with the query's type from a '.'.
+  function rankNamed(e, q) {
     var r = e.name === q.name ? 0 : e.lower === q.lower ? 1 : q.pattern && q.pattern.test(e.name) ? 2 :
         e.lower.lastIndexOf(q.lower, 0) === 0 ? 3 : -1;
     if (r < 0) return r;
@@ -186,7 +192,8 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
   function before(a, b) {
     return a.order - b.order || a.name.length - b.name.length || compare(a.name, b.name) ||
         (a.params || '').length - (b.params || '').length || compare(a.params || '', b.params || '') ||
-        compare(a.context, b.context) || compare(a.owner || '', b.owner || '');
+        (a.owner || '').length - (b.owner || '').length || compare(a.context, b.context) ||
+        compare(a.owner || '', b.owner || '');
   }
   // The first `n` of `list` in order, as a sort would put them: a rank of
   // many thousands of members is not sorted whole.
@@ -215,9 +222,17 @@ inline constexpr std::string_view SEARCH_SCRIPT = R"((function () {
       (ranks[r] || (ranks[r] = [])).push(e);
       ++count;
     }
-    for (var i = 0; i < entries.length; ++i) add(entries[i], rank(entries[i], query, lower, pattern));
     var q = memberQuery(query), list = q && membersOf(groupOf(q.name));
-    for (var m = 0; list && m < list.length; ++m) add(list[m], rankMember(list[m], q));
+    var qualified = q && q.type !== null && q.params === null;
+    for (var i = 0; i < entries.length; ++i) {
+      var e = entries[i], r = rank(e, query, lower, pattern);
+      if (qualified && e.owner !== null) {
+        var named = rankNamed(e, q);
+        if (named >= 0 && (r < 0 || named < r)) r = named;
+      }
+      add(e, r);
+    }
+    for (var m = 0; list && m < list.length; ++m) add(list[m], rankNamed(list[m], q));
     var best = [];
     for (var k = 0; k < ranks.length && best.length < shown; ++k) {
       if (ranks[k]) best = best.concat(first(ranks[k], shown - best.length));

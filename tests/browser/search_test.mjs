@@ -29,7 +29,7 @@ let SITE_DIR = '';  // the tree on disk
 const FILES = {
   'org/x/ObjectMapper.java': 'package org.x;\n\npublic class ObjectMapper {\n  interface Entry {}\n' +
     '  public ObjectMapper(int size) {}\n  int size;\n  String read(int from, String to) { return to; }\n' +
-    '  String read(int from) { return null; }\n  void readAll() {}\n  byte[] getBytes() { return null; }\n}\n',
+    '  String read(int from) { return null; }\n  void readAll() {}\n  byte[] getBytes() { return null; }\n  Entry entry;\n}\n',
   'org/x/ReadMe.java': 'package org.x;\nclass ReadMe {}\n',
   'org/x/Thread.java': 'package org.x;\nclass Thread {}\n',
   'org/x/sub/MapperOptions.java': 'package org.x.sub;\n\nrecord MapperOptions(int style) {}\n',
@@ -48,6 +48,7 @@ const MEMBERS = [
   [3, 'read', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 8, 'int'],
   [3, 'readAll', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 9, ''],
   [3, 'getBytes', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 10, ''],
+  [0, 'entry', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 11],
   [2, 'style', 'MapperOptions, org.x.sub', 'org/x/sub/MapperOptions.java.html', 3],
   [1, 'ONE', 'Entry, org.x.sub', 'org/x/sub/Entry.java.html', 2],
   [3, 'read', 'Entry, org.x.sub', 'org/x/sub/Entry.java.html', 3, ''],
@@ -70,6 +71,9 @@ const MEMBER_QUERIES = [
   // A type before a member of the same name and rank.
   { query: 'Top', name: 'Top', second: 'Top.Top()', lands: 'Top.java.html#L1' },
   { query: 'ObjectMapper(', name: 'ObjectMapper.ObjectMapper(int)', lands: 'org/x/ObjectMapper.java.html#L5' },
+  // A type after its type, as a member: the same name, the type first.
+  { query: 'ObjectMapper.Ent', name: 'Entry', second: 'ObjectMapper.entry', lands: 'org/x/ObjectMapper.java.html#L4' },
+  { query: 'x.ObjectMapper.entry', name: 'ObjectMapper.entry', second: 'Entry', lands: 'org/x/ObjectMapper.java.html#L11' },
   { query: 'Entry.ONE', name: 'Entry.ONE', lands: 'org/x/sub/Entry.java.html#L2' },
   { query: 'sub.Entry.one', name: 'Entry.ONE', lands: 'org/x/sub/Entry.java.html#L2' },
   { query: 'style', name: 'MapperOptions.style', lands: 'org/x/sub/MapperOptions.java.html#L3' },
@@ -163,7 +167,11 @@ async function CheckSearch(context, base, problems, label) {
   for (const c of MEMBER_QUERIES) {
     await page.goto(new URL(PAGE, base).href);
     loaded.length = 0;
-    const results = await Ask(page, c.query, problems, label);
+    await Ask(page, c.query, problems, label);
+    // The results are made again as the member's group comes in.
+    await page.waitForFunction((name) => document.querySelector('#search-results b')?.textContent === name, c.name, { timeout: 5000 })
+      .catch(() => {});
+    const results = await Results(page);
     if (results[0]?.name !== c.name || (c.second && results[1]?.name !== c.second))
       problems.push(`${label}: '${c.query}' shows ${results.slice(0, 2).map((r) => r.name)}, not ${c.name}${c.second ? `, ${c.second}` : ''}`);
     // The types' parts and the one group of the name the query ends with.
