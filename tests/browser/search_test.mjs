@@ -6,8 +6,8 @@
 // a result follows it; an index that cannot be loaded says so. Members: a
 // table of queries (by name, after their type, by their parameter types'
 // start, by capitals) and the first result each shows and Enter lands on;
-// a member's group loads only when a query names it; a click on a member
-// lands on its line. The filter of
+// the index holds FILES' members; a member's group loads only when a query
+// names it; a click on a member lands on its line. The filter of
 // types.html keeps its text on Back. axe-core finds no violation with the
 // results open, light and dark.
 //
@@ -38,7 +38,8 @@ const FILES = {
   'odd "<&>\\ name/Odd.java': 'class Odd {}\n',
 };
 
-// The members of FILES as the index gives them: kind (0 field, 1 enum
+// The members of FILES as the index gives them (javapage's own index is
+// checked to hold these): kind (0 field, 1 enum
 // constant, 2 record component, 3 method, 4 constructor), name, type and
 // package, page, line, parameter types.
 const MEMBERS = [
@@ -99,24 +100,22 @@ const QUERIES = [
 // The group of members a name is in, as the index has them.
 const GroupOf = (name) => (/^[A-Za-z]/.test(name) ? name[0].toLowerCase() : 'other');
 
-// Writes MEMBERS into the tree's index as its member parts, one part a
-// group, and names the groups in its first part.
-function WriteMembers(dir) {
+// The members the tree's index holds, each as MEMBERS gives it, read by
+// running its member parts; problems where a part is not of its group.
+function IndexedMembers(dir, problems) {
   const folder = path.join(dir, 'javapage-search');
-  for (const name of fs.readdirSync(folder)) if (!/^[0-9]+\.js$/.test(name)) fs.rmSync(path.join(folder, name));
-  const groups = {};
-  for (const m of MEMBERS) (groups[GroupOf(m[1])] ??= []).push(m);
-  for (const [group, members] of Object.entries(groups)) {
-    const hrefs = [...new Set(members.map((m) => m[3]))], contexts = [...new Set(members.map((m) => m[2]))];
-    const rows = members.map((m) => [m[0], m[1], contexts.indexOf(m[2]), hrefs.indexOf(m[3]), m[4], ...m.slice(5)]);
-    fs.writeFileSync(path.join(folder, `${group}.js`),
-      `javapageMembers(${JSON.stringify(group)},0,${JSON.stringify(hrefs)},${JSON.stringify(contexts)},${JSON.stringify(rows)});\n`);
+  const found = [];
+  for (const file of fs.readdirSync(folder).filter((name) => !/^[0-9]+\.js$/.test(name)).sort()) {
+    const javapageMembers = (group, part, hrefs, contexts, rows) => {
+      if (file !== `${group}${part ? `-${part + 1}` : ''}.js`) problems.push(`${file} calls itself part ${part} of ${group}`);
+      for (const r of rows) {
+        if (GroupOf(r[1]) !== group) problems.push(`${file} holds ${r[1]}`);
+        found.push(JSON.stringify([r[0], r[1], contexts[r[2]], hrefs[r[3]], ...r.slice(4)]));
+      }
+    };
+    new Function('javapageMembers', fs.readFileSync(path.join(folder, file), 'utf8'))(javapageMembers);
   }
-  const first = path.join(folder, '0.js');
-  const counts = Object.fromEntries(Object.keys(groups).map((g) => [g, 1]));
-  const text = fs.readFileSync(first, 'utf8').replace(/,\n\{[^{}]*\}\);\n$/, `,\n${JSON.stringify(counts)});\n`);
-  if (!text.endsWith(`${JSON.stringify(counts)});\n`)) throw new Error(`the index's first part names no groups of members: ${text.slice(-200)}`);
-  fs.writeFileSync(first, text);
+  return found.sort();
 }
 
 // The same address, whichever characters each spells with '%'.
@@ -318,11 +317,14 @@ async function Main() {
   MakeFixture(src);
   const run = spawnSync(args.javapage, [`--out-dir=${dir}`, src], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`javapage failed: ${run.stderr}`);
-  WriteMembers(dir);
+  const problems = [];
+  const members = IndexedMembers(dir, problems);
+  const expected = MEMBERS.map((m) => JSON.stringify(m)).sort();
+  if (JSON.stringify(members) !== JSON.stringify(expected))
+    problems.push(`the index's members are\n  ${members.join('\n  ')}\nnot\n  ${expected.join('\n  ')}`);
 
   const { server, url } = await Serve(work);
   const browser = await LaunchBrowser(found);
-  const problems = [];
   try {
     const bases = [['file://', pathToFileURL(dir).href + '/'], ['http://', `${url}site/`]];
     const checks = [];
