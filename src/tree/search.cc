@@ -171,15 +171,26 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
   for (const IndexedPage& page : pages) sorted.push_back(&page);
   std::sort(sorted.begin(), sorted.end(), [](auto a, auto b) { return a->pagePath < b->pagePath; });
 
-  // Members by group, then by page in path order, each page's in its order.
-  std::map<std::string_view, std::map<std::string_view, std::vector<const TypeList::Member*>>>
-      membersOf;
-  for (const TypeList::Member& m : types.members())
-    membersOf[MemberGroup(types.name(m))][pagePaths[m.page]].push_back(&m);
-  // A member's type by its page and ordinal.
-  std::map<std::pair<std::uint32_t, std::uint32_t>, const TypeList::Entry*> owners;
-  if (!membersOf.empty()) {
-    for (const TypeList::Entry& e : types.entries()) owners.try_emplace({e.page, e.ordinal}, &e);
+  // Members by group, then by page in path order, each page's in its order;
+  // their types by page and place. Flat lists: a tree may have millions.
+  std::vector<const TypeList::Member*> members;
+  members.reserve(types.members().size());
+  for (const TypeList::Member& m : types.members()) members.push_back(&m);
+  std::stable_sort(members.begin(), members.end(), [&](auto a, auto b) {
+    const std::string_view groupA = MemberGroup(types.name(*a)),
+                           groupB = MemberGroup(types.name(*b));
+    return groupA != groupB ? groupA < groupB : pagePaths[a->page] < pagePaths[b->page];
+  });
+  const auto placed = [](const TypeList::Entry* e, std::pair<std::uint32_t, std::uint32_t> at) {
+    return std::pair(e->page, e->place) < at;
+  };
+  std::vector<const TypeList::Entry*> owners;
+  if (!members.empty()) {
+    owners.reserve(types.entries().size());
+    for (const TypeList::Entry& e : types.entries()) owners.push_back(&e);
+    std::sort(owners.begin(), owners.end(), [](auto a, auto b) {
+      return std::pair(a->page, a->place) < std::pair(b->page, b->place);
+    });
   }
 
   PartWriter parts(partBytes);
@@ -218,23 +229,29 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
 
   std::vector<SearchPart> index;
   std::string groups = "{";
-  for (const auto& [group, byPage] : membersOf) {
+  for (std::size_t from = 0; from < members.size();) {
+    const std::string_view group = MemberGroup(types.name(*members[from]));
     PartWriter groupParts(partBytes);
-    for (const auto& [page, members] : byPage) {
-      const std::string href = PercentEncodePath(page);
-      for (const TypeList::Member* m : members) {
-        const auto owner = owners.find({m->page, m->owner});
-        if (owner == owners.end()) continue;  // a type the list leaves out
-        const TypeList::Entry& e = *owner->second;
-        const std::string_view enclosing = types.enclosing(e);
-        std::string holder(enclosing);
-        if (!holder.empty()) holder += '.';
-        holder += types.name(e);
-        const bool called = m->kind == MemberKind::METHOD || m->kind == MemberKind::CONSTRUCTOR;
-        groupParts.Add({MemberKindNumber(m->kind), std::string(types.name(*m)),
-                        TypeContext(holder, types.package(e)), href, m->line,
-                        called ? std::optional(types.parameters(*m)) : std::nullopt});
+    std::string href;
+    std::uint32_t hrefPage = UINT32_MAX;
+    for (; from < members.size() && MemberGroup(types.name(*members[from])) == group; ++from) {
+      const TypeList::Member& m = *members[from];
+      const std::pair at(m.page, m.owner);
+      const auto owner = std::lower_bound(owners.begin(), owners.end(), at, placed);
+      if (owner == owners.end() || std::pair((*owner)->page, (*owner)->place) != at)
+        continue;  // a type the list leaves out
+      const TypeList::Entry& e = **owner;
+      if (m.page != hrefPage) {
+        href = PercentEncodePath(pagePaths[m.page]);
+        hrefPage = m.page;
       }
+      std::string holder(types.enclosing(e));
+      if (!holder.empty()) holder += '.';
+      holder += types.name(e);
+      const bool called = m.kind == MemberKind::METHOD || m.kind == MemberKind::CONSTRUCTOR;
+      groupParts.Add({MemberKindNumber(m.kind), std::string(types.name(m)),
+                      TypeContext(holder, types.package(e)), href, m.line,
+                      called ? std::optional(types.parameters(m)) : std::nullopt});
     }
     const std::vector<std::string> done = groupParts.Finish();
     for (std::size_t i = 0; i < done.size(); ++i) {

@@ -37,6 +37,8 @@ class TypeList {
     /// Its index among its source's declared types, local ones too;
     /// NOT_DECLARED for a type that an earlier run's record lists.
     std::uint32_t ordinal = NOT_DECLARED;
+    /// Its place among its page's entries, from 0, as they were added.
+    std::uint32_t place = 0;
   };
   /// A member of a listed type (for the search index): its name, then for
   /// a method or constructor its parameter types joined by ", ".
@@ -46,7 +48,7 @@ class TypeList {
     std::uint32_t parametersSize = 0;
     std::uint32_t page = 0;   ///< as Entry::page
     std::uint32_t line = 0;   ///< the line of its name, from 1
-    std::uint32_t owner = 0;  ///< its type's Entry::ordinal
+    std::uint32_t owner = 0;  ///< its type's Entry::place
     MemberKind kind = MemberKind::FIELD;
   };
 
@@ -57,9 +59,10 @@ class TypeList {
   void AddTypes(const Declarations& declarations, std::uint32_t page,
                 SourceCharset charset = SourceCharset::UTF8);
 
-  /// Adds `types`, as a record keeps them (its texts as the list shows
-  /// them), of page `page`. A record keeps no members.
-  void AddRecorded(std::span<const RecordedType> types, std::uint32_t page);
+  /// Adds `types` and their `members`, as a record keeps them (its texts
+  /// as the list shows them), of page `page`.
+  void AddRecorded(std::span<const RecordedType> types, std::span<const RecordedMember> members,
+                   std::uint32_t page);
 
   /// Adds every entry of `other` after its own.
   void Append(const TypeList& other);
@@ -74,6 +77,7 @@ class TypeList {
 
   /// The entry as a record keeps it (views into this list).
   RecordedType Recorded(const Entry& e) const;
+  RecordedMember Recorded(const Member& m) const;
 
   const std::vector<Entry>& entries() const { return entries_; }
   /// The members, each page's in the order of its source.
