@@ -194,13 +194,13 @@ TEST(SearchIndexTest, MembersComeInTheirGroupsWithTheirTypesAndLines) {
             std::string::npos);
   EXPECT_EQ(PartNamed(parts, "h.js"), "");
   // The first part counts each group's parts.
-  EXPECT_NE(parts[0].text.find(",\n{\"b\":1,\"c\":1,\"n\":1,\"o\":1,\"other\":1});"),
+  EXPECT_NE(PartNamed(parts, "0.js").find(",\n{\"b\":1,\"c\":1,\"n\":1,\"o\":1,\"other\":1});"),
             std::string::npos)
-      << parts[0].text;
+      << PartNamed(parts, "0.js");
 
   // Cut small, a group has many parts, named in order, and the same rows.
   const std::vector<SearchPart> cut = SearchIndexParts(types, pagePaths, pages, 40);
-  EXPECT_NE(cut[0].text.find("\"o\":2,"), std::string::npos) << cut[0].text;
+  EXPECT_NE(PartNamed(cut, "0.js").find("\"o\":2,"), std::string::npos);
   EXPECT_NE(PartNamed(cut, "o.js").find("javapageMembers(\"o\",0,"), std::string::npos);
   EXPECT_NE(PartNamed(cut, "o-2.js").find("javapageMembers(\"o\",1,"), std::string::npos);
   EXPECT_NE(PartNamed(cut, "o-2.js").find("[1,\"ONE\",0,0,12]"), std::string::npos);

@@ -278,8 +278,8 @@ int TreeRun::End(const SourceList& sources, RunPages& run, const TreeEndLinks* l
                             usesOf, own) &&
              listed;
     listed =
-        WriteSearchFiles(options.outDir, own[OwnFile::SEARCH_FOLDER],
-                         SearchIndexParts(types, pagePaths, pages), &record, report, &others) &&
+        WriteSearchFiles(options.outDir, own[OwnFile::SEARCH_FOLDER], types, pagePaths, pages,
+                         &record, report, &others) &&
         listed;
     if (indexedUses) {
       EndIfInterrupted();

@@ -1,6 +1,7 @@
 #include "tree/search.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -155,10 +156,9 @@ std::string_view MemberGroup(std::string_view name) {
   return "other";
 }
 
-std::vector<SearchPart> SearchIndexParts(const TypeList& types,
-                                         std::span<const std::string_view> pagePaths,
-                                         const std::vector<IndexedPage>& pages,
-                                         std::size_t partBytes) {
+void MakeSearchIndex(const TypeList& types, std::span<const std::string_view> pagePaths,
+                     const std::vector<IndexedPage>& pages,
+                     const std::function<void(SearchPart)>& take, std::size_t partBytes) {
   // Page by page, each file before its types in the order of their lines:
   // a part's rows then share their addresses and contexts.
   std::map<std::string_view, std::vector<const TypeList::Entry*>> typesOf;
@@ -227,7 +227,6 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
   }
   std::vector<std::string> typeParts = parts.Finish();
 
-  std::vector<SearchPart> index;
   std::string groups = "{";
   for (std::size_t from = 0; from < members.size();) {
     const std::string_view group = MemberGroup(types.name(*members[from]));
@@ -268,7 +267,7 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
       text += std::to_string(i);
       text += done[i];
       text += ");\n";
-      index.push_back({std::move(file), std::move(text)});
+      take({std::move(file), std::move(text)});
     }
     if (groups.size() > 1) groups += ',';
     AppendQuoted(group, groups);
@@ -277,8 +276,6 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
   }
   groups += '}';
 
-  std::vector<SearchPart> all;
-  all.reserve(typeParts.size() + index.size());
   const std::string count = std::to_string(typeParts.size());
   for (std::size_t i = 0; i < typeParts.size(); ++i) {
     std::string text(MARK);
@@ -289,20 +286,30 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
     text += typeParts[i];
     if (i == 0) text += ",\n" + groups;
     text += ");\n";
-    all.push_back({std::to_string(i) + ".js", std::move(text)});
+    take({std::to_string(i) + ".js", std::move(text)});
   }
-  for (SearchPart& part : index) all.push_back(std::move(part));
-  return all;
 }
 
-bool WriteSearchFiles(const std::string& outDir, std::string_view folder,
-                      const std::vector<SearchPart>& parts, const Manifest* record,
+std::vector<SearchPart> SearchIndexParts(const TypeList& types,
+                                         std::span<const std::string_view> pagePaths,
+                                         const std::vector<IndexedPage>& pages,
+                                         std::size_t partBytes) {
+  std::vector<SearchPart> parts;
+  MakeSearchIndex(
+      types, pagePaths, pages, [&parts](SearchPart part) { parts.push_back(std::move(part)); },
+      partBytes);
+  return parts;
+}
+
+bool WriteSearchFiles(const std::string& outDir, std::string_view folder, const TypeList& types,
+                      std::span<const std::string_view> pagePaths,
+                      const std::vector<IndexedPage>& pages, const Manifest* record,
                       const ReportFn& report, std::vector<WrittenFile>* written) {
   bool all = true;
-  for (const SearchPart& part : parts) {
+  MakeSearchIndex(types, pagePaths, pages, [&](SearchPart part) {
     const std::string path = std::string(folder) + "/" + part.file;
     all = WriteTreeFile(outDir, path, part.text, record, report, written) && all;
-  }
+  });
   return all;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,11 +68,21 @@ std::vector<SearchPart> SearchIndexParts(const TypeList& types,
                                          const std::vector<IndexedPage>& pages,
                                          std::size_t partBytes = SEARCH_PART_BYTES);
 
-/// Writes the parts as FOLDER/FILE below `outDir` (`folder`:
-/// SEARCH_FOLDER, or the tree's own name for it) as WriteTreeFile does,
-/// each added to `written`. False when one is not written (reported).
-bool WriteSearchFiles(const std::string& outDir, std::string_view folder,
-                      const std::vector<SearchPart>& parts, const Manifest* record,
+/// Makes the same parts, handing each to `take` as it is made (the
+/// members' groups first, then the parts of types), so that no more than
+/// the parts of types are held at once.
+void MakeSearchIndex(const TypeList& types, std::span<const std::string_view> pagePaths,
+                     const std::vector<IndexedPage>& pages,
+                     const std::function<void(SearchPart)>& take,
+                     std::size_t partBytes = SEARCH_PART_BYTES);
+
+/// Writes the index of `types` and `pages` as FOLDER/FILE below `outDir`
+/// (`folder`: SEARCH_FOLDER, or the tree's own name for it), each part as
+/// it is made, as WriteTreeFile does, each added to `written`. False when
+/// one is not written (reported).
+bool WriteSearchFiles(const std::string& outDir, std::string_view folder, const TypeList& types,
+                      std::span<const std::string_view> pagePaths,
+                      const std::vector<IndexedPage>& pages, const Manifest* record,
                       const ReportFn& report, std::vector<WrittenFile>* written);
 
 }  // namespace javapage
