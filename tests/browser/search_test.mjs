@@ -34,7 +34,7 @@ const FILES = {
   'org/x/Thread.java': 'package org.x;\nclass Thread {}\n',
   'org/x/sub/MapperOptions.java': 'package org.x.sub;\n\nrecord MapperOptions(int style) {}\n',
   'org/x/sub/Entry.java': 'package org.x.sub;\nenum Entry { ONE;\n  int read() { return 1; }\n}\n',
-  'Top.java': 'class Top { Top() {} }\n',
+  'Top.java': 'class Top { Top() {} void Entry() {} }\n',
   'odd "<&>\\ name/Odd.java': 'class Odd {}\n',
 };
 
@@ -54,6 +54,7 @@ const MEMBERS = [
   [1, 'ONE', 'Entry, org.x.sub', 'org/x/sub/Entry.java.html', 2],
   [3, 'read', 'Entry, org.x.sub', 'org/x/sub/Entry.java.html', 3, ''],
   [4, 'Top', 'Top', 'Top.java.html', 1, ''],
+  [3, 'Entry', 'Top', 'Top.java.html', 1, ''],
 ];
 
 // Queries of members, the first result shown (the second too where it
@@ -71,6 +72,8 @@ const MEMBER_QUERIES = [
   { query: 'size', name: 'ObjectMapper.size', lands: 'org/x/ObjectMapper.java.html#L6' },
   // A type before a member of the same name and rank.
   { query: 'Top', name: 'Top', second: 'Top.Top()', lands: 'Top.java.html#L1' },
+  // Types before a member of a shorter qualified type (Top).
+  { query: 'Entry', name: 'Entry', second: 'Entry', lands: 'org/x/sub/Entry.java.html#L2' },
   { query: 'ObjectMapper(', name: 'ObjectMapper.ObjectMapper(int)', lands: 'org/x/ObjectMapper.java.html#L5' },
   // A type after its type, as a member: the same name, the type first.
   { query: 'ObjectMapper.Ent', name: 'Entry', second: 'ObjectMapper.entry', lands: 'org/x/ObjectMapper.java.html#L4' },
