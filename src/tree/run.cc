@@ -286,10 +286,9 @@ int TreeRun::End(const SourceList& sources, RunPages& run) {
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
                             usesOf, own) &&
              listed;
-    listed =
-        WriteSearchFiles(options.outDir, own[OwnFile::SEARCH_FOLDER], types, pagePaths, pages,
-                         &record, report, &others) &&
-        listed;
+    listed = WriteSearchFiles(options.outDir, own[OwnFile::SEARCH_FOLDER], types, pagePaths, pages,
+                              &record, report, &others) &&
+             listed;
     if (indexedUses) {
       EndIfInterrupted();
       listed = WriteUsesPages(Output(), sources, links, *index) && listed;
