@@ -176,7 +176,7 @@ tail -n +7 all >b.list
 mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
 sed '1s/ 2$/ 3/' a.decl >v2.decl
-sed '1s/ 2$/ 3/' a.uses >v3.uses
+sed '1s/ 3$/ 4/' a.uses >v4.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
@@ -223,7 +223,7 @@ step 3: a type name that is no Java name|${step3[*]} --with-declarations=type.de
 step 3: a page path out of the output folder|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=page.uses --with-uses=b.uses|'page.uses': not a uses table of this javapage: line
 step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 3
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
-step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v3.uses|'v3.uses': not a uses table of this javapage: a table of version 3
+step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v4.uses|'v4.uses': not a uses table of this javapage: a table of version 4
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
 step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of

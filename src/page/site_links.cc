@@ -1,12 +1,17 @@
 #include "page/site_links.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
 #include <span>
+#include <unordered_map>
 
 #include "format/emit.h"
+#include "format/escape.h"
 #include "format/site.h"
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
+#include "page/site_page.h"
 
 namespace javapage {
 namespace {
@@ -18,12 +23,36 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 class LinkedRunWriter final : public TokenSink {
  public:
   LinkedRunWriter(const LinkTargets& targets, std::uint32_t source, std::string_view up,
-                  std::string_view line, std::span<const Link> links, OutBuffer& out)
-      : targets_(targets), source_(source), up_(up), line_(line), links_(links), out_(out) {}
+                  std::string_view line, std::span<const Link> links,
+                  std::span<const DeclaredMember> members, const std::string* anchors,
+                  OutBuffer& out)
+      : targets_(targets),
+        source_(source),
+        up_(up),
+        line_(line),
+        links_(links),
+        members_(members),
+        anchors_(anchors),
+        out_(out) {}
 
   void Add(Token kind, std::string_view text) override {
     const auto start = static_cast<std::size_t>(text.data() - line_.data());
     const std::size_t end = start + text.size();
+    while (nextMember_ < members_.size() && members_[nextMember_].column < start) ++nextMember_;
+    if (kind == Token::NAME && nextMember_ < members_.size() &&
+        members_[nextMember_].column == start && members_[nextMember_].size == text.size() &&
+        !anchors_[nextMember_].empty()) {
+      // A member's declaration: to its section of its type's uses page.
+      out_.Append("<a href=\"");
+      out_.Append(up_);
+      out_.Append(targets_.UsesLink(members_[nextMember_].owner));
+      out_.Append("#");
+      out_.Append(anchors_[nextMember_]);
+      out_.Append("\">");
+      AppendRun<SiteFormat>(out_, kind, text);
+      out_.Append("</a>");
+      return;
+    }
     while (next_ < links_.size() && links_[next_].column < start) ++next_;
     if (next_ == links_.size() || links_[next_].column >= end) {
       AppendRun<SiteFormat>(out_, kind, text);
@@ -86,8 +115,18 @@ class LinkedRunWriter final : public TokenSink {
   std::string_view line_;
   std::span<const Link> links_;
   std::size_t next_ = 0;
+  std::span<const DeclaredMember> members_;  // declared on the line
+  const std::string* anchors_;               // theirs
+  std::size_t nextMember_ = 0;
   OutBuffer& out_;
 };
+
+// Whether a link to a declaration of `kind` is listed as a use: members,
+// not parameters and locals, which have no uses page to be listed on.
+bool IsMemberUse(LinkKind kind) {
+  return kind == LinkKind::FIELD || kind == LinkKind::ENUM_CONSTANT || kind == LinkKind::METHOD ||
+         kind == LinkKind::CONSTRUCTOR;
+}
 
 // Keeps `line` as the text of a line that holds uses.
 void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
@@ -105,6 +144,33 @@ void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
 }
 
 }  // namespace
+
+std::string MemberAnchor(std::string_view name, SourceCharset charset, std::uint32_t overload) {
+  std::string anchor = "m-";
+  AppendNameText(EscapeMarkup(name), charset, anchor);
+  if (overload > 1) {
+    anchor += '-';
+    anchor += std::to_string(overload);
+  }
+  return anchor;
+}
+
+void TreeUses::KeepMembers(std::uint32_t source, const std::vector<SourceUses::Member>& members,
+                           SourceCharset charset) {
+  if (members.empty()) return;
+  const std::lock_guard<std::mutex> keeping(keeping_);
+  if (ranges_.size() < size()) ranges_.resize(size());
+  if (source >= ranges_.size() || ranges_[source].count != 0) return;
+  if (members_.size() + members.size() > UINT32_MAX) throw std::bad_alloc();
+  ranges_[source] = {static_cast<std::uint32_t>(members_.size()),
+                     static_cast<std::uint32_t>(members.size()), charset};
+  for (const SourceUses::Member& member : members) {
+    if (names_.size() + member.name.size() > UINT32_MAX) throw std::bad_alloc();
+    members_.push_back({member.owner, member.line, static_cast<std::uint32_t>(names_.size()),
+                        static_cast<std::uint32_t>(member.name.size()), member.kind});
+    names_ += member.name;
+  }
+}
 
 bool SourceUses::Spill(platform::ScratchFile& spill) {
   std::string record;
@@ -171,6 +237,47 @@ bool SourceUses::ReadLines(const platform::ScratchFile& spill, std::uint32_t fir
   return true;
 }
 
+void SiteLinker::KeepMembers(std::uint32_t source, SourceUses& uses) {
+  // Numbered in the order of the source, by type, and apart by name, as the
+  // uses page numbers them.
+  const std::vector<DeclaredMember>& declared = resolver_.DeclaredMembers();
+  anchors_.assign(declared.size(), std::string());
+  numbers_.assign(declared.size(), 0);
+  std::vector<std::uint32_t> count;  // by type of the source
+  std::unordered_map<std::string, std::uint32_t> overloads;  // by type and name
+  const TypeId first = targets_.table->FirstType(source);
+  count.assign(targets_.table->TypeCountOf(source), 0);
+  for (std::size_t k = 0; k < declared.size(); ++k) {
+    const DeclaredMember& m = declared[k];
+    if (targets_.UsesLink(m.owner).empty()) continue;  // a local type's
+    numbers_[k] = ++count[m.owner - first];
+    std::string key = std::to_string(m.owner);
+    key += ' ';
+    key += m.name;
+    anchors_[k] = MemberAnchor(m.name, uses.charset, ++overloads[key]);
+    uses.members.push_back({m.owner, m.line, m.kind, std::string(m.name)});
+  }
+}
+
+std::uint32_t SiteLinker::MemberOf(std::uint32_t source, const Link& link,
+                                   std::string_view name) const {
+  // The member declared on the link's target line of that name; a
+  // constructor's link is its `this`, `super` or `new`. Members of another
+  // source are not known here.
+  const std::vector<DeclaredMember>& declared = resolver_.DeclaredMembers();
+  if (link.targetSource != source) return 0;
+  auto k = std::lower_bound(
+      declared.begin(), declared.end(), link.targetLine,
+      [](const DeclaredMember& m, std::uint32_t line) { return m.line < line; });
+  for (; k != declared.end() && k->line == link.targetLine; ++k) {
+    const bool constructor = link.kind == LinkKind::CONSTRUCTOR;
+    if ((constructor ? k->kind == MemberKind::CONSTRUCTOR : k->name == name) &&
+        numbers_[k - declared.begin()] != 0)
+      return static_cast<std::uint32_t>(k - declared.begin() + 1);
+  }
+  return 0;
+}
+
 std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
                                      TextReader& second, LineSink& out, SourceCharset charset,
                                      SourceUses& uses) {
@@ -183,6 +290,9 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     resolver_.AddLine(line);
   }
   resolver_.Resolve();
+  KeepMembers(source, uses);
+  const std::vector<DeclaredMember>& declared = resolver_.DeclaredMembers();
+  std::size_t nextMember = 0;
 
   ModernScanState state;
   OutBuffer text;  // a line's code, while it is rewritten
@@ -199,17 +309,32 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     }
     const auto number = static_cast<std::uint32_t>(count);
     const std::span<const Link> links = resolver_.LinksOnLine(number);
-    if (links.empty()) {
+    while (nextMember < declared.size() && declared[nextMember].line < number) ++nextMember;
+    std::size_t membersEnd = nextMember;
+    while (membersEnd < declared.size() && declared[membersEnd].line == number) ++membersEnd;
+    if (links.empty() && membersEnd == nextMember) {
       ScanLineModernIn<SiteFormat>(state, line, outLine);
     } else {
-      LinkedRunWriter writer(targets_, source, up, line, links, outLine);
+      LinkedRunWriter writer(
+          targets_, source, up, line, links,
+          std::span<const DeclaredMember>(declared).subspan(nextMember, membersEnd - nextMember),
+          anchors_.data() + nextMember, outLine);
       ScanTokensModern(state, line, writer);
       bool kept = false;
       for (const Link& link : links) {
-        if (link.declaration || link.kind != LinkKind::TYPE) continue;
+        if (link.declaration) continue;
+        SourceUses::Use use{link.target, 0, 0};
+        if (link.kind != LinkKind::TYPE) {
+          const std::uint32_t found =
+              IsMemberUse(link.kind) ? MemberOf(source, link, line.substr(link.column, link.size)) : 0;
+          if (found == 0) continue;
+          use = {declared[found - 1].owner, 0, numbers_[found - 1]};
+        }
         if (!kept) KeepLine(uses, number, line);
         kept = true;
-        uses.uses.push_back({link.target, static_cast<std::uint32_t>(uses.lines.size() - 1)});
+        use.line = static_cast<std::uint32_t>(uses.lines.size() - 1);
+        if (use.member != 0) ++uses.memberUses;
+        uses.uses.push_back(use);
       }
     }
     EndSiteLine(outLine, codeStart, whole, charset, text, count);

@@ -5,6 +5,23 @@ namespace {
 
 constexpr std::string_view HEADER = "javapage-uses ";
 constexpr std::string_view CHARSET_WORDS[] = {"utf-8", "windows-1252", "iso-8859-1"};
+constexpr MemberKind MEMBER_KINDS[] = {MemberKind::FIELD, MemberKind::ENUM_CONSTANT,
+                                       MemberKind::RECORD_COMPONENT, MemberKind::METHOD,
+                                       MemberKind::CONSTRUCTOR};
+
+// True for a member's name as the pages keep it: ASCII letters, digits,
+// '_', '$' and any byte from 0x80 up, so that it is markup and a link's
+// fragment as it stands.
+bool IsMemberName(std::string_view name) {
+  if (name.empty()) return false;
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (!(byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+          (byte >= '0' && byte <= '9') || c == '_' || c == '$'))
+      return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -97,12 +114,23 @@ bool UsesTableReader::Line(std::string_view line) {
     PageUses::Line& kept = uses_.lines.emplace_back();
     parsed = ParseNumber(f[1], kept.number) && UnescapeField(f[2], kept_, kept.text);
     if (parsed) kept.text = kept_.emplace_back(kept.text);  // past this piece of the table
-  } else if (f[0] == "use" && f.size() == 4 && !uses_.page.empty()) {
+  } else if (f[0] == "use" && f.size() == 5 && !uses_.page.empty()) {
     PageUses::Use& use = uses_.uses.emplace_back();
     parsed = ParseNumber(f[1], use.line) && use.line < uses_.lines.size() &&
              UnescapeField(f[2], kept_, use.target) && !use.target.empty() &&
-             ParseNumber(f[3], use.ordinal);
+             ParseNumber(f[3], use.ordinal) && ParseNumber(f[4], use.member);
     if (parsed) use.target = kept_.emplace_back(use.target);
+  } else if (f[0] == "member" && f.size() == 5 && !uses_.page.empty()) {
+    PageUses::Member& member = uses_.members.emplace_back();
+    std::size_t k = 0;
+    while (k < std::size(MEMBER_KINDS) && MemberKindName(MEMBER_KINDS[k]) != f[3]) ++k;
+    parsed = ParseNumber(f[1], member.type) && ParseNumber(f[2], member.line) &&
+             k < std::size(MEMBER_KINDS) && UnescapeField(f[4], kept_, member.name) &&
+             IsMemberName(member.name);
+    if (parsed) {
+      member.kind = MEMBER_KINDS[k];
+      member.name = kept_.emplace_back(member.name);
+    }
   }
   if (!parsed) return Fail(Status::CORRUPT, "line " + std::to_string(number_) + " does not parse");
   return true;
@@ -127,6 +155,7 @@ UsesTable::Status UsesTable::Parse(std::string_view text, std::string& problem) 
         uses.page = keep(page.page);
         for (PageUses::Line& line : uses.lines) line.text = keep(line.text);
         for (PageUses::Use& use : uses.uses) use.target = keep(use.target);
+        for (PageUses::Member& member : uses.members) member.name = keep(member.name);
       });
   reader.Feed(text);
   const Status status = reader.Finish(problem);
@@ -144,6 +173,13 @@ void AppendPageUses(std::string& text, const PageUses& uses) {
   text += '\t';
   text += CharsetWord(uses.charset);
   text += '\n';
+  for (const PageUses::Member& member : uses.members) {
+    text += "member\t" + std::to_string(member.type) + '\t' + std::to_string(member.line) + '\t';
+    text += MemberKindName(member.kind);
+    text += '\t';
+    AppendRecordEscaped(text, member.name);
+    text += '\n';
+  }
   for (const PageUses::Line& line : uses.lines) {
     text += "line\t" + std::to_string(line.number) + '\t';
     AppendRecordEscaped(text, line.text);
@@ -152,7 +188,7 @@ void AppendPageUses(std::string& text, const PageUses& uses) {
   for (const PageUses::Use& use : uses.uses) {
     text += "use\t" + std::to_string(use.line) + '\t';
     AppendRecordEscaped(text, use.target);
-    text += '\t' + std::to_string(use.ordinal) + '\n';
+    text += '\t' + std::to_string(use.ordinal) + '\t' + std::to_string(use.member) + '\n';
   }
 }
 
