@@ -46,7 +46,7 @@ printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.j
 printf 'package twin;\n\npublic class Twin {}\n' >"$work/fixture/src/twin/a/Twin.java"
 printf 'package twin;\nclass UsesTwin { Twin t; }\n' >"$work/fixture/src/twin/UsesTwin.java"
 cp -r "$fixtures/xref/." "$work/fixture/src/"
-printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
+printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {}\n  int caf\xe9;\n  void m() { caf\xe9 = 1; }\n}\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
 mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"

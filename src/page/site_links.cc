@@ -7,7 +7,6 @@
 #include <unordered_map>
 
 #include "format/emit.h"
-#include "format/escape.h"
 #include "format/site.h"
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
@@ -145,9 +144,20 @@ void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
 
 }  // namespace
 
-std::string MemberAnchor(std::string_view name, SourceCharset charset, std::uint32_t overload) {
+std::string MemberAnchor(std::string_view name, std::uint32_t overload) {
+  static constexpr char HEX[] = "0123456789abcdef";
   std::string anchor = "m-";
-  AppendNameText(EscapeMarkup(name), charset, anchor);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || c == '_') {
+      anchor += c;
+    } else {
+      anchor += '.';
+      anchor += HEX[byte >> 4];
+      anchor += HEX[byte & 0xF];
+    }
+  }
   if (overload > 1) {
     anchor += '-';
     anchor += std::to_string(overload);
@@ -254,7 +264,7 @@ void SiteLinker::KeepMembers(std::uint32_t source, SourceUses& uses) {
     std::string key = std::to_string(m.owner);
     key += ' ';
     key += m.name;
-    anchors_[k] = MemberAnchor(m.name, uses.charset, ++overloads[key]);
+    anchors_[k] = MemberAnchor(m.name, ++overloads[key]);
     uses.members.push_back({m.owner, m.line, m.kind, std::string(m.name)});
   }
 }

@@ -130,12 +130,14 @@ struct SourceUses {
                  std::uint32_t& textBase, int& error) const;
 };
 
-/// The id of a member's section on its type's uses page, from its name
-/// (read as `charset`) and its number among the type's members of that
-/// name, from 1: `m-size`, then `m-size-2` for an overload, a field of the
-/// same name or a constructor after another; markup- and link-ready as
-/// it is (a Java name holds no blank, quote or markup character).
-std::string MemberAnchor(std::string_view name, SourceCharset charset, std::uint32_t overload);
+/// The id of a member's section on its type's uses page, from its name's
+/// bytes and its number among the type's members of that name, from 1:
+/// `m-size`, then `m-size-2` for an overload, a field of the same name or
+/// a constructor after another. ASCII letters, digits and '_' stand as
+/// they are, any other byte as '.' and two hex digits (`m-caf.e9`), so
+/// that it reads the same on the source's page and on the uses page
+/// whatever the source's charset, and is an id and a link as it stands.
+std::string MemberAnchor(std::string_view name, std::uint32_t overload);
 
 /// Each source's uses, by source: none where its page holds no link, or
 /// was not written; and the members each written page's types declare,

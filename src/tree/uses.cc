@@ -56,22 +56,28 @@ void AppendShownName(const TypesTable& table, TypeId type, SourceCharset charset
 const platform::ScratchFile NO_SPILL;
 
 // A TokenSink that appends each token as AppendRun<SiteFormat> does, each
-// name that is `name` marked as the use of the page's type.
+// name that is `name` marked as the use of the page's type or member; a
+// constructor's `this` and `super` too.
 class UseMarker final : public TokenSink {
  public:
-  UseMarker(std::string_view name, OutBuffer& out) : name_(name), out_(out) {}
+  UseMarker(std::string_view name, bool constructor, OutBuffer& out)
+      : name_(name), constructor_(constructor), out_(out) {}
   void Add(Token kind, std::string_view text) override {
-    if (kind != Token::NAME || text != name_) {
+    const bool call = constructor_ && kind == Token::KEYWORD && (text == "this" || text == "super");
+    if (!call && (kind != Token::NAME || text != name_)) {
       AppendRun<SiteFormat>(out_, kind, text);
       return;
     }
+    if (IsColoured(kind)) out_.Append(OpenTag<SiteFormat>(kind));  // a keyword keeps its colour
     out_.Append(USE_MARK_OPEN);
     AppendHtmlEscaped(out_, text);
     out_.Append(USE_MARK_CLOSE);
+    if (IsColoured(kind)) out_.Append(SiteFormat::CLOSE);
   }
 
  private:
   std::string_view name_;
+  bool constructor_;
   OutBuffer& out_;
 };
 
@@ -150,7 +156,7 @@ struct UsesPageWriting {
 // lines cannot be read back.
 bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* places,
                 std::string_view typeName, std::uint32_t fileUses, const UsesPageWriting& w,
-                int& error, bool inMember = false) {
+                int& error, bool inMember = false, bool constructor = false) {
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
   const std::uint32_t source = places[chunk.first].source;
   const std::string_view page = w.sources.pagePath(source);
@@ -189,7 +195,7 @@ bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* p
     const std::size_t textStart = row.size();
     // A kept line is code where its link is: read from the start of a line.
     ModernScanState state;
-    UseMarker marker(typeName, row);
+    UseMarker marker(typeName, constructor, row);
     ScanTokensModern(state, text, marker);
     RecodeSiteText(row, textStart, text, of.charset, w.escaped);
     row.Append("</code>");
@@ -219,6 +225,10 @@ struct UsesSection {
   std::size_t partEnd = 0;  // the last part of its own or before it
 };
 
+bool IsConstructor(const UsesSection& section) {
+  return section.member && section.member->kind == MemberKind::CONSTRUCTOR;
+}
+
 // What a uses page calls a member's kind.
 std::string_view MemberKindWords(MemberKind kind) {
   switch (kind) {
@@ -246,7 +256,7 @@ bool WriteSectionFiles(LineSink& out, const UsesSection& section, std::string_vi
   if (layout.parts == 0) {
     for (const UsesChunk& chunk : layout.chunks) {
       if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error,
-                      section.member != nullptr))
+                      section.member != nullptr, IsConstructor(section)))
         return false;
     }
     return true;
@@ -352,7 +362,8 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesSection& section, std::
   const std::vector<std::uint32_t> fileUses = FileUseCounts(section.layout);
   for (const UsesChunk& chunk : section.layout.chunks) {
     if (chunk.part != part) continue;
-    if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error))
+    if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error,
+                    false, IsConstructor(section)))
       return false;
   }
   out.WriteLine("</main>");
@@ -378,7 +389,7 @@ std::vector<UsesSection> MakeSections(TypeId type, std::vector<UsesIndex::Place>
     if (member.owner != type) continue;
     const std::string_view name = w.uses.NameOf(member);
     members.push_back(&member);
-    anchors.push_back(MemberAnchor(name, w.uses.CharsetOf(declared.source), ++overloads[name]));
+    anchors.push_back(MemberAnchor(name, ++overloads[name]));
   }
   std::size_t at = 0, parts = 0;
   for (std::uint32_t k = 0; k <= members.size(); ++k) {
