@@ -309,7 +309,6 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
                   {0, "b\t.java.html", 1},
                   {1, "a/A.java.html", 0},
                   {1, "a/A.java.html", 0, 2}};
-  uses[0].members = {{0, 1, MemberKind::FIELD, "b"}, {0, 3, MemberKind::METHOD, "m$\xC3\xA9"}};
   const std::string text = UsesText(pages, uses);
   UsesTable table;
   std::string problem;
@@ -321,9 +320,6 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
   EXPECT_EQ(table.uses()[0].lines[1].text, "\tb\\");
   EXPECT_EQ(table.uses()[0].uses[1].target, "b\t.java.html");
   EXPECT_EQ(table.uses()[0].uses[3].member, 2u);
-  ASSERT_EQ(table.uses()[0].members.size(), 2u);
-  EXPECT_EQ(table.uses()[0].members[1].name, "m$\xC3\xA9");
-  EXPECT_EQ(table.uses()[0].members[1].kind, MemberKind::METHOD);
   EXPECT_EQ(UsesText(table.pages(), table.uses()), text);
 
   const std::string page = "page\tA.java.html\t0000000000000001\t1\t2\tA.java\tA.java\n";
@@ -350,14 +346,6 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
        UsesTable::Status::CORRUPT, "line 4 does not parse"},
       {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nline\t1\tA a;\nuse\t0\tA.java.html\t0\n",
        UsesTable::Status::CORRUPT, "line 5 does not parse"},  // a use of no member field
-      {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nmember\t0\t1\tgetter\ta\n",
-       UsesTable::Status::CORRUPT, "line 4 does not parse"},  // no kind of member
-      {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nmember\t0\t1\tfield\t\n",
-       UsesTable::Status::CORRUPT, "line 4 does not parse"},  // no name
-      {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nmember\t0\t1\tfield\ta\"<b\n",
-       UsesTable::Status::CORRUPT, "line 4 does not parse"},  // no Java name
-      {"javapage-uses 3\n" + page + "member\t0\t1\tfield\ta\n", UsesTable::Status::CORRUPT,
-       "line 3 does not parse"},  // a member of no page
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

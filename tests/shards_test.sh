@@ -181,6 +181,8 @@ sed '1s/ 3$/ 4/' a.decl >v4.decl
 sed '1s/ 3$/ 4/' a.uses >v4.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
+sed 's/^\(use\t[0-9]*\t[^\t]*\t[0-9]*\t\)[0-9]*$/\199999/' a.uses >member.uses
+grep -q '	99999$' member.uses || fail "no links in a.uses"
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
 # Tables edited so that their names would lead out of the output folder:
 # a package, a type's name, a page's path; a uses table's page path.
@@ -228,6 +230,7 @@ step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-decla
 step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v4.uses|'v4.uses': not a uses table of this javapage: a table of version 4
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
+step 3: links to no member of the type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=member.uses --with-uses=b.uses|'member.uses': the links of
 step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of
 step 3: page in no table|${step3[*]} --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|is in no declarations table given
 ROWS

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <new>
 #include <span>
-#include <unordered_map>
 
 #include "format/emit.h"
 #include "format/site.h"
@@ -23,7 +22,7 @@ class LinkedRunWriter final : public TokenSink {
  public:
   LinkedRunWriter(const LinkTargets& targets, std::uint32_t source, std::string_view up,
                   std::string_view line, std::span<const Link> links,
-                  std::span<const DeclaredMember> members, const std::string* anchors,
+                  std::span<const MemberId> members, const std::string* anchors,
                   OutBuffer& out)
       : targets_(targets),
         source_(source),
@@ -37,14 +36,15 @@ class LinkedRunWriter final : public TokenSink {
   void Add(Token kind, std::string_view text) override {
     const auto start = static_cast<std::size_t>(text.data() - line_.data());
     const std::size_t end = start + text.size();
-    while (nextMember_ < members_.size() && members_[nextMember_].column < start) ++nextMember_;
+    const TypesTable& table = *targets_.table;
+    while (nextMember_ < members_.size() && table.MemberOf(members_[nextMember_]).column < start)
+      ++nextMember_;
     if (kind == Token::NAME && nextMember_ < members_.size() &&
-        members_[nextMember_].column == start && members_[nextMember_].size == text.size() &&
-        !anchors_[nextMember_].empty()) {
+        table.MemberOf(members_[nextMember_]).column == start) {
       // A member's declaration: to its section of its type's uses page.
       out_.Append("<a href=\"");
       out_.Append(up_);
-      out_.Append(targets_.UsesLink(members_[nextMember_].owner));
+      out_.Append(targets_.UsesLink(table.MemberOf(members_[nextMember_]).owner));
       out_.Append("#");
       out_.Append(anchors_[nextMember_]);
       out_.Append("\">");
@@ -114,8 +114,8 @@ class LinkedRunWriter final : public TokenSink {
   std::string_view line_;
   std::span<const Link> links_;
   std::size_t next_ = 0;
-  std::span<const DeclaredMember> members_;  // declared on the line
-  const std::string* anchors_;               // theirs
+  std::span<const MemberId> members_;  // declared on the line
+  const std::string* anchors_;         // theirs
   std::size_t nextMember_ = 0;
   OutBuffer& out_;
 };
@@ -163,23 +163,6 @@ std::string MemberAnchor(std::string_view name, std::uint32_t overload) {
     anchor += std::to_string(overload);
   }
   return anchor;
-}
-
-void TreeUses::KeepMembers(std::uint32_t source, const std::vector<SourceUses::Member>& members,
-                           SourceCharset charset) {
-  if (members.empty()) return;
-  const std::lock_guard<std::mutex> keeping(keeping_);
-  if (ranges_.size() < size()) ranges_.resize(size());
-  if (source >= ranges_.size() || ranges_[source].count != 0) return;
-  if (members_.size() + members.size() > UINT32_MAX) throw std::bad_alloc();
-  ranges_[source] = {static_cast<std::uint32_t>(members_.size()),
-                     static_cast<std::uint32_t>(members.size()), charset};
-  for (const SourceUses::Member& member : members) {
-    if (names_.size() + member.name.size() > UINT32_MAX) throw std::bad_alloc();
-    members_.push_back({member.owner, member.line, static_cast<std::uint32_t>(names_.size()),
-                        static_cast<std::uint32_t>(member.name.size()), member.kind});
-    names_ += member.name;
-  }
 }
 
 bool SourceUses::Spill(platform::ScratchFile& spill) {
@@ -247,45 +230,33 @@ bool SourceUses::ReadLines(const platform::ScratchFile& spill, std::uint32_t fir
   return true;
 }
 
-void SiteLinker::KeepMembers(std::uint32_t source, SourceUses& uses) {
-  // Numbered in the order of the source, by type, and apart by name, as the
-  // uses page numbers them.
-  const std::vector<DeclaredMember>& declared = resolver_.DeclaredMembers();
-  anchors_.assign(declared.size(), std::string());
-  numbers_.assign(declared.size(), 0);
-  std::vector<std::uint32_t> count;  // by type of the source
-  std::unordered_map<std::string, std::uint32_t> overloads;  // by type and name
-  const TypeId first = targets_.table->FirstType(source);
-  count.assign(targets_.table->TypeCountOf(source), 0);
-  for (std::size_t k = 0; k < declared.size(); ++k) {
-    const DeclaredMember& m = declared[k];
-    if (targets_.UsesLink(m.owner).empty()) continue;  // a local type's
-    numbers_[k] = ++count[m.owner - first];
-    std::string key = std::to_string(m.owner);
-    key += ' ';
-    key += m.name;
-    anchors_[k] = MemberAnchor(m.name, ++overloads[key]);
-    uses.members.push_back({m.owner, m.line, m.kind, std::string(m.name)});
+void SiteLinker::FindAnchors(std::uint32_t source) {
+  const TypesTable& table = *targets_.table;
+  anchors_.clear();
+  if (!targets_.members) return;
+  for (const MemberId id : table.SourceMembers(source)) {
+    const TypesTable::MemberEntry& member = table.MemberOf(id);
+    const std::string_view name = table.MemberName(id);
+    const std::span<const MemberId> named = table.FindMembers(member.owner, name);
+    const auto overload = static_cast<std::uint32_t>(
+        std::lower_bound(named.begin(), named.end(), id) - named.begin() + 1);
+    anchors_.push_back(MemberAnchor(name, overload));
   }
 }
 
-std::uint32_t SiteLinker::MemberOf(std::uint32_t source, const Link& link,
-                                   std::string_view name) const {
-  // The member declared on the link's target line of that name; a
-  // constructor's link is its `this`, `super` or `new`. Members of another
-  // source are not known here.
-  const std::vector<DeclaredMember>& declared = resolver_.DeclaredMembers();
-  if (link.targetSource != source) return 0;
-  auto k = std::lower_bound(
-      declared.begin(), declared.end(), link.targetLine,
-      [](const DeclaredMember& m, std::uint32_t line) { return m.line < line; });
-  for (; k != declared.end() && k->line == link.targetLine; ++k) {
-    const bool constructor = link.kind == LinkKind::CONSTRUCTOR;
-    if ((constructor ? k->kind == MemberKind::CONSTRUCTOR : k->name == name) &&
-        numbers_[k - declared.begin()] != 0)
-      return static_cast<std::uint32_t>(k - declared.begin() + 1);
+MemberId SiteLinker::MemberOf(const Link& link, std::string_view name) const {
+  // The member of that name declared on the link's target line; a
+  // constructor's link is its `this`, `super` or `new`.
+  const TypesTable& table = *targets_.table;
+  if (link.kind != LinkKind::CONSTRUCTOR)
+    return table.FindMemberAt(link.targetSource, link.targetLine, name);
+  const std::span<const MemberId> members = table.SourceMembers(link.targetSource);
+  auto k = std::lower_bound(members.begin(), members.end(), link.targetLine,
+                            [&](MemberId m, std::uint32_t line) { return table.MemberOf(m).line < line; });
+  for (; k != members.end() && table.MemberOf(*k).line == link.targetLine; ++k) {
+    if (table.MemberOf(*k).kind == MemberKind::CONSTRUCTOR) return *k;
   }
-  return 0;
+  return NO_MEMBER;
 }
 
 std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
@@ -300,8 +271,10 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     resolver_.AddLine(line);
   }
   resolver_.Resolve();
-  KeepMembers(source, uses);
-  const std::vector<DeclaredMember>& declared = resolver_.DeclaredMembers();
+  FindAnchors(source);
+  const TypesTable& table = *targets_.table;
+  const std::span<const MemberId> declared =
+      targets_.members ? table.SourceMembers(source) : std::span<const MemberId>();
   std::size_t nextMember = 0;
 
   ModernScanState state;
@@ -319,15 +292,17 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     }
     const auto number = static_cast<std::uint32_t>(count);
     const std::span<const Link> links = resolver_.LinksOnLine(number);
-    while (nextMember < declared.size() && declared[nextMember].line < number) ++nextMember;
+    while (nextMember < declared.size() && table.MemberOf(declared[nextMember]).line < number)
+      ++nextMember;
     std::size_t membersEnd = nextMember;
-    while (membersEnd < declared.size() && declared[membersEnd].line == number) ++membersEnd;
+    while (membersEnd < declared.size() && table.MemberOf(declared[membersEnd]).line == number)
+      ++membersEnd;
     if (links.empty() && membersEnd == nextMember) {
       ScanLineModernIn<SiteFormat>(state, line, outLine);
     } else {
       LinkedRunWriter writer(
           targets_, source, up, line, links,
-          std::span<const DeclaredMember>(declared).subspan(nextMember, membersEnd - nextMember),
+          declared.subspan(nextMember, membersEnd - nextMember),
           anchors_.data() + nextMember, outLine);
       ScanTokensModern(state, line, writer);
       bool kept = false;
@@ -335,10 +310,12 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
         if (link.declaration) continue;
         SourceUses::Use use{link.target, 0, 0};
         if (link.kind != LinkKind::TYPE) {
-          const std::uint32_t found =
-              IsMemberUse(link.kind) ? MemberOf(source, link, line.substr(link.column, link.size)) : 0;
-          if (found == 0) continue;
-          use = {declared[found - 1].owner, 0, numbers_[found - 1]};
+          const MemberId found =
+              IsMemberUse(link.kind) ? MemberOf(link, line.substr(link.column, link.size))
+                                     : NO_MEMBER;
+          if (found == NO_MEMBER) continue;
+          const TypeId owner = table.MemberOf(found).owner;
+          use = {owner, 0, found - table.TypeOf(owner).members + 1};
         }
         if (!kept) KeepLine(uses, number, line);
         kept = true;

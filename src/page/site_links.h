@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,8 +48,7 @@ struct LinkTargets {
 
 /// The places one source's page refers to types of the tree and to their
 /// members: every link that is no declaration and no parameter's or
-/// local's, and the text of each line that holds one; and the members its
-/// types declare, whose uses are listed on their type's uses page.
+/// local's, and the text of each line that holds one.
 struct SourceUses {
   /// A line that holds uses: its number and its text in `text`.
   struct Line {
@@ -60,19 +58,11 @@ struct SourceUses {
   };
   /// One link: its target and the index of its line in `lines`; a
   /// member's target is its type, `member` its number among the type's
-  /// (Member, from 1), 0 for the type itself.
+  /// members in the table (from 1), 0 for the type itself.
   struct Use {
     TypeId target = NO_ID;
     std::uint32_t line = 0;
     std::uint32_t member = 0;
-  };
-  /// A member a type of the source declares (not a local type's), in the
-  /// order of the source: a type's members are numbered in this order.
-  struct Member {
-    TypeId owner = NO_ID;
-    std::uint32_t line = 0;
-    MemberKind kind = MemberKind::FIELD;
-    std::string name;  ///< its bytes, read as `charset`
   };
   /// The longest part of a line kept as its text, in bytes.
   static constexpr std::size_t TEXT_ROOM = 200;
@@ -82,7 +72,6 @@ struct SourceUses {
   std::vector<Line> lines;  ///< in increasing order of numbers
   std::vector<Use> uses;    ///< in order of line and column
   std::string text;         ///< each line's bytes, its leading blanks left out, cut to TEXT_ROOM
-  std::vector<Member> members;  ///< the page's, until kept in its TreeUses
   SourceCharset charset = SourceCharset::UTF8;  ///< how `text` is read
   /// Where `lines`, `uses` and `text` lie, one after another, in the run's
   /// scratch file once they were put there (Spill; they are then empty),
@@ -95,7 +84,6 @@ struct SourceUses {
     lines.clear();
     uses.clear();
     text.clear();
-    members.clear();
     spilledAt = NOT_SPILLED;
     lineCount = useCount = textSize = memberUses = 0;
   }
@@ -139,50 +127,8 @@ struct SourceUses {
 /// whatever the source's charset, and is an id and a link as it stands.
 std::string MemberAnchor(std::string_view name, std::uint32_t overload);
 
-/// Each source's uses, by source: none where its page holds no link, or
-/// was not written; and the members each written page's types declare,
-/// kept a few bytes each in one pool (a tree of a hundred thousand sources
-/// declares as many members or more).
-class TreeUses : public std::vector<std::unique_ptr<SourceUses>> {
- public:
-  using vector::vector;
-
-  /// A member as kept: its name in the pool.
-  struct Member {
-    TypeId owner = NO_ID;
-    std::uint32_t line = 0;
-    std::uint32_t nameStart = 0, nameSize = 0;
-    MemberKind kind = MemberKind::FIELD;
-  };
-
-  /// Keeps the members of source `source` (below size()), their names
-  /// read as `charset`; from any thread, once a source.
-  void KeepMembers(std::uint32_t source, const std::vector<SourceUses::Member>& members,
-                   SourceCharset charset);
-  /// Once no more are kept: the members of `source`'s types, in its order.
-  std::span<const Member> MembersOf(std::uint32_t source) const {
-    if (source >= ranges_.size()) return {};
-    return std::span<const Member>(members_).subspan(ranges_[source].first,
-                                                     ranges_[source].count);
-  }
-  std::string_view NameOf(const Member& member) const {
-    return std::string_view(names_).substr(member.nameStart, member.nameSize);
-  }
-  /// How the names of `source`'s members read.
-  SourceCharset CharsetOf(std::uint32_t source) const {
-    return source < ranges_.size() ? ranges_[source].charset : SourceCharset::UTF8;
-  }
-
- private:
-  struct Range {
-    std::uint32_t first = 0, count = 0;
-    SourceCharset charset = SourceCharset::UTF8;
-  };
-  std::mutex keeping_;
-  std::vector<Range> ranges_;  // by source, once the first are kept
-  std::vector<Member> members_;
-  std::string names_;
-};
+/// Each source's uses, by source: none where its page holds no link, or was not written.
+using TreeUses = std::vector<std::unique_ptr<SourceUses>>;
 
 /// One worker's writer of linked site lines: a resolver over the table,
 /// kept from source to source.
@@ -196,22 +142,23 @@ class SiteLinker {
   /// `<a href="UP...">`: `up` leads from the page's folder to the tree's
   /// top ("../" a folder). `first` and `second` read the same lines: the
   /// first resolves them all, the second is written, so a name's link may
-  /// hang on what follows it. The uses found go to `uses` (emptied first).
-  /// Returns the number of lines.
+  /// hang on what follows it. With member links, the name of each member
+  /// the table has of the source links to its section of its type's uses
+  /// page. The uses found go to `uses` (emptied first), a member's under
+  /// its type. Returns the number of lines.
   std::uint64_t WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
                            TextReader& second, LineSink& out, SourceCharset charset,
                            SourceUses& uses);
 
  private:
-  void KeepMembers(std::uint32_t source, SourceUses& uses);
-  std::uint32_t MemberOf(std::uint32_t source, const Link& link, std::string_view name) const;
+  void FindAnchors(std::uint32_t source);
+  MemberId MemberOf(const Link& link, std::string_view name) const;
 
   const LinkTargets& targets_;
   LinkResolver resolver_;
-  // Of the source being written, by its resolver's DeclaredMembers: each
-  // one's anchor and number among its type's (0: none, a local type's).
+  // Of the source being written, by the table's SourceMembers: each one's
+  // section on its type's uses page (MemberAnchor).
   std::vector<std::string> anchors_;
-  std::vector<std::uint32_t> numbers_;
 };
 
 }  // namespace javapage

@@ -255,7 +255,7 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
                     const Tables& tables, const ReportFn& report) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < uses.size(); ++i) {
-    if (uses[i] || !uses.MembersOf(static_cast<std::uint32_t>(i)).empty()) order.push_back(i);
+    if (uses[i]) order.push_back(i);
   }
   std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
     return sources.pagePath(a) < sources.pagePath(b);
@@ -268,10 +268,8 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
   std::vector<SourceUses::Line> lineBuffer;
   std::string textBuffer;
   std::vector<SourceUses::Use> useBuffer;
-  const SourceUses none;  // of a page whose types declare members and that links to none
   for (std::size_t k = 0; ok && k < order.size(); ++k) {
-    const auto source = static_cast<std::uint32_t>(order[k]);
-    const SourceUses& found = uses[source] ? *uses[source] : none;
+    const SourceUses& found = *uses[order[k]];
     std::span<const SourceUses::Line> lines;
     std::string_view lineText;
     std::span<const SourceUses::Use> pageLinks;
@@ -283,7 +281,7 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
     }
     PageUses page;
     page.page = sources.pagePath(order[k]);
-    page.charset = uses[source] ? found.charset : uses.CharsetOf(source);
+    page.charset = found.charset;
     for (const SourceUses::Line& line : lines)
       page.lines.push_back({line.number, lineText.substr(line.textStart, line.textSize)});
     for (const SourceUses::Use& use : pageLinks) {
@@ -292,10 +290,6 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
           {use.line, tables.sources.pagePath(declaring),
            static_cast<std::uint32_t>(use.target - links.table.FirstType(declaring)), use.member});
     }
-    const TypeId firstType = links.table.FirstType(*tables.Find(page.page));
-    for (const TreeUses::Member& member : uses.MembersOf(source))
-      page.members.push_back({static_cast<std::uint32_t>(member.owner - firstType), member.line,
-                              member.kind, uses.NameOf(member)});
     AppendPageUses(text, page);
     if (text.size() >= BLOCK) {
       ok = file.Write(text);
@@ -532,18 +526,10 @@ int PublishIndexes(const TreeOptions& asked) {
           for (const PageUses::Use& use : page.uses) {
             const std::optional<std::uint32_t> declaring = tables.Find(use.target);
             known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
-            if (known)
-              found->uses.push_back(
-                  {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line,
-                   use.member});
+            const TypeId target = known ? links.table.FirstType(*declaring) + use.ordinal : NO_ID;
+            known = known && use.member <= links.table.TypeOf(target).memberCount;
+            if (known) found->uses.push_back({target, use.line, use.member});
             if (known && use.member != 0) ++found->memberUses;
-          }
-          for (const PageUses::Member& member : page.members) {
-            known = known && member.type < links.table.TypeCountOf(*index);
-            if (known)
-              found->members.push_back(
-                  {links.table.FirstType(*index) + static_cast<TypeId>(member.type), member.line,
-                   member.kind, std::string(member.name)});
           }
           if (!known) {
             report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
@@ -551,9 +537,6 @@ int PublishIndexes(const TreeOptions& asked) {
             usable = false;
             return;
           }
-          treeUses.KeepMembers(*index, found->members, page.charset);
-          found->members.clear();
-          if (found->uses.empty()) return;  // its types' members only
           if (spilled) found->Spill(spill);  // else, or when that fails, held
           treeUses[*index] = std::move(found);
         });

@@ -143,6 +143,8 @@ struct UsesPageWriting {
   const TypesTable& table;
   const SourceList& sources;
   const TreeUses& uses;
+  const std::vector<SourceCharset>& charsets;
+  bool members;  // the members' links were made: each member has its section
   const platform::ScratchFile& spill;
   std::string_view treeName;
   const OwnFileNames& own;
@@ -216,7 +218,7 @@ std::vector<std::uint32_t> FileUseCounts(const UsesPageLayout& layout) {
 // One section of a uses page: the uses of the type itself, or of one of
 // its members, each cut into chunks and parts of its own.
 struct UsesSection {
-  const TreeUses::Member* member = nullptr;  // none: the type's own
+  const TypesTable::MemberEntry* member = nullptr;  // none: the type's own
   std::string anchor;                          // a member's
   std::string_view name;                       // what its lines mark
   const UsesIndex::Place* places = nullptr;
@@ -312,9 +314,9 @@ bool WriteUsesPage(LineSink& out, TypeId type, const std::vector<UsesSection>& s
   if (!WriteSectionFiles(out, own, fileName, w, error)) return false;
   for (std::size_t k = 1; k < sections.size(); ++k) {
     const UsesSection& section = sections[k];
-    const TreeUses::Member& member = *section.member;
+    const TypesTable::MemberEntry& member = *section.member;
     std::string shownName;
-    AppendNameText(EscapeMarkup(section.name), w.uses.CharsetOf(declared.source), shownName);
+    AppendNameText(EscapeMarkup(section.name), w.charsets[declared.source], shownName);
     out.WriteLine("<section>");
     out.WriteLine("<h2 id=\"" + section.anchor + "\">" + std::string(MemberKindWords(member.kind)) +
                   " <code>" + shownName + "</code> <span class=use-n>" +
@@ -341,7 +343,7 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesSection& section, std::
   std::string what = "Uses of " + std::string(name);
   if (section.member) {
     what += '.';
-    AppendNameText(section.name, w.uses.CharsetOf(w.table.TypeOf(type).source), what);
+    AppendNameText(EscapeMarkup(section.name), w.charsets[w.table.TypeOf(type).source], what);
   }
   what += ", part " + std::to_string(part) + " of " + std::to_string(parts);
   std::string nav = "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) +
@@ -372,8 +374,9 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesSection& section, std::
 }
 
 // The sections of `type`'s page from its places (`sorted`, put in order of
-// member here): the type's own, then one for each member its source's page
-// declared, in their order. A place of no such member is left out.
+// member here): the type's own, then, where members link, one for each
+// member the table has of it, in their order. A place of no such member is
+// left out.
 std::vector<UsesSection> MakeSections(TypeId type, std::vector<UsesIndex::Place>& sorted,
                                       const UsesPageWriting& w) {
   std::stable_sort(
@@ -381,22 +384,24 @@ std::vector<UsesSection> MakeSections(TypeId type, std::vector<UsesIndex::Place>
       [](const UsesIndex::Place& a, const UsesIndex::Place& b) { return a.member < b.member; });
   std::vector<UsesSection> sections;
   const TypesTable::Type& declared = w.table.TypeOf(type);
-  std::vector<const TreeUses::Member*> members;
-  std::unordered_map<std::string_view, std::uint32_t> overloads;
+  // Each member of the type, and its anchor: its number among those of its name.
+  std::vector<MemberId> members;
   std::vector<std::string> anchors;
-  for (const TreeUses::Member& member : w.uses.MembersOf(declared.source)) {
-    if (member.owner != type) continue;
-    const std::string_view name = w.uses.NameOf(member);
-    members.push_back(&member);
-    anchors.push_back(MemberAnchor(name, ++overloads[name]));
+  if (w.members) {
+    std::unordered_map<std::string_view, std::uint32_t> overloads;
+    for (MemberId id = declared.members; id < declared.members + declared.memberCount; ++id) {
+      const std::string_view name = w.table.MemberName(id);
+      members.push_back(id);
+      anchors.push_back(MemberAnchor(name, ++overloads[name]));
+    }
   }
   std::size_t at = 0, parts = 0;
   for (std::uint32_t k = 0; k <= members.size(); ++k) {
     const std::size_t first = at;
     while (at < sorted.size() && sorted[at].member == k) ++at;
-    UsesSection section{k == 0 ? nullptr : members[k - 1],
+    UsesSection section{k == 0 ? nullptr : &w.table.MemberOf(members[k - 1]),
                         k == 0 ? std::string() : std::move(anchors[k - 1]),
-                        k == 0 ? w.table.Name(type) : w.uses.NameOf(*members[k - 1]),
+                        k == 0 ? w.table.Name(type) : w.table.MemberName(members[k - 1]),
                         sorted.data() + first,
                         at - first,
                         UsesPageLayout(sorted.data() + first, at - first, parts)};
@@ -680,10 +685,17 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
     AppendShownName(table, type, links.charsets[table.TypeOf(type).source], shown);
     std::size_t count = 0;
     const UsesIndex::Place* places = index.PlacesOf(type, count);
-    const UsesPageWriting writing{
-        table,          sources,  links.uses,   links.spill ? *links.spill : NO_SPILL,
-        tree.treeName,  tree.own, kept.escaped, kept.lineBuffer,
-        kept.textBuffer};
+    const UsesPageWriting writing{table,
+                                  sources,
+                                  links.uses,
+                                  links.charsets,
+                                  links.targets.members,
+                                  links.spill ? *links.spill : NO_SPILL,
+                                  tree.treeName,
+                                  tree.own,
+                                  kept.escaped,
+                                  kept.lineBuffer,
+                                  kept.textBuffer};
     std::vector<UsesIndex::Place> sorted(places, places + count);
     const std::vector<UsesSection> sections = MakeSections(type, sorted, writing);
     std::size_t parts = 0;

@@ -5,23 +5,6 @@ namespace {
 
 constexpr std::string_view HEADER = "javapage-uses ";
 constexpr std::string_view CHARSET_WORDS[] = {"utf-8", "windows-1252", "iso-8859-1"};
-constexpr MemberKind MEMBER_KINDS[] = {MemberKind::FIELD, MemberKind::ENUM_CONSTANT,
-                                       MemberKind::RECORD_COMPONENT, MemberKind::METHOD,
-                                       MemberKind::CONSTRUCTOR};
-
-// True for a member's name as the pages keep it: ASCII letters, digits,
-// '_', '$' and any byte from 0x80 up, so that it is markup and a link's
-// fragment as it stands.
-bool IsMemberName(std::string_view name) {
-  if (name.empty()) return false;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (!(byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-          (byte >= '0' && byte <= '9') || c == '_' || c == '$'))
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -120,17 +103,6 @@ bool UsesTableReader::Line(std::string_view line) {
              UnescapeField(f[2], kept_, use.target) && !use.target.empty() &&
              ParseNumber(f[3], use.ordinal) && ParseNumber(f[4], use.member);
     if (parsed) use.target = kept_.emplace_back(use.target);
-  } else if (f[0] == "member" && f.size() == 5 && !uses_.page.empty()) {
-    PageUses::Member& member = uses_.members.emplace_back();
-    std::size_t k = 0;
-    while (k < std::size(MEMBER_KINDS) && MemberKindName(MEMBER_KINDS[k]) != f[3]) ++k;
-    parsed = ParseNumber(f[1], member.type) && ParseNumber(f[2], member.line) &&
-             k < std::size(MEMBER_KINDS) && UnescapeField(f[4], kept_, member.name) &&
-             IsMemberName(member.name);
-    if (parsed) {
-      member.kind = MEMBER_KINDS[k];
-      member.name = kept_.emplace_back(member.name);
-    }
   }
   if (!parsed) return Fail(Status::CORRUPT, "line " + std::to_string(number_) + " does not parse");
   return true;
@@ -155,7 +127,6 @@ UsesTable::Status UsesTable::Parse(std::string_view text, std::string& problem) 
         uses.page = keep(page.page);
         for (PageUses::Line& line : uses.lines) line.text = keep(line.text);
         for (PageUses::Use& use : uses.uses) use.target = keep(use.target);
-        for (PageUses::Member& member : uses.members) member.name = keep(member.name);
       });
   reader.Feed(text);
   const Status status = reader.Finish(problem);
@@ -173,13 +144,6 @@ void AppendPageUses(std::string& text, const PageUses& uses) {
   text += '\t';
   text += CharsetWord(uses.charset);
   text += '\n';
-  for (const PageUses::Member& member : uses.members) {
-    text += "member\t" + std::to_string(member.type) + '\t' + std::to_string(member.line) + '\t';
-    text += MemberKindName(member.kind);
-    text += '\t';
-    AppendRecordEscaped(text, member.name);
-    text += '\n';
-  }
   for (const PageUses::Line& line : uses.lines) {
     text += "line\t" + std::to_string(line.number) + '\t';
     AppendRecordEscaped(text, line.text);

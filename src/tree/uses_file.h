@@ -2,13 +2,12 @@
 // for the step that writes the indexes, the uses pages and the record.
 //
 // Version 3 is text, LF line ends, TAB-separated fields with the record's
-// escapes (see manifest.h); version 2 was the same without members, version
-// 1 with XXH64 digests:
+// escapes (see manifest.h); version 2 was the same without a use's MEMBER,
+// version 1 with XXH64 digests:
 //
 //   javapage-uses 3
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
 //   uses<TAB>PATH<TAB>CHARSET
-//   member<TAB>TYPE<TAB>LINE<TAB>KIND<TAB>NAME
 //   line<TAB>NUMBER<TAB>TEXT
 //   use<TAB>LINE<TAB>TARGET<TAB>ORDINAL<TAB>MEMBER
 //
@@ -22,12 +21,8 @@
 // line and column: the index of its `line` among the page's, from 0, and
 // the type it points to as the page path of the source that declares it and
 // the type's index among that source's types, local ones included, and
-// the member of that type it uses, by its number among the type's (from
-// 1), or 0 for the type itself. A page whose types declare members has a
-// `member` line for each, in the order of the source, after its `uses`
-// line: the index of its type among the page's source's, its name's line,
-// its kind (field, enum_constant, record_component, method, constructor),
-// its name.
+// the member of that type it uses, by its number among the type's in the
+// declarations table (from 1), or 0 for the type itself.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +33,6 @@
 #include <vector>
 
 #include "format/site_text.h"
-#include "highlight/declarations.h"
 #include "tree/manifest.h"
 
 namespace javapage {
@@ -55,18 +49,10 @@ struct PageUses {
     std::uint32_t ordinal = 0;
     std::uint32_t member = 0;  ///< from 1; 0: the type itself
   };
-  /// A member a type of the page's source declares.
-  struct Member {
-    std::uint32_t type = 0;  ///< the index of its type among the source's
-    std::uint32_t line = 0;
-    MemberKind kind = MemberKind::FIELD;
-    std::string_view name;
-  };
   std::string_view page;
   SourceCharset charset = SourceCharset::UTF8;
   std::vector<Line> lines;
   std::vector<Use> uses;
-  std::vector<Member> members;
 };
 
 /// A uses table read a piece at a time, as it comes (Feed): each page, and

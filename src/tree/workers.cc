@@ -318,10 +318,6 @@ class Worker {
       return true;
     shared_.folders.Keep(i);
     // Only a page in place has uses.
-    if (linker_) {
-      job.links->uses.KeepMembers(static_cast<std::uint32_t>(i), uses_.members, uses_.charset);
-      uses_.members.clear();
-    }
     if (linker_ && !uses_.uses.empty()) {
       // Kept to the end of the run, on disk or else with no room to spare.
       if (!job.links->usesSpill || !uses_.Spill(*job.links->usesSpill)) {

@@ -1240,7 +1240,6 @@ void LinkResolver::CollectTypeMembers() {
   typeMembers_.clear();
   typeFields_.clear();
   typeMethods_.clear();
-  declaredMembers_.clear();
   if (!members_) return;
   const TypeId first = table_.FirstType(source_);
   const std::uint32_t count = table_.TypeCountOf(source_);
@@ -1293,7 +1292,6 @@ void LinkResolver::CollectTypeMembers() {
                toks_[p - 1].mark == ']' || toks_[p - 1].kind == Kind::KEYWORD)) {
             typeFields_.push_back(
                 Variable{Text(toks_[p]), static_cast<std::uint32_t>(p), LinkKind::FIELD});
-            Declared(id, p, MemberKind::RECORD_COMPONENT);
           }
         }
       }
@@ -1308,7 +1306,6 @@ void LinkResolver::CollectTypeMembers() {
                      toks_[k - 1].mark != '.') {
             typeFields_.push_back(
                 Variable{Text(toks_[k]), static_cast<std::uint32_t>(k), LinkKind::ENUM_CONSTANT});
-            Declared(id, k, MemberKind::ENUM_CONSTANT);
           }
         }
       }
@@ -1318,28 +1315,14 @@ void LinkResolver::CollectTypeMembers() {
       for (; c != declarators_.end() && c->index < end; ++c) {
         if (c->depth == braceDepth_[body]) {
           typeFields_.push_back(Variable{Text(toks_[c->index]), c->index, LinkKind::FIELD});
-          Declared(id, c->index, MemberKind::FIELD);
         }
       }
-      const std::size_t before = typeMethods_.size();
       FindMethods(body, name, typeMethods_);
-      for (std::size_t k = before; k < typeMethods_.size(); ++k)
-        Declared(id, typeMethods_[k].token,
-                 typeMethods_[k].constructor ? MemberKind::CONSTRUCTOR : MemberKind::METHOD);
     }
     m.fieldsEnd = static_cast<std::uint32_t>(typeFields_.size());
     m.methodsEnd = static_cast<std::uint32_t>(typeMethods_.size());
     typeMembers_.push_back(m);
   }
-  std::sort(declaredMembers_.begin(), declaredMembers_.end(),
-            [](const DeclaredMember& a, const DeclaredMember& b) {
-              return a.line != b.line ? a.line < b.line : a.column < b.column;
-            });
-}
-
-void LinkResolver::Declared(TypeId owner, std::size_t token, MemberKind kind) {
-  const Tok& t = toks_[token];
-  declaredMembers_.push_back(DeclaredMember{owner, t.line, t.column, t.width, kind, Text(t)});
 }
 
 const LinkResolver::TypeMembers* LinkResolver::MembersOf(TypeId type) const {

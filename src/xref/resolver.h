@@ -47,18 +47,6 @@ struct Link {
   std::uint32_t targetLine = 0;    ///< and the line of its name there
 };
 
-/// A member that a type of the source declares, at its name: a field (one
-/// per name of `int a, b;`), an enum constant, a record component, a
-/// method or a constructor (not a compact one, which names no parameters).
-struct DeclaredMember {
-  TypeId owner = NO_ID;
-  std::uint32_t line = 0;    ///< from 1
-  std::uint32_t column = 0;  ///< byte offset of the name in its line, from 0
-  std::uint32_t size = 0;    ///< bytes of the name on its line
-  MemberKind kind = MemberKind::FIELD;
-  std::string_view name;  ///< Unicode escapes translated
-};
-
 /// Resolves the names of one source at a time: Start, every line with
 /// AddLine (the resolver scans it with ScanTokensModern), then Resolve, then
 /// the links line by line. The links wait for the whole source because a
@@ -102,10 +90,6 @@ class LinkResolver final : private TokenSink {
   /// The links of `line`, asked in increasing order of lines after Resolve:
   /// a page writer's way through them while it writes the lines.
   std::span<const Link> LinksOnLine(std::uint32_t line);
-
-  /// With members, those the source's types declare, local types' too, in
-  /// order of line and column, after Resolve and until the next Start.
-  const std::vector<DeclaredMember>& DeclaredMembers() const { return declaredMembers_; }
 
  private:
   /// The words the rules look at, classified once as the tokens come.
@@ -238,8 +222,6 @@ class LinkResolver final : private TokenSink {
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
   std::vector<TypeMembers> typeMembers_;
-  std::vector<DeclaredMember> declaredMembers_;
-  void Declared(TypeId owner, std::size_t token, MemberKind kind);
   std::vector<Variable> typeFields_;
   std::vector<Method> typeMethods_;
   std::vector<std::uint32_t> braceDepth_;  // the braces open at each '{', itself included
