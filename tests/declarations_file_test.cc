@@ -344,7 +344,8 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
        UsesTable::Status::CORRUPT, "line 4 does not parse"},  // a use of no line
       {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},
-      {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nline\t1\tA a;\nuse\t0\tA.java.html\t0\n",
+      {"javapage-uses 3\n" + page +
+           "uses\tA.java.html\tutf-8\nline\t1\tA a;\nuse\t0\tA.java.html\t0\n",
        UsesTable::Status::CORRUPT, "line 5 does not parse"},  // a use of no member field
   };
   for (const auto& c : cases) {

@@ -119,7 +119,9 @@ int NameCountOnLine(const std::map<std::string, std::string>& files,
       if (line[k] == '>') inTag = 0;
     }
     int count = 0;
-    const auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    const auto word = [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    };
     for (std::size_t k = text.find(name); k != std::string::npos; k = text.find(name, k + 1)) {
       if ((k == 0 || !word(text[k - 1])) &&
           (k + name.size() == text.size() || !word(text[k + name.size()])))

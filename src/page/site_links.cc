@@ -22,8 +22,7 @@ class LinkedRunWriter final : public TokenSink {
  public:
   LinkedRunWriter(const LinkTargets& targets, std::uint32_t source, std::string_view up,
                   std::string_view line, std::span<const Link> links,
-                  std::span<const MemberId> members, const std::string* anchors,
-                  OutBuffer& out)
+                  std::span<const MemberId> members, const std::string* anchors, OutBuffer& out)
       : targets_(targets),
         source_(source),
         up_(up),
@@ -251,8 +250,9 @@ MemberId SiteLinker::MemberOf(const Link& link, std::string_view name) const {
   if (link.kind != LinkKind::CONSTRUCTOR)
     return table.FindMemberAt(link.targetSource, link.targetLine, name);
   const std::span<const MemberId> members = table.SourceMembers(link.targetSource);
-  auto k = std::lower_bound(members.begin(), members.end(), link.targetLine,
-                            [&](MemberId m, std::uint32_t line) { return table.MemberOf(m).line < line; });
+  auto k = std::lower_bound(
+      members.begin(), members.end(), link.targetLine,
+      [&](MemberId m, std::uint32_t line) { return table.MemberOf(m).line < line; });
   for (; k != members.end() && table.MemberOf(*k).line == link.targetLine; ++k) {
     if (table.MemberOf(*k).kind == MemberKind::CONSTRUCTOR) return *k;
   }
@@ -300,18 +300,17 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     if (links.empty() && membersEnd == nextMember) {
       ScanLineModernIn<SiteFormat>(state, line, outLine);
     } else {
-      LinkedRunWriter writer(
-          targets_, source, up, line, links,
-          declared.subspan(nextMember, membersEnd - nextMember),
-          anchors_.data() + nextMember, outLine);
+      LinkedRunWriter writer(targets_, source, up, line, links,
+                             declared.subspan(nextMember, membersEnd - nextMember),
+                             anchors_.data() + nextMember, outLine);
       ScanTokensModern(state, line, writer);
       bool kept = false;
       for (const Link& link : links) {
         if (link.declaration) continue;
         SourceUses::Use use{link.target, 0, 0};
         if (link.kind != LinkKind::TYPE) {
-          const MemberId found =
-              IsMemberUse(link.kind) ? MemberOf(link, line.substr(link.column, link.size))
+          const MemberId found = IsMemberUse(link.kind)
+                                     ? MemberOf(link, line.substr(link.column, link.size))
                                      : NO_MEMBER;
           if (found == NO_MEMBER) continue;
           const TypeId owner = table.MemberOf(found).owner;

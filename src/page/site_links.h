@@ -78,7 +78,7 @@ struct SourceUses {
   /// so that a tree's uses need not all be held.
   std::uint64_t spilledAt = NOT_SPILLED;
   std::uint32_t lineCount = 0, useCount = 0, textSize = 0;  ///< of what was put there
-  std::uint32_t memberUses = 0;  ///< of the uses, those of members
+  std::uint32_t memberUses = 0;                             ///< of the uses, those of members
 
   void Clear() {
     lines.clear();

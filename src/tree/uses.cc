@@ -168,7 +168,8 @@ bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* p
   out.WriteLine((inMember ? "<h3>" : "<h2 id=f" + std::to_string(chunk.file + 1) + ">") +
                 "<a href=\"" + link + "\">" + NameText(SourcePathOf(page)) +
                 "</a> <span class=use-n>" + CountOf(fileUses, "use", "uses") +
-                (chunk.continued ? ", continued" : "") + "</span>" + (inMember ? "</h3>" : "</h2>"));
+                (chunk.continued ? ", continued" : "") + "</span>" +
+                (inMember ? "</h3>" : "</h2>"));
   out.WriteLine("<ul class=uses>");
   const SourceUses& of = *w.uses[source];
   const std::uint32_t firstLine = places[chunk.first].line;
@@ -219,8 +220,8 @@ std::vector<std::uint32_t> FileUseCounts(const UsesPageLayout& layout) {
 // its members, each cut into chunks and parts of its own.
 struct UsesSection {
   const TypesTable::MemberEntry* member = nullptr;  // none: the type's own
-  std::string anchor;                          // a member's
-  std::string_view name;                       // what its lines mark
+  std::string anchor;                               // a member's
+  std::string_view name;                            // what its lines mark
   const UsesIndex::Place* places = nullptr;
   std::size_t count = 0;
   UsesPageLayout layout;
@@ -365,8 +366,8 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesSection& section, std::
   const std::vector<std::uint32_t> fileUses = FileUseCounts(section.layout);
   for (const UsesChunk& chunk : section.layout.chunks) {
     if (chunk.part != part) continue;
-    if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error,
-                    false, IsConstructor(section)))
+    if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error, false,
+                    IsConstructor(section)))
       return false;
   }
   WriteSiteFileEnd(out);
@@ -712,11 +713,10 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
       int readError = 0;
       if (ok) {
         BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-        const bool whole =
-            part == 0
-                ? WriteUsesPage(out, type, sections, shown, name, writing, readError)
-                : WriteUsesPart(out, type, sections[in], part, parts, shown, name, writing,
-                                readError);
+        const bool whole = part == 0
+                               ? WriteUsesPage(out, type, sections, shown, name, writing, readError)
+                               : WriteUsesPart(out, type, sections[in], part, parts, shown, name,
+                                               writing, readError);
         if (!whole) {
           file.Discard();
           report(FailureLine(filePath, "cannot read back the lines of its uses", readError));
