@@ -195,8 +195,21 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
                 std::string::npos);
       parts.insert(part->first);
     }
-    if (!parts.empty()) EXPECT_EQ(rows, 0) << "a section with parts shows no lines";
-    for (const std::string& part : parts) listRows(files.at(part), part);
+    if (!parts.empty()) {
+      EXPECT_EQ(rows, 0) << "a section with parts shows no lines";
+    }
+    // The parts of this section: those whose "All files" leads back to it,
+    // the files it lists among them.
+    const std::string stem = usesPage.substr(0, usesPage.size() - 5);
+    const std::string back = "<a href=\"" + usesPage.substr(5) +
+                             (anchor.empty() ? "" : "#" + anchor) + "\">All files</a>";
+    std::set<std::string> own;
+    for (int n = 1; files.count(stem + "." + std::to_string(n) + ".html"); ++n) {
+      const std::string part = stem + "." + std::to_string(n) + ".html";
+      if (files.at(part).find(back) != std::string::npos) own.insert(part);
+    }
+    EXPECT_TRUE(std::includes(own.begin(), own.end(), parts.begin(), parts.end()));
+    for (const std::string& part : own) listRows(files.at(part), part);
     EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
     std::set<std::string> expected = linkedLines[declaration];
     int count = linkCount[declaration];
@@ -411,6 +424,39 @@ TEST(SiteLinksParts, ATypeUsedOnManyLinesHasItsLinesOnBoundedParts) {
             std::string::npos);
 }
 
+// A member used on more lines than a page shows: its section lists its
+// files, its lines on parts of their own after the type's.
+TEST(SiteLinksParts, AMemberUsedOnManyLinesHasItsLinesOnPartsAfterItsTypes) {
+  ScratchDir scratch("javapage-member-parts");
+  const fs::path src = scratch.path() / "src";
+  fs::create_directories(src);
+  std::string t = "class T {\n  int n;\n  void f() {\n";
+  for (int i = 0; i < 1200; ++i) t += "    n = " + std::to_string(i) + ";\n";
+  std::ofstream(src / "T.java", std::ios::binary) << t << "  }\n}\n";
+  std::string u = "class U {\n";
+  for (int i = 0; i < 1100; ++i) u += "  T t" + std::to_string(i) + ";\n";
+  std::ofstream(src / "U.java", std::ios::binary) << u << "}\n";
+  const ChildResult r = Publish(src, scratch.path() / "site");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  ExpectUsesPagesListTheLinks(files);
+  const std::string& page = files.at("uses/T.html");
+  // The type's lines on parts 1 and 2, the field's on 3 and 4.
+  EXPECT_NE(page.find("<li><a href=\"T.1.html#f1\">U.java</a> <span class=use-n>1,100 uses</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h2 id=\"m-n\">field <code>n</code> <span class=use-n>1,200 uses on 1,200 "
+                      "lines</span></h2>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li><a href=\"T.3.html#f1\">T.java</a> <span class=use-n>1,200 uses</span>"),
+            std::string::npos);
+  ASSERT_TRUE(files.count("uses/T.4.html"));
+  EXPECT_FALSE(files.count("uses/T.5.html"));
+  const std::string& last = files.at("uses/T.4.html");
+  EXPECT_NE(last.find("<title>Uses of T.n, part 4 of 4 \u2014 src</title>"), std::string::npos);
+  EXPECT_NE(last.find("<a href=\"T.html#m-n\">All files</a> \u00B7 <a href=\"T.3.html\">Part 3</a>"),
+            std::string::npos);
+}
+
 TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {
   ScratchDir scratch("javapage-no-xref");
   const ChildResult r = Publish(FIXTURE, scratch.path() / "site", {"--no-xref"});
@@ -450,6 +496,10 @@ TEST(SiteMemberLinks, NamesLinkToTheLineThatDeclaresThem) {
     for (const auto& c : cases) {
       EXPECT_EQ(links[c.line], on ? c.links : std::vector<CodeLink>()) << c.line << " " << on;
     }
+    // Members' sections, and their declarations' links to them, only with member links.
+    EXPECT_EQ(files.at("uses/m.Cases.html").find("<section>") != std::string::npos, on);
+    EXPECT_EQ(files.at("m/Cases.java.html").find("html#m-count\">count</a>") != std::string::npos,
+              on);
   }
 }
 
