@@ -2,14 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <new>
 #include <span>
 
 #include "format/emit.h"
 #include "format/site.h"
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
-#include "page/site_page.h"
 
 namespace javapage {
 namespace {
