@@ -185,7 +185,11 @@ class StagedUsesFolder {
 /// its text coloured as on its page with each name that is the type's
 /// simple name marked (USE_MARK_OPEN). A type used on more than
 /// USES_PART_LINES lines lists its files and their counts instead, each
-/// linked to its lines on a part (`NAME.1.html`, ...). Each file written
+/// linked to its lines on a part (`NAME.1.html`, ...). With member links,
+/// a section follows for each member the table has of the type, its kind,
+/// name and count in a heading whose id is its MemberAnchor, its
+/// declaration's line, then its files and lines the same way (on parts of
+/// its own after the type's when they are more). Each file written
 /// atomically, never through a link and only over a file javapage wrote
 /// (MayReplace, by the record); a failure or a refusal is reported. True
 /// when all are in place; those written are added to tree.written. Lines
