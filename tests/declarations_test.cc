@@ -221,6 +221,14 @@ const MembersCase MEMBERS[] = {
      "  Class<?> type();\n  int LIMIT = 2;\n}",
      {"Ann.value method 2:6 int ()", "Ann.names method 3:11 String[] ()",
       "Ann.type method 4:11 Class ()", "Ann.LIMIT field 5:6 static int"}},
+    // Sources javac rejects declare no member it would not: no dotted
+    // name, no constructor with dimensions, no component after a header
+    // cut short.
+    {"WhatJavacRejects",
+     "class A {\n  int a.b = 1, c;\n  void d.e() {}\n  A() throws E[] {}\n  int f() x [] {}\n}\n"
+     "record R(int a.b, int c) {}\nrecord S(int x; int y, z) { int g; }",
+     {"A.A constructor 4:2 - ()", "A.f method 5:6 int ()", "R.c record_component 7:22 int",
+      "S.g field 8:32 int"}},
     // Names, and columns, as written: an escape is read as javac reads it.
     {"EscapesAndLayout",
      "class A {\n  /* \\u0041 */ int \\u0061bc, d;\n  int\n    e\n    [] = {}\n    ,\n"
