@@ -1022,8 +1022,11 @@ TEST_F(Tree, EachFileOfADeepTreeIsTheSizeOfWhatItShows) {
     if (!path.ends_with(".html") || path.starts_with("uses/") || path == "types.html") continue;
     const std::size_t depth = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
     // Links up: the stylesheet, script, top, types, the top's crumb and the
-    // search box's way to the top.
-    EXPECT_LE(bytes.size(), 2048 + 2 * path.size() + 6 * 3 * depth) << path;
+    // search box's way to the top. A page's outline shows its types.
+    const std::size_t outline = bytes.find("<details class=outline>");
+    const std::size_t outlineSize =
+        outline == std::string::npos ? 0 : bytes.find("</details>", outline) - outline;
+    EXPECT_LE(bytes.size(), 2048 + outlineSize + 2 * path.size() + 6 * 3 * depth) << path;
     // Each link resolves to a file of the tree.
     const fs::path from = (dir / "o" / path).parent_path();
     for (std::size_t at = bytes.find("href=\""); at != std::string::npos;

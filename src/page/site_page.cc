@@ -146,6 +146,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
     out.WriteLine("<p><a href=\"" + up + own[OwnFile::TYPES] + "\">Types</a></p>");
   }
   if (place.bidiControls) out.WriteLine(BIDI_NOTICE);
+  WriteEachLine(out, place.outline);
   out.WriteLine("</header>");
   out.WriteLine("<main>");
   out.WriteLine("<pre class=code>");

@@ -28,6 +28,9 @@ struct SitePlace {
   /// The source holds bidirectional controls: the heading says so.
   bool bidiControls = false;
   const OwnFileNames* own = nullptr;  ///< the tree's own files; null: their usual names
+  /// A tree's page: its outline's markup (AppendOutline), LF-ended lines;
+  /// empty: none.
+  std::string_view outline{};
 };
 
 /// The notice beside a page's heading when its source holds bidirectional
@@ -89,7 +92,7 @@ std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, st
 /// script), and the heading: breadcrumbs, each ancestor folder a link to
 /// its index.html, then the file's name, and beside it the list of types;
 /// then BIDI_NOTICE when the place says the source holds bidirectional
-/// controls.
+/// controls, then the place's outline.
 void WriteSiteHead(LineSink& out, const SitePlace& place);
 
 /// Writes the page's end after its last line: the code block's close and

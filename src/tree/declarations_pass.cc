@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "highlight/declarations.h"
+#include "page/outline.h"
 #include "page/site_page.h"
 #include "page/text_reader.h"
 #include "platform/platform.h"
@@ -22,7 +23,8 @@ struct PassWorker {
   SourceScanner scanner;
   Declarations declarations;
   TypeList types;
-  std::vector<std::pair<std::uint32_t, std::string>> summaries;  // by source, those it read
+  // By source, those it read.
+  std::vector<std::pair<std::uint32_t, std::string>> summaries, outlines;
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
   // `declarations`; false when it could not be read whole, with `error`
@@ -41,6 +43,9 @@ struct PassWorker {
       AppendNameText(declarations.summary, *found.charset, summary);
       summaries.emplace_back(static_cast<std::uint32_t>(i), std::move(summary));
     }
+    std::string outline;
+    AppendOutline(declarations, *found.charset, outline);
+    if (!outline.empty()) outlines.emplace_back(static_cast<std::uint32_t>(i), std::move(outline));
     return true;
   }
 };
@@ -159,25 +164,13 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     return true;
   });
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
-  std::vector<std::pair<std::uint32_t, std::string>> summaries;
+  std::vector<std::pair<std::uint32_t, std::string>> summaries, outlines;
   for (PassWorker& worker : workers) {
     for (auto& summary : worker.summaries) summaries.push_back(std::move(summary));
+    for (auto& outline : worker.outlines) outlines.push_back(std::move(outline));
   }
-  if (!summaries.empty()) {
-    std::sort(summaries.begin(), summaries.end());
-    found.summaryAt.assign(sources.size() + 1, 0);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      found.summaryAt[i] = static_cast<std::uint32_t>(found.summaryPool.size());
-      // A source read twice (a failed read, then again) keeps its last summary.
-      while (next < summaries.size() && summaries[next].first == i) {
-        if (next + 1 == summaries.size() || summaries[next + 1].first != i)
-          found.summaryPool += summaries[next].second;
-        ++next;
-      }
-    }
-    found.summaryAt[sources.size()] = static_cast<std::uint32_t>(found.summaryPool.size());
-  }
+  found.summaries.Gather(summaries, sources.size());
+  found.outlines.Gather(outlines, sources.size());
   if (links) {
     // What a worker left ready last; sources not taken (an interrupt)
     // declare nothing, as they were left.

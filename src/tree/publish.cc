@@ -274,7 +274,10 @@ int Publish(const TreeOptions& asked) {
     }
     PageJob job{sources,  options.outDir, options.background, options.page, keywords,
                 treeName, record};
-    if (site) job.sourceBytes = declared.bytes;
+    if (site) {
+      job.sourceBytes = declared.bytes;
+      job.outlines = &declared.outlines;
+    }
     job.own = &own;
     // The lines the uses pages show wait on disk, unnamed in the output
     // folder, rather than in memory: they grow with the tree.
@@ -308,7 +311,7 @@ int Publish(const TreeOptions& asked) {
           sources.named(i) ? std::string_view(results.storedNames[i]) : LastOf(sources.path(i));
       run.pages[i] = {sources.pagePath(i), result.digest, true,           result.lines,
                       result.bytes,        name,          sources.path(i)};
-      if (site) run.pages[i].about = declared.Summary(i);
+      if (site) run.pages[i].about = declared.summaries[i];
     }
     if (!linked)
       return EndTree(options, sources, run, nullptr, site, treeName, own, record, recordStatus,

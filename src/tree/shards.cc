@@ -13,6 +13,7 @@
 
 #include "highlight/declarations.h"
 #include "highlight/keywords.h"
+#include "page/outline.h"
 #include "page/site_page.h"
 #include "platform/platform.h"
 #include "tree/declarations_file.h"
@@ -361,9 +362,16 @@ int PublishShard(const TreeOptions& asked) {
     TreeLinks links;
     // How step 1 found each source's bytes, as the declarations pass tells a page.
     std::vector<SourceBytes> tableBytes;
+    // Each source's outline, by its index in the tables.
+    std::vector<std::pair<std::uint32_t, std::string>> tableOutlines;
     if (!ReadTables(options.withDeclarations, tables, report,
-                    [&](const TableSource& source, std::uint32_t) {
+                    [&](const TableSource& source, std::uint32_t index) {
                       if (linked) links.Add(source, options.page.sourceCharset);
+                      if (source.charset) {
+                        std::string outline;
+                        AppendOutline(source.declarations, *source.charset, outline);
+                        if (!outline.empty()) tableOutlines.emplace_back(index, std::move(outline));
+                      }
                       tableBytes.push_back(!source.charset ? SourceBytes::UNREAD
                                            : *source.charset == SourceCharset::UTF8
                                                ? SourceBytes::UTF8
@@ -391,6 +399,18 @@ int PublishShard(const TreeOptions& asked) {
       tableSources[i] = *tables.Find(sources.pagePath(i));
       sourceBytes[i] = tableBytes[tableSources[i]];
     }
+    // Each page's outline, by its index in the sources.
+    constexpr std::uint32_t NO_PAGE = UINT32_MAX;
+    std::vector<std::uint32_t> tableToPage(tables.sources.size(), NO_PAGE);
+    for (std::size_t i = 0; i < sources.size(); ++i)
+      tableToPage[tableSources[i]] = static_cast<std::uint32_t>(i);
+    std::vector<std::pair<std::uint32_t, std::string>> pageOutlines;
+    for (auto& [index, outline] : tableOutlines) {
+      if (tableToPage[index] != NO_PAGE)
+        pageOutlines.emplace_back(tableToPage[index], std::move(outline));
+    }
+    SourceTexts outlines;
+    outlines.Gather(pageOutlines, sources.size());
     if (sources.empty()) {
       if (progress.reported() == 0) report("javapage: no sources to publish");
       return FAILED_STATUS;
@@ -433,7 +453,8 @@ int PublishShard(const TreeOptions& asked) {
                       .record = record,
                       .sourceBytes = sourceBytes,
                       .links = linked ? &jobLinks : nullptr,
-                      .own = &own};
+                      .own = &own,
+                      .outlines = &outlines};
     const Converted results = ConvertWatched(job, options.jobs, progress, report);
     std::vector<ManifestEntry> written;
     std::uint64_t lines = 0, bytes = 0;

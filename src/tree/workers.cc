@@ -296,7 +296,8 @@ class Worker {
                              {.sourcePath = SourcePathOf(below),
                               .treeName = job.treeName,
                               .up = up_,
-                              .own = job.own},
+                              .own = job.own,
+                              .outline = job.outlines ? (*job.outlines)[i] : std::string_view{}},
                              SiteOptions(i), job.keywords, linking ? &*linking : nullptr)
             : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();

@@ -58,6 +58,8 @@ struct PageJob {
   const PageJobLinks* links = nullptr;
   /// Site pages: the tree's own files; null: their usual names.
   const OwnFileNames* own = nullptr;
+  /// Site pages: each one's outline, by source; null: none.
+  const SourceTexts* outlines = nullptr;
 };
 
 /// What became of one source.

@@ -1,0 +1,26 @@
+// The outline of a tree's site page: what its source declares, each a link
+// to its line.
+#pragma once
+
+#include <string>
+
+#include "format/site_text.h"
+#include "highlight/declarations.h"
+
+namespace javapage {
+
+/// Appends the outline of a source's page to `out`, LF-ended lines of
+/// markup: a `<details class=outline>`, closed, whose `<nav>` lists the
+/// source's types that are not local and their members in source order,
+/// each type's members and member types in lists in its item. Entries of
+/// one kind that follow each other share a list whose class names the kind
+/// (`class`, `interface`, `enum`, `record`, `annotation`, `field`,
+/// `constant`, `component`, `method`, `constructor`), which the stylesheet
+/// shows; each entry is a link to its line (`#L<n>`) that holds its name
+/// and, for a method or constructor, its parameter types in parentheses.
+/// Names are read in `charset` as AppendNameText reads them and escaped.
+/// Nothing for a source that declares no such type. Nesting of any depth
+/// costs no stack.
+void AppendOutline(const Declarations& declarations, SourceCharset charset, std::string& out);
+
+}  // namespace javapage
