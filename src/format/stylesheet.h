@@ -31,7 +31,8 @@ a { color: var(--link); text-decoration: underline; }
 header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 0 2em; padding: 0 1em; }
 h1 { font-size: 1.25em; margin: 0.5em 0; overflow-wrap: anywhere; }
 footer { padding: 0 1em; font-size: 0.875em; }
-details.outline { flex-basis: 100%; margin: 0 0 0.5em; }
+/* Beside the link to the list of types, in what the row leaves it. */
+details.outline { flex: 1 1 0; min-width: 12em; margin: 0 0 0.5em; }
 details.outline > summary { width: max-content; cursor: pointer; }
 details.outline > nav {
   max-height: 70vh; overflow: auto; overscroll-behavior: contain; contain: content;
