@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "format/escape.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 
 namespace javapage {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "highlight/declarations.h"
 #include "page/outline.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "page/text_reader.h"
 #include "platform/platform.h"
 #include "util/threads.h"

@@ -13,7 +13,7 @@
 #include "format/site.h"
 #include "highlight/tokens.h"
 #include "page/page.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/paths.h"
@@ -210,12 +210,13 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
                    const UsesPageLayout& layout, std::string_view name, std::string_view fileName,
                    const UsesPageWriting& w, int& error) {
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
-  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), w.treeName), UP, false,
-                         w.own);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(w.treeName, "Uses of " + std::string(name), UP));
-  out.WriteLine("</header>");
-  out.WriteLine("<main class=uses>");
+  const std::string what = "Uses of " + std::string(name);
+  WriteSiteFileStart(out, {.treeName = w.treeName,
+                           .path = what,
+                           .what = what,
+                           .up = UP,
+                           .mainClass = "uses",
+                           .own = &w.own});
   const TypesTable::Type& declared = w.table.TypeOf(type);
   const std::string_view declaredPage = w.sources.pagePath(declared.source);
   if (count == 0) {
@@ -254,9 +255,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
     }
     out.WriteLine("</ul>");
   }
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
   return true;
 }
 
@@ -268,9 +267,6 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
   const std::string what = "Uses of " + std::string(name) + ", part " + std::to_string(part) +
                            " of " + std::to_string(layout.parts);
-  WriteSiteDocumentStart(out, SiteTitle(what, w.treeName), UP, false, w.own);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(w.treeName, what, UP));
   std::string nav =
       "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) + "\">All files</a>";
   if (part > 1)
@@ -279,18 +275,21 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
   if (part < layout.parts)
     nav += " · <a href=\"" + PercentEncode(PartName(fileName, part + 1)) + "\">Part " +
            std::to_string(part + 1) + "</a>";
-  out.WriteLine(nav + "</p></nav>");
-  out.WriteLine("</header>");
-  out.WriteLine("<main class=uses>");
+  nav += "</p></nav>";
+  WriteSiteFileStart(out, {.treeName = w.treeName,
+                           .path = what,
+                           .what = what,
+                           .up = UP,
+                           .notice = nav,
+                           .mainClass = "uses",
+                           .own = &w.own});
   const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
   for (const UsesChunk& chunk : layout.chunks) {
     if (chunk.part != part) continue;
     if (!WriteChunk(out, chunk, places, w.table.Name(type), fileUses[chunk.file], w, error))
       return false;
   }
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
   return true;
 }
 
