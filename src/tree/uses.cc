@@ -513,19 +513,19 @@ void StagedUsesFolder::StopMaking() {
   maker_.reset();
 }
 
-bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const TypesTable& table,
-                    const SourceList& sources, const std::vector<std::string>& usesFileNames,
-                    const TreeUses& uses, UsesIndex& index,
-                    const std::vector<SourceCharset>& charsets, std::string_view treeName,
-                    const Manifest* record, const ReportFn& report, unsigned jobs,
-                    std::vector<WrittenFile>& written, const platform::ScratchFile* spill,
-                    StagedUsesFolder* staged) {
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
+                    UsesIndex& index) {
+  const std::string& outDir = tree.outDir;
+  const ReportFn& report = tree.report;
+  const TypesTable& table = links.table;
+  const std::vector<std::string>& usesFileNames = links.usesFileNames;
+  StagedUsesFolder* const staged = links.staged;
   const auto typeCount = static_cast<TypeId>(usesFileNames.size());
   if (std::all_of(usesFileNames.begin(), usesFileNames.end(),
                   [](const std::string& name) { return name.empty(); }))
     return true;
   platform::TreeFolder open;
-  const std::string& usesFolder = own[OwnFile::USES];
+  const std::string& usesFolder = tree.own[OwnFile::USES];
   if (!staged && !open.Open(outDir, usesFolder, true)) {
     report(FailureLine(open.failedPath(), "cannot make the folder", open.error()));
     return false;
@@ -533,7 +533,7 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
   const platform::TreeFolder& folder = staged ? staged->folder().folder() : open;
   // Files as messages name them: where they are put in the end.
   const std::string shownFolder = PathBelow(outDir, usesFolder) + '/';
-  std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
+  std::vector<std::vector<WrittenFile>> done(std::max(1u, tree.jobs));
   std::vector<TypeId> types;  // of the window being written
   std::atomic<bool> failed{false};
   // What each thread keeps from one page to the next: the escaped text, a
@@ -556,13 +556,14 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
       return;
     }
     std::string shown;
-    AppendShownName(table, type, charsets[table.TypeOf(type).source], shown);
+    AppendShownName(table, type, links.charsets[table.TypeOf(type).source], shown);
     std::size_t count = 0;
     const UsesIndex::Place* places = index.PlacesOf(type, count);
     const UsesPageLayout layout(places, count);
-    const UsesPageWriting writing{table,          sources, uses,         spill ? *spill : NO_SPILL,
-                                  treeName,       own,     kept.escaped, kept.lineBuffer,
-                                  kept.textBuffer};
+    const UsesPageWriting writing{
+        table,          sources,  links.uses,   links.spill ? *links.spill : NO_SPILL,
+        tree.treeName,  tree.own, kept.escaped, kept.lineBuffer,
+        kept.textBuffer};
     // The page, then its parts; a staged name is the page's only.
     for (std::size_t part = 0; part <= layout.parts; ++part) {
       const std::string fileName = part == 0 ? name : PartName(name, part);
@@ -588,9 +589,8 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
       }
       if (ok && fill) ok = file.Commit();
       if (!ok) report(FailureLine(filePath, "cannot write the uses page", file.error()));
-      if (!ok || (!fill &&
-                  !PlaceTreeFile(folder, fileName, file, record ? record->Find(fileBelow) : nullptr,
-                                 filePath, "cannot write the uses page", report))) {
+      if (!ok || (!fill && !PlaceTreeFile(folder, fileName, file, tree.record.Find(fileBelow),
+                                          filePath, "cannot write the uses page", report))) {
         failed = true;
         return;
       }
@@ -639,15 +639,17 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
     if (!staged->folder().Commit(error, exists)) {
       staged->folder().Discard();
       // Another run made the folder meanwhile: into it, as a rerun writes.
-      if (exists)
-        return WriteUsesPages(outDir, own, table, sources, usesFileNames, uses, index, charsets,
-                              treeName, record, report, jobs, written, spill);
+      if (exists) {
+        TreeEndLinks unstaged = links;
+        unstaged.staged = nullptr;
+        return WriteUsesPages(tree, sources, unstaged, index);
+      }
       report(FailureLine(PathBelow(outDir, usesFolder), "cannot put the folder in place", error));
       return false;
     }
   }
   for (std::vector<WrittenFile>& files : done)
-    written.insert(written.end(), files.begin(), files.end());
+    tree.written.insert(tree.written.end(), files.begin(), files.end());
   return !failed && !unread;
 }
 
