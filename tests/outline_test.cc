@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,87 +71,106 @@ std::vector<std::string> ReadBack(const std::string& markup) {
   return lines;
 }
 
-struct Case {
-  const char* what;
-  std::function<void(Filled&)> fill;
-  std::vector<std::string> outline;
-};
+// Reads `source`'s declarations as the declarations pass does.
+Declarations Read(std::string_view source) {
+  Declarations out;
+  DeclarationReader reader;
+  reader.Start(out);
+  for (std::size_t at = 0;;) {
+    const std::size_t end = source.find('\n', at);
+    reader.AddLine(source.substr(at, end - at));
+    if (end == std::string_view::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
 
 TEST(OutlineTest, ListsTypesAndMembersInSourceOrder) {
-  const std::vector<Case> cases = {
+  const struct {
+    const char* what;
+    const char* source;
+    std::vector<std::string> outline;
+  } cases[] = {
       {"nested types under their owner, between its members",
-       [](Filled& f) {
-         const auto a = f.Type(TypeKind::CLASS, "A", 1);
-         f.Member(Kind::FIELD, "count", a, 2);
-         const auto b = f.Type(TypeKind::INTERFACE, "B", 3, a);
-         f.Member(Kind::METHOD, "run", b, 4);
-         const auto c = f.Type(TypeKind::CLASS, "C", 5, b);
-         f.Member(Kind::FIELD, "deep", c, 6);
-         f.Member(Kind::METHOD, "after", a, 9, {"int"});
-         f.Type(TypeKind::ANNOTATION, "Top", 12);
-       },
-       {"class A @1", "  field count @2", "  interface B @3", "    method run() @4",
-        "    class C @5", "      field deep @6", "  method after(int) @9", "annotation Top @12"}},
+       "class A {\n"
+       "  int count, total;\n"
+       "  interface B {\n"
+       "    void run();\n"
+       "    class C { long deep; }\n"
+       "  }\n"
+       "  A after(int n) { return this; }\n"
+       "}\n"
+       "@interface Top { String value(); }\n",
+       {"class A @1", "  field count @2", "  field total @2", "  interface B @3",
+        "    method run() @4", "    class C @5", "      field deep @5", "  method after(int) @7",
+        "annotation Top @9", "  method value() @9"}},
       {"overloads each apart, constructors too",
-       [](Filled& f) {
-         const auto p = f.Type(TypeKind::CLASS, "P", 1);
-         f.Member(Kind::CONSTRUCTOR, "P", p, 2);
-         f.Member(Kind::CONSTRUCTOR, "P", p, 3, {"String"});
-         f.Member(Kind::METHOD, "put", p, 4, {"int"});
-         f.Member(Kind::METHOD, "put", p, 5, {"Map.Entry[]", "long"});
-       },
+       "class P {\n"
+       "  P() {}\n"
+       "  P(String s) {}\n"
+       "  void put(int i) {}\n"
+       "  void put(java.util.Map.Entry<K, V>[] es, long n) {}\n"
+       "}\n",
        {"class P @1", "  constructor P() @2", "  constructor P(String) @3", "  method put(int) @4",
-        "  method put(Map.Entry[], long) @5"}},
+        "  method put(java.util.Map.Entry[], long) @5"}},
       {"a generic method's parameter types as written, varargs kept",
-       [](Filled& f) {
-         const auto g = f.Type(TypeKind::INTERFACE, "G", 1);
-         f.Member(Kind::METHOD, "of", g, 2, {"T..."});
-         f.Member(Kind::METHOD, "map", g, 3, {"Function", "T"});
-       },
-       {"interface G @1", "  method of(T...) @2", "  method map(Function, T) @3"}},
-      {"enum constants, on the enum's own line and after",
-       [](Filled& f) {
-         const auto e = f.Type(TypeKind::ENUM, "E", 1);
-         f.Member(Kind::ENUM_CONSTANT, "A", e, 1);
-         f.Member(Kind::ENUM_CONSTANT, "B", e, 1);
-         f.Member(Kind::ENUM_CONSTANT, "C", e, 2);
-         f.Member(Kind::CONSTRUCTOR, "E", e, 3);
-       },
+       "interface G<T> {\n"
+       "  <U> G<U> map(java.util.function.Function<? super T, U> f, T t);\n"
+       "  static <T> G<T> of(T... items) { return null; }\n"
+       "}\n",
+       {"interface G @1", "  method map(java.util.function.Function, T) @2",
+        "  method of(T...) @3"}},
+      {"enum constants, their bodies' members left out",
+       "enum E { A, B,\n"
+       "  C { void f() {} };\n"
+       "  E() {}\n"
+       "}\n",
        {"enum E @1", "  constant A @1", "  constant B @1", "  constant C @2",
         "  constructor E() @3"}},
       {"a record's components, then its body",
-       [](Filled& f) {
-         const auto r = f.Type(TypeKind::RECORD, "R", 1);
-         f.Member(Kind::RECORD_COMPONENT, "x", r, 1);
-         f.Member(Kind::RECORD_COMPONENT, "names", r, 1);
-         f.Member(Kind::METHOD, "sum", r, 2);
-         f.Type(TypeKind::RECORD, "Inner", 3, r);
-       },
+       "record R(int x, String... names) {\n"
+       "  int sum() { return x; }\n"
+       "  record Inner() {}\n"
+       "}\n",
        {"record R @1", "  component x @1", "  component names @1", "  method sum() @2",
         "  record Inner @3"}},
-      {"local types and what they declare left out",
-       [](Filled& f) {
-         const auto a = f.Type(TypeKind::CLASS, "A", 1);
-         f.Member(Kind::METHOD, "f", a, 2);
-         const auto local = f.Type(TypeKind::CLASS, "Local", 3, a, true);
-         f.Member(Kind::FIELD, "hidden", local, 4);
-         f.Type(TypeKind::CLASS, "InLocal", 5, local);
-         f.Member(Kind::METHOD, "g", a, 8);
-       },
-       {"class A @1", "  method f() @2", "  method g() @8"}},
-      {"a source with no types", [](Filled&) {}, {}},
-      {"only local types", [](Filled& f) { f.Type(TypeKind::CLASS, "L", 2, -1, true); }, {}},
+      {"local and anonymous classes and what they declare left out",
+       "class A {\n"
+       "  void f() {\n"
+       "    class Local { int hidden; class InLocal {} }\n"
+       "    Runnable r = new Runnable() { public void run() {} };\n"
+       "  }\n"
+       "  void g() {}\n"
+       "}\n",
+       {"class A @1", "  method f() @2", "  method g() @6"}},
+      {"a source with no types", "package a.b;\nimport java.util.List;\n", {}},
+      {"a module declaration", "module m {\n  requires java.base;\n}\n", {}},
   };
-  for (const Case& c : cases) {
-    Filled f;
-    c.fill(f);
+  for (const auto& c : cases) {
     std::string markup;
-    AppendOutline(f.d, SourceCharset::UTF8, markup);
+    AppendOutline(Read(c.source), SourceCharset::UTF8, markup);
     EXPECT_EQ(ReadBack(markup), c.outline) << c.what << "\n" << markup;
     if (c.outline.empty()) {
       EXPECT_EQ(markup, "") << c.what;
     }
   }
+}
+
+// A local type, of those the reader finds, and what it holds stay out
+// however they come.
+TEST(OutlineTest, LeavesOutLocalTypesFilledByHand) {
+  Filled f;
+  const auto a = f.Type(TypeKind::CLASS, "A", 1);
+  f.Member(Kind::METHOD, "f", a, 2);
+  const auto local = f.Type(TypeKind::CLASS, "Local", 3, a, true);
+  f.Member(Kind::FIELD, "hidden", local, 4);
+  f.Type(TypeKind::CLASS, "InLocal", 5, local);
+  f.Member(Kind::METHOD, "g", a, 8);
+  f.Type(TypeKind::CLASS, "L", 9, TypeDeclaration::NONE, true);
+  std::string markup;
+  AppendOutline(f.d, SourceCharset::UTF8, markup);
+  EXPECT_EQ(ReadBack(markup),
+            (std::vector<std::string>{"class A @1", "  method f() @2", "  method g() @8"}));
 }
 
 // Entries of one kind one after another share a list, whose class names
