@@ -35,8 +35,8 @@ footer { padding: 0 1em; font-size: 0.875em; }
 details.outline { flex: 1 1 0; min-width: 12em; margin: 0 0 0.5em; }
 details.outline > summary { width: max-content; cursor: pointer; }
 details.outline > nav {
-  max-height: 70vh; overflow: auto; overscroll-behavior: contain; contain: content;
-  margin-top: 0.25em; font-size: 0.875em; line-height: 1.5; overflow-wrap: anywhere;
+  contain: content; margin-top: 0.25em; font-size: 0.875em; line-height: 1.5;
+  overflow-wrap: anywhere;
 }
 details.outline ul { list-style: none; margin: 0; padding: 0; }
 details.outline li > ul { padding-left: 1.5em; }
