@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "read_declarations.h"
+
 namespace javapage {
 namespace {
 
@@ -71,20 +73,6 @@ std::vector<std::string> ReadBack(const std::string& markup) {
   return lines;
 }
 
-// Reads `source`'s declarations as the declarations pass does.
-Declarations Read(std::string_view source) {
-  Declarations out;
-  DeclarationReader reader;
-  reader.Start(out);
-  for (std::size_t at = 0;;) {
-    const std::size_t end = source.find('\n', at);
-    reader.AddLine(source.substr(at, end - at));
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
-  return out;
-}
-
 TEST(OutlineTest, ListsTypesAndMembersInSourceOrder) {
   const struct {
     const char* what;
@@ -125,15 +113,15 @@ TEST(OutlineTest, ListsTypesAndMembersInSourceOrder) {
        "  C { void f() {} };\n"
        "  E() {}\n"
        "}\n",
-       {"enum E @1", "  constant A @1", "  constant B @1", "  constant C @2",
+       {"enum E @1", "  enum_constant A @1", "  enum_constant B @1", "  enum_constant C @2",
         "  constructor E() @3"}},
       {"a record's components, then its body",
        "record R(int x, String... names) {\n"
        "  int sum() { return x; }\n"
        "  record Inner() {}\n"
        "}\n",
-       {"record R @1", "  component x @1", "  component names @1", "  method sum() @2",
-        "  record Inner @3"}},
+       {"record R @1", "  record_component x @1", "  record_component names @1",
+        "  method sum() @2", "  record Inner @3"}},
       {"local and anonymous classes and what they declare left out",
        "class A {\n"
        "  void f() {\n"
@@ -148,7 +136,7 @@ TEST(OutlineTest, ListsTypesAndMembersInSourceOrder) {
   };
   for (const auto& c : cases) {
     std::string markup;
-    AppendOutline(Read(c.source), SourceCharset::UTF8, markup);
+    AppendOutline(testing::ReadDeclarations(c.source), SourceCharset::UTF8, markup);
     EXPECT_EQ(ReadBack(markup), c.outline) << c.what << "\n" << markup;
     if (c.outline.empty()) {
       EXPECT_EQ(markup, "") << c.what;

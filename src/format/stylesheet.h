@@ -48,8 +48,8 @@ details.outline a::before { color: var(--num); }
 .outline .record > li > a::before { content: "record "; }
 .outline .annotation > li > a::before { content: "annotation "; }
 .outline .field > li > a::before { content: "field "; }
-.outline .constant > li > a::before { content: "constant "; }
-.outline .component > li > a::before { content: "component "; }
+.outline .enum_constant > li > a::before { content: "constant "; }
+.outline .record_component > li > a::before { content: "component "; }
 .outline .method > li > a::before { content: "method "; }
 .outline .constructor > li > a::before { content: "constructor "; }
 pre.code {

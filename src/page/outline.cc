@@ -17,23 +17,6 @@ struct Entry {
   std::uint32_t index;
 };
 
-// The class of a run of members of `kind`, which names it.
-std::string_view KindClass(MemberKind kind) {
-  switch (kind) {
-    case MemberKind::FIELD:
-      return "field";
-    case MemberKind::ENUM_CONSTANT:
-      return "constant";
-    case MemberKind::RECORD_COMPONENT:
-      return "component";
-    case MemberKind::METHOD:
-      return "method";
-    case MemberKind::CONSTRUCTOR:
-      return "constructor";
-  }
-  return "member";
-}
-
 void AppendName(std::string_view name, SourceCharset charset, std::string& out) {
   AppendNameText(EscapeMarkup(name), charset, out);
 }
@@ -89,8 +72,9 @@ void AppendOutline(const Declarations& declarations, SourceCharset charset, std:
       continue;
     }
     const Entry entry = under[at.owner][at.next++];
-    const std::string_view kind = entry.isType ? TypeKindName(types[entry.index].kind)
-                                               : KindClass(declarations.members[entry.index].kind);
+    const std::string_view kind = entry.isType
+                                      ? TypeKindName(types[entry.index].kind)
+                                      : MemberKindName(declarations.members[entry.index].kind);
     if (kind != at.run) {
       if (!at.run.empty()) out += "</ul>";
       out += "<ul class=";

@@ -14,9 +14,8 @@ namespace javapage {
 /// source's types that are not local and their members in source order,
 /// each type's members and member types in lists in its item. Entries of
 /// one kind that follow each other share a list whose class names the kind
-/// (`class`, `interface`, `enum`, `record`, `annotation`, `field`,
-/// `constant`, `component`, `method`, `constructor`), which the stylesheet
-/// shows; each entry is a link to its line (`#L<n>`) that holds its name
+/// (TypeKindName, MemberKindName: `class`, `field`, `enum_constant` ...),
+/// which the stylesheet shows; each entry is a link to its line (`#L<n>`) that holds its name
 /// and, for a method or constructor, its parameter types in parentheses.
 /// Names are read in `charset` as AppendNameText reads them and escaped.
 /// Nothing for a source that declares no such type. Nesting of any depth
