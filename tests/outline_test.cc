@@ -163,7 +163,7 @@ TEST(OutlineTest, LeavesOutLocalTypesFilledByHand) {
 
 // Entries of one kind one after another share a list, whose class names
 // their kind; a type's entries are lists in its item.
-TEST(OutlineTest, IsClosedDetailsOfListsByKind) {
+TEST(OutlineTest, EntriesOfOneKindShareAList) {
   Filled f;
   const auto a = f.Type(TypeKind::CLASS, "A", 1);
   f.Member(Kind::METHOD, "f", a, 2, {"int", "String..."});
@@ -174,14 +174,13 @@ TEST(OutlineTest, IsClosedDetailsOfListsByKind) {
   std::string markup;
   AppendOutline(f.d, SourceCharset::UTF8, markup);
   EXPECT_EQ(markup,
-            "<details class=outline><summary>Outline</summary><nav aria-label=Outline>\n"
             "<ul class=class><li><a href=#L1>A</a>"
             "<ul class=method><li><a href=#L2>f(int, String...)</a>\n"
             "<li><a href=#L3>g()</a>\n"
             "</ul><ul class=class><li><a href=#L4>B</a>\n"
             "</ul><ul class=field><li><a href=#L6>x</a>\n"
             "</ul></ul><ul class=enum><li><a href=#L8>E</a>\n"
-            "</ul></nav></details>\n");
+            "</ul>\n");
 }
 
 // A name that is not UTF-8 reads as its source is read; markup in a name

@@ -55,7 +55,6 @@ void AppendOutline(const Declarations& declarations, SourceCharset charset, std:
     });
   }
 
-  out += "<details class=outline><summary>Outline</summary><nav aria-label=Outline>\n";
   // The types open around the next entry: each with how many of its
   // entries are written and the kind of the run of them open, if any.
   struct Open {
@@ -68,7 +67,7 @@ void AppendOutline(const Declarations& declarations, SourceCharset charset, std:
     Open& at = open.back();
     if (at.next == under[at.owner].size()) {
       open.pop_back();
-      out += open.empty() ? "</ul></nav></details>\n" : "</ul>";
+      out += open.empty() ? "</ul>\n" : "</ul>";
       continue;
     }
     const Entry entry = under[at.owner][at.next++];

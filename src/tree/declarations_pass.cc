@@ -23,8 +23,8 @@ struct PassWorker {
   SourceScanner scanner;
   Declarations declarations;
   TypeList types;
-  // By source, those it read.
-  std::vector<std::pair<std::uint32_t, std::string>> summaries, outlines;
+  // Of the sources it read.
+  SourceTextPart summaries, outlines;
 
   // Reads source `i`; what it finds goes to `types`, `bytes` and
   // `declarations`; false when it could not be read whole, with `error`
@@ -38,14 +38,13 @@ struct PassWorker {
     if (error != 0 || !found.charset) return false;
     bytes = found.verdict;
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), *found.charset);
-    if (!declarations.summary.empty()) {
-      std::string summary;
-      AppendNameText(declarations.summary, *found.charset, summary);
-      summaries.emplace_back(static_cast<std::uint32_t>(i), std::move(summary));
-    }
-    std::string outline;
-    AppendOutline(declarations, *found.charset, outline);
-    if (!outline.empty()) outlines.emplace_back(static_cast<std::uint32_t>(i), std::move(outline));
+    const auto source = static_cast<std::uint32_t>(i);
+    std::size_t start = summaries.pool.size();
+    AppendNameText(declarations.summary, *found.charset, summaries.pool);
+    summaries.Keep(source, start);
+    start = outlines.pool.size();
+    AppendOutline(declarations, *found.charset, outlines.pool);
+    outlines.Keep(source, start);
     return true;
   }
 };
@@ -164,10 +163,10 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     return true;
   });
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
-  std::vector<std::pair<std::uint32_t, std::string>> summaries, outlines;
+  std::vector<SourceTextPart> summaries, outlines;
   for (PassWorker& worker : workers) {
-    for (auto& summary : worker.summaries) summaries.push_back(std::move(summary));
-    for (auto& outline : worker.outlines) outlines.push_back(std::move(outline));
+    summaries.push_back(std::move(worker.summaries));
+    outlines.push_back(std::move(worker.outlines));
   }
   found.summaries.Gather(summaries, sources.size());
   found.outlines.Gather(outlines, sources.size());

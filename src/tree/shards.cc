@@ -353,14 +353,14 @@ int PublishShard(const TreeOptions& asked) {
   // How step 1 found each source's bytes, as the declarations pass tells a page.
   std::vector<SourceBytes> tableBytes;
   // Each source's outline, by its index in the tables.
-  std::vector<std::pair<std::uint32_t, std::string>> tableOutlines;
+  SourceTextPart tableOutlines;
   if (!ReadTables(options.withDeclarations, tables, report,
                   [&](const TableSource& source, std::uint32_t index) {
                     if (linked) links.Add(source, options.page.sourceCharset);
                     if (source.charset) {
-                      std::string outline;
-                      AppendOutline(source.declarations, *source.charset, outline);
-                      if (!outline.empty()) tableOutlines.emplace_back(index, std::move(outline));
+                      const std::size_t start = tableOutlines.pool.size();
+                      AppendOutline(source.declarations, *source.charset, tableOutlines.pool);
+                      tableOutlines.Keep(index, start);
                     }
                     tableBytes.push_back(!source.charset ? SourceBytes::UNREAD
                                          : *source.charset == SourceCharset::UTF8
@@ -394,10 +394,11 @@ int PublishShard(const TreeOptions& asked) {
   std::vector<std::uint32_t> tableToPage(tables.sources.size(), NO_PAGE);
   for (std::size_t i = 0; i < sources.size(); ++i)
     tableToPage[tableSources[i]] = static_cast<std::uint32_t>(i);
-  std::vector<std::pair<std::uint32_t, std::string>> pageOutlines;
-  for (auto& [index, outline] : tableOutlines) {
-    if (tableToPage[index] != NO_PAGE)
-      pageOutlines.emplace_back(tableToPage[index], std::move(outline));
+  std::vector<SourceTextPart> pageOutlines(1);
+  pageOutlines[0].pool = std::move(tableOutlines.pool);
+  for (const SourceTextPart::Text& text : tableOutlines.texts) {
+    if (tableToPage[text.source] != NO_PAGE)
+      pageOutlines[0].texts.push_back({tableToPage[text.source], text.size, text.start});
   }
   SourceTexts outlines;
   outlines.Gather(pageOutlines, sources.size());
