@@ -33,10 +33,9 @@ struct SiteFrame {
   /// A heading of the file's own, a whole `<h1>` line, in place of the
   /// breadcrumbs of `path`.
   std::string_view heading{};
-  bool typesLink = false;     ///< the heading is followed by the link to the list of types
-  std::string_view notice{};  ///< a line the header ends with (a notice, a nav), if any
-  /// A page's outline after the notice (AppendOutline's lines); empty: none.
-  std::string_view outline{};
+  bool typesLink = false;             ///< the heading is followed by the link to the list of types
+  std::string_view notice{};          ///< a line the header ends with (a notice, a nav), if any
+  std::string_view outline{};         ///< a page's outline (AppendOutline), after the notice
   std::string_view mainClass{};       ///< the class of `<main>`, if any
   const OwnFileNames* own = nullptr;  ///< the tree's own files; null: their usual names
 };
