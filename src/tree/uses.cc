@@ -513,13 +513,15 @@ void StagedUsesFolder::StopMaking() {
   maker_.reset();
 }
 
-bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
-                    UsesIndex& index) {
+namespace {
+
+// WriteUsesPages, into `staged` when not null.
+bool WriteUsesPagesIn(const TreeOutput& tree, const SourceList& sources, const TreeLinks& links,
+                      UsesIndex& index, StagedUsesFolder* staged) {
   const std::string& outDir = tree.outDir;
   const ReportFn& report = tree.report;
-  const TypesTable& table = links.table;
+  const TypesTable& table = *links.table;
   const std::vector<std::string>& usesFileNames = links.usesFileNames;
-  StagedUsesFolder* const staged = links.staged;
   const auto typeCount = static_cast<TypeId>(usesFileNames.size());
   if (std::all_of(usesFileNames.begin(), usesFileNames.end(),
                   [](const std::string& name) { return name.empty(); }))
@@ -639,11 +641,7 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
     if (!staged->folder().Commit(error, exists)) {
       staged->folder().Discard();
       // Another run made the folder meanwhile: into it, as a rerun writes.
-      if (exists) {
-        TreeEndLinks unstaged = links;
-        unstaged.staged = nullptr;
-        return WriteUsesPages(tree, sources, unstaged, index);
-      }
+      if (exists) return WriteUsesPagesIn(tree, sources, links, index, nullptr);
       report(FailureLine(PathBelow(outDir, usesFolder), "cannot put the folder in place", error));
       return false;
     }
@@ -651,6 +649,13 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
   for (std::vector<WrittenFile>& files : done)
     tree.written.insert(tree.written.end(), files.begin(), files.end());
   return !failed && !unread;
+}
+
+}  // namespace
+
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeLinks& links,
+                    UsesIndex& index) {
+  return WriteUsesPagesIn(tree, sources, links, index, links.staged);
 }
 
 }  // namespace javapage

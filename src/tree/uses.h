@@ -173,18 +173,6 @@ class StagedUsesFolder {
   std::optional<ThreadPool> maker_;  // small-stacked, as every thread of the run
 };
 
-/// A linked tree's links, for its list of types and its uses pages: source
-/// `i` of the table is the run's source `i`.
-struct TreeEndLinks {
-  const TypesTable& table;
-  const LinkTargets& targets;
-  const std::vector<std::string>& usesFileNames;
-  const std::vector<SourceCharset>& charsets;    ///< how each source's names and lines read
-  const TreeUses& uses;                          ///< what each written page linked
-  const platform::ScratchFile* spill = nullptr;  ///< where the uses' lines were put, if anywhere
-  StagedUsesFolder* staged = nullptr;            ///< the uses folder, staged, if it is
-};
-
 /// Writes the uses page of every non-local type of `links` into the uses
 /// folder of `tree`, up to its jobs at once: the site frame titled `Uses of
 /// NAME — TREE`, the count of uses, lines and files at the top (or that no
@@ -202,7 +190,7 @@ struct TreeEndLinks {
 /// staged folder, the pages are written into it and the folder put in place
 /// whole at the end; when a uses folder appeared meanwhile, they are
 /// written into that one by one after all.
-bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeLinks& links,
                     UsesIndex& index);
 
 }  // namespace javapage
