@@ -135,9 +135,19 @@ TEST(OutlineTest, ListsTypesAndMembersInSourceOrder) {
       {"a module declaration", "module m {\n  requires java.base;\n}\n", {}},
   };
   for (const auto& c : cases) {
+    const Declarations declarations = testing::ReadDeclarations(c.source);
     std::string markup;
-    AppendOutline(testing::ReadDeclarations(c.source), SourceCharset::UTF8, markup);
+    AppendOutline(declarations, SourceCharset::UTF8, markup);
     EXPECT_EQ(ReadBack(markup), c.outline) << c.what << "\n" << markup;
+    // A linked tree's page writes it from the types table, after another
+    // source: the same.
+    TypesTable table;
+    table.AddSource(testing::ReadDeclarations("class Before { int a; void b(int c) {} }\n"));
+    table.AddSource(declarations);
+    table.Finish();
+    std::string fromTable;
+    AppendOutline(table, 1, SourceCharset::UTF8, fromTable);
+    EXPECT_EQ(fromTable, markup) << c.what;
     if (c.outline.empty()) {
       EXPECT_EQ(markup, "") << c.what;
     }

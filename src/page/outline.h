@@ -7,6 +7,7 @@
 
 #include "format/site_text.h"
 #include "highlight/declarations.h"
+#include "xref/types_table.h"
 
 namespace javapage {
 
@@ -28,5 +29,10 @@ inline constexpr std::string_view OUTLINE_END = "</nav></details>";
 /// reads them and escaped. Nothing for a source that declares no such
 /// type. Nesting of any depth costs no stack.
 void AppendOutline(const Declarations& declarations, SourceCharset charset, std::string& out);
+
+/// The same, of source `source` of a finished types table, which holds
+/// what its declarations held.
+void AppendOutline(const TypesTable& table, std::uint32_t source, SourceCharset charset,
+                   std::string& out);
 
 }  // namespace javapage

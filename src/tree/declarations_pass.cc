@@ -26,11 +26,11 @@ struct PassWorker {
   // Of the sources it read.
   SourceTextPart summaries, outlines;
 
-  // Reads source `i`; what it finds goes to `types`, `bytes` and
-  // `declarations`; false when it could not be read whole, with `error`
+  // Reads source `i`; what it finds goes to `types`, `bytes`,
+  // `declarations`, `summaries` and, without `links`, `outlines`; false when it could not be read whole, with `error`
   // telling why (0 for a source that can be read once only).
   bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            SourceBytes& bytes, int& error) {
+            bool links, SourceBytes& bytes, int& error) {
     SourceScan found;
     // A source that cannot be read twice is its page's to read.
     error = scanner.Scan(std::string(sources.path(i)), sourceCharset, declarations, found,
@@ -42,9 +42,12 @@ struct PassWorker {
     std::size_t start = summaries.pool.size();
     AppendNameText(declarations.summary, *found.charset, summaries.pool);
     summaries.Keep(source, start);
-    start = outlines.pool.size();
-    AppendOutline(declarations, *found.charset, outlines.pool);
-    outlines.Keep(source, start);
+    // With links the table holds what the outline shows.
+    if (!links) {
+      start = outlines.pool.size();
+      AppendOutline(declarations, *found.charset, outlines.pool);
+      outlines.Keep(source, start);
+    }
     return true;
   }
 };
@@ -146,7 +149,7 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   ReadSourcesOnThreads(sources.size(), threads, [&](unsigned w, std::size_t i, bool again) {
     PassWorker& worker = workers[w];
     int error = 0;
-    if (!worker.Read(sources, i, sourceCharset, found.bytes[i], error)) {
+    if (!worker.Read(sources, i, sourceCharset, links, found.bytes[i], error)) {
       worker.declarations.Clear();
       // Held by another worker, or a read that failed: once more at the
       // end, so that a passing fault leaves no page without its types.

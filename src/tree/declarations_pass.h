@@ -65,7 +65,8 @@ struct DeclaredTypes {
   std::vector<SourceBytes> bytes;  ///< for each source
   /// Each source's summary (Declarations::summary) in UTF-8; empty when none.
   SourceTexts summaries;
-  /// Each source's outline (AppendOutline), for its page; empty when none.
+  /// Without links, each source's outline (AppendOutline), for its page;
+  /// empty when none. With links the table holds what it shows.
   SourceTexts outlines;
   /// With links: every source's types, local ones included, source `i` of
   /// the tree its source `i` (an unread source declares nothing); finished.

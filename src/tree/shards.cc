@@ -340,7 +340,8 @@ int PublishShard(const TreeOptions& asked) {
   if (!ReadTables(options.withDeclarations, tables, report,
                   [&](const TableSource& source, std::uint32_t index) {
                     if (linked) links.Add(source, options.page.sourceCharset);
-                    if (source.charset) {
+                    // With links the table holds what the outline shows.
+                    if (!linked && source.charset) {
                       const std::size_t start = tableOutlines.pool.size();
                       AppendOutline(source.declarations, *source.charset, tableOutlines.pool);
                       tableOutlines.Keep(index, start);

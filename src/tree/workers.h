@@ -58,7 +58,8 @@ struct PageJob {
   const PageJobLinks* links = nullptr;
   /// Site pages: the tree's own files; null: their usual names.
   const OwnFileNames* own = nullptr;
-  /// Site pages: each one's outline, by source; null: none.
+  /// Site pages without links: each one's outline, by source; null: none.
+  /// With links each is written from the links' table.
   const SourceTexts* outlines = nullptr;
 };
 
