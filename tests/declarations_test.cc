@@ -8,22 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "read_declarations.h"
+
 namespace javapage {
 namespace {
 
-/// Feeds `source`'s lines (split at '\n') to one reader.
-Declarations Read(std::string_view source) {
-  Declarations out;
-  DeclarationReader reader;
-  reader.Start(out);
-  for (std::size_t at = 0;;) {
-    const std::size_t end = source.find('\n', at);
-    reader.AddLine(source.substr(at, end - at));
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
-  return out;
-}
+Declarations Read(std::string_view source) { return testing::ReadDeclarations(source); }
 
 std::string Joined(const std::vector<std::string>& words) {
   std::string out;
