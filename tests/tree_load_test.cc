@@ -21,9 +21,9 @@ using javapage::testing::ScratchDir;
 
 constexpr int FOLDERS = 1000;
 constexpr int FILES_PER_FOLDER = 100;
-// The types table and a uses page for each of the hundred thousand types
-// (a linked tree), and their hundred thousand members (in the types table,
-// the list that the search index is made from and the record), come on top
+// The types table with each source's members and a uses page for each of
+// the hundred thousand types (a linked tree), and the members again in the
+// list that the search index is made from and in the record, come on top
 // of the pages.
 constexpr long PEAK_LIMIT_KIB = 192 * 1024;
 
