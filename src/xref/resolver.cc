@@ -20,6 +20,10 @@ bool IsObjectMethod(std::string_view name) {
   return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES);
 }
 
+// Searches of members through the supertypes a source declares go at
+// most this deep: a cycle in code javac rejects ends here.
+constexpr int MAX_SOURCE_SUPERTYPES = 16;
+
 }  // namespace
 
 std::string_view LinkKindName(LinkKind kind) {
@@ -712,6 +716,12 @@ std::size_t LinkResolver::Name(std::size_t i) {
         if (v != nullptr) AddMemberLink(i, v->kind, v->token);
       }
     }
+    // `super.name`, `super.name(...)`: a member of the superclass.
+    if (members_ && i >= 2 && toks_[i - 2].word == Word::SUPER &&
+        toks_[i - 2].kind == Kind::KEYWORD && (i < 3 || toks_[i - 3].mark != '.')) {
+      const TypeId super = Superclass();
+      if (super != NO_ID) LinkMemberOf(super, i);
+    }
     return i;  // a member of an expression
   }
   if (beforeKind == Kind::KEYWORD && word == Word::NEW && i == qualifiedAt_) {
@@ -1392,10 +1402,9 @@ void LinkResolver::LinkMethodReference(std::size_t i) {
     AddMemberLink(i, constructor ? LinkKind::CONSTRUCTOR : LinkKind::METHOD, m->token);
 }
 
-void LinkResolver::LinkSuperConstructor(std::size_t i) {
+TypeId LinkResolver::Superclass() const {
   // The class around's superclass, as its first supertype written after
-  // `extends`, when the source declares it: its one constructor of the
-  // call's arity, none taking varargs.
+  // `extends`, when the source declares it.
   const Frame* body = nullptr;
   for (std::size_t f = frames_.size(); f-- > 0;) {
     if (frames_[f].classBody) {
@@ -1403,13 +1412,19 @@ void LinkResolver::LinkSuperConstructor(std::size_t i) {
       break;
     }
   }
-  if (body == nullptr || !body->typeBody) return;
+  if (body == nullptr || !body->typeBody) return NO_ID;
   const TypesTable::Type& type = table_.TypeOf(body->type);
   const TypeMembers* own = MembersOf(body->type);
   if (type.kind != TypeKind::CLASS || type.superCount == 0 || own == nullptr || !own->extends) {
-    return;
+    return NO_ID;
   }
   const TypeId super = ResolveDotted(table_.SupertypeName(body->type, 0));
+  return super != NO_ID && MembersOf(super) != nullptr ? super : NO_ID;
+}
+
+void LinkResolver::LinkSuperConstructor(std::size_t i) {
+  // The superclass's one constructor of the call's arity, none taking varargs.
+  const TypeId super = Superclass();
   const TypeMembers* m = super == NO_ID ? nullptr : MembersOf(super);
   const int arity = Arity(i + 1);
   if (m == nullptr || arity < 0) return;
@@ -1466,31 +1481,203 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
   if (m == nullptr) return;
   const std::string_view name = Text(toks_[k]);
   if (MarkAt(k + 1) != '(') {
-    for (std::uint32_t f = m->fieldsBegin; f < m->fieldsEnd; ++f) {
-      if (typeFields_[f].name == name) {
-        AddMemberLink(k, typeFields_[f].kind, typeFields_[f].token);
-        return;
-      }
-    }
+    const Variable* field = nullptr;
+    if (FieldIn(type, name, 0, field) == Search::FOUND) AddMemberLink(k, field->kind, field->token);
     return;
   }
   const int arity = Arity(k + 1);
   if (arity < 0 || IsObjectMethod(name)) return;
   // No arguments: the type's own m() is the one (see FindMethod).
-  if (Inherits(type, true) && !(arity == 0 && table_.TypeOf(type).kind == TypeKind::CLASS)) {
-    return;
+  if (arity == 0 && table_.TypeOf(type).kind == TypeKind::CLASS) {
+    const Method* own = nullptr;
+    for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
+      const Method& method = typeMethods_[f];
+      if (method.constructor || method.name != name) continue;
+      if (method.varargs) return;
+      if (method.arity == 0) own = &method;
+    }
+    if (own != nullptr) {
+      AddMemberLink(k, LinkKind::METHOD, own->token);
+      return;
+    }
   }
   const Method* found = nullptr;
+  if (ChooseMethod(type, name, arity, found) == Search::FOUND) {
+    AddMemberLink(k, LinkKind::METHOD, found->token);
+  }
+}
+
+bool LinkResolver::SourceSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
+  // The supertypes of `type`, when each one it has is a type of this
+  // source: then all it inherits is in the source. An enum's or record's
+  // implicit supertype adds methods only (its fields are private).
+  const TypesTable::Type& t = table_.TypeOf(type);
+  const bool implicit = t.kind == TypeKind::ENUM || t.kind == TypeKind::RECORD;
+  if (methods && implicit) return false;
+  std::span<const TypeId> supers = LocalTypes{*this}.Supertypes(type);
+  if (implicit && !t.local && !supers.empty()) {
+    const TypesTable::Type& last = table_.TypeOf(supers.back());
+    const std::string_view name = table_.Name(supers.back());
+    if (last.package == table_.JavaLang() && last.enclosing == NO_ID &&
+        (name == "Enum" || name == "Record")) {
+      supers = supers.first(supers.size() - 1);
+    }
+  }
+  if (supers.size() != t.superCount) return false;
+  for (const TypeId s : supers) {
+    if (table_.TypeOf(s).source != source_ || s == type) return false;
+    out.push_back(s);
+  }
+  return true;
+}
+
+LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, int depth,
+                                           const Variable*& out) const {
+  // Declared in the type, else inherited from its supertypes by one way
+  // only (a field of one name by two is ambiguous); a private one of a
+  // supertype, which is not inherited, leaves it unknown.
+  const TypeMembers* m = MembersOf(type);
+  if (m == nullptr || depth > MAX_SOURCE_SUPERTYPES) return Search::UNKNOWN;
+  for (std::uint32_t f = m->fieldsBegin; f < m->fieldsEnd; ++f) {
+    const Variable& field = typeFields_[f];
+    if (field.name != name) continue;
+    if (depth > 0 && field.kind == LinkKind::FIELD && IsPrivate(field.token)) {
+      return Search::UNKNOWN;
+    }
+    out = &field;
+    return Search::FOUND;
+  }
+  std::vector<TypeId> supers;
+  if (!SourceSupertypes(type, false, supers)) return Search::UNKNOWN;
+  const Variable* found = nullptr;
+  for (const TypeId s : supers) {
+    const Variable* field = nullptr;
+    const Search search = FieldIn(s, name, depth + 1, field);
+    if (search == Search::UNKNOWN) return search;
+    if (search == Search::FOUND) {
+      if (found != nullptr && found != field) return Search::UNKNOWN;
+      found = field;
+    }
+  }
+  out = found;
+  return found != nullptr ? Search::FOUND : Search::NONE;
+}
+
+bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
+                             std::vector<Candidate>& out) const {
+  // Every method of that name the type declares or its supertypes do;
+  // false when the source cannot show them all, or one takes varargs.
+  const TypeMembers* m = MembersOf(type);
+  if (m == nullptr || depth > MAX_SOURCE_SUPERTYPES) return false;
   for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
     const Method& method = typeMethods_[f];
     if (method.constructor || method.name != name) continue;
-    if (method.varargs) return;
-    if (method.arity == static_cast<std::uint32_t>(arity)) {
-      if (found != nullptr) return;
-      found = &method;
+    if (method.varargs) return false;
+    out.push_back(Candidate{&method, type, depth});
+  }
+  std::vector<TypeId> supers;
+  if (!SourceSupertypes(type, true, supers)) return false;
+  for (const TypeId s : supers) {
+    if (!MethodsIn(s, name, depth + 1, out)) return false;
+  }
+  return true;
+}
+
+bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
+  if (depth > MAX_SOURCE_SUPERTYPES) return false;
+  std::vector<TypeId> supers;
+  if (!SourceSupertypes(type, false, supers)) return false;
+  for (const TypeId s : supers) {
+    if (s == super || IsSupertype(super, s, depth + 1)) return true;
+  }
+  return false;
+}
+
+LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view name, int arity,
+                                                const Method*& out) const {
+  // Of the methods of that name in the type and its supertypes, those of
+  // the call's arity: one, or one that overrides all the others (the same
+  // parameter types as written, declared in a subtype of theirs). NONE:
+  // the type has no method of that name at all.
+  out = nullptr;
+  std::vector<Candidate> all;
+  if (!MethodsIn(type, name, 0, all)) return Search::UNKNOWN;
+  if (all.empty()) return Search::NONE;
+  const Candidate* best = nullptr;
+  for (const Candidate& c : all) {
+    if (c.method->arity != static_cast<std::uint32_t>(arity)) continue;
+    if (c.depth > 0 && IsPrivate(c.method->token)) return Search::UNKNOWN;
+    if (best == nullptr || c.depth < best->depth) {
+      best = &c;
+    } else if (c.depth == best->depth) {
+      return Search::UNKNOWN;
     }
   }
-  if (found != nullptr) AddMemberLink(k, LinkKind::METHOD, found->token);
+  if (best == nullptr) return Search::UNKNOWN;
+  std::string signature, other;
+  ParameterTypes(*best->method, signature);
+  for (const Candidate& c : all) {
+    if (&c == best || c.method->arity != best->method->arity) continue;
+    other.clear();
+    ParameterTypes(*c.method, other);
+    if (other != signature || !IsSupertype(c.owner, best->owner, 0)) return Search::UNKNOWN;
+  }
+  out = best->method;
+  return Search::FOUND;
+}
+
+bool LinkResolver::IsPrivate(std::uint32_t name) const {
+  // Back from a member's name over its type and modifiers to the end of
+  // what is before it; an annotation's arguments, which could hide the
+  // modifier, count as private (unsure).
+  for (std::size_t k = name; k-- > 0;) {
+    const Tok& t = toks_[k];
+    if (t.mark == ';' || t.mark == '{' || t.mark == '}') return false;
+    if (t.mark == ')' || t.mark == '=') return true;
+    if (t.kind == Kind::KEYWORD && Text(t) == "private") return true;
+  }
+  return false;
+}
+
+void LinkResolver::ParameterTypes(const Method& m, std::string& out) const {
+  // The types of the parameters as written, their names, annotations and
+  // `final` left out: a method's signature as the source spells it.
+  const std::size_t open = m.token + 1;
+  const std::size_t close = parenEnd_[open];
+  std::size_t start = open + 1;
+  for (std::size_t k = open + 1; k <= close && k < toks_.size(); ++k) {
+    int depth = 0;
+    std::size_t end = k;
+    for (; end < close; ++end) {
+      const char c = toks_[end].mark;
+      if (c == '(' || c == '<') ++depth;
+      if (c == ')' || c == '>') --depth;
+      if (c == ',' && depth == 0) break;
+    }
+    std::size_t last = end;
+    for (std::size_t p = end; p-- > start;) {
+      if (toks_[p].kind == Kind::NAME) {
+        last = p;
+        break;
+      }
+    }
+    for (std::size_t p = start; p < end; ++p) {
+      const Tok& t = toks_[p];
+      if (p == last || t.kind == Kind::ANNOTATION || t.mark == '@' ||
+          (t.kind == Kind::KEYWORD && Text(t) == "final")) {
+        continue;
+      }
+      if (t.mark == '(' && p > start && toks_[p - 1].kind == Kind::ANNOTATION) {
+        p = parenEnd_[p];
+        continue;
+      }
+      out += Text(t);
+      out += ' ';
+    }
+    out += ',';
+    start = end + 1;
+    k = end;
+  }
 }
 
 const LinkResolver::Variable* LinkResolver::FindVariable(std::string_view name) const {
@@ -1510,7 +1697,12 @@ const LinkResolver::Variable* LinkResolver::FindVariable(std::string_view name) 
     for (std::uint32_t k = frame.fieldsBegin; k < frame.fieldsEnd; ++k) {
       if (fields_[k].name == name) return &fields_[k];
     }
-    if (Inherits(frame, false)) return nullptr;
+    if (!frame.typeBody) return nullptr;  // an anonymous class's
+    if (Inherits(frame.type, false)) {
+      const Variable* inherited = nullptr;
+      const Search found = FieldIn(frame.type, name, 0, inherited);
+      if (found != Search::NONE) return inherited;
+    }
   }
   return nullptr;
 }
@@ -1523,7 +1715,9 @@ const LinkResolver::Variable* LinkResolver::FindField(std::string_view name) con
     for (std::uint32_t k = frame.fieldsBegin; k < frame.fieldsEnd; ++k) {
       if (fields_[k].name == name) return &fields_[k];
     }
-    return nullptr;
+    const Variable* inherited = nullptr;
+    if (Inherits(frame.type, false)) FieldIn(frame.type, name, 0, inherited);
+    return inherited;
   }
   return nullptr;
 }
@@ -1562,8 +1756,11 @@ const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
     if (any && arity == 0 && frame.typeBody && table_.TypeOf(frame.type).kind == TypeKind::CLASS) {
       return found;
     }
-    if (Inherits(frame, true)) return nullptr;
-    if (any || thisQualified) return found;
+    if (!frame.typeBody) return nullptr;  // an anonymous class's
+    // The innermost class with a member method of that name, its own or
+    // inherited, is the one searched.
+    const Search search = ChooseMethod(frame.type, name, arity, found);
+    if (search != Search::NONE || thisQualified) return found;
   }
   return nullptr;
 }

@@ -218,9 +218,25 @@ class LinkResolver final : private TokenSink {
   TypeId ReceiverType(std::size_t k) const;
   const Method* OnlyMethod(TypeId type, std::string_view name, bool constructor) const;
   void LinkMethodReference(std::size_t i);
+  TypeId Superclass() const;
   void LinkSuperConstructor(std::size_t i);
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
+  /// What a search of a type and its supertypes found: one member, none
+  /// (the source shows all it may inherit), or what the source cannot tell.
+  enum class Search : std::uint8_t { FOUND, NONE, UNKNOWN };
+  bool SourceSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const;
+  Search FieldIn(TypeId type, std::string_view name, int depth, const Variable*& out) const;
+  struct Candidate {
+    const Method* method;
+    TypeId owner;
+    int depth;
+  };
+  bool IsSupertype(TypeId super, TypeId type, int depth) const;
+  bool MethodsIn(TypeId type, std::string_view name, int depth, std::vector<Candidate>& out) const;
+  Search ChooseMethod(TypeId type, std::string_view name, int arity, const Method*& out) const;
+  bool IsPrivate(std::uint32_t name) const;
+  void ParameterTypes(const Method& m, std::string& out) const;
   std::vector<TypeMembers> typeMembers_;
   std::vector<Variable> typeFields_;
   std::vector<Method> typeMethods_;
