@@ -1502,7 +1502,7 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
     }
   }
   const Method* found = nullptr;
-  if (ChooseMethod(type, name, arity, found) == Search::FOUND) {
+  if (ChooseMethod(type, name, k + 1, found) == Search::FOUND) {
     AddMemberLink(k, LinkKind::METHOD, found->token);
   }
 }
@@ -1566,13 +1566,12 @@ LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, i
 bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
                              std::vector<Candidate>& out) const {
   // Every method of that name the type declares or its supertypes do;
-  // false when the source cannot show them all, or one takes varargs.
+  // false when the source cannot show them all.
   const TypeMembers* m = MembersOf(type);
   if (m == nullptr || depth > MAX_SOURCE_SUPERTYPES) return false;
   for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
     const Method& method = typeMethods_[f];
     if (method.constructor || method.name != name) continue;
-    if (method.varargs) return false;
     out.push_back(Candidate{&method, type, depth});
   }
   std::vector<TypeId> supers;
@@ -1593,37 +1592,628 @@ bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
   return false;
 }
 
-LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view name, int arity,
-                                                const Method*& out) const {
-  // Of the methods of that name in the type and its supertypes, those of
-  // the call's arity: one, or one that overrides all the others (the same
-  // parameter types as written, declared in a subtype of theirs). NONE:
-  // the type has no method of that name at all.
+LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view name,
+                                                std::size_t open, const Method*& out) const {
+  // The member methods of that name: the type's and its supertypes', less
+  // those an override in a subtype replaces (the same parameter types as
+  // written). Of them, as javac's phases choose: the one of the call's
+  // arity when no other may be; else by the arguments' types, first
+  // without boxing, then with, the most specific of those that apply.
+  // Where a type that decides is unknown, or varargs would: UNKNOWN.
+  // NONE: the type has no method of that name at all.
   out = nullptr;
+  const int arity = Arity(open);
+  if (arity < 0) return Search::UNKNOWN;
   std::vector<Candidate> all;
   if (!MethodsIn(type, name, 0, all)) return Search::UNKNOWN;
   if (all.empty()) return Search::NONE;
-  const Candidate* best = nullptr;
-  for (const Candidate& c : all) {
+  std::vector<std::string> signatures(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) ParameterTypes(*all[k].method, signatures[k]);
+  std::vector<const Candidate*> fixed;  // of the call's arity
+  bool varargs = false;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    const Candidate& c = all[k];
+    bool overridden = false;
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      if (j == k || signatures[j] != signatures[k]) continue;
+      if (all[j].depth > c.depth || (all[j].depth == c.depth && j > k)) continue;
+      // Another of these parameter types no deeper: it must override this one.
+      if (all[j].depth == c.depth || !IsSupertype(c.owner, all[j].owner, 0)) {
+        return Search::UNKNOWN;
+      }
+      overridden = true;
+    }
+    if (overridden) continue;
+    varargs = varargs || c.method->varargs;
     if (c.method->arity != static_cast<std::uint32_t>(arity)) continue;
     if (c.depth > 0 && IsPrivate(c.method->token)) return Search::UNKNOWN;
-    if (best == nullptr || c.depth < best->depth) {
-      best = &c;
-    } else if (c.depth == best->depth) {
-      return Search::UNKNOWN;
+    fixed.push_back(&c);
+  }
+  if (fixed.size() == 1 && !varargs) {
+    out = fixed.front()->method;
+    return Search::FOUND;
+  }
+  if (fixed.empty()) return Search::UNKNOWN;
+  // The arguments' types.
+  std::vector<ValueType> arguments;
+  const std::size_t close = parenEnd_[open];
+  for (std::size_t k = open + 1, start = open + 1; arity > 0 && k <= close; ++k) {
+    const char c = toks_[k].mark;
+    if (c == '(' || c == '[' || c == '{') {
+      k = c == '(' ? parenEnd_[k] : k;
+      if (c != '(') {
+        for (int depth = 0; k < close; ++k) {
+          if (toks_[k].mark == '[' || toks_[k].mark == '{') ++depth;
+          if ((toks_[k].mark == ']' || toks_[k].mark == '}') && --depth == 0) break;
+        }
+      }
+      continue;
+    }
+    if (c == ',' || k == close) {
+      arguments.push_back(ExpressionType(start, k));
+      start = k + 1;
     }
   }
-  if (best == nullptr) return Search::UNKNOWN;
-  std::string signature, other;
-  ParameterTypes(*best->method, signature);
-  for (const Candidate& c : all) {
-    if (&c == best || c.method->arity != best->method->arity) continue;
-    other.clear();
-    ParameterTypes(*c.method, other);
-    if (other != signature || !IsSupertype(c.owner, best->owner, 0)) return Search::UNKNOWN;
+  if (arguments.size() != static_cast<std::size_t>(arity)) return Search::UNKNOWN;
+  std::vector<std::vector<ValueType>> parameters(fixed.size());
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  for (std::size_t c = 0; c < fixed.size(); ++c) {
+    ranges.clear();
+    ParameterRanges(*fixed[c]->method, ranges);
+    if (ranges.size() != arguments.size()) return Search::UNKNOWN;
+    for (const auto& [first, end] : ranges) {
+      parameters[c].push_back(ParameterType(*fixed[c]->method, fixed[c]->owner, first, end));
+    }
   }
-  out = best->method;
-  return Search::FOUND;
+  for (const bool boxing : {false, true}) {
+    std::vector<std::size_t> applicable;
+    for (std::size_t c = 0; c < fixed.size(); ++c) {
+      Fit fit = Fit::YES;
+      for (std::size_t a = 0; a < arguments.size() && fit != Fit::NO; ++a) {
+        const Fit f = Converts(arguments[a], parameters[c][a], boxing);
+        if (f != Fit::YES) fit = f;
+      }
+      if (fit == Fit::MAYBE) return Search::UNKNOWN;
+      if (fit == Fit::YES) applicable.push_back(c);
+    }
+    if (applicable.empty()) continue;
+    // The most specific: each parameter's type a subtype of the others'.
+    const Method* chosen = nullptr;
+    for (const std::size_t c : applicable) {
+      bool specific = true;
+      for (const std::size_t d : applicable) {
+        for (std::size_t a = 0; d != c && specific && a < arguments.size(); ++a) {
+          specific = Converts(parameters[c][a], parameters[d][a], false) == Fit::YES;
+        }
+      }
+      if (specific) {
+        if (chosen != nullptr) return Search::UNKNOWN;
+        chosen = fixed[c]->method;
+      }
+    }
+    if (chosen == nullptr) return Search::UNKNOWN;
+    out = chosen;
+    return Search::FOUND;
+  }
+  return Search::UNKNOWN;  // varargs, or what the source does not show
+}
+
+TypeId LinkResolver::JavaLangType(std::string_view name) const {
+  return table_.JavaLang() == NO_ID ? NO_ID : table_.TopLevel(table_.JavaLang(), name);
+}
+
+namespace {
+
+// The primitives by their descriptor letters, and their boxes.
+constexpr std::pair<std::string_view, char> PRIMITIVES[] = {
+    {"boolean", 'Z'}, {"byte", 'B'}, {"short", 'S'}, {"char", 'C'},
+    {"int", 'I'},     {"long", 'J'}, {"float", 'F'}, {"double", 'D'}};
+constexpr std::pair<std::string_view, char> BOXES[] = {
+    {"Boolean", 'Z'}, {"Byte", 'B'}, {"Short", 'S'}, {"Character", 'C'},
+    {"Integer", 'I'}, {"Long", 'J'}, {"Float", 'F'}, {"Double", 'D'}};
+
+char PrimitiveLetter(std::string_view name) {
+  for (const auto& [word, letter] : PRIMITIVES) {
+    if (word == name) return letter;
+  }
+  return 0;
+}
+
+// Identity or widening primitive conversion (and so subtyping among primitives).
+bool Widens(char from, char to) {
+  if (from == to) return true;
+  if (from == 'Z' || to == 'Z' || to == 'C') return false;
+  if (from == 'C') return to == 'I' || to == 'J' || to == 'F' || to == 'D';
+  constexpr std::string_view ORDER = "BSIJFD";
+  return ORDER.find(from) < ORDER.find(to);
+}
+
+// The type of binary numeric promotion of two primitives.
+char Promoted(char a, char b) {
+  constexpr std::string_view ORDER = "IJFD";
+  const std::size_t x = ORDER.find(a), y = ORDER.find(b);
+  return ORDER[std::max(x == std::string_view::npos ? 0 : x, y == std::string_view::npos ? 0 : y)];
+}
+
+}  // namespace
+
+char LinkResolver::Unboxed(TypeId type) const {
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.package != table_.JavaLang() || t.enclosing != NO_ID) return 0;
+  for (const auto& [name, letter] : BOXES) {
+    if (table_.Name(type) == name) return letter;
+  }
+  return 0;
+}
+
+LinkResolver::Fit LinkResolver::Subtype(TypeId type, TypeId super) const {
+  // Through the supertypes the table resolves: NO only when all of them
+  // are known and none is `super`.
+  if (type == super || super == JavaLangType("Object")) return Fit::YES;
+  std::vector<TypeId> seen{type};
+  bool complete = true;
+  for (std::size_t k = 0; k < seen.size() && seen.size() < 256; ++k) {
+    const TypesTable::Type& t = table_.TypeOf(seen[k]);
+    std::span<const TypeId> supers = LocalTypes{*this}.Supertypes(seen[k]);
+    std::size_t written = supers.size();
+    if ((t.kind == TypeKind::ENUM || t.kind == TypeKind::RECORD) && !t.local) {
+      --written;  // java.lang.Enum or Record, when the table holds it
+      if (supers.empty()) complete = false;
+    }
+    if (t.kind == TypeKind::ANNOTATION || written != t.superCount) complete = false;
+    for (const TypeId s : supers) {
+      if (s == super) return Fit::YES;
+      if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+    }
+  }
+  return complete && seen.size() < 256 ? Fit::NO : Fit::MAYBE;
+}
+
+LinkResolver::Fit LinkResolver::Converts(const ValueType& from, const ValueType& to,
+                                         bool boxing) const {
+  // An argument of type `from` for a parameter of type `to`: by subtyping
+  // or widening, and with `boxing` by boxing or unboxing first.
+  using K = ValueType::Kind;
+  if (from.kind == K::UNKNOWN || to.kind == K::UNKNOWN) return Fit::MAYBE;
+  if (from.kind == K::NUL) return to.kind == K::PRIMITIVE && to.dims == 0 ? Fit::NO : Fit::YES;
+  if (from.dims > 0 || to.dims > 0) {
+    if (from.dims < to.dims) return Fit::NO;
+    if (to.kind == K::PRIMITIVE) {
+      return from.dims == to.dims && from.kind == K::PRIMITIVE && from.primitive == to.primitive
+                 ? Fit::YES
+                 : Fit::NO;
+    }
+    if (to.type == JavaLangType("Object")) return Fit::YES;
+    if (from.dims > to.dims) {
+      const std::string_view name = table_.Name(to.type);
+      return name == "Cloneable" || name == "Serializable" ? Fit::MAYBE : Fit::NO;
+    }
+    if (from.kind == K::PRIMITIVE) return Fit::NO;
+    return Subtype(from.type, to.type);
+  }
+  if (from.kind == K::PRIMITIVE && to.kind == K::PRIMITIVE) {
+    return Widens(from.primitive, to.primitive) ? Fit::YES : Fit::NO;
+  }
+  if (!boxing && from.kind != to.kind) return Fit::NO;
+  if (from.kind == K::PRIMITIVE) {
+    for (const auto& [name, letter] : BOXES) {
+      if (letter != from.primitive) continue;
+      const TypeId box = JavaLangType(name);
+      return box == NO_ID ? Fit::MAYBE : Subtype(box, to.type);
+    }
+    return Fit::MAYBE;
+  }
+  if (to.kind == K::PRIMITIVE) {
+    const char unboxed = Unboxed(from.type);
+    return unboxed != 0 && Widens(unboxed, to.primitive) ? Fit::YES : Fit::NO;
+  }
+  return Subtype(from.type, to.type);
+}
+
+void LinkResolver::ParameterRanges(const Method& m,
+                                   std::vector<std::pair<std::size_t, std::size_t>>& out) const {
+  const std::size_t open = m.token + 1;
+  const std::size_t close = parenEnd_[open];
+  if (close == open + 1) return;
+  int depth = 0;
+  std::size_t start = open + 1;
+  for (std::size_t k = open + 1; k <= close && k < toks_.size(); ++k) {
+    const char c = toks_[k].mark;
+    if (k == close || (c == ',' && depth == 0)) {
+      out.emplace_back(start, k);
+      start = k + 1;
+    }
+    if (c == '(' || c == '<') ++depth;
+    if (c == ')' || c == '>') --depth;
+  }
+}
+
+LinkResolver::ValueType LinkResolver::ParameterType(const Method& m, TypeId owner,
+                                                    std::size_t first, std::size_t end) const {
+  // The parameter's type before its name; `int x[]` is unknown.
+  std::size_t name = end;
+  while (name > first && toks_[name - 1].kind != Kind::NAME) --name;
+  if (name == first || name != end) return ValueType{};
+  return WrittenType(first, name - 1, owner, m.token);
+}
+
+LinkResolver::ValueType LinkResolver::WrittenType(std::size_t first, std::size_t end, TypeId owner,
+                                                  std::size_t method) const {
+  // A type as written in [first, end): annotations and `final` aside, a
+  // primitive or a dotted name, type arguments left out, then `[]`s or
+  // `...`. Resolved in the scopes at hand, or (of a parameter of `method`
+  // declared in `owner`) in the owner's, whose type variables and the
+  // method's are unknown.
+  ValueType v;
+  std::vector<std::string_view> parts;
+  for (std::size_t k = first; k < end; ++k) {
+    const Tok& t = toks_[k];
+    if (t.kind == Kind::ANNOTATION || t.mark == '@') {
+      if (MarkAt(k + 1) == '(' && t.kind == Kind::ANNOTATION) k = parenEnd_[k + 1];
+      continue;
+    }
+    if (t.kind == Kind::KEYWORD && Text(t) == "final") continue;
+    if (t.mark == '<') {
+      for (int depth = 0; k < end; ++k) {
+        if (toks_[k].mark == '<') ++depth;
+        if (toks_[k].mark == '>' && --depth == 0) break;
+      }
+      continue;
+    }
+    if (t.mark == '[' && MarkAt(k + 1) == ']') {
+      ++v.dims;
+      ++k;
+    } else if (t.mark == '.' && MarkAt(k + 1) == '.' && MarkAt(k + 2) == '.') {
+      ++v.dims;
+      k += 2;
+    } else if (t.mark == '.' && v.dims == 0) {
+      continue;
+    } else if (t.kind == Kind::KEYWORD && t.word == Word::PRIMITIVE && parts.empty()) {
+      v.primitive = PrimitiveLetter(Text(t));
+    } else if (t.kind == Kind::NAME && v.primitive == 0 && v.dims == 0) {
+      parts.push_back(Text(t));
+    } else {
+      return ValueType{};
+    }
+  }
+  if (v.primitive != 0) {
+    if (!parts.empty()) return ValueType{};
+    v.kind = ValueType::Kind::PRIMITIVE;
+    return v;
+  }
+  if (parts.empty()) return ValueType{};
+  TypeId type = NO_ID;
+  if (owner == NO_ID) {
+    if (FindType(parts.front(), type) != Found::TYPE) return ValueType{};
+  } else {
+    const TypesTable::Type& o = table_.TypeOf(owner);
+    if (o.local) return ValueType{};
+    // The method's type parameters, and any name in angles before its own.
+    for (std::size_t k = method, depth = 0; k-- > 0;) {
+      const Tok& t = toks_[k];
+      if (t.mark == '>') ++depth;
+      if (t.mark == '<' && depth > 0) --depth;
+      if (depth == 0 && (t.mark == ';' || t.mark == '{' || t.mark == '}' || t.mark == ')')) break;
+      if (depth > 0 && t.kind == Kind::NAME && Text(t) == parts.front()) return ValueType{};
+    }
+    for (TypeId e = owner; e != NO_ID; e = table_.TypeOf(e).enclosing) {
+      for (std::uint32_t p = 0; p < table_.TypeOf(e).parameterCount; ++p) {
+        if (table_.Parameter(e, p) == parts.front()) return ValueType{};
+      }
+      if (type == NO_ID) type = FindMember(e, parts.front());
+    }
+    if (type == NO_ID) type = FindGlobalType(table_, source_, parts.front());
+    if (type == NO_ID) return ValueType{};
+  }
+  for (std::size_t p = 1; p < parts.size() && type != NO_ID; ++p) {
+    type = FindMember(type, parts[p]);
+  }
+  if (type == NO_ID) return ValueType{};
+  v.kind = ValueType::Kind::TYPE;
+  v.type = type;
+  return v;
+}
+
+LinkResolver::ValueType LinkResolver::VariableType(const Variable& v) const {
+  // Its type as declared before its name: `int[] a`, `Map.Entry<K,V> e`,
+  // `String... names`; a lambda's parameter or a `var` is unknown.
+  if (v.kind == LinkKind::TYPE || v.kind == LinkKind::ENUM_CONSTANT || v.token == 0 ||
+      MarkAt(v.token + 1) == '[') {
+    return ValueType{};
+  }
+  std::size_t first = v.token;
+  for (int depth = 0; first > 0;) {
+    const Tok& t = toks_[first - 1];
+    if (t.mark == '>') ++depth;
+    if (t.mark == '<') --depth;
+    const bool part = depth > 0 || t.kind == Kind::NAME || t.mark == '.' || t.mark == '[' ||
+                      t.mark == ']' || t.mark == '>' || t.mark == '<' ||
+                      (t.kind == Kind::KEYWORD && t.word == Word::PRIMITIVE);
+    if (!part) break;
+    --first;
+    // A primitive, or a name not after a '.', starts the type.
+    if (depth == 0 &&
+        (t.kind == Kind::KEYWORD || (t.kind == Kind::NAME && MarkAt(first - 1) != '.'))) {
+      break;
+    }
+  }
+  if (first == v.token || first == 0) return ValueType{};
+  return WrittenType(first, v.token, NO_ID, 0);
+}
+
+std::size_t LinkResolver::SkipUnary(std::size_t k, std::size_t end) const {
+  // Past a unary expression from `k`: prefixes, a primary, then its
+  // selectors, calls and indexes; npos where it is more than these.
+  constexpr std::size_t NONE = std::string_view::npos;
+  while (k < end && (toks_[k].mark == '-' || toks_[k].mark == '+' || toks_[k].mark == '~' ||
+                     toks_[k].mark == '!')) {
+    ++k;
+  }
+  if (k >= end) return NONE;
+  const Tok& t = toks_[k];
+  if (t.mark == '(') {
+    const std::size_t close = parenEnd_[k];
+    if (close >= end) return NONE;
+    k = close + 1;
+    const Kind next = KindAt(k);
+    if (k < end && (next == Kind::NAME || next == Kind::LITERAL || next == Kind::KEYWORD ||
+                    toks_[k].mark == '(')) {
+      return SkipUnary(k, end);  // a cast's operand
+    }
+  } else if (t.kind == Kind::KEYWORD && t.word == Word::NEW) {
+    return NONE;
+  } else if (t.kind == Kind::NAME || t.kind == Kind::LITERAL || t.kind == Kind::KEYWORD) {
+    ++k;
+  } else {
+    return NONE;
+  }
+  while (k < end) {
+    const char c = toks_[k].mark;
+    if (c == '.' && (KindAt(k + 1) == Kind::NAME || KindAt(k + 1) == Kind::KEYWORD)) {
+      k += 2;
+    } else if (c == '(') {
+      k = parenEnd_[k] + 1;
+    } else if (c == '[') {
+      for (int depth = 0; k < end; ++k) {
+        if (toks_[k].mark == '[') ++depth;
+        if (toks_[k].mark == ']' && --depth == 0) break;
+      }
+      ++k;
+    } else if ((c == '+' || c == '-') && MarkAt(k + 1) == c) {
+      k += 2;
+    } else {
+      break;
+    }
+  }
+  return k <= end ? k : NONE;
+}
+
+LinkResolver::ValueType LinkResolver::OperandType(std::size_t& k, std::size_t end) const {
+  // The type of the unary expression at `k`, which it passes.
+  using K = ValueType::Kind;
+  ValueType v;
+  if (k >= end) return v;
+  const Tok& t = toks_[k];
+  if (t.mark == '-' || t.mark == '+' || t.mark == '~' || t.mark == '!') {
+    if (MarkAt(k + 1) == t.mark) return v;  // ++x, --x
+    ++k;
+    ValueType o = OperandType(k, end);
+    if (o.kind != K::PRIMITIVE || o.dims > 0) return ValueType{};
+    if ((t.mark == '!') != (o.primitive == 'Z')) return ValueType{};
+    if (t.mark != '!') o.primitive = Promoted(o.primitive, 'I');
+    return o;
+  }
+  if (t.mark == '(') {
+    const std::size_t close = parenEnd_[k];
+    if (close >= end) return v;
+    const std::size_t after = close + 1;
+    const Kind next = KindAt(after);
+    const bool primitiveCast =
+        close == k + 2 && KindAt(k + 1) == Kind::KEYWORD && toks_[k + 1].word == Word::PRIMITIVE;
+    const bool operand =
+        after < end &&
+        (next == Kind::NAME || next == Kind::LITERAL || next == Kind::KEYWORD ||
+         toks_[after].mark == '(' || toks_[after].mark == '~' || toks_[after].mark == '!' ||
+         (primitiveCast && (toks_[after].mark == '-' || toks_[after].mark == '+')));
+    if (operand) {
+      // A cast: its type, whatever the operand's.
+      const std::size_t past = SkipUnary(after, end);
+      if (past == std::string_view::npos) return v;
+      bool type = true;
+      for (std::size_t p = k + 1; p < close && type; ++p) {
+        const Tok& q = toks_[p];
+        type = q.kind == Kind::NAME || q.kind == Kind::ANNOTATION ||
+               (q.kind == Kind::KEYWORD && q.word == Word::PRIMITIVE) ||
+               std::string_view(".<>[],?@").find(q.mark) != std::string_view::npos ||
+               (q.kind == Kind::KEYWORD && (q.word == Word::EXTENDS || q.word == Word::SUPER));
+      }
+      if (!type) return v;
+      const std::size_t open = k;
+      k = past;
+      return WrittenType(open + 1, close, NO_ID, 0);
+    }
+    v = ExpressionType(k + 1, close);
+    k = after;
+  } else if (t.kind == Kind::LITERAL) {
+    const std::string_view text = Text(t);
+    ++k;
+    v.kind = K::PRIMITIVE;
+    if (text.front() == '"') {
+      v.kind = K::TYPE;
+      v.type = JavaLangType("String");
+      if (v.type == NO_ID) return ValueType{};
+    } else if (text.front() == '\'') {
+      v.primitive = 'C';
+    } else if (text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+      if (text.find_first_of("pP.") != std::string_view::npos) return ValueType{};
+      v.primitive = (text.back() == 'L' || text.back() == 'l') ? 'J' : 'I';
+    } else if (text.back() == 'L' || text.back() == 'l') {
+      v.primitive = 'J';
+    } else if (text.back() == 'f' || text.back() == 'F') {
+      v.primitive = 'F';
+    } else if (text.back() == 'd' || text.back() == 'D' ||
+               text.find_first_of(".eE") != std::string_view::npos) {
+      v.primitive = 'D';
+    } else if (text.front() >= '0' && text.front() <= '9') {
+      v.primitive = 'I';
+    } else {
+      return ValueType{};
+    }
+  } else if (t.kind == Kind::KEYWORD) {
+    const std::string_view text = Text(t);
+    ++k;
+    if (text == "true" || text == "false") {
+      v.kind = K::PRIMITIVE;
+      v.primitive = 'Z';
+    } else if (text == "null") {
+      v.kind = K::NUL;
+    } else if (t.word == Word::NEW) {
+      // `new T<...>(...)` with no body, `new T[n][]`, `new T[] {...}`.
+      std::size_t p = k;
+      while (p < end && (KindAt(p) == Kind::NAME || toks_[p].mark == '.' ||
+                         (KindAt(p) == Kind::KEYWORD && toks_[p].word == Word::PRIMITIVE))) {
+        ++p;
+      }
+      const std::size_t typeEnd = p;
+      if (MarkAt(p) == '<') {
+        for (int depth = 0; p < end; ++p) {
+          if (toks_[p].mark == '<') ++depth;
+          if (toks_[p].mark == '>' && --depth == 0) break;
+        }
+        ++p;
+      }
+      int dims = 0;
+      if (MarkAt(p) == '(') {
+        p = parenEnd_[p] + 1;
+        if (MarkAt(p) == '{') return ValueType{};
+      } else {
+        while (p < end && toks_[p].mark == '[') {
+          for (int depth = 0; p < end; ++p) {
+            if (toks_[p].mark == '[') ++depth;
+            if (toks_[p].mark == ']' && --depth == 0) break;
+          }
+          ++p;
+          ++dims;
+        }
+        if (dims == 0) return ValueType{};
+        if (MarkAt(p) == '{') p = braceEnd_[p] + 1;
+      }
+      if (p > end || typeEnd == k) return ValueType{};
+      v = WrittenType(k, typeEnd, NO_ID, 0);
+      if (v.kind == K::UNKNOWN) return v;
+      v.dims += dims;
+      k = p;
+    } else if (t.word == Word::THIS) {
+      const TypeId type = ReceiverType(k - 1);
+      if (type == NO_ID) return v;
+      v.kind = K::TYPE;
+      v.type = type;
+    } else {
+      return v;
+    }
+  } else if (t.kind == Kind::NAME) {
+    if (k > 0 && toks_[k - 1].mark == '.') return v;
+    const Variable* var = FindVariable(Text(t));
+    if (var == nullptr) return v;
+    ++k;
+    v = VariableType(*var);
+    while (k < end && toks_[k].mark == '[' && v.dims > 0) {
+      for (int depth = 0; k < end; ++k) {
+        if (toks_[k].mark == '[') ++depth;
+        if (toks_[k].mark == ']' && --depth == 0) break;
+      }
+      ++k;
+      --v.dims;
+    }
+  } else {
+    return v;
+  }
+  // A selector, call or index not read leaves it unknown; x++ keeps x's type.
+  if (k < end) {
+    const char c = toks_[k].mark;
+    if ((c == '+' || c == '-') && MarkAt(k + 1) == c) {
+      if (k + 2 < end && KindAt(k + 2) != Kind::MARK) return ValueType{};
+      k += 2;
+    } else if (c == '.' || c == '(' || c == '[' || (c == ':' && MarkAt(k + 1) == ':')) {
+      return ValueType{};
+    }
+  }
+  return v;
+}
+
+LinkResolver::ValueType LinkResolver::ExpressionType(std::size_t first, std::size_t end) const {
+  // Unary expressions joined by binary operators: a boolean of a
+  // comparison or && and ||; a String of + with a String; else of
+  // numbers, the type of binary numeric promotion (of shifts, the left
+  // operand's). A conditional, an assignment or a '<' or '>' (type
+  // arguments, or a comparison or shift) leaves it unknown.
+  using K = ValueType::Kind;
+  std::vector<ValueType> operands;
+  bool comparison = false, plus = false, shift = false, arithmetic = false, bits = false;
+  std::size_t k = first;
+  while (true) {
+    const ValueType v = OperandType(k, end);
+    if (v.kind == K::UNKNOWN) return v;
+    operands.push_back(v);
+    if (k >= end) break;
+    const char c = toks_[k].mark;
+    const char d = MarkAt(k + 1);
+    if ((c == '=' || c == '!') && d == '=') {
+      comparison = true;
+      k += 2;
+    } else if ((c == '&' || c == '|') && d == c) {
+      comparison = true;
+      k += 2;
+    } else if (c == '+' && d != '+' && d != '=') {
+      plus = true;
+      ++k;
+    } else if ((c == '-' || c == '*' || c == '/' || c == '%') && d != '=' && d != c) {
+      arithmetic = true;
+      ++k;
+    } else if ((c == '&' || c == '|' || c == '^') && d != '=') {
+      bits = true;
+      ++k;
+    } else {
+      return ValueType{};
+    }
+    if (k >= end) return ValueType{};
+  }
+  if (operands.size() == 1) return operands.front();
+  ValueType result;
+  result.kind = K::PRIMITIVE;
+  if (comparison) {
+    result.primitive = 'Z';
+    return result;
+  }
+  const TypeId string = JavaLangType("String");
+  if (plus && string != NO_ID) {
+    for (const ValueType& v : operands) {
+      if (v.kind == K::TYPE && v.dims == 0 && v.type == string) {
+        result.kind = K::TYPE;
+        result.type = string;
+        return result;
+      }
+    }
+  }
+  char promoted = 'I';
+  bool booleans = true;
+  for (const ValueType& v : operands) {
+    if (v.kind != K::PRIMITIVE || v.dims > 0) return ValueType{};
+    booleans = booleans && v.primitive == 'Z';
+    if (v.primitive == 'Z') continue;
+    promoted = Promoted(promoted, v.primitive);
+  }
+  if (booleans) {
+    if (plus || arithmetic || shift) return ValueType{};
+    result.primitive = 'Z';
+    return result;
+  }
+  for (const ValueType& v : operands) {
+    if (v.primitive == 'Z') return ValueType{};
+  }
+  (void)bits;
+  result.primitive = promoted;
+  return result;
 }
 
 bool LinkResolver::IsPrivate(std::uint32_t name) const {
@@ -1739,18 +2329,19 @@ const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
       return nullptr;
     }
     const Method* found = nullptr;
-    bool any = false;
+    bool any = false, unsure = false;
     for (std::uint32_t k = frame.methodsBegin; k < frame.methodsEnd; ++k) {
       const Method& m = methods_[k];
       if (m.constructor != constructor || (!constructor && m.name != name)) continue;
       any = true;
-      if (m.varargs) return nullptr;
+      unsure = unsure || m.varargs;
       if (m.arity == static_cast<std::uint32_t>(arity)) {
-        if (found != nullptr) return nullptr;
+        unsure = unsure || found != nullptr;
         found = &m;
       }
     }
-    if (constructor) return found;
+    if (constructor) return unsure ? nullptr : found;
+    if (unsure) found = nullptr;
     // With no arguments there is no overload to choose: a class's own m()
     // overrides or hides any m() it inherits.
     if (any && arity == 0 && frame.typeBody && table_.TypeOf(frame.type).kind == TypeKind::CLASS) {
@@ -1759,7 +2350,7 @@ const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
     if (!frame.typeBody) return nullptr;  // an anonymous class's
     // The innermost class with a member method of that name, its own or
     // inherited, is the one searched.
-    const Search search = ChooseMethod(frame.type, name, arity, found);
+    const Search search = ChooseMethod(frame.type, name, i + 1, found);
     if (search != Search::NONE || thisQualified) return found;
   }
   return nullptr;

@@ -234,9 +234,34 @@ class LinkResolver final : private TokenSink {
   };
   bool IsSupertype(TypeId super, TypeId type, int depth) const;
   bool MethodsIn(TypeId type, std::string_view name, int depth, std::vector<Candidate>& out) const;
-  Search ChooseMethod(TypeId type, std::string_view name, int arity, const Method*& out) const;
+  Search ChooseMethod(TypeId type, std::string_view name, std::size_t open,
+                      const Method*& out) const;
   bool IsPrivate(std::uint32_t name) const;
   void ParameterTypes(const Method& m, std::string& out) const;
+  /// A type as far as choosing among overloads needs it: a primitive (by
+  /// its descriptor letter: Z B S C I J F D), the null type or a type of
+  /// the table, with its dimensions; anything else unknown.
+  struct ValueType {
+    enum class Kind : std::uint8_t { UNKNOWN, PRIMITIVE, NUL, TYPE };
+    Kind kind = Kind::UNKNOWN;
+    char primitive = 0;
+    TypeId type = NO_ID;
+    int dims = 0;
+  };
+  /// Whether a value of one type may be passed for a parameter of another.
+  enum class Fit : std::uint8_t { NO, YES, MAYBE };
+  Fit Subtype(TypeId type, TypeId super) const;
+  Fit Converts(const ValueType& from, const ValueType& to, bool boxing) const;
+  TypeId JavaLangType(std::string_view name) const;
+  char Unboxed(TypeId type) const;
+  ValueType ExpressionType(std::size_t first, std::size_t end) const;
+  ValueType OperandType(std::size_t& k, std::size_t end) const;
+  ValueType VariableType(const Variable& v) const;
+  ValueType WrittenType(std::size_t first, std::size_t end, TypeId owner, std::size_t method) const;
+  ValueType ParameterType(const Method& m, TypeId owner, std::size_t first, std::size_t end) const;
+  void ParameterRanges(const Method& m,
+                       std::vector<std::pair<std::size_t, std::size_t>>& out) const;
+  std::size_t SkipUnary(std::size_t k, std::size_t end) const;
   std::vector<TypeMembers> typeMembers_;
   std::vector<Variable> typeFields_;
   std::vector<Method> typeMethods_;
