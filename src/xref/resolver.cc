@@ -217,6 +217,8 @@ void LinkResolver::AddAt(Token kind, std::string_view text, std::size_t offset) 
 const std::vector<Link>& LinkResolver::Resolve() {
   fields_.clear();
   methods_.clear();
+  tableFields_.clear();
+  tableMethods_.clear();
   localMembers_.clear();
   localSupers_.clear();
   localSuperIds_.clear();
@@ -438,7 +440,7 @@ void LinkResolver::Walk() {
           // `this(...)`: a constructor of the class around.
           if (members_ && MarkAt(i + 1) == '(' && (i == 0 || toks_[i - 1].mark != '.')) {
             const Method* m = FindMethod(i);
-            if (m != nullptr) AddMemberLink(i, LinkKind::CONSTRUCTOR, m->token);
+            if (m != nullptr) LinkMethod(i, LinkKind::CONSTRUCTOR, *m);
           }
           break;
         case Word::SUPER:
@@ -500,7 +502,11 @@ void LinkResolver::Walk() {
           f.typeVars = static_cast<std::uint32_t>(typeVars_.size());
           f.locals = static_cast<std::uint32_t>(locals_.size());
         }
-        f.classBody = body || ClassBodyAt(i);
+        // An enum constant's body is an anonymous class's, whatever it inherits.
+        const bool constantBody = !body && !frames_.empty() && frames_.back().enumConstants &&
+                                  parenDepth_ == 0 && i > 0 &&
+                                  (toks_[i - 1].kind == Kind::NAME || toks_[i - 1].mark == ')');
+        f.classBody = body || constantBody || ClassBodyAt(i);
         f.switchKind = SwitchKind::NONE;
         f.switchType = NO_ID;
         if (switchOpen_ == i) {
@@ -710,10 +716,10 @@ std::size_t LinkResolver::Name(std::size_t i) {
         toks_[i - 2].kind == Kind::KEYWORD && (i < 3 || toks_[i - 3].mark != '.')) {
       if (after == '(') {
         const Method* m = FindMethod(i);
-        if (m != nullptr) AddMemberLink(i, LinkKind::METHOD, m->token);
+        if (m != nullptr) LinkMethod(i, LinkKind::METHOD, *m);
       } else {
         const Variable* v = FindField(w);
-        if (v != nullptr) AddMemberLink(i, v->kind, v->token);
+        if (v != nullptr) LinkVariable(i, *v);
       }
     }
     // `super.name`, `super.name(...)`: a member of the superclass.
@@ -743,7 +749,7 @@ std::size_t LinkResolver::Name(std::size_t i) {
       const bool declared = std::any_of(methods_.begin(), methods_.end(),
                                         [i](const Method& m) { return m.token == i; });
       const Method* m = declared ? nullptr : FindMethod(i);
-      if (m != nullptr) AddMemberLink(i, LinkKind::METHOD, m->token);
+      if (m != nullptr) LinkMethod(i, LinkKind::METHOD, *m);
     }
     return i;
   }
@@ -764,7 +770,7 @@ std::size_t LinkResolver::Name(std::size_t i) {
       LinkCaseLabel(i);
     } else if (members_ && before != '{' && before != '}' && before != ';' && before != ':') {
       const Variable* v = FindVariable(w);
-      if (v != nullptr) AddMemberLink(i, v->kind, v->token);
+      if (v != nullptr) LinkVariable(i, *v);
     }
     return i;
   }
@@ -841,7 +847,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
     // A name that can be a variable is one (JLS 6.5.2).
     const Variable* v = FindVariable(Text(toks_[i]));
     if (v != nullptr) {
-      AddMemberLink(i, v->kind, v->token);
+      LinkVariable(i, *v);
       // `variable.member`, the variable's type a type of the source.
       if (end > i && v->kind != LinkKind::TYPE) {
         const TypeId type = DeclaredType(*v);
@@ -1179,6 +1185,26 @@ void LinkResolver::AddLambdaParameters(std::size_t open) {
   }
 }
 
+void LinkResolver::LinkVariable(std::size_t i, const Variable& v) {
+  if (v.member == NO_MEMBER) {
+    AddMemberLink(i, v.kind, v.token);
+    return;
+  }
+  const Tok& t = toks_[i];
+  links_.push_back(Link{t.line, t.column, t.width, NO_ID, false, v.kind,
+                        table_.MemberSource(v.member), table_.MemberOf(v.member).line});
+}
+
+void LinkResolver::LinkMethod(std::size_t i, LinkKind kind, const Method& m) {
+  if (m.member == NO_MEMBER) {
+    AddMemberLink(i, kind, m.token);
+    return;
+  }
+  const Tok& t = toks_[i];
+  links_.push_back(Link{t.line, t.column, t.width, NO_ID, false, kind,
+                        table_.MemberSource(m.member), table_.MemberOf(m.member).line});
+}
+
 void LinkResolver::AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token) {
   // A name declared that is no variable, or the declaration itself.
   if (kind == LinkKind::TYPE || token == i) return;
@@ -1239,7 +1265,7 @@ void LinkResolver::LinkCaseLabel(std::size_t i) {
     }
   } else if (f.switchKind == SwitchKind::CONSTANTS) {
     const Variable* v = FindVariable(Text(toks_[i]));
-    if (v != nullptr) AddMemberLink(i, v->kind, v->token);
+    if (v != nullptr) LinkVariable(i, *v);
   }
 }
 
@@ -1345,7 +1371,12 @@ const LinkResolver::TypeMembers* LinkResolver::MembersOf(TypeId type) const {
 TypeId LinkResolver::DeclaredType(const Variable& v) const {
   // The type a variable is declared with, when it is a name the source's
   // scopes resolve (`Node<K,V> e`: Node); arrays and the rest: NO_ID.
+  if (v.member != NO_MEMBER) {
+    const ValueType type = VariableType(v);
+    return type.kind == ValueType::Kind::TYPE && type.dims == 0 ? type.type : NO_ID;
+  }
   if (v.token == 0) return NO_ID;
+  if (IsUnionType(v.token)) return NO_ID;
   std::size_t t = v.token - 1;
   if (toks_[t].mark == '>') {
     int depth = 0;
@@ -1398,8 +1429,7 @@ void LinkResolver::LinkMethodReference(std::size_t i) {
   }
   if (type == NO_ID) return;
   const Method* m = OnlyMethod(type, Text(toks_[i]), constructor);
-  if (m != nullptr)
-    AddMemberLink(i, constructor ? LinkKind::CONSTRUCTOR : LinkKind::METHOD, m->token);
+  if (m != nullptr) LinkMethod(i, constructor ? LinkKind::CONSTRUCTOR : LinkKind::METHOD, *m);
 }
 
 TypeId LinkResolver::Superclass() const {
@@ -1438,7 +1468,7 @@ void LinkResolver::LinkSuperConstructor(std::size_t i) {
       found = &method;
     }
   }
-  if (found != nullptr) AddMemberLink(i, LinkKind::CONSTRUCTOR, found->token);
+  if (found != nullptr) LinkMethod(i, LinkKind::CONSTRUCTOR, *found);
 }
 
 TypeId LinkResolver::ReceiverType(std::size_t k) const {
@@ -1478,17 +1508,17 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
   // A member of a type the source declares, by the same rules as a simple
   // name in its body; what its supertypes may hold leaves it unknown.
   const TypeMembers* m = MembersOf(type);
-  if (m == nullptr) return;
+  if (m == nullptr && (table_.TypeOf(type).source == source_ || table_.TypeOf(type).local)) return;
   const std::string_view name = Text(toks_[k]);
   if (MarkAt(k + 1) != '(') {
     const Variable* field = nullptr;
-    if (FieldIn(type, name, 0, field) == Search::FOUND) AddMemberLink(k, field->kind, field->token);
+    if (FieldIn(type, name, 0, field) == Search::FOUND) LinkVariable(k, *field);
     return;
   }
   const int arity = Arity(k + 1);
   if (arity < 0 || IsObjectMethod(name)) return;
   // No arguments: the type's own m() is the one (see FindMethod).
-  if (arity == 0 && table_.TypeOf(type).kind == TypeKind::CLASS) {
+  if (arity == 0 && table_.TypeOf(type).kind == TypeKind::CLASS && m != nullptr) {
     const Method* own = nullptr;
     for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
       const Method& method = typeMethods_[f];
@@ -1503,32 +1533,52 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
   }
   const Method* found = nullptr;
   if (ChooseMethod(type, name, k + 1, found) == Search::FOUND) {
-    AddMemberLink(k, LinkKind::METHOD, found->token);
+    LinkMethod(k, LinkKind::METHOD, *found);
   }
 }
 
 bool LinkResolver::SourceSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
-  // The supertypes of `type`, when each one it has is a type of this
-  // source: then all it inherits is in the source. An enum's or record's
-  // implicit supertype adds methods only (its fields are private).
+  // The supertypes of `type`, when each one it has is a type of the tree:
+  // then all it inherits is in the tree. An enum's or record's implicit
+  // supertype (java.lang.Enum or Record) adds methods only, its fields
+  // being private; where the table does not hold it, methods are unknown.
   const TypesTable::Type& t = table_.TypeOf(type);
   const bool implicit = t.kind == TypeKind::ENUM || t.kind == TypeKind::RECORD;
-  if (methods && implicit) return false;
+  if (t.kind == TypeKind::ANNOTATION) return !methods && t.superCount == 0;
   std::span<const TypeId> supers = LocalTypes{*this}.Supertypes(type);
+  bool held = false;
   if (implicit && !t.local && !supers.empty()) {
     const TypesTable::Type& last = table_.TypeOf(supers.back());
     const std::string_view name = table_.Name(supers.back());
-    if (last.package == table_.JavaLang() && last.enclosing == NO_ID &&
-        (name == "Enum" || name == "Record")) {
-      supers = supers.first(supers.size() - 1);
-    }
+    held = last.package == table_.JavaLang() && last.enclosing == NO_ID &&
+           (name == "Enum" || name == "Record");
   }
-  if (supers.size() != t.superCount) return false;
+  if (implicit && methods && !held) return false;
+  if (supers.size() - (held ? 1 : 0) != t.superCount) return false;
+  if (held && !methods) supers = supers.first(supers.size() - 1);
   for (const TypeId s : supers) {
-    if (table_.TypeOf(s).source != source_ || s == type) return false;
+    if (s == type) return false;
     out.push_back(s);
   }
   return true;
+}
+
+const LinkResolver::Variable* LinkResolver::TableField(MemberId member) const {
+  const TypesTable::MemberEntry& e = table_.MemberOf(member);
+  Variable v{table_.MemberName(member), 0,
+             e.kind == MemberKind::ENUM_CONSTANT ? LinkKind::ENUM_CONSTANT : LinkKind::FIELD};
+  v.member = member;
+  return &tableFields_.emplace_back(v);
+}
+
+const LinkResolver::Method* LinkResolver::TableMethod(MemberId member) const {
+  const TypesTable::MemberEntry& e = table_.MemberOf(member);
+  const bool varargs =
+      e.parameterCount > 0 && table_.ParameterType(member, e.parameterCount - 1).ends_with("...");
+  Method m{table_.MemberName(member), 0, e.parameterCount, varargs,
+           e.kind == MemberKind::CONSTRUCTOR};
+  m.member = member;
+  return &tableMethods_.emplace_back(m);
 }
 
 LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, int depth,
@@ -1536,16 +1586,32 @@ LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, i
   // Declared in the type, else inherited from its supertypes by one way
   // only (a field of one name by two is ambiguous); a private one of a
   // supertype, which is not inherited, leaves it unknown.
-  const TypeMembers* m = MembersOf(type);
-  if (m == nullptr || depth > MAX_SOURCE_SUPERTYPES) return Search::UNKNOWN;
-  for (std::uint32_t f = m->fieldsBegin; f < m->fieldsEnd; ++f) {
-    const Variable& field = typeFields_[f];
-    if (field.name != name) continue;
-    if (depth > 0 && field.kind == LinkKind::FIELD && IsPrivate(field.token)) {
-      return Search::UNKNOWN;
+  if (depth > MAX_SOURCE_SUPERTYPES) return Search::UNKNOWN;
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.source == source_) {
+    const TypeMembers* m = MembersOf(type);
+    if (m == nullptr) return Search::UNKNOWN;
+    for (std::uint32_t f = m->fieldsBegin; f < m->fieldsEnd; ++f) {
+      const Variable& field = typeFields_[f];
+      if (field.name != name) continue;
+      if (depth > 0 && field.kind == LinkKind::FIELD && IsPrivate(field.token)) {
+        return Search::UNKNOWN;
+      }
+      out = &field;
+      return Search::FOUND;
     }
-    out = &field;
-    return Search::FOUND;
+  } else {
+    if (t.local) return Search::UNKNOWN;
+    for (const MemberId id : table_.FindMembers(type, name)) {
+      const TypesTable::MemberEntry& e = table_.MemberOf(id);
+      if (e.kind == MemberKind::METHOD || e.kind == MemberKind::CONSTRUCTOR) continue;
+      // A record's component is its private field.
+      if (e.kind == MemberKind::RECORD_COMPONENT || (depth > 0 && e.isPrivate)) {
+        return Search::UNKNOWN;
+      }
+      out = TableField(id);
+      return Search::FOUND;
+    }
   }
   std::vector<TypeId> supers;
   if (!SourceSupertypes(type, false, supers)) return Search::UNKNOWN;
@@ -1555,7 +1621,9 @@ LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, i
     const Search search = FieldIn(s, name, depth + 1, field);
     if (search == Search::UNKNOWN) return search;
     if (search == Search::FOUND) {
-      if (found != nullptr && found != field) return Search::UNKNOWN;
+      if (found != nullptr && !(found->token == field->token && found->member == field->member)) {
+        return Search::UNKNOWN;
+      }
       found = field;
     }
   }
@@ -1566,13 +1634,31 @@ LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, i
 bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
                              std::vector<Candidate>& out) const {
   // Every method of that name the type declares or its supertypes do;
-  // false when the source cannot show them all.
-  const TypeMembers* m = MembersOf(type);
-  if (m == nullptr || depth > MAX_SOURCE_SUPERTYPES) return false;
-  for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
-    const Method& method = typeMethods_[f];
-    if (method.constructor || method.name != name) continue;
-    out.push_back(Candidate{&method, type, depth});
+  // false when the tree cannot show them all (an enum's implicit
+  // values() and valueOf(), a record's accessors).
+  if (depth > MAX_SOURCE_SUPERTYPES) return false;
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.kind == TypeKind::ENUM && (name == "values" || name == "valueOf")) return false;
+  if (t.source == source_) {
+    const TypeMembers* m = MembersOf(type);
+    if (m == nullptr) return false;
+    for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
+      const Method& method = typeMethods_[f];
+      if (method.constructor || method.name != name) continue;
+      out.push_back(Candidate{&method, type, depth});
+    }
+    if (t.kind == TypeKind::RECORD) {
+      for (std::uint32_t f = m->fieldsBegin; f < m->fieldsEnd; ++f) {
+        if (typeFields_[f].name == name) return false;
+      }
+    }
+  } else {
+    if (t.local) return false;
+    for (const MemberId id : table_.FindMembers(type, name)) {
+      const MemberKind kind = table_.MemberOf(id).kind;
+      if (kind == MemberKind::RECORD_COMPONENT) return false;
+      if (kind == MemberKind::METHOD) out.push_back(Candidate{TableMethod(id), type, depth});
+    }
   }
   std::vector<TypeId> supers;
   if (!SourceSupertypes(type, true, supers)) return false;
@@ -1626,7 +1712,11 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
     if (overridden) continue;
     varargs = varargs || c.method->varargs;
     if (c.method->arity != static_cast<std::uint32_t>(arity)) continue;
-    if (c.depth > 0 && IsPrivate(c.method->token)) return Search::UNKNOWN;
+    if (c.depth > 0 &&
+        (c.method->member == NO_MEMBER ? IsPrivate(c.method->token)
+                                       : table_.MemberOf(c.method->member).isPrivate)) {
+      return Search::UNKNOWN;
+    }
     fixed.push_back(&c);
   }
   if (fixed.size() == 1 && !varargs) {
@@ -1658,6 +1748,13 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
   std::vector<std::vector<ValueType>> parameters(fixed.size());
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
   for (std::size_t c = 0; c < fixed.size(); ++c) {
+    const Method& m = *fixed[c]->method;
+    if (m.member != NO_MEMBER) {
+      for (std::uint32_t p = 0; p < m.arity; ++p) {
+        parameters[c].push_back(TextType(table_.ParameterType(m.member, p), fixed[c]->owner));
+      }
+      continue;
+    }
     ranges.clear();
     ParameterRanges(*fixed[c]->method, ranges);
     if (ranges.size() != arguments.size()) return Search::UNKNOWN;
@@ -1917,6 +2014,16 @@ LinkResolver::ValueType LinkResolver::WrittenType(std::size_t first, std::size_t
 LinkResolver::ValueType LinkResolver::VariableType(const Variable& v) const {
   // Its type as declared before its name: `int[] a`, `Map.Entry<K,V> e`,
   // `String... names`; a lambda's parameter or a `var` is unknown.
+  if (v.member != NO_MEMBER) {
+    const TypesTable::MemberEntry& e = table_.MemberOf(v.member);
+    if (e.kind == MemberKind::ENUM_CONSTANT) {
+      ValueType type;
+      type.kind = ValueType::Kind::TYPE;
+      type.type = e.owner;
+      return type;
+    }
+    return TextType(table_.ValueType(v.member), e.owner);
+  }
   if (v.kind == LinkKind::TYPE || v.kind == LinkKind::ENUM_CONSTANT || v.token == 0 ||
       MarkAt(v.token + 1) == '[') {
     return ValueType{};
@@ -1937,8 +2044,21 @@ LinkResolver::ValueType LinkResolver::VariableType(const Variable& v) const {
       break;
     }
   }
-  if (first == v.token || first == 0) return ValueType{};
+  if (first == v.token || first == 0 || IsUnionType(v.token)) return ValueType{};
   return WrittenType(first, v.token, NO_ID, 0);
+}
+
+bool LinkResolver::IsUnionType(std::size_t name) const {
+  // `catch (A | B e)`: back from the name to its '(' over the alternatives.
+  for (std::size_t k = name; k-- > 0;) {
+    const Tok& t = toks_[k];
+    if (t.mark == '|') return true;
+    if (t.kind != Kind::NAME && t.kind != Kind::ANNOTATION && t.mark != '.' && t.mark != '@' &&
+        !(t.kind == Kind::KEYWORD && Text(t) == "final")) {
+      return false;
+    }
+  }
+  return false;
 }
 
 std::size_t LinkResolver::SkipUnary(std::size_t k, std::size_t end) const {
@@ -2230,44 +2350,85 @@ bool LinkResolver::IsPrivate(std::uint32_t name) const {
 }
 
 void LinkResolver::ParameterTypes(const Method& m, std::string& out) const {
-  // The types of the parameters as written, their names, annotations and
-  // `final` left out: a method's signature as the source spells it.
-  const std::size_t open = m.token + 1;
-  const std::size_t close = parenEnd_[open];
-  std::size_t start = open + 1;
-  for (std::size_t k = open + 1; k <= close && k < toks_.size(); ++k) {
-    int depth = 0;
-    std::size_t end = k;
-    for (; end < close; ++end) {
-      const char c = toks_[end].mark;
-      if (c == '(' || c == '<') ++depth;
-      if (c == ')' || c == '>') --depth;
-      if (c == ',' && depth == 0) break;
+  // The types of the parameters as written, dotted, with their dimensions
+  // or `...`, type arguments, annotations, `final` and names left out (the
+  // table's form): a method's signature as its source spells it.
+  if (m.member != NO_MEMBER) {
+    for (std::uint32_t k = 0; k < m.arity; ++k) {
+      out += table_.ParameterType(m.member, k);
+      out += ',';
     }
-    std::size_t last = end;
-    for (std::size_t p = end; p-- > start;) {
-      if (toks_[p].kind == Kind::NAME) {
-        last = p;
-        break;
-      }
-    }
-    for (std::size_t p = start; p < end; ++p) {
+    return;
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  ParameterRanges(m, ranges);
+  for (const auto& [first, end] : ranges) {
+    std::size_t name = end;
+    while (name > first && toks_[name - 1].kind != Kind::NAME) --name;
+    for (std::size_t p = first; p < end; ++p) {
       const Tok& t = toks_[p];
-      if (p == last || t.kind == Kind::ANNOTATION || t.mark == '@' ||
-          (t.kind == Kind::KEYWORD && Text(t) == "final")) {
+      if (p + 1 == name || t.mark == '@' || (t.kind == Kind::KEYWORD && Text(t) == "final")) {
         continue;
       }
-      if (t.mark == '(' && p > start && toks_[p - 1].kind == Kind::ANNOTATION) {
-        p = parenEnd_[p];
+      if (t.kind == Kind::ANNOTATION) {
+        if (MarkAt(p + 1) == '(') p = parenEnd_[p + 1];
+        continue;
+      }
+      if (t.mark == '<') {
+        for (int depth = 0; p < end; ++p) {
+          if (toks_[p].mark == '<') ++depth;
+          if (toks_[p].mark == '>' && --depth == 0) break;
+        }
         continue;
       }
       out += Text(t);
-      out += ' ';
     }
     out += ',';
-    start = end + 1;
-    k = end;
   }
+}
+
+LinkResolver::ValueType LinkResolver::TextType(std::string_view text, TypeId owner) const {
+  // A type as the table writes it (`Map.Entry[]`, `int...`), resolved in
+  // the scope of `owner`'s declaration; its type variables are unknown.
+  ValueType v;
+  if (text.ends_with("...")) {
+    ++v.dims;
+    text.remove_suffix(3);
+  }
+  while (text.ends_with("[]")) {
+    ++v.dims;
+    text.remove_suffix(2);
+  }
+  v.primitive = PrimitiveLetter(text);
+  if (v.primitive != 0) {
+    v.kind = ValueType::Kind::PRIMITIVE;
+    return v;
+  }
+  const std::size_t dot = text.find('.');
+  const std::string_view first = text.substr(0, dot);
+  if (first.empty() || owner == NO_ID || table_.TypeOf(owner).local) return ValueType{};
+  const PackageId from = table_.TypeOf(owner).package;
+  TypeId type = NO_ID;
+  for (TypeId e = owner; e != NO_ID && type == NO_ID; e = table_.TypeOf(e).enclosing) {
+    for (std::uint32_t p = 0; p < table_.TypeOf(e).parameterCount; ++p) {
+      if (table_.Parameter(e, p) == first) return ValueType{};
+    }
+    type = table_.Member(e, first, from);
+  }
+  if (type == NO_ID) type = FindGlobalType(table_, table_.TypeOf(owner).source, first);
+  if (type == NO_ID && dot != std::string_view::npos)
+    type = table_.FindCanonical(text, from);
+  else if (dot != std::string_view::npos) {
+    for (std::string_view rest = text.substr(dot + 1); type != NO_ID && !rest.empty();) {
+      const std::size_t next = rest.find('.');
+      type = table_.Member(type, rest.substr(0, next), from);
+      rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
+    }
+  }
+  if (type == NO_ID) return ValueType{};
+  v.kind = ValueType::Kind::TYPE;
+  v.type = type;
+  return v;
 }
 
 const LinkResolver::Variable* LinkResolver::FindVariable(std::string_view name) const {

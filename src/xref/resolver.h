@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -139,7 +140,8 @@ class LinkResolver final : private TokenSink {
     std::string_view name;
     std::uint32_t token;  // its name's, in toks_
     LinkKind kind;
-    bool binding = false;  // a pattern's, whose scope may reach past its statement
+    bool binding = false;         // a pattern's, whose scope may reach past its statement
+    MemberId member = NO_MEMBER;  // one of another source's types, from the table
   };
   /// A method or constructor declared in a type body open.
   struct Method {
@@ -148,6 +150,7 @@ class LinkResolver final : private TokenSink {
     std::uint32_t arity;
     bool varargs;
     bool constructor;
+    MemberId member = NO_MEMBER;  // one of another source's types, from the table
   };
   /// What a switch's case labels name: the constants of an enum the
   /// source declares, or constants in scope (a primitive selector).
@@ -194,6 +197,14 @@ class LinkResolver final : private TokenSink {
   bool ClassBodyAt(std::size_t open) const;
   bool Inherits(const Frame& frame, bool methods) const;
   void AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token);
+  void LinkVariable(std::size_t i, const Variable& v);
+  void LinkMethod(std::size_t i, LinkKind kind, const Method& m);
+  /// The members of other sources' types found, as the walk's variables
+  /// and methods are: kept while the source is resolved.
+  mutable std::deque<Variable> tableFields_;
+  mutable std::deque<Method> tableMethods_;
+  const Variable* TableField(MemberId member) const;
+  const Method* TableMethod(MemberId member) const;
   void AddLambdaParameters(std::size_t open);
   bool ClosesTypeArguments(std::size_t close) const;
   bool IsBinding(std::size_t name) const;
@@ -257,11 +268,13 @@ class LinkResolver final : private TokenSink {
   ValueType ExpressionType(std::size_t first, std::size_t end) const;
   ValueType OperandType(std::size_t& k, std::size_t end) const;
   ValueType VariableType(const Variable& v) const;
+  bool IsUnionType(std::size_t name) const;
   ValueType WrittenType(std::size_t first, std::size_t end, TypeId owner, std::size_t method) const;
   ValueType ParameterType(const Method& m, TypeId owner, std::size_t first, std::size_t end) const;
   void ParameterRanges(const Method& m,
                        std::vector<std::pair<std::size_t, std::size_t>>& out) const;
   std::size_t SkipUnary(std::size_t k, std::size_t end) const;
+  ValueType TextType(std::string_view text, TypeId owner) const;
   std::vector<TypeMembers> typeMembers_;
   std::vector<Variable> typeFields_;
   std::vector<Method> typeMethods_;
