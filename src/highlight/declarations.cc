@@ -568,6 +568,10 @@ void DeclarationReader::FinishSupertype() {
 
 namespace {
 
+bool IsSimpleName(std::string_view name) {
+  return !name.empty() && name.find_first_of(".[") == std::string_view::npos;
+}
+
 // The words that may come before a member's type.
 bool IsModifier(std::string_view word) {
   static constexpr std::string_view MODIFIERS[] = {
@@ -720,7 +724,7 @@ void DeclarationReader::MemberPunctuation(char c) {
   }
   if (c == ';') {
     if (memberParens_ == 0 && memberAngles_ == 0) {
-      if (member_ == Member::HEAD && !typeText_.empty() && !nameText_.empty()) {
+      if (member_ == Member::HEAD && !typeText_.empty() && IsSimpleName(nameText_)) {
         fieldType_ = typeText_;
         AddField(0);
       } else if (member_ == Member::MAYBE_FIELD && !nameText_.empty()) {
@@ -756,6 +760,10 @@ void DeclarationReader::MemberPunctuation(char c) {
       }
       if (memberAngles_ > 0 || nameText_.empty()) return;
       if (c == '(') {
+        if (!IsSimpleName(nameText_)) {
+          member_ = Member::SKIP;  // `a.b(`: no declaration javac takes
+          return;
+        }
         MemberDeclaration& method =
             AddMember(typeText_.empty() ? MemberKind::CONSTRUCTOR : MemberKind::METHOD, Top().type,
                       nameText_, nameLine_, nameColumn_);
@@ -773,6 +781,10 @@ void DeclarationReader::MemberPunctuation(char c) {
         return;
       }
       if (c != '[' && c != '=' && c != ',') return;
+      if (!IsSimpleName(nameText_)) {
+        member_ = Member::SKIP;  // `int a.b =`, the same
+        return;
+      }
       fieldType_ = typeText_;
       AddField(0);
       member_ = Member::FIELD;
