@@ -219,6 +219,7 @@ const std::vector<Link>& LinkResolver::Resolve() {
   methods_.clear();
   tableFields_.clear();
   tableMethods_.clear();
+  object_ = JavaLangType("Object");
   localMembers_.clear();
   localSupers_.clear();
   localSuperIds_.clear();
@@ -1369,30 +1370,10 @@ const LinkResolver::TypeMembers* LinkResolver::MembersOf(TypeId type) const {
 }
 
 TypeId LinkResolver::DeclaredType(const Variable& v) const {
-  // The type a variable is declared with, when it is a name the source's
-  // scopes resolve (`Node<K,V> e`: Node); arrays and the rest: NO_ID.
-  if (v.member != NO_MEMBER) {
-    const ValueType type = VariableType(v);
-    return type.kind == ValueType::Kind::TYPE && type.dims == 0 ? type.type : NO_ID;
-  }
-  if (v.token == 0) return NO_ID;
-  if (IsUnionType(v.token)) return NO_ID;
-  std::size_t t = v.token - 1;
-  if (toks_[t].mark == '>') {
-    int depth = 0;
-    for (;; --t) {
-      if (toks_[t].mark == '>') ++depth;
-      if (toks_[t].mark == '<' && --depth == 0) break;
-      if (t == 0 || toks_[t].mark == ';' || toks_[t].mark == '{' || toks_[t].mark == '}') {
-        return NO_ID;
-      }
-    }
-    if (t == 0) return NO_ID;
-    --t;
-  }
-  if (toks_[t].kind != Kind::NAME || (t > 0 && toks_[t - 1].mark == '.')) return NO_ID;
-  TypeId type = NO_ID;
-  return FindType(Text(toks_[t]), type) == Found::TYPE ? type : NO_ID;
+  // The type a variable is declared with, when it is a type of the table
+  // (`Node<K,V> e`: Node); arrays and the rest: NO_ID.
+  const ValueType type = VariableType(v);
+  return type.kind == ValueType::Kind::TYPE && type.dims == 0 ? type.type : NO_ID;
 }
 
 const LinkResolver::Method* LinkResolver::OnlyMethod(TypeId type, std::string_view name,
@@ -1516,7 +1497,7 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
     return;
   }
   const int arity = Arity(k + 1);
-  if (arity < 0 || IsObjectMethod(name)) return;
+  if (arity < 0 || (IsObjectMethod(name) && object_ == NO_ID)) return;
   // No arguments: the type's own m() is the one (see FindMethod).
   if (arity == 0 && table_.TypeOf(type).kind == TypeKind::CLASS && m != nullptr) {
     const Method* own = nullptr;
@@ -1556,9 +1537,18 @@ bool LinkResolver::SourceSupertypes(TypeId type, bool methods, std::vector<TypeI
   if (implicit && methods && !held) return false;
   if (supers.size() - (held ? 1 : 0) != t.superCount) return false;
   if (held && !methods) supers = supers.first(supers.size() - 1);
+  bool superclass = false;
   for (const TypeId s : supers) {
     if (s == type) return false;
+    superclass = superclass || table_.TypeOf(s).kind == TypeKind::CLASS;
     out.push_back(s);
+  }
+  // java.lang.Object, the superclass of a class that names none; its
+  // methods are an interface's members too.
+  const TypeId object = methods ? object_ : NO_ID;
+  if (object != NO_ID && type != object &&
+      (t.kind == TypeKind::INTERFACE || (t.kind == TypeKind::CLASS && !superclass))) {
+    out.push_back(object);
   }
   return true;
 }
@@ -1670,6 +1660,7 @@ bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
 
 bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
   if (depth > MAX_SOURCE_SUPERTYPES) return false;
+  if (super == object_ && super != type) return true;
   std::vector<TypeId> supers;
   if (!SourceSupertypes(type, false, supers)) return false;
   for (const TypeId s : supers) {
@@ -1693,6 +1684,16 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
   std::vector<Candidate> all;
   if (!MethodsIn(type, name, 0, all)) return Search::UNKNOWN;
   if (all.empty()) return Search::NONE;
+  // A method reached by two ways is one candidate, at the nearer.
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    for (std::size_t j = all.size(); j-- > k + 1;) {
+      const Method& a = *all[k].method;
+      const Method& b = *all[j].method;
+      if (a.token != b.token || a.member != b.member || all[k].owner != all[j].owner) continue;
+      all[k].depth = std::min(all[k].depth, all[j].depth);
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+  }
   std::vector<std::string> signatures(all.size());
   for (std::size_t k = 0; k < all.size(); ++k) ParameterTypes(*all[k].method, signatures[k]);
   std::vector<const Candidate*> fixed;  // of the call's arity
@@ -1710,6 +1711,8 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
       overridden = true;
     }
     if (overridden) continue;
+    // A private method of another top-level class is no candidate.
+    if (c.depth == 0 && !Accessible(c)) continue;
     varargs = varargs || c.method->varargs;
     if (c.method->arity != static_cast<std::uint32_t>(arity)) continue;
     if (c.depth > 0 &&
@@ -1795,6 +1798,25 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
   return Search::UNKNOWN;  // varargs, or what the source does not show
 }
 
+bool LinkResolver::Accessible(const Candidate& c) const {
+  // Private: only from within the top-level class around its declaration.
+  const bool isPrivate = c.method->member == NO_MEMBER
+                             ? IsPrivate(c.method->token)
+                             : table_.MemberOf(c.method->member).isPrivate;
+  if (!isPrivate) return true;
+  if (table_.TypeOf(c.owner).source != source_) return false;
+  TypeId around = NO_ID;
+  for (std::size_t f = frames_.size(); f-- > 0 && around == NO_ID;) {
+    if (frames_[f].typeBody) around = frames_[f].type;
+  }
+  if (around == NO_ID) return false;
+  const auto outermost = [this](TypeId t) {
+    while (table_.TypeOf(t).enclosing != NO_ID) t = table_.TypeOf(t).enclosing;
+    return t;
+  };
+  return outermost(around) == outermost(c.owner);
+}
+
 TypeId LinkResolver::JavaLangType(std::string_view name) const {
   return table_.JavaLang() == NO_ID ? NO_ID : table_.TopLevel(table_.JavaLang(), name);
 }
@@ -1846,7 +1868,7 @@ char LinkResolver::Unboxed(TypeId type) const {
 LinkResolver::Fit LinkResolver::Subtype(TypeId type, TypeId super) const {
   // Through the supertypes the table resolves: NO only when all of them
   // are known and none is `super`.
-  if (type == super || super == JavaLangType("Object")) return Fit::YES;
+  if (type == super || super == object_) return Fit::YES;
   std::vector<TypeId> seen{type};
   bool complete = true;
   for (std::size_t k = 0; k < seen.size() && seen.size() < 256; ++k) {
@@ -1880,7 +1902,7 @@ LinkResolver::Fit LinkResolver::Converts(const ValueType& from, const ValueType&
                  ? Fit::YES
                  : Fit::NO;
     }
-    if (to.type == JavaLangType("Object")) return Fit::YES;
+    if (to.type == object_) return Fit::YES;
     if (from.dims > to.dims) {
       const std::string_view name = table_.Name(to.type);
       return name == "Cloneable" || name == "Serializable" ? Fit::MAYBE : Fit::NO;
@@ -2479,7 +2501,7 @@ const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
   // javac's first two phases, with no argument's type needed.
   const bool constructor = toks_[i].kind == Kind::KEYWORD;  // this(...)
   const std::string_view name = Text(toks_[i]);
-  if (!constructor && IsObjectMethod(name)) return nullptr;
+  if (!constructor && IsObjectMethod(name) && object_ == NO_ID) return nullptr;
   const int arity = Arity(i + 1);
   if (arity < 0) return nullptr;
   const bool thisQualified = !constructor && i >= 2 && toks_[i - 1].mark == '.';

@@ -201,6 +201,7 @@ class LinkResolver final : private TokenSink {
   void LinkMethod(std::size_t i, LinkKind kind, const Method& m);
   /// The members of other sources' types found, as the walk's variables
   /// and methods are: kept while the source is resolved.
+  TypeId object_ = NO_ID;  // java.lang.Object, when the table holds it
   mutable std::deque<Variable> tableFields_;
   mutable std::deque<Method> tableMethods_;
   const Variable* TableField(MemberId member) const;
@@ -244,6 +245,7 @@ class LinkResolver final : private TokenSink {
     int depth;
   };
   bool IsSupertype(TypeId super, TypeId type, int depth) const;
+  bool Accessible(const Candidate& c) const;
   bool MethodsIn(TypeId type, std::string_view name, int depth, std::vector<Candidate>& out) const;
   Search ChooseMethod(TypeId type, std::string_view name, std::size_t open,
                       const Method*& out) const;
