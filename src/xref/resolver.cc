@@ -245,6 +245,7 @@ void LinkResolver::FindDeclarators() {
   braceEnd_.assign(toks_.size(), 0);
   braceDepth_.assign(toks_.size(), 0);
   parenEnd_.assign(toks_.size(), static_cast<std::uint32_t>(toks_.size()));
+  parenStart_.assign(toks_.size(), static_cast<std::uint32_t>(toks_.size()));
   opened_.clear();
   parenOpen_.clear();
   int parens = 0;
@@ -296,6 +297,7 @@ void LinkResolver::FindDeclarators() {
         if (parens > 0) --parens;
         if (!parenOpen_.empty()) {
           parenEnd_[parenOpen_.back()] = static_cast<std::uint32_t>(i);
+          parenStart_[i] = parenOpen_.back();
           parenOpen_.pop_back();
         }
         break;
@@ -723,6 +725,15 @@ std::size_t LinkResolver::Name(std::size_t i) {
         if (v != nullptr) LinkVariable(i, *v);
       }
     }
+    // A member of an expression's value: a call's, a field's, an element's.
+    if (members_ && i >= 2 &&
+        (toks_[i - 2].mark == ')' || toks_[i - 2].mark == ']' ||
+         toks_[i - 2].kind == Kind::LITERAL ||
+         (toks_[i - 2].kind == Kind::NAME && i >= 3 && toks_[i - 3].mark == '.'))) {
+      const TypeId type = ReceiverBefore(i);
+      if (type != NO_ID) LinkMemberOf(type, i);
+      return i;
+    }
     // `super.name`, `super.name(...)`: a member of the superclass.
     if (members_ && i >= 2 && toks_[i - 2].word == Word::SUPER &&
         toks_[i - 2].kind == Kind::KEYWORD && (i < 3 || toks_[i - 3].mark != '.')) {
@@ -852,7 +863,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
       // `variable.member`, the variable's type a type of the source.
       if (end > i && v->kind != LinkKind::TYPE) {
         const TypeId type = DeclaredType(*v);
-        if (type != NO_ID) LinkMemberOf(type, i + 2);
+        if (type != NO_ID) LinkSelectors(type, i + 2, end);
       }
       return end;
     }
@@ -907,7 +918,7 @@ std::size_t LinkResolver::Chain(std::size_t i, bool typeContext, bool canonical,
         type = canonical && !(inheritedLast && k == end) ? table_.DeclaredMember(type, name)
                                                          : FindMember(type, name);
         if (type == NO_ID) {
-          if (members) LinkMemberOf(owner, k);  // a field of the type
+          if (members) LinkSelectors(owner, k, end);  // a field of the type
           break;
         }
       } else {
@@ -1518,6 +1529,95 @@ void LinkResolver::LinkMemberOf(TypeId type, std::size_t k) {
   }
 }
 
+void LinkResolver::LinkSelectors(TypeId type, std::size_t k, std::size_t end) {
+  // `x.a.b.c`: each part a member of the type before it, a field's type
+  // the next part's.
+  for (; k <= end && type != NO_ID; k += 2) {
+    if (MarkAt(k + 1) == '(') {
+      LinkMemberOf(type, k);
+      return;
+    }
+    const Variable* field = nullptr;
+    if (FieldIn(type, Text(toks_[k]), 0, field) != Search::FOUND) return;
+    LinkVariable(k, *field);
+    type = DeclaredType(*field);
+  }
+}
+
+TypeId LinkResolver::ReceiverBefore(std::size_t i) const {
+  // The type of the expression before the '.' at i - 1: back over its
+  // selectors, calls and indexes to where it starts, then its type forward.
+  std::size_t k = i - 2;
+  for (int steps = 0; steps < 64; ++steps) {
+    const Tok& t = toks_[k];
+    if (t.mark == ')') {
+      k = parenStart_[k];
+      if (k >= toks_.size()) return NO_ID;
+      if (k > 0 && toks_[k - 1].kind == Kind::NAME) {
+        --k;  // a call
+        std::size_t name = k;
+        while (name >= 2 && toks_[name - 1].mark == '.' && toks_[name - 2].kind == Kind::NAME) {
+          name -= 2;
+        }
+        if (name > 0 && toks_[name - 1].kind == Kind::KEYWORD &&
+            toks_[name - 1].word == Word::NEW) {
+          k = name - 1;  // `new a.B(...)`
+          break;
+        }
+      } else if (k > 0 && toks_[k - 1].mark == '>') {
+        return NO_ID;  // type arguments before the call
+      }
+    } else if (t.mark == ']') {
+      for (int depth = 0;; --k) {
+        if (toks_[k].mark == ']') ++depth;
+        if (toks_[k].mark == '[' && --depth == 0) break;
+        if (k == 0) return NO_ID;
+      }
+      if (k == 0) return NO_ID;
+      --k;
+      continue;
+    } else if (!(t.kind == Kind::NAME || t.kind == Kind::LITERAL ||
+                 (t.kind == Kind::KEYWORD && t.word == Word::THIS))) {
+      return NO_ID;
+    }
+    if (k >= 2 && toks_[k - 1].mark == '.') {
+      k -= 2;
+      continue;
+    }
+    break;
+  }
+  if (k > 0 && (toks_[k - 1].mark == '.' || toks_[k - 1].mark == ':')) return NO_ID;
+  std::size_t at = k;
+  const ValueType type = OperandType(at, i - 1);
+  return at == i - 1 && type.kind == ValueType::Kind::TYPE && type.dims == 0 ? type.type : NO_ID;
+}
+
+TypeId LinkResolver::OwnerOf(const Method& m) const {
+  if (m.member != NO_MEMBER) return table_.MemberOf(m.member).owner;
+  for (const Frame& f : frames_) {
+    if (f.typeBody && &m >= methods_.data() + f.methodsBegin &&
+        &m < methods_.data() + f.methodsEnd) {
+      return f.type;
+    }
+  }
+  for (const TypeMembers& t : typeMembers_) {
+    if (&m >= typeMethods_.data() + t.methodsBegin && &m < typeMethods_.data() + t.methodsEnd) {
+      return t.type;
+    }
+  }
+  return NO_ID;
+}
+
+LinkResolver::ValueType LinkResolver::ReturnType(const Method& m) const {
+  // As written before its name, in the scope of the type that declares it.
+  const TypeId owner = OwnerOf(m);
+  if (owner == NO_ID || m.constructor) return ValueType{};
+  if (m.member != NO_MEMBER) return TextType(table_.ValueType(m.member), owner);
+  const std::size_t first = TypeStart(m.token);
+  if (first == m.token) return ValueType{};
+  return WrittenType(first, m.token, owner, m.token);
+}
+
 bool LinkResolver::SourceSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
   // The supertypes of `type`, when each one it has is a type of the tree:
   // then all it inherits is in the tree. An enum's or record's implicit
@@ -1789,6 +1889,13 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
       if (specific) {
         if (chosen != nullptr) return Search::UNKNOWN;
         chosen = fixed[c]->method;
+        // A member of a class that is not public, of another package, may
+        // be package-private: then javac passes it by for another.
+        const TypesTable::Type& owner = table_.TypeOf(fixed[c]->owner);
+        if (applicable.size() > 1 && !owner.isPublic &&
+            owner.package != table_.PackageOf(source_)) {
+          return Search::UNKNOWN;
+        }
       }
     }
     if (chosen == nullptr) return Search::UNKNOWN;
@@ -2050,7 +2157,14 @@ LinkResolver::ValueType LinkResolver::VariableType(const Variable& v) const {
       MarkAt(v.token + 1) == '[') {
     return ValueType{};
   }
-  std::size_t first = v.token;
+  const std::size_t first = TypeStart(v.token);
+  if (first == v.token || first == 0 || IsUnionType(v.token)) return ValueType{};
+  return WrittenType(first, v.token, NO_ID, 0);
+}
+
+std::size_t LinkResolver::TypeStart(std::size_t name) const {
+  // Back from a declared name over the type written before it.
+  std::size_t first = name;
   for (int depth = 0; first > 0;) {
     const Tok& t = toks_[first - 1];
     if (t.mark == '>') ++depth;
@@ -2066,8 +2180,7 @@ LinkResolver::ValueType LinkResolver::VariableType(const Variable& v) const {
       break;
     }
   }
-  if (first == v.token || first == 0 || IsUnionType(v.token)) return ValueType{};
-  return WrittenType(first, v.token, NO_ID, 0);
+  return first;
 }
 
 bool LinkResolver::IsUnionType(std::size_t name) const {
@@ -2255,22 +2368,78 @@ LinkResolver::ValueType LinkResolver::OperandType(std::size_t& k, std::size_t en
     }
   } else if (t.kind == Kind::NAME) {
     if (k > 0 && toks_[k - 1].mark == '.') return v;
-    const Variable* var = FindVariable(Text(t));
-    if (var == nullptr) return v;
-    ++k;
-    v = VariableType(*var);
-    while (k < end && toks_[k].mark == '[' && v.dims > 0) {
+    if (MarkAt(k + 1) == '(') {
+      // A call of a simple name.
+      const Method* m = FindMethod(k);
+      if (m == nullptr) return v;
+      v = ReturnType(*m);
+      k = parenEnd_[k + 1] + 1;
+    } else if (const Variable* var = FindVariable(Text(t)); var != nullptr) {
+      v = VariableType(*var);
+      ++k;
+    } else {
+      // A type, whose static member follows.
+      TypeId type = NO_ID;
+      if (MarkAt(k + 1) != '.' || KindAt(k + 2) != Kind::NAME || IsVariable(Text(t)) ||
+          FindType(Text(t), type) != Found::TYPE) {
+        return v;
+      }
+      ++k;
+      const std::string_view name = Text(toks_[k + 1]);
+      if (MarkAt(k + 2) == '(') {
+        const Method* m = nullptr;
+        if (ChooseMethod(type, name, k + 2, m) != Search::FOUND) return ValueType{};
+        v = ReturnType(*m);
+        k = parenEnd_[k + 2] + 1;
+      } else {
+        const Variable* field = nullptr;
+        if (FieldIn(type, name, 0, field) != Search::FOUND) return ValueType{};
+        v = VariableType(*field);
+        k += 2;
+      }
+    }
+  } else {
+    return v;
+  }
+  // Selectors, calls and indexes.
+  while (k < end && v.kind != K::UNKNOWN) {
+    const char c = toks_[k].mark;
+    if (c == '[') {
+      if (v.dims == 0) return ValueType{};
       for (int depth = 0; k < end; ++k) {
         if (toks_[k].mark == '[') ++depth;
         if (toks_[k].mark == ']' && --depth == 0) break;
       }
       ++k;
       --v.dims;
+      continue;
     }
-  } else {
-    return v;
+    if (c != '.' || KindAt(k + 1) != Kind::NAME) break;
+    const std::string_view name = Text(toks_[k + 1]);
+    const bool call = MarkAt(k + 2) == '(';
+    if (v.dims > 0) {
+      if (name != "length" || call) return ValueType{};
+      v = ValueType{};
+      v.kind = K::PRIMITIVE;
+      v.primitive = 'I';
+      k += 2;
+      continue;
+    }
+    if (v.kind != K::TYPE) return ValueType{};
+    if (call) {
+      const Method* m = nullptr;
+      if (ChooseMethod(v.type, name, k + 2, m) != Search::FOUND) return ValueType{};
+      v = ReturnType(*m);
+      k = parenEnd_[k + 2] + 1;
+    } else {
+      const Variable* field = nullptr;
+      if (FieldIn(v.type, name, 0, field) != Search::FOUND) return ValueType{};
+      v = VariableType(*field);
+      k += 2;
+    }
   }
-  // A selector, call or index not read leaves it unknown; x++ keeps x's type.
+  if (v.kind == K::UNKNOWN) return v;
+  // What is not read leaves it unknown; x++ keeps x's type.
   if (k < end) {
     const char c = toks_[k].mark;
     if ((c == '+' || c == '-') && MarkAt(k + 1) == c) {

@@ -271,6 +271,11 @@ class LinkResolver final : private TokenSink {
   ValueType OperandType(std::size_t& k, std::size_t end) const;
   ValueType VariableType(const Variable& v) const;
   bool IsUnionType(std::size_t name) const;
+  std::size_t TypeStart(std::size_t name) const;
+  ValueType ReturnType(const Method& m) const;
+  TypeId OwnerOf(const Method& m) const;
+  TypeId ReceiverBefore(std::size_t i) const;
+  void LinkSelectors(TypeId type, std::size_t k, std::size_t end);
   ValueType WrittenType(std::size_t first, std::size_t end, TypeId owner, std::size_t method) const;
   ValueType ParameterType(const Method& m, TypeId owner, std::size_t first, std::size_t end) const;
   void ParameterRanges(const Method& m,
@@ -314,10 +319,11 @@ class LinkResolver final : private TokenSink {
   std::vector<std::pair<std::uint32_t, int>> opened_;
   // Gathered by the walk: fields (and record components, enum constants),
   // and the members and supertypes of local types.
-  std::vector<Variable> fields_;          // of the type bodies open, each a range
-  std::vector<Method> methods_;           // the same way
-  std::vector<std::uint32_t> parenEnd_;   // the index of the ')' that closes each '('
-  std::vector<std::uint32_t> parenOpen_;  // the '(' open, innermost last
+  std::vector<Variable> fields_;           // of the type bodies open, each a range
+  std::vector<Method> methods_;            // the same way
+  std::vector<std::uint32_t> parenEnd_;    // the index of the ')' that closes each '('
+  std::vector<std::uint32_t> parenStart_;  // and of the '(' that each ')' closes
+  std::vector<std::uint32_t> parenOpen_;   // the '(' open, innermost last
   // The pattern bindings of a statement's parentheses, which javac may
   // keep in scope after it (`if (!(o instanceof T t)) return;`): after
   // the statement, a name that links nowhere.
