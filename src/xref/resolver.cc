@@ -442,7 +442,18 @@ void LinkResolver::Walk() {
         case Word::THIS:
           // `this(...)`: a constructor of the class around.
           if (members_ && MarkAt(i + 1) == '(' && (i == 0 || toks_[i - 1].mark != '.')) {
-            const Method* m = FindMethod(i);
+            const Method* m = nullptr;
+            if (!frames_.empty() && frames_.back().classBody) {
+              // not in a constructor's body: no call of one
+            } else {
+              for (std::size_t f = frames_.size(); f-- > 0;) {
+                if (!frames_[f].classBody) continue;
+                if (frames_[f].typeBody) {
+                  ChooseMethod(frames_[f].type, {}, i + 1, m, true);
+                }
+                break;
+              }
+            }
             if (m != nullptr) LinkMethod(i, LinkKind::CONSTRUCTOR, *m);
           }
           break;
@@ -1239,26 +1250,19 @@ bool LinkResolver::Inherits(TypeId type, bool methods) const {
 }
 
 void LinkResolver::NoteSwitch(std::size_t i) {
-  // `switch (name) {`: what its case labels name, by the variable's type:
-  // an enum of the source, its constants; a primitive, constants in scope.
-  if (MarkAt(i + 1) != '(' || KindAt(i + 2) != Kind::NAME || MarkAt(i + 3) != ')' ||
-      MarkAt(i + 4) != '{') {
-    return;
-  }
-  const Variable* v = FindVariable(Text(toks_[i + 2]));
-  if (v == nullptr || v->kind == LinkKind::TYPE || v->token == 0) return;
-  const Tok& type = toks_[v->token - 1];
-  switchOpen_ = i + 4;
+  // `switch (expression) {`: what its case labels name, by the
+  // expression's type: an enum, its constants; else constants in scope.
+  if (MarkAt(i + 1) != '(') return;
+  const std::size_t close = parenEnd_[i + 1];
+  if (close >= toks_.size() || MarkAt(close + 1) != '{') return;
+  const ValueType type = ExpressionType(i + 2, close);
+  if (type.kind == ValueType::Kind::UNKNOWN || type.dims > 0) return;
+  switchOpen_ = close + 1;
   switchType_ = NO_ID;
-  switchKind_ = SwitchKind::NONE;
-  if (type.kind == Kind::KEYWORD && type.word == Word::PRIMITIVE) {
-    switchKind_ = SwitchKind::CONSTANTS;
-    return;
-  }
-  const TypeId t = DeclaredType(*v);
-  if (t != NO_ID && table_.TypeOf(t).kind == TypeKind::ENUM && MembersOf(t) != nullptr) {
+  switchKind_ = SwitchKind::CONSTANTS;
+  if (type.kind == ValueType::Kind::TYPE && table_.TypeOf(type.type).kind == TypeKind::ENUM) {
     switchKind_ = SwitchKind::ENUM;
-    switchType_ = t;
+    switchType_ = type.type;
   }
 }
 
@@ -1266,14 +1270,10 @@ void LinkResolver::LinkCaseLabel(std::size_t i) {
   if (frames_.empty()) return;
   const Frame& f = frames_.back();
   if (f.switchKind == SwitchKind::ENUM) {
-    const TypeMembers* m = MembersOf(f.switchType);
-    const std::string_view name = Text(toks_[i]);
-    for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
-      const Variable& c = typeFields_[k];
-      if (c.name == name && c.kind == LinkKind::ENUM_CONSTANT) {
-        AddMemberLink(i, c.kind, c.token);
-        return;
-      }
+    const Variable* c = nullptr;
+    if (FieldIn(f.switchType, Text(toks_[i]), 0, c) == Search::FOUND &&
+        c->kind == LinkKind::ENUM_CONSTANT) {
+      LinkVariable(i, *c);
     }
   } else if (f.switchKind == SwitchKind::CONSTANTS) {
     const Variable* v = FindVariable(Text(toks_[i]));
@@ -1425,8 +1425,9 @@ void LinkResolver::LinkMethodReference(std::size_t i) {
 }
 
 TypeId LinkResolver::Superclass() const {
-  // The class around's superclass, as its first supertype written after
-  // `extends`, when the source declares it.
+  // The class around's superclass: the supertype of the table that is a
+  // class, when the table resolves all it names; java.lang.Object when
+  // none is a class.
   const Frame* body = nullptr;
   for (std::size_t f = frames_.size(); f-- > 0;) {
     if (frames_[f].classBody) {
@@ -1436,31 +1437,22 @@ TypeId LinkResolver::Superclass() const {
   }
   if (body == nullptr || !body->typeBody) return NO_ID;
   const TypesTable::Type& type = table_.TypeOf(body->type);
-  const TypeMembers* own = MembersOf(body->type);
-  if (type.kind != TypeKind::CLASS || type.superCount == 0 || own == nullptr || !own->extends) {
-    return NO_ID;
+  if (type.kind != TypeKind::CLASS) return NO_ID;
+  const std::span<const TypeId> supers = LocalTypes{*this}.Supertypes(body->type);
+  if (supers.size() != type.superCount) return NO_ID;
+  for (const TypeId s : supers) {
+    if (table_.TypeOf(s).kind == TypeKind::CLASS) return s;
   }
-  const TypeId super = ResolveDotted(table_.SupertypeName(body->type, 0));
-  return super != NO_ID && MembersOf(super) != nullptr ? super : NO_ID;
+  return body->type == object_ ? NO_ID : object_;
 }
 
 void LinkResolver::LinkSuperConstructor(std::size_t i) {
-  // The superclass's one constructor of the call's arity, none taking varargs.
+  // A constructor of the superclass, chosen as a method is.
   const TypeId super = Superclass();
-  const TypeMembers* m = super == NO_ID ? nullptr : MembersOf(super);
-  const int arity = Arity(i + 1);
-  if (m == nullptr || arity < 0) return;
   const Method* found = nullptr;
-  for (std::uint32_t k = m->methodsBegin; k < m->methodsEnd; ++k) {
-    const Method& method = typeMethods_[k];
-    if (!method.constructor) continue;
-    if (method.varargs) return;
-    if (method.arity == static_cast<std::uint32_t>(arity)) {
-      if (found != nullptr) return;
-      found = &method;
-    }
+  if (super != NO_ID && ChooseMethod(super, {}, i + 1, found, true) == Search::FOUND) {
+    LinkMethod(i, LinkKind::CONSTRUCTOR, *found);
   }
-  if (found != nullptr) LinkMethod(i, LinkKind::CONSTRUCTOR, *found);
 }
 
 TypeId LinkResolver::ReceiverType(std::size_t k) const {
@@ -1758,6 +1750,28 @@ bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
   return true;
 }
 
+bool LinkResolver::ConstructorsOf(TypeId type, std::vector<Candidate>& out) const {
+  // The constructors a class declares; a record's canonical one may be
+  // implicit, a class with none has its default one.
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.kind == TypeKind::RECORD || t.kind == TypeKind::INTERFACE) return false;
+  if (t.source == source_) {
+    const TypeMembers* m = MembersOf(type);
+    if (m == nullptr) return false;
+    for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
+      if (typeMethods_[f].constructor) out.push_back(Candidate{&typeMethods_[f], type, 0});
+    }
+  } else {
+    if (t.local) return false;
+    for (const MemberId id : table_.FindMembers(type, table_.Name(type))) {
+      if (table_.MemberOf(id).kind == MemberKind::CONSTRUCTOR) {
+        out.push_back(Candidate{TableMethod(id), type, 0});
+      }
+    }
+  }
+  return !out.empty();
+}
+
 bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
   if (depth > MAX_SOURCE_SUPERTYPES) return false;
   if (super == object_ && super != type) return true;
@@ -1770,7 +1784,8 @@ bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
 }
 
 LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view name,
-                                                std::size_t open, const Method*& out) const {
+                                                std::size_t open, const Method*& out,
+                                                bool constructors) const {
   // The member methods of that name: the type's and its supertypes', less
   // those an override in a subtype replaces (the same parameter types as
   // written). Of them, as javac's phases choose: the one of the call's
@@ -1782,7 +1797,9 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
   const int arity = Arity(open);
   if (arity < 0) return Search::UNKNOWN;
   std::vector<Candidate> all;
-  if (!MethodsIn(type, name, 0, all)) return Search::UNKNOWN;
+  if (constructors ? !ConstructorsOf(type, all) : !MethodsIn(type, name, 0, all)) {
+    return Search::UNKNOWN;
+  }
   if (all.empty()) return Search::NONE;
   // A method reached by two ways is one candidate, at the nearer.
   for (std::size_t k = 0; k < all.size(); ++k) {
@@ -2639,14 +2656,71 @@ const LinkResolver::Variable* LinkResolver::FindVariable(std::string_view name) 
     for (std::uint32_t k = frame.fieldsBegin; k < frame.fieldsEnd; ++k) {
       if (fields_[k].name == name) return &fields_[k];
     }
-    if (!frame.typeBody) return nullptr;  // an anonymous class's
+    if (!frame.typeBody) {
+      // An anonymous class's: the fields of the class it extends.
+      const Variable* inherited = nullptr;
+      if (frame.anonymousSuper == NO_ID ||
+          FieldIn(frame.anonymousSuper, name, 1, inherited) != Search::NONE) {
+        return inherited;
+      }
+      continue;
+    }
     if (Inherits(frame.type, false)) {
       const Variable* inherited = nullptr;
       const Search found = FieldIn(frame.type, name, 0, inherited);
       if (found != Search::NONE) return inherited;
     }
   }
-  return nullptr;
+  return StaticField(name);
+}
+
+const LinkResolver::Variable* LinkResolver::StaticField(std::string_view name) const {
+  // A field no scope declares: a single static import's of that name,
+  // else the one on-demand static import that has it. An import of a type
+  // outside the tree may be the one.
+  if (!members_) return nullptr;
+  for (const ResolvedImport& i : table_.SingleImports(source_)) {
+    if (!i.isStatic || table_.ImportedName(i) != name) continue;
+    const Variable* v = nullptr;
+    if (i.type == NO_ID) return nullptr;
+    if (FieldIn(i.type, name, 0, v) == Search::FOUND) return v;
+  }
+  const Variable* found = nullptr;
+  for (const ResolvedImport& i : table_.OnDemandImports(source_)) {
+    if (!i.isStatic) continue;
+    if (i.type == NO_ID) return nullptr;
+    const Variable* v = nullptr;
+    const Search search = FieldIn(i.type, name, 0, v);
+    if (search == Search::UNKNOWN || (search == Search::FOUND && found != nullptr)) return nullptr;
+    if (search == Search::FOUND) found = v;
+  }
+  return found;
+}
+
+const LinkResolver::Method* LinkResolver::StaticMethod(std::size_t i) const {
+  // A method no class around has: of the single static imports of that
+  // name, else of the on-demand static imports, when one type has it.
+  const std::string_view name = Text(toks_[i]);
+  TypeId type = NO_ID;
+  for (const ResolvedImport& im : table_.SingleImports(source_)) {
+    if (!im.isStatic || table_.ImportedName(im) != name) continue;
+    if (im.type == NO_ID || (type != NO_ID && type != im.type)) return nullptr;
+    type = im.type;
+  }
+  if (type == NO_ID) {
+    for (const ResolvedImport& im : table_.OnDemandImports(source_)) {
+      if (!im.isStatic) continue;
+      if (im.type == NO_ID) return nullptr;
+      std::vector<Candidate> all;
+      if (!MethodsIn(im.type, name, 0, all)) return nullptr;
+      if (all.empty()) continue;
+      if (type != NO_ID) return nullptr;
+      type = im.type;
+    }
+  }
+  const Method* found = nullptr;
+  if (type != NO_ID) ChooseMethod(type, name, i + 1, found);
+  return found;
 }
 
 const LinkResolver::Variable* LinkResolver::FindField(std::string_view name) const {
@@ -2705,7 +2779,7 @@ const LinkResolver::Method* LinkResolver::FindMethod(std::size_t i) const {
     const Search search = ChooseMethod(frame.type, name, i + 1, found);
     if (search != Search::NONE || thisQualified) return found;
   }
-  return nullptr;
+  return StaticMethod(i);
 }
 
 int LinkResolver::Arity(std::size_t open) const {

@@ -192,6 +192,8 @@ class LinkResolver final : private TokenSink {
   LinkKind VariableKind() const;
   const Variable* FindVariable(std::string_view name) const;
   const Variable* FindField(std::string_view name) const;
+  const Variable* StaticField(std::string_view name) const;
+  const Method* StaticMethod(std::size_t i) const;
   const Method* FindMethod(std::size_t i) const;
   int Arity(std::size_t open) const;
   bool ClassBodyAt(std::size_t open) const;
@@ -247,8 +249,9 @@ class LinkResolver final : private TokenSink {
   bool IsSupertype(TypeId super, TypeId type, int depth) const;
   bool Accessible(const Candidate& c) const;
   bool MethodsIn(TypeId type, std::string_view name, int depth, std::vector<Candidate>& out) const;
-  Search ChooseMethod(TypeId type, std::string_view name, std::size_t open,
-                      const Method*& out) const;
+  Search ChooseMethod(TypeId type, std::string_view name, std::size_t open, const Method*& out,
+                      bool constructors = false) const;
+  bool ConstructorsOf(TypeId type, std::vector<Candidate>& out) const;
   bool IsPrivate(std::uint32_t name) const;
   void ParameterTypes(const Method& m, std::string& out) const;
   /// A type as far as choosing among overloads needs it: a primitive (by
