@@ -1831,7 +1831,9 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
     // A private method of another top-level class is no candidate.
     if (c.depth == 0 && !Accessible(c)) continue;
     varargs = varargs || c.method->varargs;
-    if (c.method->arity != static_cast<std::uint32_t>(arity)) continue;
+    // Of the call's arity, or taking varargs that may make it up.
+    const std::uint32_t n = static_cast<std::uint32_t>(arity);
+    if (c.method->arity != n && !(c.method->varargs && n + 1 >= c.method->arity)) continue;
     if (c.depth > 0 &&
         (c.method->member == NO_MEMBER ? IsPrivate(c.method->token)
                                        : table_.MemberOf(c.method->member).isPrivate)) {
@@ -1877,23 +1879,48 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
     }
     ranges.clear();
     ParameterRanges(*fixed[c]->method, ranges);
-    if (ranges.size() != arguments.size()) return Search::UNKNOWN;
+    if (ranges.size() != m.arity) return Search::UNKNOWN;
     for (const auto& [first, end] : ranges) {
       parameters[c].push_back(ParameterType(*fixed[c]->method, fixed[c]->owner, first, end));
     }
   }
-  for (const bool boxing : {false, true}) {
+  // How each may take the arguments: in javac's first two phases (of the
+  // call's arity, without boxing and with it) and in its third (varargs).
+  const auto fits = [&](std::size_t c, int phase) {
+    const Method& m = *fixed[c]->method;
+    const std::vector<ValueType>& p = parameters[c];
+    if (phase < 3 && m.arity != arguments.size()) return Fit::NO;
+    if (phase == 3 && !m.varargs) return Fit::NO;
+    Fit fit = Fit::YES;
+    for (std::size_t a = 0; a < arguments.size() && fit != Fit::NO; ++a) {
+      ValueType to = p[std::min<std::size_t>(a, p.size() - 1)];
+      if (phase == 3 && a + 1 >= p.size()) --to.dims;  // an element of the varargs
+      const Fit f = Converts(arguments[a], to, phase > 1);
+      if (f != Fit::YES) fit = f;
+    }
+    return fit;
+  };
+  // Where only one may take them in any phase, javac chooses it.
+  std::size_t possible = 0, only = 0;
+  for (std::size_t c = 0; c < fixed.size(); ++c) {
+    if (fits(c, 2) != Fit::NO || fits(c, 3) != Fit::NO) {
+      ++possible;
+      only = c;
+    }
+  }
+  if (possible == 1) {
+    out = fixed[only]->method;
+    return Search::FOUND;
+  }
+  for (const int phase : {1, 2, 3}) {
     std::vector<std::size_t> applicable;
     for (std::size_t c = 0; c < fixed.size(); ++c) {
-      Fit fit = Fit::YES;
-      for (std::size_t a = 0; a < arguments.size() && fit != Fit::NO; ++a) {
-        const Fit f = Converts(arguments[a], parameters[c][a], boxing);
-        if (f != Fit::YES) fit = f;
-      }
+      const Fit fit = fits(c, phase);
       if (fit == Fit::MAYBE) return Search::UNKNOWN;
       if (fit == Fit::YES) applicable.push_back(c);
     }
     if (applicable.empty()) continue;
+    if (phase == 3 && applicable.size() > 1) return Search::UNKNOWN;
     // The most specific: each parameter's type a subtype of the others'.
     const Method* chosen = nullptr;
     for (const std::size_t c : applicable) {
@@ -1919,7 +1946,7 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
     out = chosen;
     return Search::FOUND;
   }
-  return Search::UNKNOWN;  // varargs, or what the source does not show
+  return Search::UNKNOWN;  // what the tree does not show
 }
 
 bool LinkResolver::Accessible(const Candidate& c) const {
@@ -2017,7 +2044,27 @@ LinkResolver::Fit LinkResolver::Converts(const ValueType& from, const ValueType&
   // An argument of type `from` for a parameter of type `to`: by subtyping
   // or widening, and with `boxing` by boxing or unboxing first.
   using K = ValueType::Kind;
-  if (from.kind == K::UNKNOWN || to.kind == K::UNKNOWN) return Fit::MAYBE;
+  if (to.kind == K::UNKNOWN && !to.reference) return Fit::MAYBE;
+  if (from.kind == K::LAMBDA) {
+    if (to.kind == K::UNKNOWN) return to.dims > 0 ? Fit::NO : Fit::MAYBE;
+    // Only a functional interface takes a lambda or a method reference.
+    if (to.kind != K::TYPE || to.dims > 0) return Fit::NO;
+    return table_.TypeOf(to.type).kind == TypeKind::INTERFACE ? Fit::MAYBE : Fit::NO;
+  }
+  // Any value but a lambda is an Object, a primitive once boxed.
+  if (to.kind == K::TYPE && to.dims == 0 && to.type == object_ && from.kind != K::PRIMITIVE) {
+    return from.kind == K::UNKNOWN && !boxing ? Fit::MAYBE : Fit::YES;
+  }
+  if (from.kind == K::UNKNOWN) return Fit::MAYBE;
+  if (to.kind == K::UNKNOWN && to.reference) {
+    // No primitive is a reference without boxing, nor ever an array; no
+    // value but null is an array unless it is one.
+    if (from.kind == K::PRIMITIVE && from.dims == 0 && (!boxing || to.dims > 0)) return Fit::NO;
+    if (to.dims > 0 && from.dims == 0 && from.kind == K::TYPE && from.type != object_) {
+      return Fit::NO;
+    }
+    return Fit::MAYBE;
+  }
   if (from.kind == K::NUL) return to.kind == K::PRIMITIVE && to.dims == 0 ? Fit::NO : Fit::YES;
   if (from.dims > 0 || to.dims > 0) {
     if (from.dims < to.dims) return Fit::NO;
@@ -2125,33 +2172,37 @@ LinkResolver::ValueType LinkResolver::WrittenType(std::size_t first, std::size_t
     return v;
   }
   if (parts.empty()) return ValueType{};
+  // A name that resolves to no type of the table: still a reference type's.
+  ValueType unresolved;
+  unresolved.reference = true;
+  unresolved.dims = v.dims;
   TypeId type = NO_ID;
   if (owner == NO_ID) {
-    if (FindType(parts.front(), type) != Found::TYPE) return ValueType{};
+    if (FindType(parts.front(), type) != Found::TYPE) return unresolved;
   } else {
     const TypesTable::Type& o = table_.TypeOf(owner);
-    if (o.local) return ValueType{};
+    if (o.local) return unresolved;
     // The method's type parameters, and any name in angles before its own.
     for (std::size_t k = method, depth = 0; k-- > 0;) {
       const Tok& t = toks_[k];
       if (t.mark == '>') ++depth;
       if (t.mark == '<' && depth > 0) --depth;
       if (depth == 0 && (t.mark == ';' || t.mark == '{' || t.mark == '}' || t.mark == ')')) break;
-      if (depth > 0 && t.kind == Kind::NAME && Text(t) == parts.front()) return ValueType{};
+      if (depth > 0 && t.kind == Kind::NAME && Text(t) == parts.front()) return unresolved;
     }
     for (TypeId e = owner; e != NO_ID; e = table_.TypeOf(e).enclosing) {
       for (std::uint32_t p = 0; p < table_.TypeOf(e).parameterCount; ++p) {
-        if (table_.Parameter(e, p) == parts.front()) return ValueType{};
+        if (table_.Parameter(e, p) == parts.front()) return unresolved;
       }
       if (type == NO_ID) type = FindMember(e, parts.front());
     }
     if (type == NO_ID) type = FindGlobalType(table_, source_, parts.front());
-    if (type == NO_ID) return ValueType{};
+    if (type == NO_ID) return unresolved;
   }
   for (std::size_t p = 1; p < parts.size() && type != NO_ID; ++p) {
     type = FindMember(type, parts[p]);
   }
-  if (type == NO_ID) return ValueType{};
+  if (type == NO_ID) return unresolved;
   v.kind = ValueType::Kind::TYPE;
   v.type = type;
   return v;
@@ -2357,7 +2408,8 @@ LinkResolver::ValueType LinkResolver::OperandType(std::size_t& k, std::size_t en
       int dims = 0;
       if (MarkAt(p) == '(') {
         p = parenEnd_[p] + 1;
-        if (MarkAt(p) == '{') return ValueType{};
+        // An anonymous class's object: for overloads, as the class it extends.
+        if (MarkAt(p) == '{') p = braceEnd_[p] + 1;
       } else {
         while (p < end && toks_[p].mark == '[') {
           for (int depth = 0; p < end; ++p) {
@@ -2476,6 +2528,17 @@ LinkResolver::ValueType LinkResolver::ExpressionType(std::size_t first, std::siz
   // operand's). A conditional, an assignment or a '<' or '>' (type
   // arguments, or a comparison or shift) leaves it unknown.
   using K = ValueType::Kind;
+  for (std::size_t k = first, depth = 0; k + 1 < end; ++k) {
+    const char c = toks_[k].mark;
+    if (c == '(' || c == '[' || c == '{') ++depth;
+    if ((c == ')' || c == ']' || c == '}') && depth > 0) --depth;
+    if (depth == 0 &&
+        ((c == '-' && toks_[k + 1].mark == '>') || (c == ':' && toks_[k + 1].mark == ':'))) {
+      ValueType lambda;
+      lambda.kind = K::LAMBDA;
+      return lambda;
+    }
+  }
   std::vector<ValueType> operands;
   bool comparison = false, plus = false, shift = false, arithmetic = false, bits = false;
   std::size_t k = first;
@@ -2612,14 +2675,17 @@ LinkResolver::ValueType LinkResolver::TextType(std::string_view text, TypeId own
     v.kind = ValueType::Kind::PRIMITIVE;
     return v;
   }
+  ValueType unresolved;  // a reference type's, as any name is
+  unresolved.reference = true;
+  unresolved.dims = v.dims;
   const std::size_t dot = text.find('.');
   const std::string_view first = text.substr(0, dot);
-  if (first.empty() || owner == NO_ID || table_.TypeOf(owner).local) return ValueType{};
+  if (first.empty() || owner == NO_ID || table_.TypeOf(owner).local) return unresolved;
   const PackageId from = table_.TypeOf(owner).package;
   TypeId type = NO_ID;
   for (TypeId e = owner; e != NO_ID && type == NO_ID; e = table_.TypeOf(e).enclosing) {
     for (std::uint32_t p = 0; p < table_.TypeOf(e).parameterCount; ++p) {
-      if (table_.Parameter(e, p) == first) return ValueType{};
+      if (table_.Parameter(e, p) == first) return unresolved;
     }
     type = table_.Member(e, first, from);
   }
@@ -2633,7 +2699,7 @@ LinkResolver::ValueType LinkResolver::TextType(std::string_view text, TypeId own
       rest = next == std::string_view::npos ? std::string_view() : rest.substr(next + 1);
     }
   }
-  if (type == NO_ID) return ValueType{};
+  if (type == NO_ID) return unresolved;
   v.kind = ValueType::Kind::TYPE;
   v.type = type;
   return v;

@@ -255,14 +255,16 @@ class LinkResolver final : private TokenSink {
   bool IsPrivate(std::uint32_t name) const;
   void ParameterTypes(const Method& m, std::string& out) const;
   /// A type as far as choosing among overloads needs it: a primitive (by
-  /// its descriptor letter: Z B S C I J F D), the null type or a type of
-  /// the table, with its dimensions; anything else unknown.
+  /// its descriptor letter: Z B S C I J F D), the null type, a type of the
+  /// table, with its dimensions, or a lambda's or method reference's
+  /// (whose type is the parameter's); anything else unknown.
   struct ValueType {
-    enum class Kind : std::uint8_t { UNKNOWN, PRIMITIVE, NUL, TYPE };
+    enum class Kind : std::uint8_t { UNKNOWN, PRIMITIVE, NUL, TYPE, LAMBDA };
     Kind kind = Kind::UNKNOWN;
     char primitive = 0;
     TypeId type = NO_ID;
     int dims = 0;
+    bool reference = false;  // unknown, but named as a class or interface is
   };
   /// Whether a value of one type may be passed for a parameter of another.
   enum class Fit : std::uint8_t { NO, YES, MAYBE };
