@@ -1389,20 +1389,20 @@ TypeId LinkResolver::DeclaredType(const Variable& v) const {
 
 const LinkResolver::Method* LinkResolver::OnlyMethod(TypeId type, std::string_view name,
                                                      bool constructor) const {
-  // The one method (or constructor) of that name the type declares, where
-  // no supertype may add another: a reference needs no arity then.
-  const TypeMembers* m = MembersOf(type);
-  if (m == nullptr || (!constructor && (IsObjectMethod(name) || Inherits(type, true)))) {
+  // The one method (or constructor) of that name among the type's members,
+  // its own and inherited: a reference needs no arguments then.
+  std::vector<Candidate> all;
+  if (constructor ? !ConstructorsOf(type, all) : !MethodsIn(type, name, 0, all)) return nullptr;
+  std::vector<const Candidate*> members;
+  if (!Overriders(all, members) || members.size() != 1) return nullptr;
+  const Candidate& c = *members.front();
+  if (!Accessible(c)) return nullptr;
+  if (c.depth > 0 &&
+      (c.method->member == NO_MEMBER ? IsPrivate(c.method->token)
+                                     : table_.MemberOf(c.method->member).isPrivate)) {
     return nullptr;
   }
-  const Method* found = nullptr;
-  for (std::uint32_t k = m->methodsBegin; k < m->methodsEnd; ++k) {
-    const Method& method = typeMethods_[k];
-    if (method.constructor != constructor || (!constructor && method.name != name)) continue;
-    if (found != nullptr) return nullptr;
-    found = &method;
-  }
-  return found;
+  return c.method;
 }
 
 void LinkResolver::LinkMethodReference(std::size_t i) {
@@ -1417,7 +1417,12 @@ void LinkResolver::LinkMethodReference(std::size_t i) {
   } else if (toks_[receiver].kind == Kind::NAME &&
              (receiver == 0 || toks_[receiver - 1].mark != '.')) {
     const Variable* v = FindVariable(Text(toks_[receiver]));
-    if (v != nullptr || FindType(Text(toks_[receiver]), type) != Found::TYPE) return;
+    if (v != nullptr) {
+      if (constructor || v->kind == LinkKind::TYPE) return;
+      type = DeclaredType(*v);  // `variable::name`
+    } else if (FindType(Text(toks_[receiver]), type) != Found::TYPE) {
+      return;
+    }
   }
   if (type == NO_ID) return;
   const Method* m = OnlyMethod(type, Text(toks_[i]), constructor);
@@ -1750,6 +1755,84 @@ bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
   return true;
 }
 
+bool LinkResolver::Overriders(std::vector<Candidate>& all,
+                              std::vector<const Candidate*>& out) const {
+  // The members among the methods found: of those with the same
+  // parameter types as written, the one declared in a subtype of all the
+  // others' types, or else the one a class declares over what interfaces
+  // declare. A method reached by two ways is one, at the nearer. False
+  // where none overrides the rest.
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    for (std::size_t j = all.size(); j-- > k + 1;) {
+      const Method& a = *all[k].method;
+      const Method& b = *all[j].method;
+      if (a.token != b.token || a.member != b.member || all[k].owner != all[j].owner) continue;
+      all[k].depth = std::min(all[k].depth, all[j].depth);
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(j));
+    }
+  }
+  std::vector<std::string> signatures(all.size());
+  for (std::size_t k = 0; k < all.size(); ++k) ParameterTypes(*all[k].method, signatures[k]);
+  std::vector<std::size_t> group;
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    group.clear();
+    bool first = true;
+    for (std::size_t j = 0; j < all.size(); ++j) {
+      if (signatures[j] != signatures[k]) continue;
+      if (j < k) first = false;
+      group.push_back(j);
+    }
+    if (!first) continue;  // the group is done
+    if (group.size() == 1) {
+      out.push_back(&all[k]);
+      continue;
+    }
+    std::size_t chosen = all.size();
+    for (const std::size_t j : group) {
+      bool overrides = true;
+      for (const std::size_t i : group) {
+        // An interface's own redeclaration of Object's method is the
+        // member of that interface's type; inherited, Object's wins.
+        const bool own = all[i].owner == object_ && all[j].depth == 0;
+        if (i != j && !own && !IsSupertype(all[i].owner, all[j].owner, 0)) overrides = false;
+      }
+      if (overrides) {
+        if (chosen != all.size()) return false;
+        chosen = j;
+      }
+    }
+    if (chosen == all.size()) {
+      // A class's method with a body (Object's, or one the source shows)
+      // over interfaces' methods; of abstract ones javac may take either.
+      for (const std::size_t j : group) {
+        if (table_.TypeOf(all[j].owner).kind == TypeKind::INTERFACE) continue;
+        if (chosen != all.size()) return false;
+        chosen = j;
+      }
+      if (chosen != all.size() && all[chosen].owner != object_ && !HasBody(*all[chosen].method)) {
+        return false;
+      }
+    }
+    if (chosen == all.size()) return false;
+    out.push_back(&all[chosen]);
+  }
+  return true;
+}
+
+bool LinkResolver::HasBody(const Method& m) const {
+  // A method of this source whose ')' a body follows, or a native one.
+  if (m.member != NO_MEMBER) return false;
+  std::size_t k = parenEnd_[m.token + 1] + 1;
+  while (k < toks_.size() && toks_[k].mark != '{' && toks_[k].mark != ';') ++k;
+  if (k < toks_.size() && toks_[k].mark == '{') return true;
+  for (std::size_t b = m.token; b-- > 0;) {
+    const Tok& t = toks_[b];
+    if (t.mark == ';' || t.mark == '{' || t.mark == '}' || t.mark == ')') return false;
+    if (t.kind == Kind::KEYWORD && Text(t) == "native") return true;
+  }
+  return false;
+}
+
 bool LinkResolver::ConstructorsOf(TypeId type, std::vector<Candidate>& out) const {
   // The constructors a class declares; a record's canonical one may be
   // implicit, a class with none has its default one.
@@ -1774,7 +1857,9 @@ bool LinkResolver::ConstructorsOf(TypeId type, std::vector<Candidate>& out) cons
 
 bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
   if (depth > MAX_SOURCE_SUPERTYPES) return false;
-  if (super == object_ && super != type) return true;
+  // Object is every class's supertype; an interface's method javac does
+  // not take over Object's but on the interface's own type (Overriders).
+  if (super == object_ && super != type) return table_.TypeOf(type).kind != TypeKind::INTERFACE;
   std::vector<TypeId> supers;
   if (!SourceSupertypes(type, false, supers)) return false;
   for (const TypeId s : supers) {
@@ -1801,33 +1886,12 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
     return Search::UNKNOWN;
   }
   if (all.empty()) return Search::NONE;
-  // A method reached by two ways is one candidate, at the nearer.
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    for (std::size_t j = all.size(); j-- > k + 1;) {
-      const Method& a = *all[k].method;
-      const Method& b = *all[j].method;
-      if (a.token != b.token || a.member != b.member || all[k].owner != all[j].owner) continue;
-      all[k].depth = std::min(all[k].depth, all[j].depth);
-      all.erase(all.begin() + static_cast<std::ptrdiff_t>(j));
-    }
-  }
-  std::vector<std::string> signatures(all.size());
-  for (std::size_t k = 0; k < all.size(); ++k) ParameterTypes(*all[k].method, signatures[k]);
+  std::vector<const Candidate*> members;
+  if (!Overriders(all, members)) return Search::UNKNOWN;
   std::vector<const Candidate*> fixed;  // of the call's arity
   bool varargs = false;
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    const Candidate& c = all[k];
-    bool overridden = false;
-    for (std::size_t j = 0; j < all.size(); ++j) {
-      if (j == k || signatures[j] != signatures[k]) continue;
-      if (all[j].depth > c.depth || (all[j].depth == c.depth && j > k)) continue;
-      // Another of these parameter types no deeper: it must override this one.
-      if (all[j].depth == c.depth || !IsSupertype(c.owner, all[j].owner, 0)) {
-        return Search::UNKNOWN;
-      }
-      overridden = true;
-    }
-    if (overridden) continue;
+  for (const Candidate* member : members) {
+    const Candidate& c = *member;
     // A private method of another top-level class is no candidate.
     if (c.depth == 0 && !Accessible(c)) continue;
     varargs = varargs || c.method->varargs;
@@ -2060,6 +2124,8 @@ LinkResolver::Fit LinkResolver::Converts(const ValueType& from, const ValueType&
     // No primitive is a reference without boxing, nor ever an array; no
     // value but null is an array unless it is one.
     if (from.kind == K::PRIMITIVE && from.dims == 0 && (!boxing || to.dims > 0)) return Fit::NO;
+    // `int[]` is no array of references, nor `int[][]` of more dimensions.
+    if (from.kind == K::PRIMITIVE && from.dims > 0 && to.dims >= from.dims) return Fit::NO;
     if (to.dims > 0 && from.dims == 0 && from.kind == K::TYPE && from.type != object_) {
       return Fit::NO;
     }

@@ -252,6 +252,8 @@ class LinkResolver final : private TokenSink {
   Search ChooseMethod(TypeId type, std::string_view name, std::size_t open, const Method*& out,
                       bool constructors = false) const;
   bool ConstructorsOf(TypeId type, std::vector<Candidate>& out) const;
+  bool HasBody(const Method& m) const;
+  bool Overriders(std::vector<Candidate>& all, std::vector<const Candidate*>& out) const;
   bool IsPrivate(std::uint32_t name) const;
   void ParameterTypes(const Method& m, std::string& out) const;
   /// A type as far as choosing among overloads needs it: a primitive (by
