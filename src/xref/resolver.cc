@@ -745,6 +745,16 @@ std::size_t LinkResolver::Name(std::size_t i) {
       if (type != NO_ID) LinkMemberOf(type, i);
       return i;
     }
+    // `Outer.this.name`: a member of the enclosing class named.
+    if (members_ && i >= 5 && toks_[i - 2].word == Word::THIS &&
+        toks_[i - 2].kind == Kind::KEYWORD && toks_[i - 3].mark == '.' &&
+        toks_[i - 4].kind == Kind::NAME && toks_[i - 5].mark != '.') {
+      TypeId type = NO_ID;
+      if (FindType(Text(toks_[i - 4]), type) == Found::TYPE && Encloses(type)) {
+        LinkMemberOf(type, i);
+      }
+      return i;
+    }
     // `super.name`, `super.name(...)`: a member of the superclass.
     if (members_ && i >= 2 && toks_[i - 2].word == Word::SUPER &&
         toks_[i - 2].kind == Kind::KEYWORD && (i < 3 || toks_[i - 3].mark != '.')) {
@@ -760,6 +770,15 @@ std::size_t LinkResolver::Name(std::size_t i) {
     if (word == Word::BREAK) return i;
     if (word == Word::PRIMITIVE || word == Word::VAR) {
       if (after != '(') AddVariable(i);
+      return i;
+    }
+  }
+  if (members_ && after == '=' && MarkAt(i + 2) != '=' && (before == '(' || before == ',') &&
+      !parenOpen_.empty()) {
+    // `@Annotation(element = ...)`: a method of the annotation type.
+    const std::size_t open = parenOpen_.back();
+    if (open > 0 && toks_[open - 1].kind == Kind::ANNOTATION) {
+      LinkAnnotationElement(open, i);
       return i;
     }
   }
@@ -1427,6 +1446,42 @@ void LinkResolver::LinkMethodReference(std::size_t i) {
   if (type == NO_ID) return;
   const Method* m = OnlyMethod(type, Text(toks_[i]), constructor);
   if (m != nullptr) LinkMethod(i, constructor ? LinkKind::CONSTRUCTOR : LinkKind::METHOD, *m);
+}
+
+bool LinkResolver::Encloses(TypeId type) const {
+  for (const Frame& f : frames_) {
+    if (f.typeBody && f.type == type) return true;
+  }
+  return false;
+}
+
+void LinkResolver::LinkAnnotationElement(std::size_t open, std::size_t i) {
+  // The annotation's name, back from its last part to the '@'.
+  std::string dotted;
+  std::size_t k = open - 1;
+  while (k >= 2 && toks_[k - 1].mark == '.' && toks_[k - 2].kind == Kind::ANNOTATION) k -= 2;
+  for (std::size_t p = k; p < open; ++p) dotted += Text(toks_[p]);
+  const TypeId type = ResolveDotted(dotted);
+  if (type == NO_ID || table_.TypeOf(type).kind != TypeKind::ANNOTATION) return;
+  const std::string_view name = Text(toks_[i]);
+  if (table_.TypeOf(type).source == source_) {
+    const TypeMembers* m = MembersOf(type);
+    if (m == nullptr) return;
+    for (std::uint32_t f = m->methodsBegin; f < m->methodsEnd; ++f) {
+      const Method& method = typeMethods_[f];
+      if (!method.constructor && method.name == name && method.arity == 0) {
+        LinkMethod(i, LinkKind::METHOD, method);
+        return;
+      }
+    }
+    return;
+  }
+  for (const MemberId id : table_.FindMembers(type, name)) {
+    if (table_.MemberOf(id).kind == MemberKind::METHOD) {
+      LinkMethod(i, LinkKind::METHOD, *TableMethod(id));
+      return;
+    }
+  }
 }
 
 TypeId LinkResolver::Superclass() const {

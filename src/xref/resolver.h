@@ -233,6 +233,8 @@ class LinkResolver final : private TokenSink {
   const Method* OnlyMethod(TypeId type, std::string_view name, bool constructor) const;
   void LinkMethodReference(std::size_t i);
   TypeId Superclass() const;
+  bool Encloses(TypeId type) const;
+  void LinkAnnotationElement(std::size_t open, std::size_t i);
   void LinkSuperConstructor(std::size_t i);
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
