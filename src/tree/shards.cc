@@ -271,7 +271,8 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
     for (const SourceUses::Use& use : pageLinks) {
       const std::uint32_t declaring = table.TypeOf(use.target).source;
       page.uses.push_back({use.line, tables.sources.pagePath(declaring),
-                           static_cast<std::uint32_t>(use.target - table.FirstType(declaring))});
+                           static_cast<std::uint32_t>(use.target - table.FirstType(declaring)),
+                           use.member});
     }
     AppendPageUses(text, page);
     if (text.size() >= BLOCK) {
@@ -418,7 +419,7 @@ int PublishShard(const TreeOptions& asked) {
   if (linked) {
     summary.uses = 0;
     for (const std::unique_ptr<SourceUses>& of : uses)
-      if (of) *summary.uses += of->UseCount();
+      if (of) *summary.uses += of->UseCount() - of->memberUses;
   }
   run.progress.Summary(summary, options.outDir);
   return run.Status();
@@ -506,9 +507,10 @@ int PublishIndexes(const TreeOptions& asked) {
           for (const PageUses::Use& use : page.uses) {
             const std::optional<std::uint32_t> declaring = tables.Find(use.target);
             known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
-            if (known)
-              found->uses.push_back(
-                  {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line});
+            const TypeId target = known ? links.table.FirstType(*declaring) + use.ordinal : NO_ID;
+            known = known && use.member <= links.table.TypeOf(target).memberCount;
+            if (known) found->uses.push_back({target, use.line, use.member});
+            if (known && use.member != 0) ++found->memberUses;
           }
           if (!known) {
             report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
