@@ -1670,7 +1670,7 @@ LinkResolver::ValueType LinkResolver::ReturnType(const Method& m) const {
   return WrittenType(first, m.token, owner, m.token);
 }
 
-bool LinkResolver::SourceSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
+bool LinkResolver::TreeSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
   // The supertypes of `type`, when each one it has is a type of the tree:
   // then all it inherits is in the tree. An enum's or record's implicit
   // supertype (java.lang.Enum or Record) adds methods only, its fields
@@ -1756,7 +1756,7 @@ LinkResolver::Search LinkResolver::FieldIn(TypeId type, std::string_view name, i
     }
   }
   std::vector<TypeId> supers;
-  if (!SourceSupertypes(type, false, supers)) return Search::UNKNOWN;
+  if (!TreeSupertypes(type, false, supers)) return Search::UNKNOWN;
   const Variable* found = nullptr;
   for (const TypeId s : supers) {
     const Variable* field = nullptr;
@@ -1803,7 +1803,7 @@ bool LinkResolver::MethodsIn(TypeId type, std::string_view name, int depth,
     }
   }
   std::vector<TypeId> supers;
-  if (!SourceSupertypes(type, true, supers)) return false;
+  if (!TreeSupertypes(type, true, supers)) return false;
   for (const TypeId s : supers) {
     if (!MethodsIn(s, name, depth + 1, out)) return false;
   }
@@ -1916,7 +1916,7 @@ bool LinkResolver::IsSupertype(TypeId super, TypeId type, int depth) const {
   // not take over Object's but on the interface's own type (Overriders).
   if (super == object_ && super != type) return table_.TypeOf(type).kind != TypeKind::INTERFACE;
   std::vector<TypeId> supers;
-  if (!SourceSupertypes(type, false, supers)) return false;
+  if (!TreeSupertypes(type, false, supers)) return false;
   for (const TypeId s : supers) {
     if (s == super || IsSupertype(super, s, depth + 1)) return true;
   }

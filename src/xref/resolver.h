@@ -73,8 +73,10 @@ struct Link {
 /// resolved name never link.
 class LinkResolver final : private TokenSink {
  public:
-  /// With `members`, the names that javac's rules resolve to a variable or
-  /// method declared in the source link too (see FindVariable, FindMethod).
+  /// With `members`, the names that javac's rules resolve to a variable,
+  /// method or constructor declared in the tree link too (see
+  /// FindVariable, FindMethod, ChooseMethod; other sources' members are
+  /// the table's).
   explicit LinkResolver(const TypesTable& table, bool members = false)
       : table_(table), members_(members) {}
 
@@ -201,9 +203,9 @@ class LinkResolver final : private TokenSink {
   void AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token);
   void LinkVariable(std::size_t i, const Variable& v);
   void LinkMethod(std::size_t i, LinkKind kind, const Method& m);
+  TypeId object_ = NO_ID;  // java.lang.Object, when the table holds it
   /// The members of other sources' types found, as the walk's variables
   /// and methods are: kept while the source is resolved.
-  TypeId object_ = NO_ID;  // java.lang.Object, when the table holds it
   mutable std::deque<Variable> tableFields_;
   mutable std::deque<Method> tableMethods_;
   const Variable* TableField(MemberId member) const;
@@ -239,9 +241,9 @@ class LinkResolver final : private TokenSink {
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
   /// What a search of a type and its supertypes found: one member, none
-  /// (the source shows all it may inherit), or what the source cannot tell.
+  /// (the tree shows all it may inherit), or what the tree cannot tell.
   enum class Search : std::uint8_t { FOUND, NONE, UNKNOWN };
-  bool SourceSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const;
+  bool TreeSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const;
   Search FieldIn(TypeId type, std::string_view name, int depth, const Variable*& out) const;
   struct Candidate {
     const Method* method;
