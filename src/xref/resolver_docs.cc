@@ -1,0 +1,603 @@
+// The links of doc comments' references: LinkResolver's part that finds
+// the comments, the declarations they document, and resolves their
+// references as javadoc does (JavacTrees.attributeDocReference: the type
+// part in the declaration's scope, the member part by searchMethod and
+// searchField of the type named, or of the class around).
+#include <algorithm>
+#include <limits>
+
+#include "xref/resolver.h"
+
+namespace javapage {
+namespace {
+
+constexpr std::uint32_t NO_ANCHOR = std::numeric_limits<std::uint32_t>::max();
+
+constexpr std::string_view PRIMITIVES[] = {"byte",  "short",  "int",  "long",
+                                           "float", "double", "char", "boolean"};
+
+bool IsPrimitive(std::string_view name) {
+  return std::find(std::begin(PRIMITIVES), std::end(PRIMITIVES), name) != std::end(PRIMITIVES);
+}
+
+// Primitive subtyping (JLS 4.10.1): byte < short < int < long < float <
+// double, and char < int.
+bool IsPrimitiveSubtype(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (a == "boolean" || b == "boolean" || b == "char" || b == "byte") return false;
+  const auto rank = [](std::string_view n) {
+    return static_cast<int>(std::find(std::begin(PRIMITIVES), std::end(PRIMITIVES), n) -
+                            std::begin(PRIMITIVES));
+  };
+  if (a == "char") return rank(b) >= rank("int");
+  if (b == "short") return a == "byte";
+  return rank(a) <= rank(b);
+}
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+bool Less(const Link& a, const Link& b) {
+  return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+}  // namespace
+
+void LinkResolver::NoteComment(std::string_view text, std::size_t column) {
+  bool opens = false;
+  if (!docOpen_) {
+    if (lineInComment_ && column == 0) return;  // a block comment going on
+    if (!text.starts_with("/**") || text.starts_with("/**/")) return;
+    docs_.push_back(
+        DocComment{static_cast<std::uint32_t>(docPieces_.size()), 0, 0, NO_ANCHOR, false, false});
+    docOpen_ = opens = true;
+  }
+  AddDocPiece(text, column);
+  // Its end: a "*/" after the opening "/**".
+  if (text.ends_with("*/") && (!opens || text.size() >= 5)) {
+    docOpen_ = false;
+    docs_.back().piecesEnd = static_cast<std::uint32_t>(docPieces_.size());
+    docs_.back().next = static_cast<std::uint32_t>(toks_.size());
+  }
+}
+
+void LinkResolver::AddDocPiece(std::string_view text, std::size_t column) {
+  docPieces_.push_back(DocPiece{line_, static_cast<std::uint32_t>(column),
+                                static_cast<std::uint32_t>(docText_.size()),
+                                static_cast<std::uint32_t>(text.size())});
+  docText_ += text;
+}
+
+void LinkResolver::FindDocAnchors() {
+  // The declaration each comment documents, as javac attaches a comment:
+  // to the token after it, which must start a declaration (its modifiers
+  // and annotations first); of two comments before one, the last.
+  if (docOpen_) {  // unclosed at the end: no comment at all
+    docs_.pop_back();
+    docOpen_ = false;
+  }
+  const std::size_t size = toks_.size();
+  declaresMethod_.clear();
+  if (members_ && !docs_.empty()) {
+    declaresMethod_.resize(size);
+    for (const Method& m : typeMethods_) declaresMethod_[m.token] = true;
+  }
+  for (std::size_t k = 0; k < docs_.size(); ++k) {
+    DocComment& d = docs_[k];
+    d.anchor = NO_ANCHOR;
+    if (k + 1 < docs_.size() && docs_[k + 1].next == d.next) continue;
+    std::size_t i = d.next;
+    if (i >= size) continue;
+    if (i > 0) {
+      const char b = toks_[i - 1].mark;
+      if (b != ';' && b != '{' && b != '}' && b != ',') continue;
+    }
+    while (i < size) {
+      const Tok& t = toks_[i];
+      if (t.kind == Kind::KEYWORD && t.word == Word::MODIFIER) {
+        ++i;
+      } else if (t.kind == Kind::NAME && Text(t) == "sealed") {
+        ++i;
+      } else if (t.kind == Kind::NAME && Text(t) == "non" && MarkAt(i + 1) == '-' &&
+                 KindAt(i + 2) == Kind::NAME && Text(toks_[i + 2]) == "sealed") {
+        i += 3;
+      } else if (t.mark == '@' &&
+                 !(KindAt(i + 1) == Kind::KEYWORD && toks_[i + 1].word == Word::INTERFACE)) {
+        ++i;
+        while (i < size && (toks_[i].kind == Kind::ANNOTATION || toks_[i].mark == '.')) ++i;
+        if (MarkAt(i) == '(') i = parenEnd_[i] + 1;
+      } else {
+        break;
+      }
+    }
+    if (i >= size) continue;
+    const std::size_t at = toks_[i].mark == '@' ? i + 1 : i;  // `@interface`
+    const Word w = at < size ? toks_[at].word : Word::OTHER;
+    const bool type = (toks_[at].kind == Kind::KEYWORD &&
+                       (w == Word::CLASS || w == Word::INTERFACE || w == Word::ENUM)) ||
+                      (w == Word::RECORD && KindAt(at + 1) == Kind::NAME &&
+                       (MarkAt(at + 2) == '(' || MarkAt(at + 2) == '<'));
+    if (type) {
+      // Resolved in the type's own scope, once its body opens.
+      std::size_t j = at + 1;
+      for (; j < size; ++j) {
+        if (toks_[j].mark == '(') j = parenEnd_[j];
+        if (j >= size || toks_[j].mark == '{' || toks_[j].mark == ';' || toks_[j].mark == '}')
+          break;
+      }
+      if (j < size && toks_[j].mark == '{') {
+        d.anchor = static_cast<std::uint32_t>(j);
+        d.afterAnchor = true;
+        d.type = true;
+      }
+      continue;
+    }
+    const Tok& t = toks_[i];
+    if (t.kind == Kind::KEYWORD && t.word == Word::PACKAGE) {
+      d.anchor = static_cast<std::uint32_t>(i);
+      continue;
+    }
+    if ((t.kind == Kind::KEYWORD && t.word == Word::IMPORT) || t.mark == '{' || t.mark == '}' ||
+        t.mark == ';') {
+      continue;
+    }
+    // A member: resolved where its name's declaration ends, its type
+    // parameters in scope.
+    int angles = 0;
+    std::size_t j = i;
+    for (; j < size; ++j) {
+      const char c = toks_[j].mark;
+      if (c == '<') {
+        ++angles;
+      } else if (c == '>') {
+        if (angles > 0) --angles;
+      } else if (angles == 0 &&
+                 (c == '(' || c == '=' || c == ';' || c == ',' || c == '{' || c == '}')) {
+        break;
+      }
+    }
+    if (j < size) d.anchor = static_cast<std::uint32_t>(j);
+  }
+}
+
+void LinkResolver::ResolveDocsAt(std::size_t i, bool after) {
+  while (nextDoc_ < docs_.size()) {
+    const DocComment& d = docs_[nextDoc_];
+    if (d.anchor == NO_ANCHOR) {
+      ++nextDoc_;
+      continue;
+    }
+    if (d.anchor > i || (d.anchor == i && d.afterAnchor && !after)) return;
+    ++nextDoc_;
+    ResolveDoc(d);
+  }
+}
+
+void LinkResolver::ResolveDoc(const DocComment& doc) {
+  // A member's comment documents it only in a class body: elsewhere (a
+  // local variable, a statement) javac attaches it to nothing.
+  if (!doc.type && !frames_.empty() && (!frames_.back().classBody || parenDepth_ > 0)) return;
+  const TypeId self = !frames_.empty() && frames_.back().typeBody ? frames_.back().type : NO_ID;
+  docLines_.clear();
+  for (std::uint32_t p = doc.piecesBegin; p < doc.piecesEnd; ++p) {
+    const DocPiece& piece = docPieces_[p];
+    docLines_.push_back(DocLine{piece.line, piece.column,
+                                std::string_view(docText_).substr(piece.start, piece.size)});
+  }
+  docRefs_.Clear();
+  FindDocReferences(docLines_, docRefs_);
+  for (const DocReference& ref : docRefs_.references) {
+    TypeId owner = self;
+    if (!ref.qualifier.text.empty()) {
+      // Each part: a type in scope, or a package and then its types and
+      // their member types, as a qualified type name.
+      owner = NO_ID;
+      const std::string_view q = ref.qualifier.text;
+      TypeId type = NO_ID;
+      PackageId package = NO_ID;
+      bool resolved = true;
+      for (std::size_t from = 0;;) {
+        const std::size_t dot = q.find('.', from);
+        const std::string_view part = q.substr(from, dot - from);
+        if (from == 0) {
+          const Found found = FindType(part, type);
+          if (found == Found::SHADOWED) {
+            resolved = false;  // a type variable: members of its bound
+            break;
+          }
+          if (found == Found::NONE) package = table_.Subpackage(0, part);
+        } else if (type != NO_ID) {
+          type = FindMember(type, part);
+        } else {
+          type = table_.TopLevel(package, part);
+          if (type == NO_ID) package = table_.Subpackage(package, part);
+        }
+        if (type == NO_ID && package == NO_ID) {
+          resolved = false;
+          break;
+        }
+        if (type != NO_ID) {
+          AddDocLink(ref.line, ref.qualifier.column + static_cast<std::uint32_t>(from),
+                     static_cast<std::uint32_t>(part.size()), type, LinkKind::TYPE, 0);
+        }
+        if (dot == std::string_view::npos) break;
+        from = dot + 1;
+      }
+      if (resolved) owner = type;
+    }
+    if (ref.member.text.empty() || !members_ || owner == NO_ID) continue;
+    DocMemberRef m{ref.line,
+                   ref.member.column,
+                   static_cast<std::uint32_t>(ref.member.text.size()),
+                   ref.member.text,
+                   owner,
+                   ref.hasParameters,
+                   static_cast<std::uint32_t>(docParams_.size()),
+                   0};
+    for (std::uint32_t p = ref.parametersBegin; p < ref.parametersEnd; ++p) {
+      docParams_.push_back(ResolveTypeText(docRefs_.parameters[p]));
+    }
+    m.paramsEnd = static_cast<std::uint32_t>(docParams_.size());
+    docMembers_.push_back(m);
+  }
+}
+
+LinkResolver::ParamType LinkResolver::ResolveTypeText(std::string_view text,
+                                                      std::string_view first) const {
+  // `p.Type[]`, `int...`: its dimensions, then its name in the scope here.
+  // The scope's answers are kept by name: `first`, the first name's bytes
+  // where `text` does not last, is the one asked.
+  ParamType t;
+  std::string_view s = TrimBlanks(text);
+  for (;;) {
+    if (s.ends_with("[]")) {
+      s = TrimBlanks(s.substr(0, s.size() - 2));
+    } else if (s.ends_with("...")) {
+      s = TrimBlanks(s.substr(0, s.size() - 3));
+    } else {
+      break;
+    }
+    ++t.dims;
+  }
+  if (IsPrimitive(s)) {
+    t.kind = ParamType::Kind::PRIMITIVE;
+    t.name = s;
+    return t;
+  }
+  if (s.empty() || s.find_first_of("<>?&@ \t[]") != std::string_view::npos) return t;
+  const std::size_t dot = s.find('.');
+  TypeId type = NO_ID;
+  const Found found = FindType(first.empty() ? s.substr(0, dot) : first, type);
+  if (found == Found::SHADOWED) return t;
+  if (found == Found::TYPE) {
+    for (std::size_t from = dot; from != std::string_view::npos && type != NO_ID;) {
+      const std::size_t next = s.find('.', from + 1);
+      type = FindMember(type, s.substr(from + 1, next - from - 1));
+      from = next;
+    }
+  } else if (dot != std::string_view::npos) {
+    type = table_.FindCanonical(s, table_.PackageOf(source_));
+  } else {
+    t.kind = ParamType::Kind::OTHER;
+    t.name = s;
+    return t;
+  }
+  if (type == NO_ID) {
+    if (found == Found::TYPE) return t;
+    t.kind = ParamType::Kind::OTHER;
+    t.name = s;
+    return t;
+  }
+  t.kind = ParamType::Kind::TREE;
+  t.type = type;
+  return t;
+}
+
+void LinkResolver::NoteDeclaredParameters(std::size_t name) {
+  // Each parameter's type as written (annotations, `final` and the
+  // receiver parameter left out), resolved in the method's own scope.
+  const std::size_t open = name + 1;
+  const std::size_t close = parenEnd_[open];
+  if (close >= toks_.size()) return;
+  const auto begin = static_cast<std::uint32_t>(declParams_.size());
+  std::string dotted;
+  for (std::size_t k = open + 1; k < close; ++k) {
+    dotted.clear();
+    std::string_view first;
+    std::uint8_t dims = 0;
+    bool receiver = false, typeDone = false, anno = false, unsure = false, arguments = false;
+    int angles = 0;
+    for (; k < close; ++k) {
+      const Tok& t = toks_[k];
+      if (angles > 0) {
+        if (t.mark == '<') ++angles;
+        if (t.mark == '>') --angles;
+        continue;
+      }
+      if (t.mark == ',') break;
+      if (t.kind == Kind::ANNOTATION || t.mark == '@') {
+        anno = true;
+        continue;
+      }
+      if (t.mark == '(') {
+        k = parenEnd_[k];
+        anno = false;
+        continue;
+      }
+      if (t.mark == '.' && anno) continue;
+      anno = false;
+      if (t.kind == Kind::KEYWORD && t.word == Word::MODIFIER) continue;
+      if (t.kind == Kind::KEYWORD && t.word == Word::THIS) {
+        receiver = true;
+        continue;
+      }
+      if (t.kind == Kind::KEYWORD && t.word == Word::PRIMITIVE && dotted.empty()) {
+        dotted = Text(t);
+        typeDone = true;
+      } else if (t.mark == '<') {
+        angles = 1;
+        arguments = true;
+      } else if (t.mark == ']') {
+        ++dims;
+      } else if (t.mark == '[') {
+      } else if (t.mark == '.') {
+        if (MarkAt(k + 1) == '.' && MarkAt(k + 2) == '.') {
+          ++dims;
+          k += 2;
+        } else {
+          dotted += '.';
+          typeDone = false;
+        }
+      } else if (t.kind == Kind::NAME && !typeDone) {
+        if (dotted.empty()) first = Text(t);
+        dotted += Text(t);
+        typeDone = true;
+      } else if (t.kind != Kind::NAME) {
+        unsure = true;
+      }
+    }
+    if (receiver) continue;
+    ParamType p;
+    if (!unsure && !dotted.empty()) p = ResolveTypeText(dotted, first);
+    p.dims = static_cast<std::uint8_t>(p.dims + dims);
+    p.arguments = arguments;
+    declParams_.push_back(std::move(p));
+  }
+  declaredParams_[static_cast<std::uint32_t>(name)] = {
+      begin, static_cast<std::uint32_t>(declParams_.size())};
+}
+
+LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
+                                                const Method& method) const {
+  // javadoc's hasParameterTypes: the reference's types each a subtype of
+  // the parameter's, or each the same as the parameter's erasure.
+  const auto found = declaredParams_.find(method.token);
+  if (found == declaredParams_.end()) return Tri::UNKNOWN;
+  const auto [begin, end] = found->second;
+  if (end - begin != ref.paramsEnd - ref.paramsBegin) return Tri::NO;
+  // Of each pair, then of all: NO where one is NO, else UNKNOWN where one is.
+  const auto both = [](Tri a, Tri b) {
+    return a == Tri::NO || b == Tri::NO ? Tri::NO : a == Tri::YES ? b : Tri::UNKNOWN;
+  };
+  Tri subtypes = Tri::YES, same = Tri::YES;
+  for (std::uint32_t k = 0; k < end - begin; ++k) {
+    const ParamType& r = docParams_[ref.paramsBegin + k];
+    const ParamType& d = declParams_[begin + k];
+    using K = ParamType::Kind;
+    Tri sub = Tri::UNKNOWN, equal = Tri::UNKNOWN;
+    if (r.kind == K::UNKNOWN || d.kind == K::UNKNOWN) {
+    } else if (r.kind == K::PRIMITIVE && d.kind == K::PRIMITIVE) {
+      const bool dims = r.dims == d.dims;
+      equal = dims && r.name == d.name ? Tri::YES : Tri::NO;
+      sub = dims && (r.dims == 0 ? IsPrimitiveSubtype(r.name, d.name) : r.name == d.name) ? Tri::YES
+                                                                                          : Tri::NO;
+    } else if (r.dims < d.dims) {
+      sub = equal = Tri::NO;
+    } else if (r.dims > d.dims) {
+      // An array is an Object, a Cloneable, a Serializable; a primitive
+      // is none of the parameter's reference types.
+      equal = Tri::NO;
+      if (d.kind == K::PRIMITIVE) sub = Tri::NO;
+    } else if (r.kind == K::PRIMITIVE || d.kind == K::PRIMITIVE) {
+      sub = equal = Tri::NO;  // no boxing in subtyping
+    } else if (r.kind == K::TREE && d.kind == K::TREE) {
+      equal = r.type == d.type ? Tri::YES : Tri::NO;
+      if (!d.arguments) {
+        sub = IsSubtype(r.type, d.type);
+      } else if (r.type == d.type || table_.TypeOf(r.type).parameterCount > 0) {
+        // A reference's type is raw: a subtype of no parameterized type.
+        sub = Tri::NO;
+      }
+    } else if (r.kind == K::OTHER && d.kind == K::OTHER && r.name == d.name) {
+      equal = Tri::YES;
+      if (!d.arguments) sub = Tri::YES;
+    }
+    subtypes = both(subtypes, sub);
+    same = both(same, equal);
+  }
+  if (subtypes == Tri::YES || same == Tri::YES) return Tri::YES;
+  return subtypes == Tri::NO && same == Tri::NO ? Tri::NO : Tri::UNKNOWN;
+}
+
+bool LinkResolver::AllSupertypes(TypeId type, std::span<const TypeId>& out) const {
+  // Its supertypes as written, when every one of them is a type of the tree.
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.local) {
+    out = {};
+    for (const LocalSupertypes& s : localSupers_) {
+      if (s.owner == type) out = std::span<const TypeId>(localSuperIds_).subspan(s.start, s.count);
+    }
+  } else {
+    out = table_.Supertypes(type);
+  }
+  if (out.size() < t.superCount) return false;
+  out = out.first(t.superCount);
+  return true;
+}
+
+LinkResolver::Tri LinkResolver::IsSubtype(TypeId a, TypeId b) const {
+  // Through the tree's supertypes: a type outside the tree is a subtype of
+  // none of the tree's.
+  if (a == b) return Tri::YES;
+  const PackageId lang = table_.JavaLang();
+  if (lang != NO_ID && table_.TopLevel(lang, "Object") == b) return Tri::YES;
+  std::vector<TypeId> seen{a};
+  for (std::size_t k = 0; k < seen.size() && k < 4096; ++k) {
+    const TypesTable::Type& t = table_.TypeOf(seen[k]);
+    std::span<const TypeId> supers;
+    if (!AllSupertypes(seen[k], supers) && !t.local) supers = table_.Supertypes(seen[k]);
+    for (const TypeId s : supers) {
+      if (s == b) return Tri::YES;
+      if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+    }
+  }
+  return Tri::NO;
+}
+
+LinkResolver::Search LinkResolver::SearchDocMethod(TypeId type, const DocMemberRef& ref,
+                                                   std::string_view name,
+                                                   std::vector<TypeId>& visited,
+                                                   DocTarget& out) const {
+  // javadoc's searchMethod: the type's own methods (with no parameter
+  // list the first declared, else the last declared that matches), then
+  // its superclass, its interfaces, its enclosing class.
+  if (type == NO_ID || visited.size() > 64) return Search::UNKNOWN;
+  if (std::find(visited.begin(), visited.end(), type) != visited.end()) return Search::NONE;
+  visited.push_back(type);
+  const TypeMembers* m = MembersOf(type);
+  if (m == nullptr) return Search::UNKNOWN;  // another source's
+  if (!ref.hasParameters) {
+    for (std::uint32_t k = m->methodsBegin; k < m->methodsEnd; ++k) {
+      const Method& method = typeMethods_[k];
+      if (!method.constructor && method.name == name) {
+        out = DocTarget{nullptr, &method, type};
+        return Search::FOUND;
+      }
+    }
+  } else {
+    for (std::uint32_t k = m->methodsEnd; k-- > m->methodsBegin;) {
+      const Method& method = typeMethods_[k];
+      if (method.constructor || method.name != name) continue;
+      const Tri match = MatchParameters(ref, method);
+      if (match == Tri::UNKNOWN) return Search::UNKNOWN;
+      if (match == Tri::YES) {
+        out = DocTarget{nullptr, &method, type};
+        return Search::FOUND;
+      }
+    }
+  }
+  const TypesTable::Type& t = table_.TypeOf(type);
+  // Implicit members (values, accessors) and those of Enum, Record, Annotation.
+  if (t.kind != TypeKind::CLASS && t.kind != TypeKind::INTERFACE) return Search::UNKNOWN;
+  if (t.kind == TypeKind::CLASS && !m->extends && IsObjectMethod(name)) return Search::UNKNOWN;
+  std::span<const TypeId> supers;
+  if (!AllSupertypes(type, supers)) return Search::UNKNOWN;
+  for (const TypeId s : supers) {
+    const Search found = SearchDocMethod(s, ref, name, visited, out);
+    if (found != Search::NONE) return found;
+  }
+  return t.enclosing == NO_ID ? Search::NONE
+                              : SearchDocMethod(t.enclosing, ref, name, visited, out);
+}
+
+LinkResolver::Search LinkResolver::SearchDocField(TypeId type, std::string_view name,
+                                                  std::vector<TypeId>& visited,
+                                                  DocTarget& out) const {
+  // javadoc's searchField: the type's own fields, then its enclosing
+  // class, its superclass, its interfaces.
+  if (type == NO_ID || visited.size() > 64) return Search::UNKNOWN;
+  if (std::find(visited.begin(), visited.end(), type) != visited.end()) return Search::NONE;
+  visited.push_back(type);
+  const TypeMembers* m = MembersOf(type);
+  const TypesTable::Type& t = table_.TypeOf(type);
+  // A record's fields are its components', which javac declares itself.
+  if (m == nullptr || t.kind == TypeKind::RECORD) return Search::UNKNOWN;
+  for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
+    if (typeFields_[k].name == name) {
+      out = DocTarget{&typeFields_[k], nullptr, type};
+      return Search::FOUND;
+    }
+  }
+  if (t.enclosing != NO_ID) {
+    const Search found = SearchDocField(t.enclosing, name, visited, out);
+    if (found != Search::NONE) return found;
+  }
+  if (t.kind != TypeKind::CLASS && t.kind != TypeKind::INTERFACE) return Search::UNKNOWN;
+  std::span<const TypeId> supers;
+  if (!AllSupertypes(type, supers)) return Search::UNKNOWN;
+  for (const TypeId s : supers) {
+    const Search found = SearchDocField(s, name, visited, out);
+    if (found != Search::NONE) return found;
+  }
+  return Search::NONE;
+}
+
+void LinkResolver::ResolveDocMembers() {
+  std::vector<TypeId> visited;
+  for (const DocMemberRef& ref : docMembers_) {
+    const TypeId owner = ref.owner;
+    const TypeMembers* own = MembersOf(owner);
+    if (ref.name == table_.Name(owner)) {
+      // A constructor, the type's own: with no parameter list the last
+      // declared (none declared: the implicit one, declared nowhere).
+      if (own == nullptr || table_.TypeOf(owner).kind == TypeKind::RECORD) continue;
+      for (std::uint32_t k = own->methodsEnd; k-- > own->methodsBegin;) {
+        const Method& method = typeMethods_[k];
+        if (!method.constructor) continue;
+        const Tri match = ref.hasParameters ? MatchParameters(ref, method) : Tri::YES;
+        if (match == Tri::NO) continue;
+        if (match == Tri::YES) {
+          AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::CONSTRUCTOR, method.token);
+        }
+        break;
+      }
+      continue;
+    }
+    visited.clear();
+    DocTarget method;
+    const Search methods = SearchDocMethod(owner, ref, ref.name, visited, method);
+    if (ref.hasParameters) {
+      if (methods == Search::FOUND) {
+        AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
+      }
+      continue;
+    }
+    visited.clear();
+    DocTarget field;
+    const Search fields = SearchDocField(owner, ref.name, visited, field);
+    if (fields == Search::UNKNOWN) continue;
+    bool toField = fields == Search::FOUND;
+    if (toField && methods == Search::FOUND) {
+      // A field before a method when the field's class is a subtype of the method's.
+      toField = IsSubtype(field.owner, method.owner) == Tri::YES;
+    } else if (toField && methods == Search::UNKNOWN) {
+      // The field is the type's own: a method of its type or of its
+      // supertypes would lose to it, one of the classes around it not.
+      if (field.owner != owner) continue;
+      const TypeId enclosing = table_.TypeOf(owner).enclosing;
+      visited.assign(1, owner);
+      if (enclosing != NO_ID &&
+          SearchDocMethod(enclosing, ref, ref.name, visited, method) != Search::NONE) {
+        continue;
+      }
+    }
+    if (toField) {
+      AddDocLink(ref.line, ref.column, ref.size, NO_ID, field.field->kind, field.field->token);
+    } else if (methods == Search::FOUND) {
+      AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
+    }
+  }
+  std::sort(docLinks_.begin(), docLinks_.end(), Less);
+}
+
+void LinkResolver::AddDocLink(std::uint32_t line, std::uint32_t column, std::uint32_t size,
+                              TypeId type, LinkKind kind, std::uint32_t token) {
+  Link link{line, column, size, type, false, kind, source_, 0, true};
+  if (kind != LinkKind::TYPE) link.targetLine = toks_[token].line;
+  docLinks_.push_back(link);
+}
+
+}  // namespace javapage
