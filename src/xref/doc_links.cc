@@ -108,28 +108,38 @@ bool SplitReference(std::string_view sig, std::uint32_t line, std::uint32_t colu
   return true;
 }
 
-// The reference that starts at `at` of `s` (blanks before it skipped), as
-// javadoc ends one: at a blank outside parentheses and angles, or at '}'.
-// Returns where the comment goes on after it; npos where javadoc would
-// read it on into the next line, which this leaves alone, and the rest
-// of the comment with it.
-std::size_t ReadReference(const DocLine& l, std::string_view s, std::size_t at,
-                          DocReferences& out) {
-  while (at < s.size() && IsBlank(s[at])) ++at;
-  int depth = 0;
-  std::size_t end = at;
-  for (; end < s.size(); ++end) {
-    const char c = s[end];
+// Where the signature from `at` of `s` ends as javadoc ends one: at a
+// blank outside parentheses and angles, or at '}'. `depth` counts those
+// open; with some open at the line's end (its size returned) it goes on
+// into the next line.
+std::size_t SignatureEnd(std::string_view s, std::size_t at, int& depth) {
+  for (; at < s.size(); ++at) {
+    const char c = s[at];
     if (IsBlank(c) && depth == 0) break;
     if (c == '(' || c == '<') ++depth;
     if (c == ')' || c == '>') --depth;
     if (c == '}') break;
   }
-  if (depth != 0 && end == s.size()) return std::string_view::npos;
-  if (depth == 0 && end > at) {
-    SplitReference(s.substr(at, end - at), l.line,
-                   l.column + static_cast<std::uint32_t>(s.data() - l.text.data() + at), out);
+  return at;
+}
+
+// Reads the reference that starts at `at` of `s`; returns where the
+// comment goes on after it. One that goes on into the next line (`depth`
+// then nonzero) gives its type's part only, before its '#'.
+std::size_t ReadReference(const DocLine& l, std::string_view s, std::size_t at, int& depth,
+                          DocReferences& out) {
+  depth = 0;
+  const std::size_t end = SignatureEnd(s, at, depth);
+  const auto column = l.column + static_cast<std::uint32_t>(s.data() - l.text.data() + at);
+  std::string_view sig = s.substr(at, end - at);
+  if (depth > 0 && end == s.size()) {
+    const std::size_t hash = sig.find('#');
+    if (hash == 0 || hash == std::string_view::npos) return end;
+    sig = sig.substr(0, hash);
+  } else if (depth != 0 || sig.empty()) {
+    return end;
   }
+  SplitReference(sig, l.line, column, out);
   return end;
 }
 
@@ -137,6 +147,10 @@ std::size_t ReadReference(const DocLine& l, std::string_view s, std::size_t at,
 
 void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
   int literal = 0;  // the braces open in a {@code} or {@literal}
+  // A tag whose reference is on a line to come (`{@link` at a line's end),
+  // or a reference that goes on into it: its parentheses and angles open.
+  enum class Pending : std::uint8_t { NONE, REFERENCE, SEE, SIGNATURE } pending = Pending::NONE;
+  int depth = 0;
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const DocLine& l = lines[n];
     std::string_view s = l.text;
@@ -148,6 +162,22 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
       while (i < s.size() && s[i] == '*') ++i;
     }
     bool lineStart = true;
+    if (pending == Pending::SIGNATURE) {
+      i = SignatureEnd(s, i, depth);
+      if (i == s.size() && depth != 0) continue;
+      pending = Pending::NONE;
+      lineStart = false;
+    } else if (pending != Pending::NONE) {
+      while (i < s.size() && IsBlank(s[i])) ++i;
+      if (i == s.size()) continue;
+      const bool text = pending == Pending::SEE && (s[i] == '"' || s[i] == '<');
+      pending = Pending::NONE;
+      if (s[i] != '@' && !text) {
+        lineStart = false;
+        i = ReadReference(l, s, i, depth, out);
+        if (depth != 0 && i == s.size()) pending = Pending::SIGNATURE;
+      }
+    }
     while (i < s.size()) {
       const char c = s[i];
       if (literal > 0) {
@@ -160,17 +190,26 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
         ++i;
         continue;
       }
+      // The tag's name, then blanks, then its reference; none on this line:
+      // on the next.
+      const auto reference = [&](Pending next) {
+        while (i < s.size() && IsBlank(s[i])) ++i;
+        if (i == s.size()) {
+          pending = next;
+          return;
+        }
+        if (next == Pending::SEE && (s[i] == '"' || s[i] == '<')) return;  // text or HTML
+        i = ReadReference(l, s, i, depth, out);
+        if (depth != 0 && i == s.size()) pending = Pending::SIGNATURE;
+      };
       if (c == '@' && lineStart) {
         const std::string_view name = TagName(s, i + 1);
         i += 1 + name.size();
         lineStart = false;
-        if (name != "see" && name != "throws" && name != "exception") continue;
-        if (i < s.size() && !IsBlank(s[i])) continue;
-        std::size_t at = i;
-        while (at < s.size() && IsBlank(s[at])) ++at;
-        if (at < s.size() && (s[at] == '"' || s[at] == '<')) continue;  // text or a link of HTML
-        i = ReadReference(l, s, at, out);
-        if (i == std::string_view::npos) return;
+        if ((name == "see" || name == "throws" || name == "exception") &&
+            (i == s.size() || IsBlank(s[i]))) {
+          reference(name == "see" ? Pending::SEE : Pending::REFERENCE);
+        }
         continue;
       }
       lineStart = false;
@@ -179,9 +218,8 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
         i += 2 + name.size();
         if (name == "code" || name == "literal") {
           literal = 1;
-        } else if ((name == "link" || name == "linkplain") && i < s.size() && IsBlank(s[i])) {
-          i = ReadReference(l, s, i, out);
-          if (i == std::string_view::npos) return;
+        } else if ((name == "link" || name == "linkplain") && (i == s.size() || IsBlank(s[i]))) {
+          reference(Pending::REFERENCE);
         }
         continue;
       }

@@ -294,6 +294,8 @@ class LinkResolver final : private TokenSink {
   void ResolveDocsAt(std::size_t i, bool after);
   void ResolveDoc(const DocComment& doc);
   void ResolveDocMembers();
+  /// Whether `type` declares (or may declare) a field `name` itself.
+  bool OwnField(TypeId type, std::string_view name) const;
   ParamType ResolveTypeText(std::string_view text, std::string_view first = {}) const;
   void NoteDeclaredParameters(std::size_t name);
   Tri MatchParameters(const DocMemberRef& ref, const Method& method) const;

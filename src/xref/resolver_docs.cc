@@ -535,6 +535,15 @@ LinkResolver::Search LinkResolver::SearchDocField(TypeId type, std::string_view 
   return Search::NONE;
 }
 
+bool LinkResolver::OwnField(TypeId type, std::string_view name) const {
+  const TypeMembers* m = MembersOf(type);
+  if (m == nullptr) return true;  // unknown: maybe
+  for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
+    if (typeFields_[k].name == name) return true;
+  }
+  return table_.TypeOf(type).kind == TypeKind::RECORD;
+}
+
 void LinkResolver::ResolveDocMembers() {
   std::vector<TypeId> visited;
   for (const DocMemberRef& ref : docMembers_) {
@@ -564,6 +573,19 @@ void LinkResolver::ResolveDocMembers() {
         AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
       }
       continue;
+    }
+    if (methods == Search::FOUND && method.owner == owner && !OwnField(owner, ref.name)) {
+      // The type's own method: a field of another class wins only if that
+      // class is a subtype of this one, which only a class around it can be.
+      bool sure = true;
+      for (TypeId e = table_.TypeOf(owner).enclosing; e != NO_ID && sure;
+           e = table_.TypeOf(e).enclosing) {
+        sure = IsSubtype(e, owner) == Tri::NO;
+      }
+      if (sure) {
+        AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
+        continue;
+      }
     }
     visited.clear();
     DocTarget field;

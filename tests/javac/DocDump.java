@@ -213,7 +213,11 @@ public class DocDump {
         }
 
         private void report(DocTreePath path, String signature, long start) {
-            if (start < 0 || !text.startsWith(signature, (int) start)) return;
+            // A signature that goes on into the next line holds that line
+            // as javadoc reads it: its first line's part is the source's.
+            int newline = signature.indexOf('\n');
+            String first = newline < 0 ? signature : signature.substring(0, newline);
+            if (start < 0 || !text.startsWith(first, (int) start)) return;
             int hash = signature.indexOf('#');
             int paren = signature.indexOf('(');
             int qualifierEnd = hash >= 0 ? hash : paren >= 0 ? 0 : signature.length();
