@@ -300,6 +300,8 @@ class LinkResolver final : private TokenSink {
   void NoteDeclaredParameters(std::size_t name);
   Tri MatchParameters(const DocMemberRef& ref, const Method& method) const;
   Tri IsSubtype(TypeId a, TypeId b) const;
+  /// Whether an array is a subtype of `type`: Object, Cloneable, Serializable.
+  bool IsArraySupertype(const ParamType& type) const;
   bool AllSupertypes(TypeId type, std::span<const TypeId>& out) const;
   Search SearchDocMethod(TypeId type, const DocMemberRef& ref, std::string_view name,
                          std::vector<TypeId>& visited, DocTarget& out) const;

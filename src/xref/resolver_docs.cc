@@ -397,10 +397,10 @@ LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
     } else if (r.dims < d.dims) {
       sub = equal = Tri::NO;
     } else if (r.dims > d.dims) {
-      // An array is an Object, a Cloneable, a Serializable; a primitive
-      // is none of the parameter's reference types.
+      // An array is an Object, a Cloneable, a Serializable, and no other
+      // type's subtype.
       equal = Tri::NO;
-      if (d.kind == K::PRIMITIVE) sub = Tri::NO;
+      sub = d.kind != K::PRIMITIVE && IsArraySupertype(d) ? Tri::YES : Tri::NO;
     } else if (r.kind == K::PRIMITIVE || d.kind == K::PRIMITIVE) {
       sub = equal = Tri::NO;  // no boxing in subtyping
     } else if (r.kind == K::TREE && d.kind == K::TREE) {
@@ -420,6 +420,17 @@ LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
   }
   if (subtypes == Tri::YES || same == Tri::YES) return Tri::YES;
   return subtypes == Tri::NO && same == Tri::NO ? Tri::NO : Tri::UNKNOWN;
+}
+
+bool LinkResolver::IsArraySupertype(const ParamType& type) const {
+  static constexpr std::string_view NAMES[] = {
+      "Object", "Cloneable", "Serializable", "java.lang.Object", "java.lang.Cloneable",
+      "java.io.Serializable"};
+  // Of the tree by its qualified name, else as the source names it.
+  const std::string name =
+      type.kind == ParamType::Kind::TREE ? table_.QualifiedName(type.type) : type.name;
+  return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES) &&
+         (type.kind != ParamType::Kind::TREE || name.find('.') != std::string::npos);
 }
 
 bool LinkResolver::AllSupertypes(TypeId type, std::span<const TypeId>& out) const {
