@@ -71,6 +71,19 @@ void ExpectSameDeclarations(const Declarations& a, const Declarations& b) {
     EXPECT_EQ(x.supertypes, y.supertypes);
     EXPECT_EQ(x.permitted, y.permitted);
   }
+  ASSERT_EQ(a.members.size(), b.members.size());
+  for (std::size_t k = 0; k < a.members.size(); ++k) {
+    const MemberDeclaration &x = a.members[k], &y = b.members[k];
+    EXPECT_EQ(x.name, y.name);
+    EXPECT_EQ(x.kind, y.kind);
+    EXPECT_EQ(x.type, y.type);
+    EXPECT_EQ(x.line, y.line);
+    EXPECT_EQ(x.column, y.column);
+    EXPECT_EQ(x.valueType, y.valueType);
+    EXPECT_EQ(x.parameters, y.parameters);
+    EXPECT_EQ(x.isStatic, y.isStatic);
+    EXPECT_EQ(x.isPrivate, y.isPrivate);
+  }
 }
 
 // Every field a source can give, odd bytes in its texts, read back whole;
@@ -97,6 +110,8 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
       "    permits F, G {",
       "  private static class M {} protected interface N {} @interface O {}",
       "  void m() { record P(int x) {} enum Q { X } }",
+      "  private static int[] f, g[]; java.util.Map<K, V> h(String... s, int t) { return null; }",
+      "  A(\\u0041 \\u0062) {}",
       "}",
       "enum R { A; }",
       "record S(int x) implements java.io.Serializable {",
@@ -109,7 +124,7 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   b.name = "b\n.java";
   // An unread source: no charset, no declarations.
   const std::string text = table.Text();
-  EXPECT_TRUE(text.starts_with("javapage-declarations 2\ntree\tmy\\ttree\n")) << text;
+  EXPECT_TRUE(text.starts_with("javapage-declarations 3\ntree\tmy\\ttree\n")) << text;
 
   Table back;
   std::string problem;
@@ -129,13 +144,32 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   }
   EXPECT_EQ(back.Text(), text);
   EXPECT_EQ(table.sources[0].declarations.types.size(), 8u);  // A M N O P Q R S
+  // m f g h A, R's A, S's x
+  EXPECT_EQ(table.sources[0].declarations.members.size(), 7u);
+  EXPECT_NE(text.find("\nmember\tfield\t0\t11\t26\tstatic,private\tg\tint[][]\t\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nmember\tmethod\t0\t11\t51\t-\th\tjava.util.Map\tString...,int\n"),
+            std::string::npos)
+      << text;
   EXPECT_NE(text.find("\nabout\tA summary\\twith a tab.\nimport\t"), std::string::npos) << text;
-  // A table of version 1, which has no summaries, reads still.
-  Table older;
-  ASSERT_EQ(
-      older.Parse("javapage-declarations 1\n" + text.substr(text.find("\nsource\t") + 1), problem),
-      TableStatus::READ)
-      << problem;
+  // Tables of version 1, which has no summaries, and 2, which has no
+  // members, read still.
+  std::string withoutMembers;
+  for (std::size_t at = text.find("\nsource\t") + 1; at < text.size();) {
+    const std::size_t end = text.find('\n', at) + 1;
+    if (text.compare(at, 7, "member\t") != 0) withoutMembers.append(text, at, end - at);
+    at = end;
+  }
+  for (const char* version : {"1", "2"}) {
+    Table older;
+    ASSERT_EQ(older.Parse("javapage-declarations " + std::string(version) + "\n" + withoutMembers,
+                          problem),
+              TableStatus::READ)
+        << version << ": " << problem;
+    EXPECT_TRUE(older.sources[0].declarations.members.empty());
+    EXPECT_EQ(older.sources[0].declarations.types.size(), 8u);
+  }
 }
 
 // The names a source may declare are read: '$' and '_', digits, bytes of
@@ -162,6 +196,7 @@ TEST(DeclarationsFileTest, ReadsEveryJavaName) {
 
 TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
   const std::string source = "source\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t\n";
+  const std::string type = "type\tclass\t1\t0\t-1\t-\tA\t\t\t\n";
   const auto inPackage = [](const std::string& package) {
     return "javapage-declarations 1\nsource\tA.java.html\tA.java\tA.java\twalked\t1\t2\tutf-8\t" +
            package + "\n";
@@ -173,12 +208,42 @@ TEST(DeclarationsFileTest, RefusesWhatDoesNotParse) {
   } cases[] = {
       {"", TableStatus::CORRUPT, "not a javapage declarations table"},
       {"javapage-manifest 1\n", TableStatus::CORRUPT, "not a javapage declarations table"},
-      {"javapage-declarations 3\n" + source, TableStatus::OTHER_VERSION,
-       "a table of version 3, this javapage reads version 2"},
+      {"javapage-declarations 4\n" + source, TableStatus::OTHER_VERSION,
+       "a table of version 4, this javapage reads version 3"},
       {"javapage-declarations 2\n" + source + "import\t1\tsingle\ta.B\nabout\tlate\n",
        TableStatus::CORRUPT, "line 4 does not parse"},
       {"javapage-declarations 2\n" + source + "about\t\n", TableStatus::CORRUPT,
        "line 3 does not parse"},
+      // Members: none before version 3; each of a type of its source that
+      // is not local, after the one before; names and types as the pass
+      // writes them.
+      {"javapage-declarations 2\n" + source + type + "member\tfield\t0\t1\t2\t-\tf\tint\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t1\t1\t2\t-\tf\tint\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t-1\t1\t2\t-\tf\tint\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "type\tclass\t1\t0\t0\tlocal\tL\t\t\t\n" +
+           "member\tfield\t1\t1\t2\t-\tf\tint\t\n",
+       TableStatus::CORRUPT, "line 5 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t0\t1\t5\t-\tf\tint\t\n" +
+           "member\tfield\t0\t1\t5\t-\tg\tint\t\n",
+       TableStatus::CORRUPT, "line 5 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t0\t1\t5\t-\tf\tint\t\n" + type,
+       TableStatus::CORRUPT, "line 5 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tslot\t0\t1\t2\t-\tf\tint\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t0\t1\t2\tfinal\tf\tint\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t0\t1\t2\t-\ta.b\tint\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tfield\t0\t1\t2\t-\tf\t<b>\t\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type +
+           "member\tmethod\t0\t1\t2\t-\tm\tvoid\tint,[]\n",
+       TableStatus::CORRUPT, "line 4 does not parse"},
+      {"javapage-declarations 3\n" + source + type + "member\tmethod\t0\t1\t2\t-\tm\tvoid\tint\n",
+       TableStatus::READ, ""},
       {"javapage-declarations 1\n" + source.substr(0, source.size() - 1), TableStatus::CORRUPT,
        "it ends within a line"},
       {"javapage-declarations 1\nimport\t1\tsingle\ta.B\n", TableStatus::CORRUPT,

@@ -127,6 +127,110 @@ const TypesCase HEADERS[] = {
 INSTANTIATE_TEST_SUITE_P(Headers, DeclaredTypesTest, ::testing::ValuesIn(HEADERS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+/// One line per member: "<owner>.<name> <kind> <line>:<column> [static]
+/// [private] <type or -> (<parameters>)", the parameters for a method or
+/// constructor only.
+std::vector<std::string> DescribeMembers(const Declarations& d) {
+  std::vector<std::string> lines;
+  for (const MemberDeclaration& m : d.members) {
+    std::string line =
+        d.types[m.type].name + "." + m.name + " " + std::string(MemberKindName(m.kind)) + " " +
+        std::to_string(m.line) + ":" + std::to_string(m.column) + (m.isStatic ? " static" : "") +
+        (m.isPrivate ? " private" : "") + " " + (m.valueType.empty() ? "-" : m.valueType);
+    if (m.kind == MemberKind::METHOD || m.kind == MemberKind::CONSTRUCTOR) {
+      line += " (" + (m.parameters.empty() ? "" : Joined(m.parameters)) + ")";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+struct MembersCase {
+  const char* name;
+  const char* source;
+  std::vector<std::string> members;
+};
+
+class DeclaredMembersTest : public ::testing::TestWithParam<MembersCase> {};
+
+TEST_P(DeclaredMembersTest, FindsExactlyTheseMembers) {
+  EXPECT_EQ(DescribeMembers(Read(GetParam().source)), GetParam().members) << GetParam().source;
+}
+
+const MembersCase MEMBERS[] = {
+    {"FieldsOfOneDeclaration",
+     "class A {\n  private static final int a = f(1, 2), b[] = {1, 2}, c;\n"
+     "  int[] d[], e;\n  java.util.Map.Entry<K, ?>[] f;\n}",
+     {"A.a field 2:27 static private int", "A.b field 2:40 static private int[]",
+      "A.c field 2:54 static private int", "A.d field 3:8 int[][]", "A.e field 3:13 int[]",
+      "A.f field 4:30 java.util.Map.Entry[]"}},
+    // A ',' in an initializer separates fields only where a name and '=',
+    // ',' or ';' follow it.
+    {"CommasInInitializers",
+     "class A {\n  Map<A, B> m = new HashMap<A, B, C>(), n = Foo.<A, B, C>of(x, y), o;\n"
+     "  boolean p = 1 < 2, q = 3 > 4;\n  Object r = new Object() { int s; }, t;\n"
+     "  Runnable u = () -> { int v, w; }, x = () -> {};\n  int[] y = {1, 2}, z;\n"
+     "  int k = switch (j) { case 1, 2 -> 3; default -> 4; }, l;\n}",
+     {"A.m field 2:12 Map", "A.n field 2:40 Map", "A.o field 2:67 Map", "A.p field 3:10 boolean",
+      "A.q field 3:21 boolean", "A.r field 4:9 Object", "A.t field 4:38 Object",
+      "A.u field 5:11 Runnable", "A.x field 5:36 Runnable", "A.y field 6:8 int[]",
+      "A.z field 6:20 int[]", "A.k field 7:6 int", "A.l field 7:56 int"}},
+    {"MethodsAndConstructors",
+     "abstract class A<K> {\n  A() { this(1); }\n  @Deprecated protected A(int x, String @X ... "
+     "rest) {}\n"
+     "  public <T extends Comparable<? super T>> T max(List<? extends T> l, final int @X [] a, "
+     "int o[]) throws E, F {}\n  int legacy()[] { return null; }\n"
+     "  void receiver(A<K> this, int x) {}\n  void inner(Outer.this) {}\n"
+     "  private static native java.util.Map.Entry<K, V> e(Map<K, V>.Entry x);\n"
+     "  @SuppressWarnings({\"a\", \"b\"}) @A(b = @B(1)) abstract void m();\n}",
+     {"A.A constructor 2:2 - ()", "A.A constructor 3:24 - (int,String...)",
+      "A.max method 4:45 T (List,int[],int[])", "A.legacy method 5:6 int[] ()",
+      "A.receiver method 6:7 void (int)", "A.inner method 7:7 void ()",
+      "A.e method 8:50 static private java.util.Map.Entry (Map.Entry)", "A.m method 9:60 void ()"}},
+    {"InitializersAndBodiesDeclareNothing",
+     "class A {\n  static { int a; }\n  { int b; }\n  void m() { int c; class L { int d; } }\n"
+     "  Object o = new Object() { int e; void f() {} };\n}",
+     {"A.m method 4:7 void ()", "A.o field 5:9 Object"}},
+    // Nested types' members are their own, and static only as written.
+    {"InterfacesAndNestedTypes",
+     "class A {\n  interface I { int C = 1, D = 2; default void d() {} static void s() {} void "
+     "p(); }\n  static class B { int f; }\n  sealed interface S permits T {}\n  int g;\n}",
+     {"I.C field 2:20 static int", "I.D field 2:27 static int", "I.d method 2:47 void ()",
+      "I.s method 2:66 static void ()", "I.p method 2:78 void ()", "B.f field 3:23 int",
+      "A.g field 5:6 int"}},
+    {"EnumConstants",
+     "enum E {\n  @Deprecated X(1, f(2)) { void body() {} }, Y, @A(Z) Z { int n; },\n  W;\n"
+     "  E() {}\n  private int value;\n  enum F { G, H }\n  enum Empty { ; int k; }\n}",
+     {"E.X enum_constant 2:14 static -", "E.Y enum_constant 2:45 static -",
+      "E.Z enum_constant 2:54 static -", "E.W enum_constant 3:2 static -",
+      "E.E constructor 4:2 - ()", "E.value field 5:14 private int",
+      "F.G enum_constant 6:11 static -", "F.H enum_constant 6:14 static -",
+      "Empty.k field 7:21 int"}},
+    // Components come from the header; a compact constructor takes them.
+    {"Records",
+     "record R<T>(@A({1}) int x, List<T> ys, String... rest) implements C<R<T>> {\n"
+     "  static int count;\n  public R { count++; }\n  R(int x) { this(x, null); }\n"
+     "  record Q() { Q {} }\n  int record() { return 0; }\n}\n"
+     "class L { void m() { record Local(int a) {} } }",
+     {"R.x record_component 1:24 int", "R.ys record_component 1:35 List",
+      "R.rest record_component 1:49 String...", "R.count field 2:13 static int",
+      "R.R constructor 3:9 - (int,List,String...)", "R.R constructor 4:2 - (int)",
+      "Q.Q constructor 5:15 - ()", "R.record method 6:6 int ()", "L.m method 8:15 void ()"}},
+    {"AnnotationElements",
+     "@interface Ann {\n  int value() default 1;\n  String[] names() default {\"a\", \"b\"};\n"
+     "  Class<?> type();\n  int LIMIT = 2;\n}",
+     {"Ann.value method 2:6 int ()", "Ann.names method 3:11 String[] ()",
+      "Ann.type method 4:11 Class ()", "Ann.LIMIT field 5:6 static int"}},
+    // Names, and columns, as written: an escape is read as javac reads it.
+    {"EscapesAndLayout",
+     "class A {\n  /* \\u0041 */ int \\u0061bc, d;\n  int\n    e\n    [] = {}\n    ,\n"
+     "    f;\n  void\n  g(int\n    x) {}\n}",
+     {"A.abc field 2:19 int", "A.d field 2:29 int", "A.e field 4:4 int[]", "A.f field 7:4 int",
+      "A.g method 9:2 void (int)"}},
+};
+INSTANTIATE_TEST_SUITE_P(Members, DeclaredMembersTest, ::testing::ValuesIn(MEMBERS),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Sources pasted one after another repeat the package: the last one
 // counts, and the names do not pile up (they once grew with every one).
 TEST(DeclarationsTest, ARepeatedPackageIsTheLastOne) {

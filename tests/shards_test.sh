@@ -37,7 +37,8 @@ fail() {
 # The fixture: the links' cases, a source in windows-1252, one whose 0x1A
 # ends its lines, one with a space in its name, a chain of folders, one
 # qualified name declared twice (the first by page path is the one linked),
-# broken package declarations, and imports of no type: a member its type
+# broken package declarations, the members' cases (the tables carry them),
+# and imports of no type: a member its type
 # does not declare, from a package named like a class of the unnamed
 # package, and of no name.
 mkdir -p "$work/fixture/src/deep/chain/of/folders" "$work/fixture/src/twin/a" \
@@ -46,6 +47,7 @@ printf 'package twin;\npublic class Twin {}\n' >"$work/fixture/src/twin/z/Twin.j
 printf 'package twin;\n\npublic class Twin {}\n' >"$work/fixture/src/twin/a/Twin.java"
 printf 'package twin;\nclass UsesTwin { Twin t; }\n' >"$work/fixture/src/twin/UsesTwin.java"
 cp -r "$fixtures/xref/." "$work/fixture/src/"
+mkdir -p "$work/fixture/src/zm" && cp -r "$fixtures/members/." "$work/fixture/src/zm/"
 printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
@@ -175,7 +177,7 @@ tail -n +7 all >b.list
   --uses=b.uses --files-from=b.list --base=src
 mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
-sed '1s/ 2$/ 3/' a.decl >v2.decl
+sed '1s/ 3$/ 4/' a.decl >v4.decl
 sed '1s/ 2$/ 3/' a.uses >v3.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
@@ -207,7 +209,7 @@ while IFS='|' read -r name args message; do
   [[ -z $(find "$work" -newer "$work/before-row" -type f -not -path "$work/home/*") ]] ||
     fail "$name: something was written outside the output folder"
 done <<ROWS
-table of another version|${step2[*]} --with-declarations=v2.decl --with-declarations=b.decl|a table of version 3, this javapage reads version 2
+table of another version|${step2[*]} --with-declarations=v4.decl --with-declarations=b.decl|a table of version 4, this javapage reads version 3
 missing table|${step2[*]} --with-declarations=none.decl --with-declarations=b.decl|'none.decl': cannot read the declarations table
 unreadable table|${step2[*]} --with-declarations=folder.decl|'folder.decl': cannot read the declarations table
 corrupt table|${step2[*]} --with-declarations=corrupt.decl|line 2 does not parse
@@ -221,7 +223,7 @@ a page path out of the output folder|${step2[*]} --with-declarations=page.decl -
 step 3: a package that is no Java name|${step3[*]} --with-declarations=package.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|'package.decl': not a declarations table of this javapage: line
 step 3: a type name that is no Java name|${step3[*]} --with-declarations=type.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|'type.decl': not a declarations table of this javapage: line
 step 3: a page path out of the output folder|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=page.uses --with-uses=b.uses|'page.uses': not a uses table of this javapage: line
-step 3: table of another version|${step3[*]} --with-declarations=v2.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 3
+step 3: table of another version|${step3[*]} --with-declarations=v4.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 4
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
 step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v3.uses|'v3.uses': not a uses table of this javapage: a table of version 3
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
@@ -250,7 +252,7 @@ set -e
 [[ $status == 1 && $err == "javapage: 'gone/site/p/Base.java.html': gone since the pages step wrote it: left out" ]] ||
   fail "a page gone before the indexes: status $status, '$err'"
 for file in p/index.html types.html .javapage/manifest; do
-  grep -q 'Base.java.html' "gone/site/$file" && fail "the gone page is in $file"
+  grep -qE $'["\t](p/)?Base\\.java\\.html' "gone/site/$file" && fail "the gone page is in $file"
 done
 grep -q 'Cases.java.html' gone/site/p/index.html || fail "the pages beside the gone one are left out"
 

@@ -215,5 +215,87 @@ TEST(Links, ImportsOfNoCanonicalName) {
   EXPECT_TRUE(tree.Table().Supertypes(tree.Table().FirstType(4)).empty());
 }
 
+// The members the table keeps: each type's in the order of its source, the
+// sources' one after another, looked up by name (overloads together) and
+// by the line of a name, with their types as written.
+TEST(TypesTableMembers, ByTypeByNameAndByLine) {
+  Tree tree({{"a/A.java", Lines("package a;\n"
+                                "class A {\n"
+                                "  int f; void m(int x) {}\n"
+                                "  static class In { String m; }\n"
+                                "  private static void m(String... s, java.util.List<A>[] l) {}\n"
+                                "  A() {} Object o = new Object() { int notMine; };\n"
+                                "}")},
+             {"b/B.java", Lines("package b;\n"
+                                "enum B { X, Y; B() {} }\n"
+                                "record R(int a, long[] b) { R {} }")},
+             {"c/Empty.java", Lines("package c;\nclass Empty {}")}});
+  const TypesTable& table = tree.Table();
+  // "<owner>.<name> <kind> <line>:<column> <type> (<parameters>)"
+  const auto describe = [&table, &tree](MemberId id) {
+    const TypesTable::MemberEntry& m = table.MemberOf(id);
+    std::string out = table.QualifiedName(m.owner) + "." + std::string(table.MemberName(id)) + " " +
+                      std::string(MemberKindName(m.kind)) + " " + std::to_string(m.line) + ":" +
+                      std::to_string(m.column) + (m.isStatic ? " static" : "") +
+                      (m.isPrivate ? " private" : "") + " " + std::string(table.ValueType(id)) +
+                      " (";
+    for (std::uint32_t k = 0; k < m.parameterCount; ++k) {
+      out += (k > 0 ? "," : "") + std::string(table.ParameterType(id, k));
+    }
+    return out + ") " + tree.Sources()[table.MemberSource(id)].path;
+  };
+  std::vector<std::string> all;
+  for (MemberId id = 0; id < table.MemberCount(); ++id) all.push_back(describe(id));
+  EXPECT_EQ(all, (std::vector<std::string>{
+                     "a.A.f field 3:6 int () a/A.java",
+                     "a.A.m method 3:14 void (int) a/A.java",
+                     "a.A.m method 5:22 static private void (String...,java.util.List[]) a/A.java",
+                     "a.A.A constructor 6:2  () a/A.java",
+                     "a.A.o field 6:16 Object () a/A.java",
+                     "a.A.In.m field 4:27 String () a/A.java",
+                     "b.B.X enum_constant 2:9 static  () b/B.java",
+                     "b.B.Y enum_constant 2:12 static  () b/B.java",
+                     "b.B.B constructor 2:15  () b/B.java",
+                     "b.R.a record_component 3:13 int () b/B.java",
+                     "b.R.b record_component 3:23 long[] () b/B.java",
+                     "b.R.R constructor 3:28  (int,long[]) b/B.java",
+                 }));
+  const TypeId a = table.FirstType(0), in = a + 1, b = table.FirstType(1);
+  ASSERT_EQ(table.Members(a).size(), 5u);
+  EXPECT_EQ(&table.Members(a)[0], &table.MemberOf(table.TypeOf(a).members));
+  EXPECT_EQ(table.Members(in).size(), 1u);
+  EXPECT_TRUE(table.Members(table.FirstType(2)).empty());
+
+  const auto ids = [](std::span<const MemberId> found) {
+    return std::vector<MemberId>(found.begin(), found.end());
+  };
+  EXPECT_EQ(ids(table.FindMembers(a, "m")), (std::vector<MemberId>{1, 2}));  // overloads in order
+  EXPECT_EQ(ids(table.FindMembers(in, "m")), (std::vector<MemberId>{5}));    // its own only
+  EXPECT_EQ(ids(table.FindMembers(a, "A")), (std::vector<MemberId>{3}));
+  EXPECT_TRUE(table.FindMembers(a, "notMine").empty());
+  EXPECT_TRUE(table.FindMembers(a, "g").empty());
+  EXPECT_TRUE(table.FindMembers(table.FirstType(2), "m").empty());
+
+  // By source, in the order of the names in it: what Declarations lists.
+  EXPECT_EQ(ids(table.SourceMembers(0)), (std::vector<MemberId>{0, 1, 5, 2, 3, 4}));
+  EXPECT_EQ(ids(table.SourceMembers(1)), (std::vector<MemberId>{6, 7, 8, 9, 10, 11}));
+  EXPECT_TRUE(table.SourceMembers(2).empty());
+  struct At {
+    std::uint32_t source, line;
+    const char* name;
+    MemberId found;
+  };
+  const At cases[] = {{0, 3, "m", 1},         {0, 5, "m", 2},
+                      {0, 4, "m", 5},         {0, 6, "o", 4},
+                      {1, 2, "Y", 7},         {1, 3, "R", 11},
+                      {0, 3, "x", NO_MEMBER}, {0, 7, "m", NO_MEMBER},
+                      {1, 1, "B", NO_MEMBER}, {2, 2, "Empty", NO_MEMBER}};
+  for (const At& c : cases) {
+    EXPECT_EQ(table.FindMemberAt(c.source, c.line, c.name), c.found)
+        << c.source << ":" << c.line << " " << c.name;
+  }
+  EXPECT_EQ(table.TypeOf(b).memberCount, 3u);
+}
+
 }  // namespace
 }  // namespace javapage

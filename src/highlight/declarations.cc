@@ -239,6 +239,8 @@ void DeclarationReader::Start(Declarations& out) {
   seekingSummary_ = true;
   inDoc_ = false;
   doc_.clear();
+  awaitingComponents_ = components_ = false;
+  BeginMember(Member::SKIP);
 }
 
 void DeclarationReader::AddLine(std::string_view line) {
@@ -256,6 +258,7 @@ void DeclarationReader::AddLine(std::string_view line) {
     return;
   }
   lineInComment_ = scanState_.inBlockComment;
+  lineStart_ = line.data();
   ScanTokensModern(scanState_, line, *this);
 }
 
@@ -264,6 +267,7 @@ DeclarationReader::Frame DeclarationReader::Top() const {
 }
 
 void DeclarationReader::Add(Token kind, std::string_view text) {
+  tokenColumn_ = static_cast<std::uint32_t>(text.data() - lineStart_);
   if (kind != Token::COMMENT && text.find('\\') != std::string_view::npos) [[unlikely]] {
     // Written with a Unicode escape: the token javac reads.
     escaped_.clear();
@@ -318,6 +322,7 @@ void DeclarationReader::Add(Token kind, std::string_view text) {
       afterDot_ = afterAt_ = false;
       recordStage_ = 0;
       awaitingName_ = false;
+      if (components_ || (!inHeader_ && MemberLevel())) MemberOther(kind == Token::ANNOTATION);
       return;
   }
 }
@@ -356,9 +361,11 @@ void DeclarationReader::Word(std::string_view word) {
     return;
   }
   if (inHeader_) {
+    if (components_) MemberWord(word);
     HeaderWord(word);
     return;
   }
+  if (MemberLevel()) MemberWord(word);
   if (recordStage_ == 1) {
     recordStage_ = 2;
     recordName_.assign(word);
@@ -436,18 +443,37 @@ void DeclarationReader::Punctuation(char c) {
       inHeader_ = false;
       const auto type = static_cast<std::int32_t>(out_->types.size() - 1);
       frames_.push_back(Frame{type, out_->types.back().local, true});
+      if (!out_->types.back().local) {
+        BeginMember(out_->types.back().kind == TypeKind::ENUM ? Member::CONSTANTS : Member::HEAD);
+      }
     } else {
+      if (!inHeader_ && MemberLevel()) MemberOpenBrace();
       frames_.push_back(Frame{Top().type, true, false});
     }
     return;
   }
   if (c == '}') {
     if (frames_.empty()) return;
-    if (frames_.back().body) out_->types[frames_.back().type].endLine = line_;
+    const Frame closed = frames_.back();
+    if (closed.body) out_->types[closed.type].endLine = line_;
     frames_.pop_back();
+    // After a member type or a body, the next member; after an anonymous
+    // class or array in an initializer, or an enum constant's body, the
+    // same declaration goes on.
+    if (MemberLevel() && (closed.body || member_ == Member::BLOCK)) BeginMember(Member::HEAD);
     return;
   }
-  if (inHeader_) HeaderPunctuation(c);
+  if (inHeader_) {
+    if (awaitingComponents_ && c == '(' && parenDepth_ == 0 && angleDepth_ == 0) {
+      awaitingComponents_ = false;
+      BeginMember(Member::PARAMETERS);
+      components_ = true;
+    }
+    if (components_) MemberPunctuation(c);
+    HeaderPunctuation(c);
+    return;
+  }
+  if (MemberLevel()) MemberPunctuation(c);
 }
 
 void DeclarationReader::Declare(TypeKind kind, std::string_view name, std::uint32_t line) {
@@ -469,6 +495,13 @@ void DeclarationReader::Declare(TypeKind kind, std::string_view name, std::uint3
   type.isPrivate = sawPrivate_;
   type.isProtected = sawProtected_;
   sawPublic_ = sawPrivate_ = sawProtected_ = false;
+  if (!top.local) {
+    // A member type: no member of the type around it, and a record's
+    // components come in its header.
+    BeginMember(Member::SKIP);
+    components_ = false;
+    awaitingComponents_ = kind == TypeKind::RECORD;
+  }
   inHeader_ = true;
   clause_ = Clause::NONE;
   parenDepth_ = angleDepth_ = 0;
@@ -531,6 +564,383 @@ void DeclarationReader::FinishSupertype() {
   TypeDeclaration& type = out_->types.back();
   (clause_ == Clause::PERMITS ? type.permitted : type.supertypes).push_back(supertype_);
   supertype_.clear();
+}
+
+namespace {
+
+bool IsSimpleName(std::string_view name) {
+  return !name.empty() && name.find_first_of(".[") == std::string_view::npos;
+}
+
+// The words that may come before a member's type.
+bool IsModifier(std::string_view word) {
+  static constexpr std::string_view MODIFIERS[] = {
+      "public",       "protected", "private",  "static",   "final",   "abstract", "native",
+      "synchronized", "transient", "volatile", "strictfp", "default", "sealed"};
+  for (const std::string_view modifier : MODIFIERS) {
+    if (word == modifier) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DeclarationReader::BeginMember(Member state) {
+  member_ = state;
+  memberParens_ = memberAngles_ = memberDots_ = newStage_ = 0;
+  afterAnnotation_ = annotationName_ = spacedAnnotation_ = false;
+  memberStatic_ = memberPrivate_ = varargs_ = false;
+  expectConstant_ = state == Member::CONSTANTS;
+  typeText_.clear();
+  nameText_.clear();
+  nameDims_ = 0;
+}
+
+MemberDeclaration& DeclarationReader::AddMember(MemberKind kind, std::int32_t owner,
+                                                std::string_view name, std::uint32_t line,
+                                                std::uint32_t column) {
+  const TypeKind ownerKind = out_->types[owner].kind;
+  MemberDeclaration& member = out_->members.emplace_back();
+  member.name.assign(name);
+  member.kind = kind;
+  member.type = owner;
+  member.line = line;
+  member.column = column;
+  member.isStatic = memberStatic_ || kind == MemberKind::ENUM_CONSTANT ||
+                    (kind == MemberKind::FIELD &&
+                     (ownerKind == TypeKind::INTERFACE || ownerKind == TypeKind::ANNOTATION));
+  member.isPrivate = memberPrivate_;
+  return member;
+}
+
+void DeclarationReader::AddField(std::uint32_t dims) {
+  MemberDeclaration& field =
+      AddMember(MemberKind::FIELD, Top().type, nameText_, nameLine_, nameColumn_);
+  field.valueType = fieldType_;
+  for (; dims > 0; --dims) field.valueType += "[]";
+}
+
+void DeclarationReader::FinishParameter() {
+  // A receiver parameter (`Foo this`, `Outer.this`) is none.
+  if (!typeText_.empty() && !nameText_.empty() && nameText_ != "this" &&
+      !nameText_.ends_with(".this")) {
+    for (; nameDims_ > 0; --nameDims_) typeText_ += "[]";
+    if (varargs_) typeText_ += "...";
+    if (components_) {
+      AddMember(MemberKind::RECORD_COMPONENT, static_cast<std::int32_t>(out_->types.size() - 1),
+                nameText_, nameLine_, nameColumn_)
+          .valueType = typeText_;
+    } else {
+      out_->members.back().parameters.push_back(typeText_);
+    }
+  }
+  typeText_.clear();
+  nameText_.clear();
+  nameDims_ = 0;
+  varargs_ = false;
+}
+
+void DeclarationReader::MemberWord(std::string_view word) {
+  const bool dot = memberDots_ == 1;
+  memberDots_ = 0;
+  afterAnnotation_ = spacedAnnotation_ = false;
+  if (annotationName_) {
+    // `@ Foo`: the annotation's name.
+    annotationName_ = false;
+    afterAnnotation_ = spacedAnnotation_ = true;
+    return;
+  }
+  switch (member_) {
+    case Member::HEAD:
+    case Member::PARAMETERS:
+      if (memberParens_ > (member_ == Member::PARAMETERS ? 1 : 0) || memberAngles_ > 0) return;
+      if (dot) {
+        nameText_ += '.';
+        nameText_ += word;
+        return;
+      }
+      if (nameText_.empty() && typeText_.empty() && IsModifier(word)) {
+        memberStatic_ |= word == "static";
+        memberPrivate_ |= word == "private";
+        return;
+      }
+      // A second name: the one before was its type.
+      typeText_.swap(nameText_);
+      nameText_.assign(word);
+      nameLine_ = line_;
+      nameColumn_ = tokenColumn_;
+      nameDims_ = 0;
+      return;
+    case Member::AFTER_PARAMETERS:
+      // An annotation element's default value, up to ';'.
+      if (word == "default") member_ = Member::SKIP;
+      return;
+    case Member::NEXT_FIELD:
+      if (memberParens_ > 0) return;
+      nameText_.assign(word);
+      nameLine_ = line_;
+      nameColumn_ = tokenColumn_;
+      AddField(0);
+      member_ = Member::FIELD;
+      return;
+    case Member::MAYBE_FIELD:
+      if (nameText_.empty() && !dot) {
+        nameText_.assign(word);
+        nameLine_ = line_;
+        nameColumn_ = tokenColumn_;
+        nameDims_ = 0;
+        return;
+      }
+      member_ = Member::INITIALIZER;
+      [[fallthrough]];
+    case Member::INITIALIZER:
+      newStage_ = word == "new" ? 1 : (newStage_ == 1 || (newStage_ == 2 && dot)) ? 2 : 0;
+      return;
+    case Member::CONSTANTS:
+      if (memberParens_ == 0 && expectConstant_) {
+        AddMember(MemberKind::ENUM_CONSTANT, Top().type, word, line_, tokenColumn_);
+        expectConstant_ = false;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void DeclarationReader::MemberPunctuation(char c) {
+  const bool annotated = afterAnnotation_;
+  const bool spaced = spacedAnnotation_;
+  const bool afterDot = memberDots_ == 1;
+  afterAnnotation_ = spacedAnnotation_ = false;
+  if (c == '.') {
+    if (spaced) {
+      // `@ a.b`: the annotation's name goes on.
+      annotationName_ = true;
+      return;
+    }
+    if (++memberDots_ == 2 && member_ == Member::PARAMETERS) varargs_ = true;
+  } else {
+    memberDots_ = 0;
+  }
+  if (c == ';') {
+    if (memberParens_ == 0 && memberAngles_ == 0) {
+      if (member_ == Member::HEAD && !typeText_.empty() && IsSimpleName(nameText_)) {
+        fieldType_ = typeText_;
+        AddField(0);
+      } else if (member_ == Member::MAYBE_FIELD && !nameText_.empty()) {
+        AddField(nameDims_);
+      }
+    }
+    BeginMember(Member::HEAD);
+    return;
+  }
+  switch (member_) {
+    case Member::HEAD:
+      if (memberParens_ > 0) {
+        // An annotation's arguments.
+        if (c == '(') ++memberParens_;
+        if (c == ')') --memberParens_;
+        return;
+      }
+      if (c == '(' && annotated) {
+        memberParens_ = 1;
+        return;
+      }
+      if (c == '@') {
+        annotationName_ = true;
+        return;
+      }
+      if (c == '<') {
+        ++memberAngles_;
+        return;
+      }
+      if (c == '>') {
+        if (memberAngles_ > 0) --memberAngles_;
+        return;
+      }
+      if (memberAngles_ > 0 || nameText_.empty()) return;
+      if (c == '(') {
+        if (!IsSimpleName(nameText_)) {
+          member_ = Member::SKIP;  // `a.b(`: no declaration javac takes
+          return;
+        }
+        MemberDeclaration& method =
+            AddMember(typeText_.empty() ? MemberKind::CONSTRUCTOR : MemberKind::METHOD, Top().type,
+                      nameText_, nameLine_, nameColumn_);
+        method.valueType = typeText_;
+        member_ = Member::PARAMETERS;
+        memberParens_ = 1;
+        typeText_.clear();
+        nameText_.clear();
+        nameDims_ = 0;
+        varargs_ = false;
+        return;
+      }
+      if (typeText_.empty()) {
+        if (c == '[') nameText_ += "[]";
+        return;
+      }
+      if (c != '[' && c != '=' && c != ',') return;
+      if (!IsSimpleName(nameText_)) {
+        member_ = Member::SKIP;  // `int a.b =`, the same
+        return;
+      }
+      fieldType_ = typeText_;
+      AddField(0);
+      member_ = Member::FIELD;
+      [[fallthrough]];
+    case Member::FIELD:
+      if (c == '[') {
+        out_->members.back().valueType += "[]";
+      } else if (c == '=') {
+        member_ = Member::INITIALIZER;
+        memberParens_ = memberAngles_ = newStage_ = 0;
+      } else if (c == ',') {
+        member_ = Member::NEXT_FIELD;
+      }
+      return;
+    case Member::PARAMETERS:
+      if (c == '(') {
+        ++memberParens_;
+        return;
+      }
+      if (c == ')') {
+        if (--memberParens_ > 0) return;
+        FinishParameter();
+        if (components_) {
+          components_ = false;
+          member_ = Member::SKIP;
+        } else {
+          member_ = Member::AFTER_PARAMETERS;
+        }
+        return;
+      }
+      if (memberParens_ > 1) return;  // an annotation's arguments
+      if (c == '@') {
+        annotationName_ = true;
+      } else if (c == '<') {
+        ++memberAngles_;
+      } else if (c == '>') {
+        if (memberAngles_ > 0) --memberAngles_;
+      } else if (memberAngles_ > 0) {
+      } else if (c == ',') {
+        FinishParameter();
+      } else if (c == '[') {
+        if (!typeText_.empty()) {
+          ++nameDims_;
+        } else if (!nameText_.empty()) {
+          nameText_ += "[]";
+        }
+      }
+      return;
+    case Member::AFTER_PARAMETERS:
+      // `int m()[]`: dimensions of its type.
+      if (c == '[') out_->members.back().valueType += "[]";
+      return;
+    case Member::MAYBE_FIELD:
+      if (!nameText_.empty()) {
+        if (c == '[') {
+          ++nameDims_;
+          return;
+        }
+        if (c == ']') return;
+        if (c == '=' || c == ',') {
+          AddField(nameDims_);
+          member_ = c == '=' ? Member::INITIALIZER : Member::NEXT_FIELD;
+          newStage_ = 0;
+          return;
+        }
+      }
+      member_ = Member::INITIALIZER;
+      [[fallthrough]];
+    case Member::INITIALIZER:
+      InitializerPunctuation(c, afterDot);
+      return;
+    case Member::CONSTANTS:
+      if (c == '(') {
+        ++memberParens_;
+      } else if (c == ')') {
+        if (memberParens_ > 0) --memberParens_;
+      } else if (c == ',' && memberParens_ == 0) {
+        expectConstant_ = true;
+      } else if (c == '@') {
+        annotationName_ = true;
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+void DeclarationReader::InitializerPunctuation(char c, bool afterDot) {
+  switch (c) {
+    case '(':
+      ++memberParens_;
+      break;
+    case ')':
+      if (memberParens_ > 0) --memberParens_;
+      break;
+    case '<':
+      // Type arguments after `new Name` or `.`; else a comparison.
+      if (memberAngles_ > 0 || newStage_ == 2 || afterDot) ++memberAngles_;
+      break;
+    case '>':
+      if (memberAngles_ > 0) --memberAngles_;
+      break;
+    case ',':
+      if (memberParens_ == 0 && memberAngles_ == 0) {
+        member_ = Member::MAYBE_FIELD;
+        nameText_.clear();
+        nameDims_ = 0;
+      }
+      break;
+    default:
+      break;
+  }
+  if (c != '.') newStage_ = 0;
+}
+
+void DeclarationReader::MemberOpenBrace() {
+  if (memberParens_ > 0) return;  // an annotation's or constant's argument
+  switch (member_) {
+    case Member::HEAD: {
+      // A record's compact constructor takes its components.
+      const std::int32_t owner = Top().type;
+      const TypeDeclaration& type = out_->types[owner];
+      if (type.kind == TypeKind::RECORD && typeText_.empty() && nameText_ == type.name &&
+          memberAngles_ == 0) {
+        const std::size_t index = out_->members.size();
+        AddMember(MemberKind::CONSTRUCTOR, owner, nameText_, nameLine_, nameColumn_);
+        for (std::size_t k = 0; k < index; ++k) {
+          const MemberDeclaration& component = out_->members[k];
+          if (component.type == owner && component.kind == MemberKind::RECORD_COMPONENT) {
+            out_->members[index].parameters.push_back(component.valueType);
+          }
+        }
+      }
+      member_ = Member::BLOCK;
+      return;
+    }
+    case Member::MAYBE_FIELD:
+      member_ = Member::INITIALIZER;
+      return;
+    case Member::INITIALIZER:
+    case Member::CONSTANTS:
+    case Member::SKIP:
+      return;
+    default:
+      member_ = Member::BLOCK;
+      return;
+  }
+}
+
+void DeclarationReader::MemberOther(bool annotation) {
+  afterAnnotation_ = annotation;
+  spacedAnnotation_ = false;
+  annotationName_ = false;
+  if (!annotation) memberDots_ = 0;
+  if (member_ == Member::MAYBE_FIELD) member_ = Member::INITIALIZER;
+  newStage_ = 0;
 }
 
 }  // namespace javapage

@@ -48,23 +48,31 @@ struct TypeDeclaration {
 };
 
 /// What a member declaration declares.
-enum class MemberKind : std::uint8_t { FIELD, ENUM_CONSTANT, RECORD_COMPONENT, METHOD, CONSTRUCTOR };
+enum class MemberKind : std::uint8_t {
+  FIELD,
+  ENUM_CONSTANT,
+  RECORD_COMPONENT,
+  METHOD,
+  CONSTRUCTOR
+};
 
 /// One member of a declared type that is not local: a field (one per name
 /// of `int a, b;`), an enum constant, a record component, a method or a
 /// constructor. Annotation type elements are methods.
 struct MemberDeclaration {
-  std::string name;                   ///< simple name; a constructor's is its type's
+  std::string name;  ///< simple name; a constructor's is its type's
   MemberKind kind = MemberKind::FIELD;
   std::int32_t type = TypeDeclaration::NONE;  ///< index in Declarations::types of its owner
-  std::uint32_t line = 0;             ///< line of its name, from 1
-  std::uint32_t column = 0;           ///< byte offset of its name in that line, from 0
+  std::uint32_t line = 0;                     ///< line of its name, from 1
+  std::uint32_t column = 0;                   ///< byte offset of its name in that line, from 0
   /// A field's, component's or method's type as written, dotted, type
   /// arguments and annotations left out, dimensions kept (`Map.Entry[]`,
-  /// `int`, `T`); empty for a constructor and an enum constant.
+  /// `int`, `T`; a varargs record component's ends in `...`); empty for a
+  /// constructor and an enum constant.
   std::string valueType;
   /// A method's or constructor's parameter types, the same way; a varargs
-  /// parameter's ends in `...`.
+  /// parameter's ends in `...`. A compact constructor's are its record's
+  /// components'; a receiver parameter (`Foo this`) is none.
   std::vector<std::string> parameters;
   bool isStatic = false;   ///< `static`, or implicitly (an interface's field, an enum constant)
   bool isPrivate = false;  ///< `private`
@@ -125,6 +133,19 @@ inline constexpr std::size_t MAX_SENTENCE = 300;
 /// which opens its body. Any other `{` opens a block (a method or lambda
 /// body, an initializer, an anonymous class or enum constant body, an array
 /// or annotation value): a type declared inside one is local.
+///
+/// Members are read in the body of a type that is not local, outside
+/// blocks, from one `;`, `{` or `}` to the next: modifiers, annotations
+/// (with what their parentheses hold) and type parameters come first, then
+/// a type and a name. A name before `(` declares a method, or without a type
+/// before it a constructor, whose parameters run to the matching `)` (a
+/// receiver parameter `Foo this` is none); a record's name before `{`, with
+/// no type, its compact constructor; a name before `=`, `,`, `;` or `[` a
+/// field, and each `, name` that follows one more, in an initializer only
+/// when a `=`, `,` or `;` (dimensions between) confirms it, so type
+/// arguments (`new HashMap<A, B>()`) and calls declare none. An enum's
+/// constants come first, each name outside parentheses before the first
+/// `;`; a record's components are read from its header as parameters are.
 class DeclarationReader final : private TokenSink {
  public:
   /// Starts a source: empties `out`, which the following lines fill and
@@ -136,6 +157,20 @@ class DeclarationReader final : private TokenSink {
 
  private:
   enum class Clause : std::uint8_t { NONE, TYPE_PARAMETERS, EXTENDS, PERMITS };
+  // Where a member declaration is read up to, in the body of a type that
+  // is not local.
+  enum class Member : std::uint8_t {
+    SKIP,              // nothing to read up to the next ';' (a type's header, a default value)
+    HEAD,              // modifiers, annotations, type parameters, a type and a name
+    PARAMETERS,        // a method's or constructor's, or a record's components
+    AFTER_PARAMETERS,  // dimensions, throws, up to a body or ';'
+    FIELD,             // after a field's name: its dimensions, '=', ',' or ';'
+    NEXT_FIELD,        // after `,`: a field's name comes next
+    INITIALIZER,       // a field's initializer, up to ',' or ';' outside parentheses
+    MAYBE_FIELD,       // after ',' in an initializer: a name confirmed by '=', ',' or ';'
+    CONSTANTS,         // an enum's constants, up to ';'
+    BLOCK,             // a body or initializer block is open; the next member follows it
+  };
   // IMPORT until the import's first name, then IMPORT_NAME.
   enum class Statement : std::uint8_t { NONE, PACKAGE, IMPORT, IMPORT_NAME };
   struct Frame {
@@ -152,6 +187,19 @@ class DeclarationReader final : private TokenSink {
   void Declare(TypeKind kind, std::string_view name, std::uint32_t line);
   void FinishSupertype();
   Frame Top() const;
+  bool MemberLevel() const {
+    return !frames_.empty() && frames_.back().body && !frames_.back().local;
+  }
+  void BeginMember(Member state);
+  void MemberWord(std::string_view word);
+  void MemberPunctuation(char c);
+  void MemberOpenBrace();
+  void MemberOther(bool annotation);
+  void InitializerPunctuation(char c, bool afterDot);
+  MemberDeclaration& AddMember(MemberKind kind, std::int32_t owner, std::string_view name,
+                               std::uint32_t line, std::uint32_t column);
+  void AddField(std::uint32_t dims);
+  void FinishParameter();
 
   Declarations* out_ = nullptr;
   ModernScanState scanState_;
@@ -183,9 +231,32 @@ class DeclarationReader final : private TokenSink {
   Clause clause_ = Clause::NONE;
   int parenDepth_ = 0;
   int angleDepth_ = 0;
-  bool expectParameter_ = false;  // a type parameter's name comes next
-  std::string supertype_;         // the supertype being read
-  std::string escaped_;           // a token written with a Unicode escape, translated
+  bool expectParameter_ = false;     // a type parameter's name comes next
+  std::string supertype_;            // the supertype being read
+  std::string escaped_;              // a token written with a Unicode escape, translated
+  bool awaitingComponents_ = false;  // a record's header: its components' '(' comes next
+
+  // The member being read (see Member); its type and name as far as read.
+  const char* lineStart_ = nullptr;  // the line's first byte, for columns
+  std::uint32_t tokenColumn_ = 0;    // of the token being read
+  Member member_ = Member::SKIP;
+  bool components_ = false;        // PARAMETERS reads a record's components
+  int memberParens_ = 0;           // parentheses open in the member
+  int memberAngles_ = 0;           // angle brackets open (type parameters or arguments)
+  int memberDots_ = 0;             // '.' just read, in a row (`...` is three)
+  bool afterAnnotation_ = false;   // an annotation just read: a '(' opens its arguments
+  bool annotationName_ = false;    // a lone '@': the next word is an annotation's name
+  bool spacedAnnotation_ = false;  // that name was just read: a '.' goes on with it
+  bool memberStatic_ = false;
+  bool memberPrivate_ = false;
+  bool varargs_ = false;         // the parameter's type ends in `...`
+  bool expectConstant_ = false;  // an enum constant's name comes next
+  int newStage_ = 0;             // in an initializer: 1 after `new`, 2 after its type's name
+  std::string typeText_;         // the type before the name
+  std::string nameText_;         // the last dotted name read (the type, until a name follows)
+  std::string fieldType_;        // the type of the fields of one declaration
+  std::uint32_t nameLine_ = 0, nameColumn_ = 0;  // of nameText_'s first word
+  std::uint32_t nameDims_ = 0;                   // `[` after the name
 };
 
 }  // namespace javapage

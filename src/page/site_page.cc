@@ -1,27 +1,13 @@
 #include "page/site_page.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "format/lists.h"
 #include "format/script.h"
 #include "format/search_script.h"
 #include "format/site.h"
 #include "format/stylesheet.h"
-#include "page/page.h"
 
 namespace javapage {
 namespace {
-
-constexpr std::string_view TITLE_SEPARATOR = " \u2014 ";  // an em dash between spaces
-
-// Writes each LF-ended line of `text` as a page line (CR LF).
-void WriteEachLine(LineSink& out, std::string_view text) {
-  for (std::size_t end = text.find('\n'); end != std::string_view::npos; end = text.find('\n')) {
-    out.WriteLine(text.substr(0, end));
-    text.remove_prefix(end + 1);
-  }
-}
 
 // "1 line", "2 lines".
 std::string Counted(std::uint64_t count, std::string_view noun) {
@@ -40,114 +26,16 @@ void AppendTwo(std::string& text, unsigned value) {
 
 }  // namespace
 
-void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out) {
-  if (charset == SourceCharset::UTF8) charset = CharsetToRead(std::nullopt, IsValidUtf8(bytes));
-  if (!NeedsSiteText(bytes, charset)) {
-    out += bytes;
-    return;
-  }
-  OutBuffer text;
-  AppendSiteText(bytes, charset, text);
-  out += text.view();
-}
-
-std::string NameText(std::string_view name) {
-  std::string text;
-  for (std::size_t from = 0;;) {
-    const std::size_t slash = name.find('/', from);
-    // Each name of a path read on its own: one that is not UTF-8 leaves
-    // the others as they are.
-    AppendNameText(EscapeMarkup(name.substr(from, slash - from)), SourceCharset::UTF8, text);
-    if (slash == std::string_view::npos) return text;
-    text += '/';
-    from = slash + 1;
-  }
-}
-
-void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
-                            bool standalone, const OwnFileNames& own) {
-  out.WriteLine("<!DOCTYPE html>");
-  out.WriteLine("<html lang=\"en\">");
-  out.WriteLine("<head>");
-  out.WriteLine("<meta charset=\"utf-8\">");
-  out.WriteLine("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">");
-  out.WriteLine("<meta name=\"generator\" content=\"javapage " JAVAPAGE_VERSION "\">");
-  out.WriteLine("<title>" + std::string(title) + "</title>");
-  if (standalone) {
-    out.WriteLine("<style>");
-    WriteEachLine(out, STYLESHEET);
-    out.WriteLine("</style>");
-    out.WriteLine("<script>");
-    WriteEachLine(out, SCRIPT);
-    out.WriteLine("</script>");
-  } else {
-    out.WriteLine("<link rel=\"stylesheet\" href=\"" + std::string(up) + own[OwnFile::STYLESHEET] +
-                  "\">");
-    out.WriteLine("<script src=\"" + std::string(up) + own[OwnFile::SCRIPT] + "\" defer></script>");
-  }
-  out.WriteLine("</head>");
-  out.WriteLine("<body>");
-  if (!standalone) {
-    const std::string& index = own[OwnFile::SEARCH_FOLDER];
-    const bool usual = index == OWN_FILE_NAMES[static_cast<std::size_t>(OwnFile::SEARCH_FOLDER)];
-    out.WriteLine(SearchBoxMarkup(up, usual ? std::string_view{} : index));
-  }
-}
-
-std::string SiteTitle(std::string_view what, std::string_view treeName) {
-  std::string title = NameText(what);
-  title += TITLE_SEPARATOR;
-  title += NameText(treeName);
-  return title;
-}
-
-std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up) {
-  if (path.empty()) return "<h1>" + NameText(treeName) + "</h1>";
-  // The top, then each folder down to the last component's own: its index
-  // is one "../" less up for each step down.
-  std::string crumbs =
-      "<h1><a href=\"" + std::string(up) + "index.html\">" + NameText(treeName) + "</a> / ";
-  // Only the folders nearest the file are links: the link of one k levels
-  // up costs 3 k bytes, so linking every folder of a deep path would cost
-  // the square of its depth.
-  std::size_t folders = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
-  std::size_t from = 0;
-  for (std::size_t slash = path.find('/'); slash != std::string_view::npos;
-       from = slash + 1, slash = path.find('/', from), --folders) {
-    up.remove_prefix(std::min<std::size_t>(3, up.size()));
-    const std::string name = NameText(path.substr(from, slash - from));
-    if (folders <= CRUMB_LINKS) {
-      crumbs += "<a href=\"" + std::string(up) + "index.html\">" + name + "</a> / ";
-    } else {
-      crumbs += name + " / ";
-    }
-  }
-  crumbs += NameText(path.substr(from));
-  crumbs += "</h1>";
-  return crumbs;
-}
-
 void WriteSiteHead(LineSink& out, const SitePlace& place) {
-  const bool standalone = place.treeName.empty();
-  const std::string up(place.up);
-  const OwnFileNames& own = place.own ? *place.own : OwnFileNames::Usual();
-  WriteSiteDocumentStart(
-      out, standalone ? NameText(place.sourcePath) : SiteTitle(place.sourcePath, place.treeName),
-      up, standalone, own);
-  out.WriteLine("<header>");
-  if (standalone) {
-    const std::size_t lastSlash = place.sourcePath.rfind('/');
-    const std::string_view name = lastSlash == std::string_view::npos
-                                      ? place.sourcePath
-                                      : place.sourcePath.substr(lastSlash + 1);
-    out.WriteLine("<h1>" + NameText(name) + "</h1>");
-  } else {
-    out.WriteLine(SiteBreadcrumbs(place.treeName, place.sourcePath, up));
-    out.WriteLine("<p><a href=\"" + up + own[OwnFile::TYPES] + "\">Types</a></p>");
-  }
-  if (place.bidiControls) out.WriteLine(BIDI_NOTICE);
-  out.WriteLine("</header>");
-  out.WriteLine("<main>");
+  SiteFrame frame;
+  frame.treeName = place.treeName;
+  frame.path = place.sourcePath;
+  frame.what = place.sourcePath;
+  frame.up = place.up;
+  frame.typesLink = true;
+  if (place.bidiControls) frame.notice = BIDI_NOTICE;
+  frame.own = place.own;
+  WriteSiteFileStart(out, frame);
   out.WriteLine("<pre class=code>");
 }
 
@@ -155,17 +43,12 @@ void WriteSiteFoot(LineSink& out, const SiteFacts& facts) {
   // The last block closed on the line of </pre>: a line end between them
   // would be a line of its own.
   out.WriteLine(facts.lines > 0 ? std::string(SITE_BLOCK_END) + "</pre>" : "</pre>");
-  out.WriteLine("</main>");
-  out.WriteLine("<footer>");
   std::string foot = "<p>" + Counted(facts.bytes, "byte") + ", " + Counted(facts.lines, "line");
   if (facts.timeKnown) foot += ", modified " + UtcTime(facts.modified);
   foot += ", read as ";
   foot += CharsetLabel(facts.charset);
   foot += "</p>";
-  out.WriteLine(foot);
-  out.WriteLine("</footer>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out, foot);
 }
 
 std::string UtcTime(std::int64_t seconds) {

@@ -1,6 +1,5 @@
-// The frame of a site page (HTML5, UTF-8): head with title and breadcrumbs,
-// the code block's opening and closing, the foot; the stylesheet and
-// script files; the pre-pass that tells how a source is read.
+// A source's site page around its lines: its frame's head and foot, the
+// code block's opening and closing; the stylesheet and script files.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "format/site_text.h"
 #include "page/line_writer.h"
 #include "page/own_files.h"
+#include "page/site_file.h"
 #include "page/text_reader.h"
 
 namespace javapage {
@@ -46,54 +46,16 @@ struct SiteFacts {
   SourceCharset charset = SourceCharset::UTF8;  ///< as the source was read
 };
 
-/// Writes the start of a site file, from the doctype to `<body>`: UTF-8,
-/// viewport, the generator mark `javapage X.Y.Z`, `title` (text as NameText
-/// gives it, see SiteTitle), and the
-/// stylesheet and script: inline when `standalone`, else linked through
-/// `up` ("../" once for each folder between the file and the tree's top).
-void WriteSiteDocumentStart(LineSink& out, std::string_view title, std::string_view up,
-                            bool standalone = false,
-                            const OwnFileNames& own = OwnFileNames::Usual());
-
-/// A file or folder name, or a '/'-separated path of names, as the text of
-/// a site page: escaped, and valid UTF-8 whatever bytes a name holds (each
-/// name read as windows-1252 when it is not UTF-8, as a source would be).
-std::string NameText(std::string_view name);
-
-/// Appends a name's `bytes` to `out` as the text a site page shows, as
-/// AppendSiteText writes it in `charset`; a name that is not valid UTF-8 in
-/// a UTF-8 source is read as windows-1252, so `out` stays valid UTF-8.
-void AppendNameText(std::string_view bytes, SourceCharset charset, std::string& out);
-
-/// The title of a tree's file: `what — TREE`, each name as NameText gives it.
-std::string SiteTitle(std::string_view what, std::string_view treeName);
-
-/// How many of a heading's folders, those nearest the file, are links.
-/// A link k folders up costs 3 k bytes of "../", so a heading's links cost
-/// at most its link to the top plus 3 x (1 + 2 + ... + 16) = 408 bytes,
-/// however deep the file.
-inline constexpr std::size_t CRUMB_LINKS = 16;
-
-/// The heading `<h1>` of a file at `path` below the tree's top ('/'-separated,
-/// its last component the file's or folder's own name; empty: the top):
-/// the tree's name, a link to the top's index.html through `up` as
-/// WriteSiteDocumentStart takes it, then each folder of `path` before the
-/// last component, the CRUMB_LINKS nearest the file each a link to its
-/// index.html (those above them text), then the last component as text. At
-/// the top, the tree's name alone.
-std::string SiteBreadcrumbs(std::string_view treeName, std::string_view path, std::string_view up);
-
 /// Writes the page's start up to and with the line that opens the code
-/// block (`<pre class=code>`): doctype, the head (UTF-8, viewport, the
-/// generator mark `javapage X.Y.Z`, the title `PATH — TREE`, stylesheet and
-/// script), and the heading: breadcrumbs, each ancestor folder a link to
-/// its index.html, then the file's name, and beside it the list of types;
-/// then BIDI_NOTICE when the place says the source holds bidirectional
-/// controls.
+/// block (`<pre class=code>`): the frame's start (WriteSiteFileStart), the
+/// title `PATH — TREE`, the breadcrumbs of the source's path and beside
+/// them the list of types; then BIDI_NOTICE when the place says the source
+/// holds bidirectional controls.
 void WriteSiteHead(LineSink& out, const SitePlace& place);
 
 /// Writes the page's end after its last line: the code block's close and
-/// the foot (size, line count, modification time in UTC, encoding read).
+/// the frame's end, its foot the source's size, line count, modification
+/// time in UTC and encoding read.
 void WriteSiteFoot(LineSink& out, const SiteFacts& facts);
 
 /// `2001-02-03 04:05:06 UTC` for `seconds` since 1970-01-01 00:00 UTC.

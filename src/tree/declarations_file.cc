@@ -15,6 +15,9 @@ constexpr std::string_view UNREAD = "unread";
 constexpr std::string_view IMPORT_FORMS[] = {"single", "on-demand", "static", "static-on-demand"};
 constexpr TypeKind KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ENUM,
                               TypeKind::RECORD, TypeKind::ANNOTATION};
+constexpr MemberKind MEMBER_KINDS[] = {MemberKind::FIELD, MemberKind::ENUM_CONSTANT,
+                                       MemberKind::RECORD_COMPONENT, MemberKind::METHOD,
+                                       MemberKind::CONSTRUCTOR};
 
 void AppendField(std::string& out, std::string_view text) {
   out += '\t';
@@ -79,6 +82,24 @@ bool IsNameText(std::string_view name, bool dots) {
     ++k;
   }
   return !name.empty();
+}
+
+// True for a type as the declarations pass writes one: names, '.', and
+// the brackets of dimensions (`java.util.Map.Entry[]`, `String...`).
+bool IsTypeText(std::string_view type) {
+  bool named = false;
+  for (std::size_t from = 0; from < type.size();) {
+    std::size_t end = from;
+    while (end < type.size() && type[end] != '.' && type[end] != '[' && type[end] != ']') ++end;
+    if (end == from) {
+      ++from;
+      continue;
+    }
+    if (!IsNameText(type.substr(from, end - from), false)) return false;
+    named = true;
+    from = end;
+  }
+  return named;
 }
 
 bool ParseList(std::string_view field, std::vector<std::string>& names) {
@@ -156,6 +177,45 @@ bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDe
          ParseList(f[9], type.permitted);
 }
 
+bool ParseMember(const std::vector<std::string_view>& f, const Declarations& declarations,
+                 MemberDeclaration& member) {
+  if (f.size() != 9) return false;
+  std::size_t kind = 0;
+  while (kind < std::size(MEMBER_KINDS) && MemberKindName(MEMBER_KINDS[kind]) != f[1]) ++kind;
+  if (kind == std::size(MEMBER_KINDS)) return false;
+  member.kind = MEMBER_KINDS[kind];
+  if (!ParseNumber(f[2], member.type) || !ParseNumber(f[3], member.line) ||
+      !ParseNumber(f[4], member.column))
+    return false;
+  // Of a type of the source that is not local, after the member before.
+  if (member.type < 0 || static_cast<std::size_t>(member.type) >= declarations.types.size() ||
+      declarations.types[member.type].local)
+    return false;
+  if (declarations.members.size() > 1) {
+    const MemberDeclaration& before = declarations.members[declarations.members.size() - 2];
+    if (before.line > member.line || (before.line == member.line && before.column >= member.column))
+      return false;
+  }
+  if (f[5] != "-") {
+    for (const std::string_view word : SplitFields(f[5], ',')) {
+      if (word == "static") {
+        member.isStatic = true;
+      } else if (word == "private") {
+        member.isPrivate = true;
+      } else {
+        return false;
+      }
+    }
+  }
+  if (!UnescapeInto(f[6], member.name) || !IsNameText(member.name, false) ||
+      !UnescapeInto(f[7], member.valueType) ||
+      (!member.valueType.empty() && !IsTypeText(member.valueType)) ||
+      !ParseList(f[8], member.parameters))
+    return false;
+  return std::all_of(member.parameters.begin(), member.parameters.end(),
+                     [](const std::string& p) { return IsTypeText(p); });
+}
+
 }  // namespace
 
 std::string DeclarationsHeader(const std::optional<std::string>& treeName) {
@@ -202,6 +262,18 @@ void AppendSourceLines(std::string& text, const TableSource& source) {
     AppendList(text, type.permitted);
     text += '\n';
   }
+  for (const MemberDeclaration& member : source.declarations.members) {
+    text += "member\t";
+    text += MemberKindName(member.kind);
+    text += '\t' + std::to_string(member.type) + '\t' + std::to_string(member.line) + '\t' +
+            std::to_string(member.column);
+    text += member.isStatic ? (member.isPrivate ? "\tstatic,private" : "\tstatic")
+                            : (member.isPrivate ? "\tprivate" : "\t-");
+    AppendField(text, member.name);
+    AppendField(text, member.valueType);
+    AppendList(text, member.parameters);
+    text += '\n';
+  }
 }
 
 TableStatus TableReader::Start(std::string_view text) {
@@ -215,10 +287,15 @@ TableStatus TableReader::Start(std::string_view text) {
   if (end == text_.npos || !text_.substr(0, end).starts_with(HEADER))
     return Fail(TableStatus::CORRUPT, "not a javapage declarations table");
   const std::string_view version = text_.substr(HEADER.size(), end - HEADER.size());
-  if (version != std::to_string(DECLARATIONS_VERSION) && version != "1")
+  if (version == "1" || version == "2") {
+    version_ = version[0] - '0';
+  } else if (version == std::to_string(DECLARATIONS_VERSION)) {
+    version_ = DECLARATIONS_VERSION;
+  } else {
     return Fail(TableStatus::OTHER_VERSION, "a table of version " + std::string(version) +
                                                 ", this javapage reads version " +
                                                 std::to_string(DECLARATIONS_VERSION));
+  }
   text_.remove_prefix(end + 1);
   ++number_;
   if (text_.starts_with("tree\t")) {
@@ -250,6 +327,7 @@ bool TableReader::Next(TableSource& source) {
     if (f[0] == "about") {
       parsed = f.size() == 2 && source.declarations.summary.empty() &&
                source.declarations.imports.empty() && source.declarations.types.empty() &&
+               source.declarations.members.empty() &&
                UnescapeInto(f[1], source.declarations.summary) &&
                !source.declarations.summary.empty();
     } else if (f[0] == "import") {
@@ -257,7 +335,12 @@ bool TableReader::Next(TableSource& source) {
     } else if (f[0] == "type") {
       std::vector<TypeDeclaration>& types = source.declarations.types;
       const std::size_t before = types.size();
-      parsed = ParseType(f, before, types.emplace_back());
+      // Types come before the members.
+      parsed = source.declarations.members.empty() && ParseType(f, before, types.emplace_back());
+    } else if (f[0] == "member" && version_ >= 3) {
+      Declarations& declarations = source.declarations;
+      declarations.members.emplace_back();
+      parsed = ParseMember(f, declarations, declarations.members.back());
     }
     if (!parsed) {
       Fail(TableStatus::CORRUPT, "line " + std::to_string(number) + " does not parse");

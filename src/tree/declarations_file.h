@@ -2,22 +2,25 @@
 // of the whole tree need of that shard's sources, so that the tree can be
 // published in parts, on as many machines (see doc/shards.md).
 //
-// Version 2 is text, LF line ends, TAB-separated fields with the record's
+// Version 3 is text, LF line ends, TAB-separated fields with the record's
 // escapes (see manifest.h: \\, \t, \n, \r, \xHH), the same bytes for the
 // same sources whatever the order they were named in:
 //
-//   javapage-declarations 2
+//   javapage-declarations 3
 //   tree<TAB>NAME                      only when the sources were one folder
 //   source<TAB>PAGE<TAB>PATH<TAB>NAME<TAB>HOW<TAB>LINES<TAB>BYTES<TAB>CHARSET<TAB>PACKAGE
 //   about<TAB>SENTENCE                 only when the source has a summary
 //   import<TAB>LINE<TAB>FORM<TAB>NAME
 //   type<TAB>KIND<TAB>LINE<TAB>END<TAB>ENCLOSING<TAB>FLAGS<TAB>NAME<TAB>PARAMETERS<TAB>SUPERS<TAB>PERMITS
+//   member<TAB>KIND<TAB>TYPE<TAB>LINE<TAB>COLUMN<TAB>FLAGS<TAB>NAME<TAB>VALUE<TAB>PARAMETERS
 //
 // Sources come in byte order of PAGE (the page's path below the output
 // folder), each followed by its summary (the first sentence of its first
 // top-level type's doc comment, or of its package's: Declarations::summary,
-// bytes as CHARSET reads them), its imports and its types in source order.
-// Version 1 is the same without `about` lines; it is read still.
+// bytes as CHARSET reads them), its imports and its types in source order,
+// then its members in the order of their names in the source.
+// Version 2 is the same without `member` lines, version 1 without `about`
+// lines too; both are read still (their sources declare no members).
 // PATH is the source's path as the run named it, NAME the name its index
 // shows, HOW `walked` or `named`, LINES and BYTES its line count and size
 // as its page counts them, CHARSET how its names read (`utf-8`,
@@ -31,6 +34,13 @@
 // private, protected, or `-`; PARAMETERS, SUPERS and PERMITS its type
 // parameters' names, its supertypes and its permitted subtypes as written,
 // comma-separated (a comma in a name written \x2c), empty when none.
+// A member's KIND is field, enum_constant, record_component, method or
+// constructor (MemberKindName); TYPE the index of its type among its
+// source's types, one not local; LINE and COLUMN those of its name (the
+// byte offset in the line, from 0); FLAGS static, private, both
+// comma-separated, or `-`; VALUE its type as written (empty for a
+// constructor and an enum constant), PARAMETERS a method's or
+// constructor's parameter types, comma-separated.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +67,7 @@ struct TableSource {
 };
 
 /// The version of the tables this javapage writes and reads.
-inline constexpr int DECLARATIONS_VERSION = 2;
+inline constexpr int DECLARATIONS_VERSION = 3;
 
 /// What reading a table gave.
 enum class TableStatus {
@@ -100,6 +110,7 @@ class TableReader {
   std::string_view text_;   // what is still to read
   std::size_t number_ = 1;  // the line that comes next
   std::string lastPage_;
+  int version_ = DECLARATIONS_VERSION;  // of the table being read
   std::optional<std::string> treeName_;
   TableStatus status_ = TableStatus::READ;
   std::string problem_;

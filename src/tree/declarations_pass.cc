@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "highlight/declarations.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "page/text_reader.h"
 #include "platform/platform.h"
 #include "util/threads.h"

@@ -5,7 +5,7 @@
 #include <set>
 #include <utility>
 
-#include "page/site_page.h"
+#include "page/site_file.h"
 
 namespace javapage {
 namespace {

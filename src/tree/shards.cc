@@ -5,7 +5,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,7 +12,7 @@
 
 #include "highlight/declarations.h"
 #include "highlight/keywords.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "platform/platform.h"
 #include "tree/declarations_file.h"
 #include "tree/declarations_pass.h"
@@ -22,6 +21,7 @@
 #include "tree/paths.h"
 #include "tree/progress.h"
 #include "tree/publish.h"
+#include "tree/run.h"
 #include "tree/types.h"
 #include "tree/uses.h"
 #include "tree/uses_file.h"
@@ -32,9 +32,6 @@
 
 namespace javapage {
 namespace {
-
-constexpr int FAILED_STATUS = 1;
-constexpr int REFUSED_STATUS = 2;
 
 // Pages in two shards, or in none, named one by one before the rest is counted.
 constexpr std::size_t NAMED_AT_MOST = 10;
@@ -142,11 +139,6 @@ struct TreeLinks {
     targets.members = members;
   }
 };
-
-// Whether a site tree of `options` links its type names.
-bool Linked(const TreeOptions& options) {
-  return options.xref && options.page.syntax == Syntax::MODERN;
-}
 
 // Reads every table of `files` into `into`, merged in byte order of page
 // paths, each source handed to `each` with its index as it comes. A table
@@ -314,310 +306,278 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
 }  // namespace
 
 int WriteDeclarations(const TreeOptions& asked) {
-  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
-                               const ReportFn& notice) {
-    const FoundSources found = FindSources(options, report, notice);
-    EndIfInterrupted(progress);
-    if (found.refused) return REFUSED_STATUS;
-    const SourceList& sources = found.sources;
-    if (sources.empty()) {
-      if (progress.reported() == 0) report("javapage: no sources to declare");
-      return FAILED_STATUS;
-    }
-    // Each source's lines apart, put in order of page paths at the end.
-    std::vector<std::string> lines(sources.size());
-    const unsigned threads =
-        std::max(1u, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())));
-    std::vector<SourceReader> readers(threads);
-    ReadSourcesOnThreads(sources.size(), threads, [&](unsigned worker, std::size_t i, bool again) {
-      return readers[worker].Read(sources, i, options.page.sourceCharset, lines[i], report, again);
-    });
-    EndIfInterrupted(progress);
-    std::vector<std::size_t> order(sources.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
-      return sources.pagePath(a) < sources.pagePath(b);
-    });
-    platform::NewFile file;
-    bool written = file.Create(options.declarationsOut) &&
-                   file.Write(DeclarationsHeader(FolderTreeName(options)));
-    for (std::size_t k = 0; written && k < order.size(); ++k) {
-      written = file.Write(lines[order[k]]);
-      lines[order[k]] = {};
-    }
-    if (!written || !file.Commit())
-      report(FailureLine(options.declarationsOut, "cannot write the declarations table",
-                         file.error()));
-    EndIfInterrupted(progress);
-    return progress.reported() == 0 ? 0 : FAILED_STATUS;
+  TreeRun run(asked);
+  const TreeOptions& options = run.options;
+  const ReportFn& report = run.report;
+  const FoundSources found = FindSources(options, report, run.notice);
+  run.EndIfInterrupted();
+  if (found.refused) return TreeRun::REFUSED;
+  const SourceList& sources = found.sources;
+  if (sources.empty()) return run.NoSources("declare");
+  // Each source's lines apart, put in order of page paths at the end.
+  std::vector<std::string> lines(sources.size());
+  const unsigned threads =
+      std::max(1u, static_cast<unsigned>(std::min<std::size_t>(options.jobs, sources.size())));
+  std::vector<SourceReader> readers(threads);
+  ReadSourcesOnThreads(sources.size(), threads, [&](unsigned worker, std::size_t i, bool again) {
+    return readers[worker].Read(sources, i, options.page.sourceCharset, lines[i], report, again);
   });
+  run.EndIfInterrupted();
+  std::vector<std::size_t> order(sources.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&sources](std::size_t a, std::size_t b) {
+    return sources.pagePath(a) < sources.pagePath(b);
+  });
+  platform::NewFile file;
+  bool written = file.Create(options.declarationsOut) &&
+                 file.Write(DeclarationsHeader(FolderTreeName(options)));
+  for (std::size_t k = 0; written && k < order.size(); ++k) {
+    written = file.Write(lines[order[k]]);
+    lines[order[k]] = {};
+  }
+  if (!written || !file.Commit())
+    report(
+        FailureLine(options.declarationsOut, "cannot write the declarations table", file.error()));
+  run.EndIfInterrupted();
+  return run.Status();
 }
 
 int PublishShard(const TreeOptions& asked) {
-  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
-                               const ReportFn& notice) {
-    Tables tables;
-    const bool linked = Linked(options);
-    TreeLinks links;
-    // How step 1 found each source's bytes, as the declarations pass tells a page.
-    std::vector<SourceBytes> tableBytes;
-    if (!ReadTables(options.withDeclarations, tables, report,
-                    [&](const TableSource& source, std::uint32_t) {
-                      if (linked) links.Add(source, options.page.sourceCharset);
-                      tableBytes.push_back(!source.charset ? SourceBytes::UNREAD
-                                           : *source.charset == SourceCharset::UTF8
-                                               ? SourceBytes::UTF8
-                                               : SourceBytes::NOT_UTF8);
-                    }))
-      return REFUSED_STATUS;
-    const FoundSources found = FindSources(options, report, notice);
-    EndIfInterrupted(progress);
-    if (found.refused) return REFUSED_STATUS;
-    const SourceList& sources = found.sources;
-    std::size_t undeclared = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      if (!tables.Find(sources.pagePath(i)) && ++undeclared <= NAMED_AT_MOST)
-        report("javapage: " + Quoted(sources.path(i)) +
-               " is in no declarations table given (its page " + Quoted(sources.pagePath(i)) + ")");
-    }
-    if (undeclared > NAMED_AT_MOST)
-      report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
-             " more sources in no declarations table given");
-    if (undeclared > 0) return REFUSED_STATUS;
-    // Each page resolves its names as the tree's source it is.
-    std::vector<std::uint32_t> tableSources(sources.size());
-    std::vector<SourceBytes> sourceBytes(sources.size());
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      tableSources[i] = *tables.Find(sources.pagePath(i));
-      sourceBytes[i] = tableBytes[tableSources[i]];
-    }
-    if (sources.empty()) {
-      if (progress.reported() == 0) report("javapage: no sources to publish");
-      return FAILED_STATUS;
-    }
-    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
-    // Shards write their pages apart, side by side.
-    platform::FolderLock lock;
-    if (!LockOutput(options.outDir, true, lock, progress, report, notice)) return FAILED_STATUS;
-    Manifest record;
-    ReadManifest(options.outDir, record, report);
-    TreeUses uses;
-    const OwnFileNames own = OwnFileNamesOf(tables.sources, record);
-    if (linked) {
-      links.Finish(tables.sources);
-      links.targets.members = options.memberLinks;
-      links.Target(tables.sources, own[OwnFile::USES]);
-      uses.resize(sources.size());
-    }
-    const std::string treeName = options.title.empty()
-                                     ? tables.treeName.value_or(FolderName(options.outDir))
-                                     : options.title;
+  TreeRun run(asked);
+  const TreeOptions& options = run.options;
+  const ReportFn& report = run.report;
+  Tables tables;
+  const bool linked = run.linked;
+  TreeLinks links;
+  // How step 1 found each source's bytes, as the declarations pass tells a page.
+  std::vector<SourceBytes> tableBytes;
+  if (!ReadTables(
+          options.withDeclarations, tables, report, [&](const TableSource& source, std::uint32_t) {
+            if (linked) links.Add(source, options.page.sourceCharset);
+            tableBytes.push_back(!source.charset                          ? SourceBytes::UNREAD
+                                 : *source.charset == SourceCharset::UTF8 ? SourceBytes::UTF8
+                                                                          : SourceBytes::NOT_UTF8);
+          }))
+    return TreeRun::REFUSED;
+  const FoundSources found = FindSources(options, report, run.notice);
+  run.EndIfInterrupted();
+  if (found.refused) return TreeRun::REFUSED;
+  const SourceList& sources = found.sources;
+  std::size_t undeclared = 0;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    if (!tables.Find(sources.pagePath(i)) && ++undeclared <= NAMED_AT_MOST)
+      report("javapage: " + Quoted(sources.path(i)) +
+             " is in no declarations table given (its page " + Quoted(sources.pagePath(i)) + ")");
+  }
+  if (undeclared > NAMED_AT_MOST)
+    report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
+           " more sources in no declarations table given");
+  if (undeclared > 0) return TreeRun::REFUSED;
+  // Each page resolves its names as the tree's source it is.
+  std::vector<std::uint32_t> tableSources(sources.size());
+  std::vector<SourceBytes> sourceBytes(sources.size());
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    tableSources[i] = *tables.Find(sources.pagePath(i));
+    sourceBytes[i] = tableBytes[tableSources[i]];
+  }
+  if (sources.empty()) return run.NoSources("publish");
+  // Shards write their pages apart, side by side.
+  if (!run.OpenOutput(tables.sources, true)) return TreeRun::FAILED;
+  TreeUses uses;
+  if (linked) {
+    links.Finish(tables.sources);
+    links.targets.members = options.memberLinks;
+    links.Target(tables.sources, run.own[OwnFile::USES]);
+    uses.resize(sources.size());
+  }
+  run.NameTree(tables.treeName);
 
-    KeywordTable keywords;
-    LoadKeywords(keywords);
-    // The pages' uses wait on disk for the uses table, as in one run.
-    platform::ScratchFile spill;
-    platform::TreeFolder top;
-    const bool spilled = linked && !options.usesOut.empty() && RoomForScratch() &&
-                         top.Open(options.outDir, {}, false) && spill.Open(top);
-    const PageJobLinks jobLinks{.targets = links.targets,
-                                .uses = uses,
-                                .tableSources = tableSources,
-                                .usesSpill = spilled ? &spill : nullptr};
-    const PageJob job{.sources = sources,
-                      .outDir = options.outDir,
-                      .background = options.background,
-                      .page = options.page,
-                      .keywords = keywords,
-                      .treeName = treeName,
-                      .record = record,
-                      .sourceBytes = sourceBytes,
-                      .links = linked ? &jobLinks : nullptr,
-                      .own = &own};
-    const Converted results = ConvertWatched(job, options.jobs, progress, report);
-    std::vector<ManifestEntry> written;
-    std::uint64_t lines = 0, bytes = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      const PageResult& result = results.pages[i];
-      if (!result.written) continue;
-      const std::string_view name =
-          sources.named(i) ? std::string_view(results.storedNames[i]) : LastOf(sources.path(i));
-      written.push_back({sources.pagePath(i), result.digest, true, result.lines, result.bytes, name,
-                         sources.path(i)});
-      lines += result.lines;
-      bytes += result.bytes;
-    }
-    const std::size_t pagesWritten = written.size();
-    SortEntries(written);
-    EndIfInterrupted(progress);
-    if (!options.usesOut.empty())
-      WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
-    EndIfInterrupted(progress);
-    // The shard's pages have no index yet: the summary names their folder.
-    RunSummary summary;
-    summary.pages = pagesWritten;
-    summary.lines = lines;
-    summary.bytes = bytes;
-    if (linked) {
-      summary.uses = 0;
-      for (const std::unique_ptr<SourceUses>& of : uses)
-        if (of) *summary.uses += of->UseCount();
-    }
-    progress.Summary(summary, options.outDir);
-    return progress.reported() == 0 ? 0 : FAILED_STATUS;
-  });
+  KeywordTable keywords;
+  LoadKeywords(keywords);
+  // The pages' uses wait on disk for the uses table, as in one run.
+  platform::ScratchFile spill;
+  platform::TreeFolder top;
+  const bool spilled = linked && !options.usesOut.empty() && RoomForScratch() &&
+                       top.Open(options.outDir, {}, false) && spill.Open(top);
+  const PageJobLinks jobLinks{.targets = links.targets,
+                              .uses = uses,
+                              .tableSources = tableSources,
+                              .usesSpill = spilled ? &spill : nullptr};
+  const PageJob job{.sources = sources,
+                    .outDir = options.outDir,
+                    .background = options.background,
+                    .page = options.page,
+                    .keywords = keywords,
+                    .treeName = run.treeName,
+                    .record = run.record,
+                    .sourceBytes = sourceBytes,
+                    .links = linked ? &jobLinks : nullptr,
+                    .own = &run.own};
+  const Converted results = run.Convert(job);
+  std::vector<ManifestEntry> written;
+  std::uint64_t lines = 0, bytes = 0;
+  for (ManifestEntry& page : TreeRun::PageEntries(sources, results)) {
+    if (page.path.empty()) continue;
+    lines += page.lines;
+    bytes += page.bytes;
+    written.push_back(std::move(page));
+  }
+  const std::size_t pagesWritten = written.size();
+  SortEntries(written);
+  run.EndIfInterrupted();
+  if (!options.usesOut.empty())
+    WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
+  run.EndIfInterrupted();
+  // The shard's pages have no index yet: the summary names their folder.
+  RunSummary summary;
+  summary.pages = pagesWritten;
+  summary.lines = lines;
+  summary.bytes = bytes;
+  if (linked) {
+    summary.uses = 0;
+    for (const std::unique_ptr<SourceUses>& of : uses)
+      if (of) *summary.uses += of->UseCount();
+  }
+  run.progress.Summary(summary, options.outDir);
+  return run.Status();
 }
 
 int PublishIndexes(const TreeOptions& asked) {
-  return RunTreeStep(asked, [](TreeOptions& options, Progress& progress, const ReportFn& report,
-                               const ReportFn& notice) {
-    // The list of types is kept as the tables are read; their declarations are not.
-    Tables tables;
-    TypeList types;
-    std::vector<std::string> summaries;  // by source, in UTF-8, as one run has them
-    const bool linked = Linked(options);
-    TreeLinks links;
-    if (!ReadTables(options.withDeclarations, tables, report,
-                    [&](const TableSource& source, std::uint32_t index) {
-                      if (source.charset) {
-                        types.AddTypes(source.declarations, index, *source.charset);
-                        if (summaries.size() <= index) summaries.resize(index + 1);
-                        AppendNameText(source.declarations.summary, *source.charset,
-                                       summaries[index]);
-                      }
-                      if (linked) links.Add(source, options.page.sourceCharset);
-                    }))
-      return REFUSED_STATUS;
-    if (linked) {
-      links.Finish(tables.sources);
-      links.targets.members = options.memberLinks;
+  TreeRun run(asked);
+  const TreeOptions& options = run.options;
+  const ReportFn& report = run.report;
+  // The list of types is kept as the tables are read; their declarations are not.
+  Tables tables;
+  TypeList types;
+  std::vector<std::string> summaries;  // by source, in UTF-8, as one run has them
+  const bool linked = run.linked;
+  TreeLinks links;
+  if (!ReadTables(options.withDeclarations, tables, report,
+                  [&](const TableSource& source, std::uint32_t index) {
+                    if (source.charset) {
+                      types.AddTypes(source.declarations, index, *source.charset);
+                      if (summaries.size() <= index) summaries.resize(index + 1);
+                      AppendNameText(source.declarations.summary, *source.charset,
+                                     summaries[index]);
+                    }
+                    if (linked) links.Add(source, options.page.sourceCharset);
+                  }))
+    return TreeRun::REFUSED;
+  if (linked) {
+    links.Finish(tables.sources);
+    links.targets.members = options.memberLinks;
+  }
+  TreeUses treeUses(linked ? tables.sources.size() : 0);
+  // Every page of every shard, each from the one table that declares it.
+  // A table is read whole and let go: its pages' texts are kept, and its
+  // links wait on disk, unnamed in the output folder (where the pages
+  // are), rather than in memory, as in one run.
+  constexpr std::uint32_t NO_SHARD = static_cast<std::uint32_t>(-1);
+  std::deque<std::string> pageTexts;
+  const auto keep = [&pageTexts](std::string_view text) {
+    return std::string_view(pageTexts.emplace_back(text));
+  };
+  platform::ScratchFile spill;
+  platform::TreeFolder top;
+  const bool spilled =
+      linked && RoomForScratch() && top.Open(options.outDir, {}, false) && spill.Open(top);
+  RunPages pages{std::vector<ManifestEntry>(tables.sources.size()), std::move(types)};
+  std::size_t pagesWritten = 0;
+  std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
+  bool usable = true;
+  std::string problem;
+  Clashes clashes(report);
+  std::size_t undeclared = 0;
+  for (std::size_t u = 0; u < options.withUses.size(); ++u) {
+    const std::string& file = options.withUses[u];
+    // A page at a time: a table is never held whole.
+    UsesTableReader reader(
+        [&](const ManifestEntry& page) {
+          const std::optional<std::uint32_t> index = tables.Find(page.path);
+          if (!index) {
+            if (++undeclared <= NAMED_AT_MOST)
+              report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
+                     " is in no declarations table given");
+          } else if (shardOf[*index] != NO_SHARD) {
+            clashes.Add(page.path, options.withUses[shardOf[*index]], file);
+          } else {
+            shardOf[*index] = static_cast<std::uint32_t>(u);
+            ManifestEntry& kept = pages.pages[*index] = page;
+            kept.path = keep(page.path);
+            kept.name = keep(page.name);
+            kept.source = keep(page.source);
+            if (*index < summaries.size()) kept.about = summaries[*index];
+            ++pagesWritten;
+          }
+        },
+        [&](const PageUses& page) {
+          if (!linked) return;
+          const std::optional<std::uint32_t> index = tables.Find(page.page);
+          // A page of another table too: reported as in two shards already.
+          if (index && treeUses[*index] && shardOf[*index] != u) return;
+          auto found = std::make_unique<SourceUses>();
+          found->charset = page.charset;
+          for (const PageUses::Line& line : page.lines) {
+            found->lines.push_back({line.number, static_cast<std::uint32_t>(found->text.size()),
+                                    static_cast<std::uint32_t>(line.text.size())});
+            found->text += line.text;
+          }
+          bool known = index && !treeUses[*index];
+          for (const PageUses::Use& use : page.uses) {
+            const std::optional<std::uint32_t> declaring = tables.Find(use.target);
+            known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
+            if (known)
+              found->uses.push_back(
+                  {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line});
+          }
+          if (!known) {
+            report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
+                   " are not those of the tables given");
+            usable = false;
+            return;
+          }
+          if (spilled) found->Spill(spill);  // else, or when that fails, held
+          treeUses[*index] = std::move(found);
+        });
+    int error = 0;
+    if (!ReadPieces(
+            file, [&reader](std::string_view bytes) { reader.Feed(bytes); }, error)) {
+      report(FailureLine(file, "cannot read the uses table", error));
+      usable = false;
+      continue;
     }
-    TreeUses treeUses(linked ? tables.sources.size() : 0);
-    // Every page of every shard, each from the one table that declares it.
-    // A table is read whole and let go: its pages' texts are kept, and its
-    // links wait on disk, unnamed in the output folder (where the pages
-    // are), rather than in memory, as in one run.
-    constexpr std::uint32_t NO_SHARD = static_cast<std::uint32_t>(-1);
-    std::deque<std::string> pageTexts;
-    const auto keep = [&pageTexts](std::string_view text) {
-      return std::string_view(pageTexts.emplace_back(text));
-    };
-    platform::ScratchFile spill;
-    platform::TreeFolder top;
-    const bool spilled =
-        linked && RoomForScratch() && top.Open(options.outDir, {}, false) && spill.Open(top);
-    RunPages run{std::vector<ManifestEntry>(tables.sources.size()), std::move(types)};
-    std::size_t pagesWritten = 0;
-    std::vector<std::uint32_t> shardOf(tables.sources.size(), NO_SHARD);
-    bool usable = true;
-    std::string problem;
-    Clashes clashes(report);
-    std::size_t undeclared = 0;
-    for (std::size_t u = 0; u < options.withUses.size(); ++u) {
-      const std::string& file = options.withUses[u];
-      // A page at a time: a table is never held whole.
-      UsesTableReader reader(
-          [&](const ManifestEntry& page) {
-            const std::optional<std::uint32_t> index = tables.Find(page.path);
-            if (!index) {
-              if (++undeclared <= NAMED_AT_MOST)
-                report("javapage: " + Quoted(file) + ": the page " + Quoted(page.path) +
-                       " is in no declarations table given");
-            } else if (shardOf[*index] != NO_SHARD) {
-              clashes.Add(page.path, options.withUses[shardOf[*index]], file);
-            } else {
-              shardOf[*index] = static_cast<std::uint32_t>(u);
-              ManifestEntry& kept = run.pages[*index] = page;
-              kept.path = keep(page.path);
-              kept.name = keep(page.name);
-              kept.source = keep(page.source);
-              if (*index < summaries.size()) kept.about = summaries[*index];
-              ++pagesWritten;
-            }
-          },
-          [&](const PageUses& page) {
-            if (!linked) return;
-            const std::optional<std::uint32_t> index = tables.Find(page.page);
-            // A page of another table too: reported as in two shards already.
-            if (index && treeUses[*index] && shardOf[*index] != u) return;
-            auto found = std::make_unique<SourceUses>();
-            found->charset = page.charset;
-            for (const PageUses::Line& line : page.lines) {
-              found->lines.push_back({line.number, static_cast<std::uint32_t>(found->text.size()),
-                                      static_cast<std::uint32_t>(line.text.size())});
-              found->text += line.text;
-            }
-            bool known = index && !treeUses[*index];
-            for (const PageUses::Use& use : page.uses) {
-              const std::optional<std::uint32_t> declaring = tables.Find(use.target);
-              known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
-              if (known)
-                found->uses.push_back(
-                    {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal),
-                     use.line});
-            }
-            if (!known) {
-              report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
-                     " are not those of the tables given");
-              usable = false;
-              return;
-            }
-            if (spilled) found->Spill(spill);  // else, or when that fails, held
-            treeUses[*index] = std::move(found);
-          });
-      int error = 0;
-      if (!ReadPieces(
-              file, [&reader](std::string_view bytes) { reader.Feed(bytes); }, error)) {
-        report(FailureLine(file, "cannot read the uses table", error));
-        usable = false;
-        continue;
-      }
-      if (reader.Finish(problem) != UsesTableReader::Status::READ) {
-        report("javapage: " + Quoted(file) + ": not a uses table of this javapage: " + problem);
-        usable = false;
-      }
+    if (reader.Finish(problem) != UsesTableReader::Status::READ) {
+      report("javapage: " + Quoted(file) + ": not a uses table of this javapage: " + problem);
+      usable = false;
     }
-    if (undeclared > NAMED_AT_MOST)
-      report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
-             " more pages in no declarations table given");
-    if (!clashes.Finish() || undeclared > 0 || !usable) return REFUSED_STATUS;
-    // A page gone since its step wrote it is said to be, and left out of
-    // the indexes, the list of types, the uses pages and the record.
-    StandingFiles standing(options.outDir);
-    for (std::size_t i = 0; i < run.pages.size(); ++i) {
-      if (run.pages[i].path.empty() || standing.Stands(run.pages[i].path)) continue;
-      report("javapage: " + Quoted(ShownPath(options.outDir, run.pages[i].path)) +
-             ": gone since the pages step wrote it: left out");
-      run.pages[i] = {};
-      if (linked) treeUses[i].reset();
-      --pagesWritten;
-    }
-    if (pagesWritten == 0) {
-      report("javapage: no pages to index");
-      return FAILED_STATUS;
-    }
-    if (!MakeFolders(options.outDir, 0, report)) return FAILED_STATUS;
-    platform::FolderLock lock;
-    if (!LockOutput(options.outDir, false, lock, progress, report, notice)) return FAILED_STATUS;
-    Manifest record;
-    const Manifest::Status recordStatus = ReadManifest(options.outDir, record, report);
-    const OwnFileNames own = OwnFileNamesOf(tables.sources, record);
-    if (linked) links.Target(tables.sources, own[OwnFile::USES]);
-    std::vector<WrittenFile> others;  // the files but pages and indexes
-    WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,
-                  &others);
-    WriteTreeFile(options.outDir, own[OwnFile::SCRIPT], SiteScript(), &record, report, &others);
-    const std::string treeName = options.title.empty()
-                                     ? tables.treeName.value_or(FolderName(options.outDir))
-                                     : options.title;
-    if (!linked)
-      return EndTree(options, tables.sources, run, nullptr, true, treeName, own, record,
-                     recordStatus, others, progress, report);
-    const TreeEndLinks endLinks{links.table,    links.targets, links.usesFileNames,
-                                links.charsets, treeUses,      spilled ? &spill : nullptr};
-    return EndTree(options, tables.sources, run, &endLinks, true, treeName, own, record,
-                   recordStatus, others, progress, report);
-  });
+  }
+  if (undeclared > NAMED_AT_MOST)
+    report("javapage: and " + std::to_string(undeclared - NAMED_AT_MOST) +
+           " more pages in no declarations table given");
+  if (!clashes.Finish() || undeclared > 0 || !usable) return TreeRun::REFUSED;
+  // A page gone since its step wrote it is said to be, and left out of
+  // the indexes, the list of types, the uses pages and the record.
+  StandingFiles standing(options.outDir);
+  for (std::size_t i = 0; i < pages.pages.size(); ++i) {
+    if (pages.pages[i].path.empty() || standing.Stands(pages.pages[i].path)) continue;
+    report("javapage: " + Quoted(ShownPath(options.outDir, pages.pages[i].path)) +
+           ": gone since the pages step wrote it: left out");
+    pages.pages[i] = {};
+    if (linked) treeUses[i].reset();
+    --pagesWritten;
+  }
+  if (pagesWritten == 0) {
+    report("javapage: no pages to index");
+    return TreeRun::FAILED;
+  }
+  if (!run.OpenOutput(tables.sources, false)) return TreeRun::FAILED;
+  if (linked) links.Target(tables.sources, run.own[OwnFile::USES]);
+  run.WriteOwnFiles();
+  run.NameTree(tables.treeName);
+  if (!linked) return run.End(tables.sources, pages, nullptr);
+  const TreeEndLinks endLinks{links.table,    links.targets, links.usesFileNames,
+                              links.charsets, treeUses,      spilled ? &spill : nullptr};
+  return run.End(tables.sources, pages, &endLinks);
 }
 
 }  // namespace javapage

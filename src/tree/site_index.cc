@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "page/page.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "tree/paths.h"
 #include "util/readable.h"
 
@@ -88,14 +88,13 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
   });
 
   const std::string up = UpFromFolder(folder);
-  WriteSiteDocumentStart(
-      out, folder.empty() ? NameText(treeName) : SiteTitle(std::string(folder) + "/", treeName), up,
-      false, own);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(treeName, folder, up));
-  out.WriteLine("<p><a href=\"" + up + own[OwnFile::TYPES] + "\">Types</a></p>");
-  out.WriteLine("</header>");
-  out.WriteLine("<main>");
+  const std::string what = folder.empty() ? std::string() : std::string(folder) + "/";
+  WriteSiteFileStart(out, {.treeName = treeName,
+                           .path = folder,
+                           .what = what,
+                           .up = up,
+                           .typesLink = true,
+                           .own = &own});
   if (folder.empty()) {
     out.WriteLine("<p>" + CountOf(totals.files, "file", "files") + ", " +
                   CountOf(totals.lines, "line", "lines") + ", " + ReadableSize(totals.bytes) +
@@ -171,9 +170,7 @@ void WriteSiteIndexPage(LineSink& out, std::string_view folder, const IndexFolde
     out.WriteLine("</tbody>");
     out.WriteLine("</table>");
   }
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
 }
 
 }  // namespace javapage

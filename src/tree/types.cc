@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "page/page.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "platform/platform.h"
 #include "tree/paths.h"
 #include "util/out_buffer.h"
@@ -195,19 +195,16 @@ void WriteTypesList(LineSink& out, const TypeList& types, std::span<const std::u
                     std::size_t current, const OwnFileNames& own) {
   const bool part = !parts.empty();
   const std::string_view up = part ? "../" : "";
+  SiteFrame frame{.treeName = treeName, .path = "Types", .what = "Types", .up = up, .own = &own};
+  std::string what, heading;
   if (part) {
-    WriteSiteDocumentStart(out, SiteTitle("Types " + parts[current].label, treeName), up, false,
-                           own);
-    out.WriteLine("<header>");
-    out.WriteLine("<h1><a href=\"../index.html\">" + NameText(treeName) + "</a> / <a href=\"../" +
-                  own[OwnFile::TYPES] + "\">Types</a> / " + parts[current].label + "</h1>");
-  } else {
-    WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {}, false, own);
-    out.WriteLine("<header>");
-    out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
+    what = "Types " + parts[current].label;
+    heading = "<h1><a href=\"../index.html\">" + NameText(treeName) + "</a> / <a href=\"../" +
+              own[OwnFile::TYPES] + "\">Types</a> / " + parts[current].label + "</h1>";
+    frame.what = what;
+    frame.heading = heading;
   }
-  out.WriteLine("</header>");
-  out.WriteLine("<main>");
+  WriteSiteFileStart(out, frame);
   if (part) WritePartsNav(out, parts, up, current, own);
   out.WriteLine("<p id=type-count>" + Counted(rows.size()) + "</p>");
   out.WriteLine(
@@ -220,24 +217,16 @@ void WriteTypesList(LineSink& out, const TypeList& types, std::span<const std::u
     out.WriteLine(row);
   }
   out.WriteLine("</ul>");
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
 }
 
 // The list's own page when it comes in parts: the count and the parts.
 void WritePartsPage(LineSink& out, std::size_t count, std::string_view treeName,
                     const std::vector<TypesPart>& parts, const OwnFileNames& own) {
-  WriteSiteDocumentStart(out, SiteTitle("Types", treeName), {}, false, own);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(treeName, "Types", {}));
-  out.WriteLine("</header>");
-  out.WriteLine("<main>");
+  WriteSiteFileStart(out, {.treeName = treeName, .path = "Types", .what = "Types", .own = &own});
   out.WriteLine("<p id=type-count>" + Counted(count) + ", by the first letter of their name:</p>");
   WritePartsNav(out, parts, {}, parts.size(), own);
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
 }
 
 }  // namespace

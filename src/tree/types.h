@@ -13,7 +13,7 @@
 #include "highlight/declarations.h"
 #include "page/line_writer.h"
 #include "page/own_files.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "tree/index.h"
 #include "tree/manifest.h"
 #include "tree/walk.h"

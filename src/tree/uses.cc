@@ -13,7 +13,7 @@
 #include "format/site.h"
 #include "highlight/tokens.h"
 #include "page/page.h"
-#include "page/site_page.h"
+#include "page/site_file.h"
 #include "platform/platform.h"
 #include "tree/index.h"
 #include "tree/paths.h"
@@ -210,12 +210,13 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
                    const UsesPageLayout& layout, std::string_view name, std::string_view fileName,
                    const UsesPageWriting& w, int& error) {
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
-  WriteSiteDocumentStart(out, SiteTitle("Uses of " + std::string(name), w.treeName), UP, false,
-                         w.own);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(w.treeName, "Uses of " + std::string(name), UP));
-  out.WriteLine("</header>");
-  out.WriteLine("<main class=uses>");
+  const std::string what = "Uses of " + std::string(name);
+  WriteSiteFileStart(out, {.treeName = w.treeName,
+                           .path = what,
+                           .what = what,
+                           .up = UP,
+                           .mainClass = "uses",
+                           .own = &w.own});
   const TypesTable::Type& declared = w.table.TypeOf(type);
   const std::string_view declaredPage = w.sources.pagePath(declared.source);
   if (count == 0) {
@@ -254,9 +255,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
     }
     out.WriteLine("</ul>");
   }
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
   return true;
 }
 
@@ -268,9 +267,6 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
   const std::string what = "Uses of " + std::string(name) + ", part " + std::to_string(part) +
                            " of " + std::to_string(layout.parts);
-  WriteSiteDocumentStart(out, SiteTitle(what, w.treeName), UP, false, w.own);
-  out.WriteLine("<header>");
-  out.WriteLine(SiteBreadcrumbs(w.treeName, what, UP));
   std::string nav =
       "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) + "\">All files</a>";
   if (part > 1)
@@ -279,18 +275,21 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
   if (part < layout.parts)
     nav += " · <a href=\"" + PercentEncode(PartName(fileName, part + 1)) + "\">Part " +
            std::to_string(part + 1) + "</a>";
-  out.WriteLine(nav + "</p></nav>");
-  out.WriteLine("</header>");
-  out.WriteLine("<main class=uses>");
+  nav += "</p></nav>";
+  WriteSiteFileStart(out, {.treeName = w.treeName,
+                           .path = what,
+                           .what = what,
+                           .up = UP,
+                           .notice = nav,
+                           .mainClass = "uses",
+                           .own = &w.own});
   const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
   for (const UsesChunk& chunk : layout.chunks) {
     if (chunk.part != part) continue;
     if (!WriteChunk(out, chunk, places, w.table.Name(type), fileUses[chunk.file], w, error))
       return false;
   }
-  out.WriteLine("</main>");
-  out.WriteLine("</body>");
-  out.WriteLine("</html>");
+  WriteSiteFileEnd(out);
   return true;
 }
 
@@ -514,19 +513,19 @@ void StagedUsesFolder::StopMaking() {
   maker_.reset();
 }
 
-bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const TypesTable& table,
-                    const SourceList& sources, const std::vector<std::string>& usesFileNames,
-                    const TreeUses& uses, UsesIndex& index,
-                    const std::vector<SourceCharset>& charsets, std::string_view treeName,
-                    const Manifest* record, const ReportFn& report, unsigned jobs,
-                    std::vector<WrittenFile>& written, const platform::ScratchFile* spill,
-                    StagedUsesFolder* staged) {
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
+                    UsesIndex& index) {
+  const std::string& outDir = tree.outDir;
+  const ReportFn& report = tree.report;
+  const TypesTable& table = links.table;
+  const std::vector<std::string>& usesFileNames = links.usesFileNames;
+  StagedUsesFolder* const staged = links.staged;
   const auto typeCount = static_cast<TypeId>(usesFileNames.size());
   if (std::all_of(usesFileNames.begin(), usesFileNames.end(),
                   [](const std::string& name) { return name.empty(); }))
     return true;
   platform::TreeFolder open;
-  const std::string& usesFolder = own[OwnFile::USES];
+  const std::string& usesFolder = tree.own[OwnFile::USES];
   if (!staged && !open.Open(outDir, usesFolder, true)) {
     report(FailureLine(open.failedPath(), "cannot make the folder", open.error()));
     return false;
@@ -534,7 +533,7 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
   const platform::TreeFolder& folder = staged ? staged->folder().folder() : open;
   // Files as messages name them: where they are put in the end.
   const std::string shownFolder = PathBelow(outDir, usesFolder) + '/';
-  std::vector<std::vector<WrittenFile>> done(std::max(1u, jobs));
+  std::vector<std::vector<WrittenFile>> done(std::max(1u, tree.jobs));
   std::vector<TypeId> types;  // of the window being written
   std::atomic<bool> failed{false};
   // What each thread keeps from one page to the next: the escaped text, a
@@ -557,13 +556,14 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
       return;
     }
     std::string shown;
-    AppendShownName(table, type, charsets[table.TypeOf(type).source], shown);
+    AppendShownName(table, type, links.charsets[table.TypeOf(type).source], shown);
     std::size_t count = 0;
     const UsesIndex::Place* places = index.PlacesOf(type, count);
     const UsesPageLayout layout(places, count);
-    const UsesPageWriting writing{table,          sources, uses,         spill ? *spill : NO_SPILL,
-                                  treeName,       own,     kept.escaped, kept.lineBuffer,
-                                  kept.textBuffer};
+    const UsesPageWriting writing{
+        table,          sources,  links.uses,   links.spill ? *links.spill : NO_SPILL,
+        tree.treeName,  tree.own, kept.escaped, kept.lineBuffer,
+        kept.textBuffer};
     // The page, then its parts; a staged name is the page's only.
     for (std::size_t part = 0; part <= layout.parts; ++part) {
       const std::string fileName = part == 0 ? name : PartName(name, part);
@@ -589,9 +589,8 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
       }
       if (ok && fill) ok = file.Commit();
       if (!ok) report(FailureLine(filePath, "cannot write the uses page", file.error()));
-      if (!ok || (!fill &&
-                  !PlaceTreeFile(folder, fileName, file, record ? record->Find(fileBelow) : nullptr,
-                                 filePath, "cannot write the uses page", report))) {
+      if (!ok || (!fill && !PlaceTreeFile(folder, fileName, file, tree.record.Find(fileBelow),
+                                          filePath, "cannot write the uses page", report))) {
         failed = true;
         return;
       }
@@ -640,15 +639,17 @@ bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const Ty
     if (!staged->folder().Commit(error, exists)) {
       staged->folder().Discard();
       // Another run made the folder meanwhile: into it, as a rerun writes.
-      if (exists)
-        return WriteUsesPages(outDir, own, table, sources, usesFileNames, uses, index, charsets,
-                              treeName, record, report, jobs, written, spill);
+      if (exists) {
+        TreeEndLinks unstaged = links;
+        unstaged.staged = nullptr;
+        return WriteUsesPages(tree, sources, unstaged, index);
+      }
       report(FailureLine(PathBelow(outDir, usesFolder), "cannot put the folder in place", error));
       return false;
     }
   }
   for (std::vector<WrittenFile>& files : done)
-    written.insert(written.end(), files.begin(), files.end());
+    tree.written.insert(tree.written.end(), files.begin(), files.end());
   return !failed && !unread;
 }
 

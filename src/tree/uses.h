@@ -16,6 +16,7 @@
 #include "page/own_files.h"
 #include "page/site_links.h"
 #include "tree/manifest.h"
+#include "tree/output.h"
 #include "tree/report.h"
 #include "tree/walk.h"
 #include "util/threads.h"
@@ -172,28 +173,36 @@ class StagedUsesFolder {
   std::optional<ThreadPool> maker_;  // small-stacked, as every thread of the run
 };
 
-/// Writes the uses page of every non-local type into `outDir`/uses/, up to
-/// `jobs` at once: the site frame titled `Uses of NAME — TREE`, the count
-/// of uses, lines and files at the top (or that no file uses it), where it
-/// is declared, then each file that uses it, in byte order of page paths:
-/// its heading with its count, and each of its lines that does once, the
-/// line's number linked to the page's line, then its text coloured as on
-/// its page with each name that is the type's simple name marked
-/// (USE_MARK_OPEN). A type used on more than USES_PART_LINES lines lists
-/// its files and their counts instead, each linked to its lines on a part
-/// (`NAME.1.html`, ...). Each file written atomically, never through
-/// a link and only over a file javapage wrote (MayReplace, by `record`); a
-/// failure or a refusal is reported. True when all are in place; those
-/// written are added to `written`. Lines the pages put in `spill` are read
-/// back from it. With `staged`, the pages are written into it and the
-/// folder put in place whole at the end; when a uses folder appeared
-/// meanwhile, they are written into that one by one after all.
-bool WriteUsesPages(const std::string& outDir, const OwnFileNames& own, const TypesTable& table,
-                    const SourceList& sources, const std::vector<std::string>& usesFileNames,
-                    const TreeUses& uses, UsesIndex& index,
-                    const std::vector<SourceCharset>& charsets, std::string_view treeName,
-                    const Manifest* record, const ReportFn& report, unsigned jobs,
-                    std::vector<WrittenFile>& written, const platform::ScratchFile* spill = nullptr,
-                    StagedUsesFolder* staged = nullptr);
+/// A linked tree's links, for its list of types and its uses pages: source
+/// `i` of the table is the run's source `i`.
+struct TreeEndLinks {
+  const TypesTable& table;
+  const LinkTargets& targets;
+  const std::vector<std::string>& usesFileNames;
+  const std::vector<SourceCharset>& charsets;    ///< how each source's names and lines read
+  const TreeUses& uses;                          ///< what each written page linked
+  const platform::ScratchFile* spill = nullptr;  ///< where the uses' lines were put, if anywhere
+  StagedUsesFolder* staged = nullptr;            ///< the uses folder, staged, if it is
+};
+
+/// Writes the uses page of every non-local type of `links` into the uses
+/// folder of `tree`, up to its jobs at once: the site frame titled `Uses of
+/// NAME — TREE`, the count of uses, lines and files at the top (or that no
+/// file uses it), where it is declared, then each file that uses it, in
+/// byte order of page paths: its heading with its count, and each of its
+/// lines that does once, the line's number linked to the page's line, then
+/// its text coloured as on its page with each name that is the type's
+/// simple name marked (USE_MARK_OPEN). A type used on more than
+/// USES_PART_LINES lines lists its files and their counts instead, each
+/// linked to its lines on a part (`NAME.1.html`, ...). Each file written
+/// atomically, never through a link and only over a file javapage wrote
+/// (MayReplace, by the record); a failure or a refusal is reported. True
+/// when all are in place; those written are added to tree.written. Lines
+/// the pages put in the links' spill are read back from it. With the links'
+/// staged folder, the pages are written into it and the folder put in place
+/// whole at the end; when a uses folder appeared meanwhile, they are
+/// written into that one by one after all.
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
+                    UsesIndex& index);
 
 }  // namespace javapage

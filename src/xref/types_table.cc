@@ -33,6 +33,32 @@ std::uint32_t TypesTable::Store(std::string_view text) {
   return start;
 }
 
+std::uint32_t TypesTable::StoreShared(std::string_view text) {
+  if (text.empty()) return 0;
+  if (2 * (sharedCount_ + 1) > shared_.size()) {
+    // Grown to twice the size, every text in its new slot.
+    std::vector<std::uint64_t> old(std::max<std::size_t>(1024, 2 * shared_.size()), 0);
+    old.swap(shared_);
+    for (const std::uint64_t entry : old) {
+      if (entry == 0) continue;
+      std::size_t slot = NameHash(Text(static_cast<std::uint32_t>(entry >> 32),
+                                       static_cast<std::uint32_t>(entry & 0xFFFFFFFFu))) &
+                         (shared_.size() - 1);
+      while (shared_[slot] != 0) slot = (slot + 1) & (shared_.size() - 1);
+      shared_[slot] = entry;
+    }
+  }
+  std::size_t slot = NameHash(text) & (shared_.size() - 1);
+  for (; shared_[slot] != 0; slot = (slot + 1) & (shared_.size() - 1)) {
+    const auto start = static_cast<std::uint32_t>(shared_[slot] >> 32);
+    if (Text(start, static_cast<std::uint32_t>(shared_[slot] & 0xFFFFFFFFu)) == text) return start;
+  }
+  const std::uint32_t start = Store(text);
+  shared_[slot] = (std::uint64_t{start} << 32) | text.size();
+  ++sharedCount_;
+  return start;
+}
+
 std::string_view TypesTable::Text(std::uint32_t start, std::uint32_t size) const {
   return std::string_view(pool_).substr(start, size);
 }
@@ -49,6 +75,40 @@ std::string_view TypesTable::Parameter(TypeId type, std::uint32_t k) const {
 std::string_view TypesTable::SupertypeName(TypeId type, std::uint32_t k) const {
   const std::uint32_t at = 2 * (types_[type].supers + k);
   return Text(names_[at], names_[at + 1]);
+}
+
+std::string_view TypesTable::MemberName(MemberId member) const {
+  return Text(members_[member].nameStart, members_[member].nameSize);
+}
+
+std::string_view TypesTable::ValueType(MemberId member) const {
+  return Text(members_[member].valueTypeStart, members_[member].valueTypeSize);
+}
+
+std::string_view TypesTable::ParameterType(MemberId member, std::uint32_t k) const {
+  const std::uint32_t at = 2 * (members_[member].parameters + k);
+  return Text(names_[at], names_[at + 1]);
+}
+
+std::span<const MemberId> TypesTable::FindMembers(TypeId type, std::string_view name) const {
+  const Type& t = types_[type];
+  const auto first = byName_.begin() + t.members;
+  const auto [from, to] =
+      std::equal_range(first, first + t.memberCount, name,
+                       [this](const auto& a, const auto& b) { return Less(a, b); });
+  return std::span<const MemberId>(byName_.data() + (from - byName_.begin()),
+                                   static_cast<std::size_t>(to - from));
+}
+
+MemberId TypesTable::FindMemberAt(std::uint32_t source, std::uint32_t line,
+                                  std::string_view name) const {
+  const std::span<const MemberId> all = SourceMembers(source);
+  auto at = std::lower_bound(all.begin(), all.end(), line,
+                             [this](MemberId m, std::uint32_t l) { return members_[m].line < l; });
+  for (; at != all.end() && members_[*at].line == line; ++at) {
+    if (MemberName(*at) == name) return *at;
+  }
+  return NO_MEMBER;
 }
 
 std::string_view TypesTable::ImportName(const ResolvedImport& i) const {
@@ -132,6 +192,7 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     }
     return first;
   };
+  source.members = static_cast<MemberId>(members_.size());
   for (const TypeDeclaration& d : declarations.types) {
     Type& t = types_.emplace_back();
     t.nameStart = Store(d.name);
@@ -154,12 +215,62 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     t.supers = storeNames(d.supertypes);
     t.superCount = static_cast<std::uint32_t>(d.supertypes.size());
   }
+  // Members by type, each type's in their order: a stable sort of the
+  // source's order by owner.
+  const std::size_t firstMember = members_.size();
+  bySource_.resize(firstMember + declarations.members.size());
+  for (std::size_t k = 0; k < declarations.members.size(); ++k) {
+    bySource_[firstMember + k] = static_cast<MemberId>(k);
+  }
+  const auto mine = bySource_.begin() + static_cast<std::ptrdiff_t>(firstMember);
+  std::stable_sort(mine, bySource_.end(), [&declarations](MemberId a, MemberId b) {
+    return declarations.members[a].type < declarations.members[b].type;
+  });
+  // bySource_ holds, by new id, the index in the source; turned round below.
+  for (auto k = mine; k != bySource_.end(); ++k) {
+    const MemberDeclaration& d = declarations.members[*k];
+    MemberEntry& m = members_.emplace_back();
+    m.nameStart = StoreShared(d.name);
+    m.nameSize = static_cast<std::uint16_t>(d.name.size());
+    m.kind = d.kind;
+    m.isStatic = d.isStatic;
+    m.isPrivate = d.isPrivate;
+    m.valueTypeStart = StoreShared(d.valueType);
+    m.valueTypeSize = static_cast<std::uint32_t>(d.valueType.size());
+    m.owner = source.firstType + d.type;
+    m.line = d.line;
+    m.column = d.column;
+    m.parameters = static_cast<std::uint32_t>(names_.size() / 2);
+    for (const std::string& p : d.parameters) {
+      names_.push_back(StoreShared(p));
+      names_.push_back(static_cast<std::uint32_t>(p.size()));
+    }
+    m.parameterCount = static_cast<std::uint32_t>(d.parameters.size());
+    Type& owner = types_[m.owner];
+    if (owner.memberCount == 0) owner.members = static_cast<MemberId>(members_.size() - 1);
+    ++owner.memberCount;
+  }
+  {
+    std::vector<MemberId> order(mine, bySource_.end());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      bySource_[firstMember + order[k]] = static_cast<MemberId>(firstMember + k);
+    }
+  }
+  source.memberCount = static_cast<std::uint32_t>(declarations.members.size());
   sources_.push_back(source);
   return index;
 }
 
 void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
   if (packageNames_.empty()) AddSource(Declarations());
+  // No text is added after this (the index below holds views of the
+  // pool): what was left for more is given back.
+  std::vector<std::uint64_t>().swap(shared_);
+  sharedCount_ = 0;
+  pool_.shrink_to_fit();
+  names_.shrink_to_fit();
+  members_.shrink_to_fit();
+  bySource_.shrink_to_fit();
   children_.clear();
   children_.reserve(types_.size() + packageNames_.size());
   for (PackageId p = 1; p < static_cast<PackageId>(packageNames_.size()); ++p) {
@@ -232,6 +343,24 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
     }
   }
   for (TypeId k = 0; k < static_cast<TypeId>(types_.size()); ++k) MemberNames(k, 0);
+
+  byName_.resize(members_.size());
+  for (MemberId m = 0; m < members_.size(); ++m) byName_[m] = m;
+  for (const Type& t : types_) {
+    const auto first = byName_.begin() + t.members;
+    std::sort(first, first + t.memberCount, [this](MemberId a, MemberId b) {
+      const std::string_view x = MemberName(a), y = MemberName(b);
+      return x < y || (x == y && a < b);
+    });
+  }
+}
+
+bool TypesTable::Less(MemberId member, std::string_view name) const {
+  return MemberName(member) < name;
+}
+
+bool TypesTable::Less(std::string_view name, MemberId member) const {
+  return name < MemberName(member);
 }
 
 std::uint64_t TypesTable::MemberNames(TypeId type, int depth) {
@@ -391,7 +520,8 @@ bool TypesTable::Accessible(TypeId type, PackageId package) const {
 std::size_t TypesTable::MemoryBytes() const {
   return pool_.capacity() + names_.capacity() * sizeof(std::uint32_t) +
          types_.capacity() * sizeof(Type) + sources_.capacity() * sizeof(Source) +
-         imports_.capacity() * sizeof(ResolvedImport) +
+         imports_.capacity() * sizeof(ResolvedImport) + members_.capacity() * sizeof(MemberEntry) +
+         (byName_.capacity() + bySource_.capacity()) * sizeof(MemberId) +
          children_.size() * (sizeof(Key) + sizeof(std::int32_t) + 2 * sizeof(void*)) +
          children_.bucket_count() * sizeof(void*) +
          (supertypes_.capacity() + 2 * superStart_.capacity()) * sizeof(std::uint32_t) +

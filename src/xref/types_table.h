@@ -20,6 +20,11 @@ using TypeId = std::int32_t;
 /// A package of the table; 0 is the unnamed package, the root of the others.
 using PackageId = std::int32_t;
 inline constexpr std::int32_t NO_ID = -1;
+/// A member (field, enum constant, record component, method, constructor)
+/// of the table: its index, each type's members consecutive in their order
+/// in the source, the types in the order they were added.
+using MemberId = std::uint32_t;
+inline constexpr MemberId NO_MEMBER = ~MemberId{0};
 
 /// One import declaration of a source, resolved against the table.
 struct ResolvedImport {
@@ -60,10 +65,30 @@ class TypesTable {
     std::uint32_t line = 0;    ///< line of its name, from 1
     std::uint32_t parameters = 0, parameterCount = 0;  ///< type parameter names (names_)
     std::uint32_t supers = 0, superCount = 0;          ///< supertypes as written (names_)
+    MemberId members = 0;                              ///< its first member
+    std::uint32_t memberCount = 0;                     ///< members it declares
+  };
+
+  /// One member of a type that is not local, as its source declares it
+  /// (MemberDeclaration).
+  struct MemberEntry {
+    std::uint32_t nameStart = 0;  ///< simple name in the pool
+    std::uint16_t nameSize = 0;
+    MemberKind kind = MemberKind::FIELD;
+    bool isStatic = false;
+    bool isPrivate = false;
+    std::uint32_t valueTypeStart = 0;                  ///< type as written in the pool; empty for
+    std::uint32_t valueTypeSize = 0;                   ///< a constructor and an enum constant
+    TypeId owner = NO_ID;                              ///< the type that declares it
+    std::uint32_t line = 0;                            ///< line of its name, from 1
+    std::uint32_t column = 0;                          ///< byte offset of its name in that line
+    std::uint32_t parameters = 0, parameterCount = 0;  ///< parameter types (names_)
   };
 
   /// Adds one source's declarations; returns the source's index. Its
-  /// types get consecutive ids, from FirstType(index), in their order.
+  /// types get consecutive ids, from FirstType(index), in their order; the
+  /// members of its types that are not local ids after those of the
+  /// sources before, by type.
   std::uint32_t AddSource(const Declarations& declarations);
 
   /// Indexes the names and resolves every non-local type's supertypes.
@@ -97,6 +122,38 @@ class TypesTable {
   std::string_view ImportName(const ResolvedImport& i) const;
   /// The last part of an import's name: the simple name a single import declares.
   std::string_view ImportedName(const ResolvedImport& i) const;
+  std::size_t MemberCount() const { return members_.size(); }
+  const MemberEntry& MemberOf(MemberId member) const { return members_[member]; }
+  std::string_view MemberName(MemberId member) const;
+  /// A field's, component's or method's type as written; empty for a
+  /// constructor and an enum constant.
+  std::string_view ValueType(MemberId member) const;
+  /// The type of the `k`-th parameter of a method or constructor, as written.
+  std::string_view ParameterType(MemberId member, std::uint32_t k) const;
+  /// The index of the source that declares the member.
+  std::uint32_t MemberSource(MemberId member) const {
+    return types_[members_[member].owner].source;
+  }
+  /// The members `type` declares, in their order in the source: ids from
+  /// TypeOf(type).members on.
+  std::span<const MemberEntry> Members(TypeId type) const {
+    return std::span<const MemberEntry>(members_.data() + types_[type].members,
+                                        types_[type].memberCount);
+  }
+  /// The members named `name` that `type` declares (a method's overloads,
+  /// or a field and methods of one name), in their order in the source;
+  /// none inherited. After Finish.
+  std::span<const MemberId> FindMembers(TypeId type, std::string_view name) const;
+  /// The members of the source's types in the order of their names in the
+  /// source (Declarations::members).
+  std::span<const MemberId> SourceMembers(std::uint32_t source) const {
+    return std::span<const MemberId>(bySource_.data() + sources_[source].members,
+                                     sources_[source].memberCount);
+  }
+  /// The member of that name whose name is on `line` of the source, the
+  /// first on the line when several are; NO_MEMBER when none is.
+  MemberId FindMemberAt(std::uint32_t source, std::uint32_t line, std::string_view name) const;
+
   /// The package java.lang, or NO_ID when the tree holds none of it.
   PackageId JavaLang() const { return javaLang_; }
 
@@ -157,6 +214,8 @@ class TypesTable {
     PackageId package = 0;
     std::uint32_t imports = 0, importCount = 0;
     std::uint32_t singleCount = 0;  // the single imports, first
+    MemberId members = 0;           // the first member of its types
+    std::uint32_t memberCount = 0;
   };
   struct Key {
     std::int64_t owner;  // a type id, or a package id + PACKAGE_OWNER
@@ -189,6 +248,10 @@ class TypesTable {
   struct HeaderScopes;
 
   std::uint32_t Store(std::string_view text);
+  // Store, each text once: members repeat their names and types.
+  std::uint32_t StoreShared(std::string_view text);
+  bool Less(MemberId member, std::string_view name) const;
+  bool Less(std::string_view name, MemberId member) const;
   std::string_view Text(std::uint32_t start, std::uint32_t size) const;
   PackageId AddPackage(std::string_view dotted);
   TypeId FindQualified(std::uint32_t source, TypeId enclosing, std::string_view dotted);
@@ -199,6 +262,14 @@ class TypesTable {
   std::vector<Type> types_;
   std::vector<Source> sources_;
   std::vector<ResolvedImport> imports_;
+  std::vector<MemberEntry> members_;
+  // Member ids: by each type's range, sorted by name then id (FindMembers);
+  // by each source's range, sorted by line and column (SourceMembers).
+  std::vector<MemberId> byName_, bySource_;
+  // While sources are added: the texts StoreShared stored, as (start << 32
+  // | size), 0 for a free slot, open addressing by NameHash.
+  std::vector<std::uint64_t> shared_;
+  std::size_t sharedCount_ = 0;
   std::vector<std::string> packageNames_;  // by id, dotted
   std::vector<PackageId> packageParent_;
   std::unordered_map<std::string, PackageId> packageIds_;

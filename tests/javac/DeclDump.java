@@ -18,17 +18,31 @@
 // named type around it as <name>@<line>, or '-'; lists joined by ',' or '-' when empty; supertypes the extends then the
 // implements list, each without type arguments or annotations.
 //
+// With --members first: for each file the members of its named types that
+// are not local, in the order of their names in the source:
+//   <path> member <owner's qualified name> <kind> <name> <line>:<column> <static|-> <private|->
+//        <type|-> <(parameter types)|->
+// kind one of field, enum_constant, record_component, method, constructor;
+// the column the name's offset in its line, from 0; static as written, or
+// implicit for an enum constant and an interface's field; types as written,
+// dotted, without type arguments or annotations, dimensions kept and a
+// varargs parameter's ending in "..."; the parameters for a method or
+// constructor only (a compact constructor's: its record's components).
+//
 // Sources are read as ISO-8859-1, so a char offset is a byte offset. The
 // files are named on the command line, or one per line in a file named
 // after '@'. Run with the tree package opened to it:
 //   java --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
-//        DeclDump.java FILE...
+//        --add-exports=jdk.compiler/com.sun.tools.javac.code=ALL-UNNAMED DeclDump.java FILE...
 
 import com.sun.source.tree.AnnotatedTypeTree;
 import com.sun.source.tree.ClassTree;
 import com.sun.source.tree.CompilationUnitTree;
 import com.sun.source.tree.ImportTree;
+import com.sun.source.tree.ArrayTypeTree;
 import com.sun.source.tree.LineMap;
+import com.sun.source.tree.MethodTree;
+import com.sun.source.tree.VariableTree;
 import com.sun.source.tree.MemberSelectTree;
 import com.sun.source.tree.ParameterizedTypeTree;
 import com.sun.source.tree.TypeParameterTree;
@@ -37,6 +51,7 @@ import com.sun.source.util.JavacTask;
 import com.sun.source.util.SourcePositions;
 import com.sun.source.util.Trees;
 import com.sun.source.util.TreeScanner;
+import com.sun.tools.javac.code.Flags;
 import com.sun.tools.javac.tree.JCTree;
 import java.io.BufferedWriter;
 import java.io.IOException;
@@ -50,6 +65,7 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Deque;
 import java.util.List;
+import javax.lang.model.element.Modifier;
 import javax.tools.Diagnostic;
 import javax.tools.DiagnosticCollector;
 import javax.tools.JavaCompiler;
@@ -64,7 +80,8 @@ public class DeclDump {
     public static void main(String[] args) throws IOException {
         List<String> paths = new ArrayList<>();
         boolean all = args.length > 0 && args[0].equals("--all");
-        for (String arg : all ? Arrays.copyOfRange(args, 1, args.length) : args) {
+        boolean members = args.length > 0 && args[0].equals("--members");
+        for (String arg : all || members ? Arrays.copyOfRange(args, 1, args.length) : args) {
             if (arg.startsWith("@")) {
                 paths.addAll(Files.readAllLines(Path.of(arg.substring(1))));
             } else if (!arg.isEmpty()) {
@@ -106,7 +123,13 @@ public class DeclDump {
                                 + i.getQualifiedIdentifier());
                     }
                 }
-                new Types(path, text, unit, positions, pkg, all, out).scan(unit, null);
+                Types types = new Types(path, text, unit, positions, pkg, all, out);
+                types.members = members ? new ArrayList<>() : null;
+                types.scan(unit, null);
+                if (members) {
+                    types.members.sort((a, b) -> Long.compare(a.position, b.position));
+                    for (Member m : types.members) out.println(m.line);
+                }
             }
         }
         out.flush();
@@ -121,6 +144,9 @@ public class DeclDump {
         }
         return null;
     }
+
+    /** A member's line of output, by the position of its name. */
+    record Member(long position, String line) {}
 
     /** Visits the classes of one unit; prints the named, non-local ones. */
     static class Types extends TreeScanner<Void, Void> {
@@ -137,6 +163,8 @@ public class DeclDump {
         private final Deque<String> enclosing = new ArrayDeque<>();
         /** Depth of method bodies, initializers and anonymous bodies around the visit. */
         private int localDepth = 0;
+        /** With --members, the members of the unit's types, else null. */
+        List<Member> members;
 
         Types(String path, String text, CompilationUnitTree unit, SourcePositions positions,
                 String pkg, boolean all, PrintWriter out) {
@@ -165,7 +193,9 @@ public class DeclDump {
             }
             if (named) {
                 long line = lines.getLineNumber(namePosition(tree));
-                if (all) {
+                if (members != null) {
+                    if (!local) listMembers(tree, qualified);
+                } else if (all) {
                     List<String> parameters = new ArrayList<>();
                     for (TypeParameterTree p : tree.getTypeParameters()) {
                         parameters.add(p.getName().toString());
@@ -204,6 +234,73 @@ public class DeclDump {
             return null;
         }
 
+        private void listMembers(ClassTree type, String owner) {
+            boolean inInterface = type.getKind() == Tree.Kind.INTERFACE
+                    || type.getKind() == Tree.Kind.ANNOTATION_TYPE;
+            List<String> components = new ArrayList<>();
+            for (Tree member : type.getMembers()) {
+                if (member instanceof VariableTree) {
+                    VariableTree variable = (VariableTree) member;
+                    long flags = ((JCTree.JCVariableDecl) variable).mods.flags;
+                    String kind = (flags & Flags.ENUM) != 0 ? "enum_constant"
+                            : (flags & Flags.RECORD) != 0 ? "record_component" : "field";
+                    boolean isStatic = variable.getModifiers().getFlags().contains(Modifier.STATIC)
+                            || kind.equals("enum_constant") || (inInterface && kind.equals("field"));
+                    boolean isPrivate = !kind.equals("record_component")
+                            && variable.getModifiers().getFlags().contains(Modifier.PRIVATE);
+                    // An enum constant's tree starts at its annotations; its type, at its name.
+                    int at = kind.equals("enum_constant") ? ((JCTree) variable.getType()).pos
+                            : ((JCTree) variable).pos;
+                    String valueType = kind.equals("enum_constant") ? "-" : typeOf(variable);
+                    if (kind.equals("record_component")) components.add(valueType);
+                    add(owner, kind, variable.getName().toString(), at, isStatic, isPrivate,
+                            valueType, "-");
+                } else if (member instanceof MethodTree) {
+                    MethodTree method = (MethodTree) member;
+                    long flags = ((JCTree.JCMethodDecl) method).mods.flags;
+                    boolean constructor = method.getName().contentEquals("<init>");
+                    List<String> parameters = new ArrayList<>();
+                    if ((flags & Flags.COMPACT_RECORD_CONSTRUCTOR) != 0) {
+                        parameters.addAll(components);
+                    } else {
+                        for (VariableTree p : method.getParameters()) parameters.add(typeOf(p));
+                    }
+                    add(owner, constructor ? "constructor" : "method",
+                            constructor ? type.getSimpleName().toString()
+                                    : method.getName().toString(),
+                            ((JCTree) method).pos,
+                            method.getModifiers().getFlags().contains(Modifier.STATIC),
+                            method.getModifiers().getFlags().contains(Modifier.PRIVATE),
+                            constructor ? "-" : nameOf(method.getReturnType()),
+                            "(" + String.join(",", parameters) + ")");
+                }
+            }
+        }
+
+        private void add(String owner, String kind, String name, int at, boolean isStatic,
+                boolean isPrivate, String valueType, String parameters) {
+            StringBuilder found = new StringBuilder();
+            identifierEnd(at, found);
+            if (!found.toString().equals(name)) {
+                throw new IllegalStateException(path + ": no name " + name + " at " + at);
+            }
+            long line = lines.getLineNumber(at);
+            long column = at - lines.getStartPosition(line);
+            members.add(new Member(at, path + " member " + owner + " " + kind + " " + name + " "
+                    + line + ":" + column + " " + (isStatic ? "static" : "-") + " "
+                    + (isPrivate ? "private" : "-") + " " + valueType + " " + parameters));
+        }
+
+        /** A variable's type as written; a varargs parameter's ends in "...". */
+        private static String typeOf(VariableTree variable) {
+            String type = nameOf(variable.getType());
+            if ((((JCTree.JCVariableDecl) variable).mods.flags & Flags.VARARGS) != 0
+                    && type.endsWith("[]")) {
+                type = type.substring(0, type.length() - 2) + "...";
+            }
+            return type;
+        }
+
         private static String joined(List<String> words) {
             return words.isEmpty() ? "-" : String.join(",", words);
         }
@@ -214,6 +311,8 @@ public class DeclDump {
                 return nameOf(((ParameterizedTypeTree) type).getType());
             } else if (type instanceof AnnotatedTypeTree) {
                 return nameOf(((AnnotatedTypeTree) type).getUnderlyingType());
+            } else if (type instanceof ArrayTypeTree) {
+                return nameOf(((ArrayTypeTree) type).getType()) + "[]";
             } else if (type instanceof MemberSelectTree) {
                 MemberSelectTree select = (MemberSelectTree) type;
                 return nameOf(select.getExpression()) + "." + select.getIdentifier();

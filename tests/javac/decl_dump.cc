@@ -2,8 +2,9 @@
 // Java sources, in DeclDump.java's format: per type, in source order,
 //   <path> <line> <simple name> <kind> <qualified name>
 // With --all, DeclDump.java's full format: packages, imports, every named
-// type with its nesting, type parameters and supertypes.
-// Usage: decl_dump [--all] LIST, LIST a file of paths, one a line. Files are read
+// type with its nesting, type parameters and supertypes. With --members,
+// DeclDump.java's list of members.
+// Usage: decl_dump [--all|--members] LIST, LIST a file of paths, one a line. Files are read
 // as bytes and split into lines as the pages split them. On standard error:
 // the counts and the time spent splitting lines and in the pass, reading the
 // files left out.
@@ -58,12 +59,37 @@ void WriteAll(const std::string& path, const javapage::Declarations& declaration
   }
 }
 
+void WriteMembers(const std::string& path, const javapage::Declarations& declarations,
+                  std::string& out) {
+  std::string owner;
+  for (const javapage::MemberDeclaration& m : declarations.members) {
+    declarations.QualifiedName(static_cast<std::size_t>(m.type), owner);
+    out += path + " member " + owner + " ";
+    out += javapage::MemberKindName(m.kind);
+    out += " " + m.name + " " + std::to_string(m.line) + ":" + std::to_string(m.column) +
+           (m.isStatic ? " static" : " -") + (m.isPrivate ? " private " : " - ") +
+           (m.valueType.empty() ? "-" : m.valueType) + " ";
+    if (m.kind == javapage::MemberKind::METHOD || m.kind == javapage::MemberKind::CONSTRUCTOR) {
+      out += '(';
+      for (std::size_t k = 0; k < m.parameters.size(); ++k) {
+        if (k > 0) out += ',';
+        out += m.parameters[k];
+      }
+      out += ')';
+    } else {
+      out += '-';
+    }
+    out += '\n';
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const bool all = argc == 3 && std::string_view(argv[1]) == "--all";
-  if (argc != 2 && !all) {
-    std::cerr << "usage: decl_dump [--all] LIST\n";
+  const bool members = argc == 3 && std::string_view(argv[1]) == "--members";
+  if (argc != 2 && !all && !members) {
+    std::cerr << "usage: decl_dump [--all|--members] LIST\n";
     return 2;
   }
   std::ifstream list(argv[argc - 1]);
@@ -75,7 +101,7 @@ int main(int argc, char** argv) {
   javapage::Declarations declarations;
   std::string bytes, qualified, out;
   std::chrono::steady_clock::duration spent{};
-  std::size_t files = 0, lines = 0, listed = 0, declared = 0;
+  std::size_t files = 0, lines = 0, listed = 0, declared = 0, memberCount = 0;
   for (std::string path; std::getline(list, path);) {
     if (path.empty()) continue;
     std::ifstream file(path, std::ios::binary);
@@ -98,9 +124,14 @@ int main(int argc, char** argv) {
     spent += std::chrono::steady_clock::now() - start;
     ++files;
     declared += declarations.types.size();
+    memberCount += declarations.members.size();
     for (const javapage::TypeDeclaration& type : declarations.types) listed += !type.local;
     if (all) {
       WriteAll(path, declarations, out);
+      continue;
+    }
+    if (members) {
+      WriteMembers(path, declarations, out);
       continue;
     }
     for (std::size_t k = 0; k < declarations.types.size(); ++k) {
@@ -121,7 +152,8 @@ int main(int argc, char** argv) {
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::cerr << files << " files, " << lines << " lines, " << declared << " types declared, "
-            << listed << " top-level and member types; the pass took "
+            << listed << " top-level and member types, " << memberCount
+            << " members; the pass took "
             << std::chrono::duration_cast<std::chrono::milliseconds>(spent).count() << " ms\n";
   return 0;
 }

@@ -4,7 +4,8 @@
 # and member types (path, line of the name, name, kind, qualified name) must
 # be equal, line for line; with --all, also each file's package and imports
 # and every type's nesting, type parameters and supertypes, local types
-# included.
+# included; and the members of each type that is not local (kind, name,
+# position of the name, static and private, type and parameter types).
 # Usage: declarations_test.sh SRC_ZIP WORK_DIR DECL_DUMP
 # Exit status: 0 passed, 1 failed, 77 skipped (no JDK or no JDK sources;
 # JAVAPAGE_NO_SKIP=1 fails instead).
@@ -26,10 +27,11 @@ count=$(wc -l <"$work/files")
 
 # Both lists, then both full dumps, each from one JVM and one run of ours.
 status=0
-for mode in types all; do
+for mode in types all members; do
   option=()
-  [[ $mode == all ]] && option=(--all)
+  [[ $mode != types ]] && option=("--$mode")
   (cd "$work/src" && "$java" --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
+    --add-exports=jdk.compiler/com.sun.tools.javac.code=ALL-UNNAMED \
     "$here/DeclDump.java" "${option[@]}" "@$work/files") >"$work/javac.$mode" ||
     { echo "FAILED: DeclDump did not run"; exit 1; }
   if grep -E '^[^ ]+ ERROR ' "$work/javac.$mode"; then
@@ -41,6 +43,8 @@ for mode in types all; do
   if [[ $mode == types ]]; then
     echo "$count files; javac declares $(wc -l <"$work/javac.$mode") top-level and member types," \
       "the pass finds $(wc -l <"$work/ours.$mode")"
+  elif [[ $mode == members ]]; then
+    echo "members: javac declares $(wc -l <"$work/javac.$mode"), the pass finds $(wc -l <"$work/ours.$mode")"
   else
     echo "full dump: javac $(wc -l <"$work/javac.$mode") lines, the pass $(wc -l <"$work/ours.$mode")" \
       "($(grep -c ' import ' "$work/ours.$mode") imports, $(grep -c ' local ' "$work/ours.$mode") local types)"
