@@ -265,12 +265,19 @@ class LinkResolver final : private TokenSink {
   /// it: a primitive, a type of the table, another name (of no type in
   /// the tree: a library's), or one this cannot tell (a type variable,
   /// type arguments).
+  /// Whether a method's parameter type had type arguments: the table
+  /// keeps none (MAYBE).
+  enum class Arguments : std::uint8_t { NONE, SOME, MAYBE };
+  /// A type as a doc reference's parameter or a method's parameter names
+  /// it: a primitive, a type of the table, another name (of no type in
+  /// the tree: a library's), or one this cannot tell (a type variable,
+  /// type arguments).
   struct ParamType {
     enum class Kind : std::uint8_t { PRIMITIVE, TREE, OTHER, UNKNOWN } kind = Kind::UNKNOWN;
     std::uint8_t dims = 0;
+    Arguments arguments = Arguments::NONE;
     TypeId type = NO_ID;
-    bool arguments = false;  // a method's parameter type with type arguments
-    std::string name;        // a primitive's or another name's
+    std::string name;  // a primitive's or another name's
   };
   /// A doc reference's member part, resolved once the walk has seen every
   /// method's parameters.
@@ -283,32 +290,35 @@ class LinkResolver final : private TokenSink {
   };
   enum class Search : std::uint8_t { FOUND, NONE, UNKNOWN };
   enum class Tri : std::uint8_t { NO, YES, UNKNOWN };
+  /// What a doc reference's member part names: its kind and declaration.
   struct DocTarget {
-    const Variable* field = nullptr;
-    const Method* method = nullptr;
     TypeId owner = NO_ID;
+    LinkKind kind = LinkKind::TYPE;
+    std::uint32_t source = 0, line = 0;
   };
+  enum class Own : std::uint8_t { FIELD, METHOD, CONSTRUCTOR };
   void NoteComment(std::string_view text, std::size_t column);
   void AddDocPiece(std::string_view text, std::size_t column);
   void FindDocAnchors();
   void ResolveDocsAt(std::size_t i, bool after);
   void ResolveDoc(const DocComment& doc);
   void ResolveDocMembers();
-  /// Whether `type` declares (or may declare) a field `name` itself.
-  bool OwnField(TypeId type, std::string_view name) const;
   ParamType ResolveTypeText(std::string_view text, std::string_view first = {}) const;
+  ParamType ResolveMemberParameter(MemberId member, std::uint32_t k) const;
   void NoteDeclaredParameters(std::size_t name);
-  Tri MatchParameters(const DocMemberRef& ref, const Method& method) const;
+  Tri MatchParameters(const DocMemberRef& ref, std::span<const ParamType> declared) const;
   Tri IsSubtype(TypeId a, TypeId b) const;
   /// Whether an array is a subtype of `type`: Object, Cloneable, Serializable.
   bool IsArraySupertype(const ParamType& type) const;
   bool AllSupertypes(TypeId type, std::span<const TypeId>& out) const;
-  Search SearchDocMethod(TypeId type, const DocMemberRef& ref, std::string_view name,
-                         std::vector<TypeId>& visited, DocTarget& out) const;
-  Search SearchDocField(TypeId type, std::string_view name, std::vector<TypeId>& visited,
+  bool SearchedSupertypes(TypeId type, std::vector<TypeId>& out, bool& objectMissing) const;
+  TypeId JavaLangType(std::string_view name) const;
+  Search OwnDocMember(TypeId type, const DocMemberRef& ref, Own what, DocTarget& out) const;
+  Search SearchDocMethod(TypeId type, const DocMemberRef& ref, std::vector<TypeId>& visited,
+                         DocTarget& out) const;
+  Search SearchDocField(TypeId type, const DocMemberRef& ref, std::vector<TypeId>& visited,
                         DocTarget& out) const;
-  void AddDocLink(std::uint32_t line, std::uint32_t column, std::uint32_t size, TypeId type,
-                  LinkKind kind, std::uint32_t token);
+  void AddDocLink(std::uint32_t line, std::uint32_t column, std::uint32_t size, TypeId type);
   std::string docText_;
   std::vector<DocPiece> docPieces_;
   std::vector<DocComment> docs_;

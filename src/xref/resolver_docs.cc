@@ -221,7 +221,7 @@ void LinkResolver::ResolveDoc(const DocComment& doc) {
         }
         if (type != NO_ID) {
           AddDocLink(ref.line, ref.qualifier.column + static_cast<std::uint32_t>(from),
-                     static_cast<std::uint32_t>(part.size()), type, LinkKind::TYPE, 0);
+                     static_cast<std::uint32_t>(part.size()), type);
         }
         if (dot == std::string_view::npos) break;
         from = dot + 1;
@@ -363,7 +363,7 @@ void LinkResolver::NoteDeclaredParameters(std::size_t name) {
     ParamType p;
     if (!unsure && !dotted.empty()) p = ResolveTypeText(dotted, first);
     p.dims = static_cast<std::uint8_t>(p.dims + dims);
-    p.arguments = arguments;
+    p.arguments = arguments ? Arguments::SOME : Arguments::NONE;
     declParams_.push_back(std::move(p));
   }
   declaredParams_[static_cast<std::uint32_t>(name)] = {
@@ -371,21 +371,18 @@ void LinkResolver::NoteDeclaredParameters(std::size_t name) {
 }
 
 LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
-                                                const Method& method) const {
+                                                std::span<const ParamType> declared) const {
   // javadoc's hasParameterTypes: the reference's types each a subtype of
   // the parameter's, or each the same as the parameter's erasure.
-  const auto found = declaredParams_.find(method.token);
-  if (found == declaredParams_.end()) return Tri::UNKNOWN;
-  const auto [begin, end] = found->second;
-  if (end - begin != ref.paramsEnd - ref.paramsBegin) return Tri::NO;
+  if (declared.size() != ref.paramsEnd - ref.paramsBegin) return Tri::NO;
   // Of each pair, then of all: NO where one is NO, else UNKNOWN where one is.
   const auto both = [](Tri a, Tri b) {
     return a == Tri::NO || b == Tri::NO ? Tri::NO : a == Tri::YES ? b : Tri::UNKNOWN;
   };
   Tri subtypes = Tri::YES, same = Tri::YES;
-  for (std::uint32_t k = 0; k < end - begin; ++k) {
+  for (std::uint32_t k = 0; k < declared.size(); ++k) {
     const ParamType& r = docParams_[ref.paramsBegin + k];
-    const ParamType& d = declParams_[begin + k];
+    const ParamType& d = declared[k];
     using K = ParamType::Kind;
     Tri sub = Tri::UNKNOWN, equal = Tri::UNKNOWN;
     if (r.kind == K::UNKNOWN || d.kind == K::UNKNOWN) {
@@ -405,15 +402,17 @@ LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
       sub = equal = Tri::NO;  // no boxing in subtyping
     } else if (r.kind == K::TREE && d.kind == K::TREE) {
       equal = r.type == d.type ? Tri::YES : Tri::NO;
-      if (!d.arguments) {
+      if (d.arguments == Arguments::NONE ||
+          (d.arguments == Arguments::MAYBE && table_.TypeOf(d.type).parameterCount == 0)) {
         sub = IsSubtype(r.type, d.type);
-      } else if (r.type == d.type || table_.TypeOf(r.type).parameterCount > 0) {
+      } else if (d.arguments == Arguments::SOME &&
+                 (r.type == d.type || table_.TypeOf(r.type).parameterCount > 0)) {
         // A reference's type is raw: a subtype of no parameterized type.
         sub = Tri::NO;
       }
     } else if (r.kind == K::OTHER && d.kind == K::OTHER && r.name == d.name) {
       equal = Tri::YES;
-      if (!d.arguments) sub = Tri::YES;
+      if (d.arguments == Arguments::NONE) sub = Tri::YES;
     }
     subtypes = both(subtypes, sub);
     same = both(same, equal);
@@ -424,8 +423,8 @@ LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
 
 bool LinkResolver::IsArraySupertype(const ParamType& type) const {
   static constexpr std::string_view NAMES[] = {
-      "Object", "Cloneable", "Serializable", "java.lang.Object", "java.lang.Cloneable",
-      "java.io.Serializable"};
+      "Object",           "Cloneable",           "Serializable",
+      "java.lang.Object", "java.lang.Cloneable", "java.io.Serializable"};
   // Of the tree by its qualified name, else as the source names it.
   const std::string name =
       type.kind == ParamType::Kind::TREE ? table_.QualifiedName(type.type) : type.name;
@@ -443,6 +442,12 @@ bool LinkResolver::AllSupertypes(TypeId type, std::span<const TypeId>& out) cons
     }
   } else {
     out = table_.Supertypes(type);
+    // The table adds java.lang.Enum or Record, when it holds them, after.
+    const TypeId implicit = JavaLangType(t.kind == TypeKind::ENUM     ? "Enum"
+                                         : t.kind == TypeKind::RECORD ? "Record"
+                                                                      : std::string_view());
+    if (implicit != NO_ID && !out.empty() && out.back() == implicit)
+      out = out.first(out.size() - 1);
   }
   if (out.size() < t.superCount) return false;
   out = out.first(t.superCount);
@@ -452,69 +457,244 @@ bool LinkResolver::AllSupertypes(TypeId type, std::span<const TypeId>& out) cons
 LinkResolver::Tri LinkResolver::IsSubtype(TypeId a, TypeId b) const {
   // Through the tree's supertypes: a type outside the tree is a subtype of
   // none of the tree's.
-  if (a == b) return Tri::YES;
-  const PackageId lang = table_.JavaLang();
-  if (lang != NO_ID && table_.TopLevel(lang, "Object") == b) return Tri::YES;
+  if (a == b || b == JavaLangType("Object")) return Tri::YES;
   std::vector<TypeId> seen{a};
   for (std::size_t k = 0; k < seen.size() && k < 4096; ++k) {
-    const TypesTable::Type& t = table_.TypeOf(seen[k]);
     std::span<const TypeId> supers;
-    if (!AllSupertypes(seen[k], supers) && !t.local) supers = table_.Supertypes(seen[k]);
+    if (!AllSupertypes(seen[k], supers) && !table_.TypeOf(seen[k]).local) {
+      supers = table_.Supertypes(seen[k]);
+    }
+    const TypesTable::Type& t = table_.TypeOf(seen[k]);
+    const TypeId implicit = t.kind == TypeKind::ENUM     ? JavaLangType("Enum")
+                            : t.kind == TypeKind::RECORD ? JavaLangType("Record")
+                                                         : NO_ID;
+    if (implicit == b) return Tri::YES;
     for (const TypeId s : supers) {
       if (s == b) return Tri::YES;
       if (std::find(seen.begin(), seen.end(), s) == seen.end()) seen.push_back(s);
+    }
+    if (implicit != NO_ID && std::find(seen.begin(), seen.end(), implicit) == seen.end()) {
+      seen.push_back(implicit);
     }
   }
   return Tri::NO;
 }
 
+TypeId LinkResolver::JavaLangType(std::string_view name) const {
+  return name.empty() || table_.JavaLang() == NO_ID ? NO_ID
+                                                    : table_.TopLevel(table_.JavaLang(), name);
+}
+
+bool LinkResolver::SearchedSupertypes(TypeId type, std::vector<TypeId>& out,
+                                      bool& objectMissing) const {
+  // After a type's own members javadoc searches its superclass, then its
+  // interfaces: false when one of them is no type of the tree. A class
+  // that extends none extends java.lang.Object (`objectMissing` when the
+  // tree holds none), an enum java.lang.Enum.
+  out.clear();
+  objectMissing = false;
+  const TypesTable::Type& t = table_.TypeOf(type);
+  if (t.kind == TypeKind::RECORD || t.kind == TypeKind::ANNOTATION) return false;
+  std::span<const TypeId> supers;
+  if (!AllSupertypes(type, supers)) return false;
+  if (t.kind == TypeKind::ENUM) {
+    const TypeId e = JavaLangType("Enum");
+    if (e == NO_ID) return false;
+    out.push_back(e);
+  } else if (t.kind == TypeKind::CLASS &&
+             std::none_of(supers.begin(), supers.end(),
+                          [this](TypeId s) { return table_.TypeOf(s).kind == TypeKind::CLASS; })) {
+    const TypeId object = JavaLangType("Object");
+    if (object == NO_ID) objectMissing = true;
+    if (object != NO_ID && object != type) out.push_back(object);
+  }
+  out.insert(out.end(), supers.begin(), supers.end());
+  return true;
+}
+
+LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
+                                                             std::uint32_t k) const {
+  // A parameter type as another source writes it, in the scope of its
+  // declaration there: the type parameters and member types of its type
+  // and the types around, then that source's own scope. The method's own
+  // type parameters are not in the table: a name of a type of the tree
+  // might be one.
+  struct Scopes {
+    const TypesTable& table;
+    TypeId owner;
+    std::uint32_t source;
+    TypeId At(std::size_t level) const {
+      TypeId t = owner;
+      for (std::size_t k = 0; k < level; ++k) t = table.TypeOf(t).enclosing;
+      return t;
+    }
+    std::size_t Levels() const {
+      std::size_t n = 0;
+      for (TypeId t = owner; t != NO_ID; t = table.TypeOf(t).enclosing) ++n;
+      return n;
+    }
+    bool IsTypeVariable(std::size_t level, std::string_view name) const {
+      const TypeId t = At(level);
+      for (std::uint32_t p = 0; p < table.TypeOf(t).parameterCount; ++p) {
+        if (table.Parameter(t, p) == name) return true;
+      }
+      return false;
+    }
+    TypeId LocalType(std::size_t, std::string_view) const { return NO_ID; }
+    TypeId MemberType(std::size_t level, std::string_view name) const {
+      return table.Member(At(level), name, table.PackageOf(source));
+    }
+    TypeId GlobalType(std::string_view name) const { return FindGlobalType(table, source, name); }
+  };
+  ParamType t;
+  t.arguments = Arguments::MAYBE;  // the table keeps no type arguments
+  std::string_view s = table_.ParameterType(member, k);
+  for (;;) {
+    if (s.ends_with("[]")) {
+      s.remove_suffix(2);
+    } else if (s.ends_with("...")) {
+      s.remove_suffix(3);
+    } else {
+      break;
+    }
+    ++t.dims;
+  }
+  if (IsPrimitive(s)) {
+    t.kind = ParamType::Kind::PRIMITIVE;
+    t.name = s;
+    return t;
+  }
+  if (s.empty() || s.find_first_of("<>?&@ \t[]") != std::string_view::npos) return t;
+  const TypeId owner = table_.MemberOf(member).owner;
+  const std::uint32_t source = table_.MemberSource(member);
+  const std::size_t dot = s.find('.');
+  TypeId type = NO_ID;
+  const Found found = javapage::FindType(Scopes{table_, owner, source}, s.substr(0, dot), type);
+  if (found == Found::SHADOWED) return t;
+  if (found == Found::TYPE) {
+    for (std::size_t from = dot; from != std::string_view::npos && type != NO_ID;) {
+      const std::size_t next = s.find('.', from + 1);
+      type = table_.Member(type, s.substr(from + 1, next - from - 1), table_.PackageOf(source));
+      from = next;
+    }
+    if (type == NO_ID) return t;
+  } else if (dot != std::string_view::npos) {
+    type = table_.FindCanonical(s, table_.PackageOf(source));
+  }
+  if (type == NO_ID) {
+    t.kind = ParamType::Kind::OTHER;
+    t.name = s;
+    return t;
+  }
+  t.kind = ParamType::Kind::TREE;
+  t.type = type;
+  return t;
+}
+
+LinkResolver::Search LinkResolver::OwnDocMember(TypeId type, const DocMemberRef& ref, Own what,
+                                                DocTarget& out) const {
+  // Of the type's own members: a field of that name; the first method of
+  // that name, or with parameters the last that matches them; a
+  // constructor, the last, or the last that matches. The source's own
+  // types from its tokens, the others' from the table.
+  const bool method = what == Own::METHOD, constructor = what == Own::CONSTRUCTOR;
+  const bool last = constructor || ref.hasParameters;
+  if (const TypeMembers* m = MembersOf(type)) {
+    if (what == Own::FIELD) {
+      for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
+        if (typeFields_[k].name != ref.name) continue;
+        out = DocTarget{type, typeFields_[k].kind, source_, toks_[typeFields_[k].token].line};
+        return Search::FOUND;
+      }
+      return Search::NONE;
+    }
+    const std::uint32_t count = m->methodsEnd - m->methodsBegin;
+    for (std::uint32_t n = 0; n < count; ++n) {
+      const Method& candidate = typeMethods_[last ? m->methodsEnd - 1 - n : m->methodsBegin + n];
+      if (candidate.constructor != constructor || (method && candidate.name != ref.name)) continue;
+      Tri match = Tri::YES;
+      if (ref.hasParameters) {
+        const auto found = declaredParams_.find(candidate.token);
+        match =
+            found == declaredParams_.end()
+                ? Tri::UNKNOWN
+                : MatchParameters(ref, std::span<const ParamType>(declParams_)
+                                           .subspan(found->second.first,
+                                                    found->second.second - found->second.first));
+      }
+      if (match == Tri::UNKNOWN) return Search::UNKNOWN;
+      if (match == Tri::YES) {
+        out = DocTarget{type, constructor ? LinkKind::CONSTRUCTOR : LinkKind::METHOD, source_,
+                        toks_[candidate.token].line};
+        return Search::FOUND;
+      }
+    }
+    return Search::NONE;
+  }
+  if (table_.TypeOf(type).local) return Search::UNKNOWN;
+  const std::span<const TypesTable::MemberEntry> members = table_.Members(type);
+  std::vector<ParamType> declared;
+  for (std::size_t n = 0; n < members.size(); ++n) {
+    const std::size_t k = last ? members.size() - 1 - n : n;
+    const TypesTable::MemberEntry& e = members[k];
+    const auto id = static_cast<MemberId>(table_.TypeOf(type).members + k);
+    const bool field = e.kind == MemberKind::FIELD || e.kind == MemberKind::ENUM_CONSTANT ||
+                       e.kind == MemberKind::RECORD_COMPONENT;
+    if (what == Own::FIELD
+            ? !field
+            : e.kind != (constructor ? MemberKind::CONSTRUCTOR : MemberKind::METHOD)) {
+      continue;
+    }
+    if (!constructor && table_.MemberName(id) != ref.name) continue;
+    Tri match = Tri::YES;
+    if (what != Own::FIELD && ref.hasParameters) {
+      declared.clear();
+      for (std::uint32_t p = 0; p < e.parameterCount; ++p) {
+        declared.push_back(ResolveMemberParameter(id, p));
+      }
+      match = MatchParameters(ref, declared);
+    }
+    if (match == Tri::UNKNOWN) return Search::UNKNOWN;
+    if (match == Tri::NO) continue;
+    const LinkKind kind = e.kind == MemberKind::ENUM_CONSTANT ? LinkKind::ENUM_CONSTANT
+                          : field                             ? LinkKind::FIELD
+                          : constructor                       ? LinkKind::CONSTRUCTOR
+                                                              : LinkKind::METHOD;
+    out = DocTarget{type, kind, table_.MemberSource(id), e.line};
+    return Search::FOUND;
+  }
+  return Search::NONE;
+}
+
 LinkResolver::Search LinkResolver::SearchDocMethod(TypeId type, const DocMemberRef& ref,
-                                                   std::string_view name,
                                                    std::vector<TypeId>& visited,
                                                    DocTarget& out) const {
-  // javadoc's searchMethod: the type's own methods (with no parameter
-  // list the first declared, else the last declared that matches), then
-  // its superclass, its interfaces, its enclosing class.
+  // javadoc's searchMethod: the type's own methods, then its superclass,
+  // its interfaces, its enclosing class.
   if (type == NO_ID || visited.size() > 64) return Search::UNKNOWN;
   if (std::find(visited.begin(), visited.end(), type) != visited.end()) return Search::NONE;
   visited.push_back(type);
-  const TypeMembers* m = MembersOf(type);
-  if (m == nullptr) return Search::UNKNOWN;  // another source's
-  if (!ref.hasParameters) {
-    for (std::uint32_t k = m->methodsBegin; k < m->methodsEnd; ++k) {
-      const Method& method = typeMethods_[k];
-      if (!method.constructor && method.name == name) {
-        out = DocTarget{nullptr, &method, type};
-        return Search::FOUND;
-      }
-    }
-  } else {
-    for (std::uint32_t k = m->methodsEnd; k-- > m->methodsBegin;) {
-      const Method& method = typeMethods_[k];
-      if (method.constructor || method.name != name) continue;
-      const Tri match = MatchParameters(ref, method);
-      if (match == Tri::UNKNOWN) return Search::UNKNOWN;
-      if (match == Tri::YES) {
-        out = DocTarget{nullptr, &method, type};
-        return Search::FOUND;
-      }
-    }
-  }
+  const Search own = OwnDocMember(type, ref, Own::METHOD, out);
+  if (own != Search::NONE) return own;
   const TypesTable::Type& t = table_.TypeOf(type);
-  // Implicit members (values, accessors) and those of Enum, Record, Annotation.
-  if (t.kind != TypeKind::CLASS && t.kind != TypeKind::INTERFACE) return Search::UNKNOWN;
-  if (t.kind == TypeKind::CLASS && !m->extends && IsObjectMethod(name)) return Search::UNKNOWN;
-  std::span<const TypeId> supers;
-  if (!AllSupertypes(type, supers)) return Search::UNKNOWN;
+  // An enum's implicit values and valueOf are declared nowhere.
+  if (t.kind == TypeKind::ENUM && (ref.name == "values" || ref.name == "valueOf")) {
+    return Search::UNKNOWN;
+  }
+  std::vector<TypeId> supers;
+  bool objectMissing = false;
+  if (!SearchedSupertypes(type, supers, objectMissing) ||
+      (objectMissing && IsObjectMethod(ref.name))) {
+    return Search::UNKNOWN;
+  }
   for (const TypeId s : supers) {
-    const Search found = SearchDocMethod(s, ref, name, visited, out);
+    const Search found = SearchDocMethod(s, ref, visited, out);
     if (found != Search::NONE) return found;
   }
-  return t.enclosing == NO_ID ? Search::NONE
-                              : SearchDocMethod(t.enclosing, ref, name, visited, out);
+  return t.enclosing == NO_ID ? Search::NONE : SearchDocMethod(t.enclosing, ref, visited, out);
 }
 
-LinkResolver::Search LinkResolver::SearchDocField(TypeId type, std::string_view name,
+LinkResolver::Search LinkResolver::SearchDocField(TypeId type, const DocMemberRef& ref,
                                                   std::vector<TypeId>& visited,
                                                   DocTarget& out) const {
   // javadoc's searchField: the type's own fields, then its enclosing
@@ -522,70 +702,52 @@ LinkResolver::Search LinkResolver::SearchDocField(TypeId type, std::string_view 
   if (type == NO_ID || visited.size() > 64) return Search::UNKNOWN;
   if (std::find(visited.begin(), visited.end(), type) != visited.end()) return Search::NONE;
   visited.push_back(type);
-  const TypeMembers* m = MembersOf(type);
-  const TypesTable::Type& t = table_.TypeOf(type);
   // A record's fields are its components', which javac declares itself.
-  if (m == nullptr || t.kind == TypeKind::RECORD) return Search::UNKNOWN;
-  for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
-    if (typeFields_[k].name == name) {
-      out = DocTarget{&typeFields_[k], nullptr, type};
-      return Search::FOUND;
-    }
-  }
+  if (table_.TypeOf(type).kind == TypeKind::RECORD) return Search::UNKNOWN;
+  const Search own = OwnDocMember(type, ref, Own::FIELD, out);
+  if (own != Search::NONE) return own;
+  const TypesTable::Type& t = table_.TypeOf(type);
   if (t.enclosing != NO_ID) {
-    const Search found = SearchDocField(t.enclosing, name, visited, out);
+    const Search found = SearchDocField(t.enclosing, ref, visited, out);
     if (found != Search::NONE) return found;
   }
-  if (t.kind != TypeKind::CLASS && t.kind != TypeKind::INTERFACE) return Search::UNKNOWN;
-  std::span<const TypeId> supers;
-  if (!AllSupertypes(type, supers)) return Search::UNKNOWN;
+  std::vector<TypeId> supers;
+  bool objectMissing = false;
+  if (!SearchedSupertypes(type, supers, objectMissing)) return Search::UNKNOWN;
   for (const TypeId s : supers) {
-    const Search found = SearchDocField(s, name, visited, out);
+    const Search found = SearchDocField(s, ref, visited, out);
     if (found != Search::NONE) return found;
   }
   return Search::NONE;
-}
-
-bool LinkResolver::OwnField(TypeId type, std::string_view name) const {
-  const TypeMembers* m = MembersOf(type);
-  if (m == nullptr) return true;  // unknown: maybe
-  for (std::uint32_t k = m->fieldsBegin; k < m->fieldsEnd; ++k) {
-    if (typeFields_[k].name == name) return true;
-  }
-  return table_.TypeOf(type).kind == TypeKind::RECORD;
 }
 
 void LinkResolver::ResolveDocMembers() {
   std::vector<TypeId> visited;
   for (const DocMemberRef& ref : docMembers_) {
     const TypeId owner = ref.owner;
-    const TypeMembers* own = MembersOf(owner);
+    const auto link = [&](const DocTarget& to) {
+      docLinks_.push_back(
+          Link{ref.line, ref.column, ref.size, NO_ID, false, to.kind, to.source, to.line, true});
+    };
+    DocTarget method, field;
     if (ref.name == table_.Name(owner)) {
-      // A constructor, the type's own: with no parameter list the last
-      // declared (none declared: the implicit one, declared nowhere).
-      if (own == nullptr || table_.TypeOf(owner).kind == TypeKind::RECORD) continue;
-      for (std::uint32_t k = own->methodsEnd; k-- > own->methodsBegin;) {
-        const Method& method = typeMethods_[k];
-        if (!method.constructor) continue;
-        const Tri match = ref.hasParameters ? MatchParameters(ref, method) : Tri::YES;
-        if (match == Tri::NO) continue;
-        if (match == Tri::YES) {
-          AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::CONSTRUCTOR, method.token);
-        }
-        break;
+      // A constructor, the type's own (none declared: the implicit one,
+      // declared nowhere).
+      if (table_.TypeOf(owner).kind != TypeKind::RECORD &&
+          OwnDocMember(owner, ref, Own::CONSTRUCTOR, method) == Search::FOUND) {
+        link(method);
       }
       continue;
     }
     visited.clear();
-    DocTarget method;
-    const Search methods = SearchDocMethod(owner, ref, ref.name, visited, method);
+    const Search methods = SearchDocMethod(owner, ref, visited, method);
     if (ref.hasParameters) {
-      if (methods == Search::FOUND) {
-        AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
-      }
+      if (methods == Search::FOUND) link(method);
       continue;
     }
-    if (methods == Search::FOUND && method.owner == owner && !OwnField(owner, ref.name)) {
+    if (methods == Search::FOUND && method.owner == owner &&
+        OwnDocMember(owner, ref, Own::FIELD, field) == Search::NONE &&
+        table_.TypeOf(owner).kind != TypeKind::RECORD) {
       // The type's own method: a field of another class wins only if that
       // class is a subtype of this one, which only a class around it can be.
       bool sure = true;
@@ -594,13 +756,12 @@ void LinkResolver::ResolveDocMembers() {
         sure = IsSubtype(e, owner) == Tri::NO;
       }
       if (sure) {
-        AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
+        link(method);
         continue;
       }
     }
     visited.clear();
-    DocTarget field;
-    const Search fields = SearchDocField(owner, ref.name, visited, field);
+    const Search fields = SearchDocField(owner, ref, visited, field);
     if (fields == Search::UNKNOWN) continue;
     bool toField = fields == Search::FOUND;
     if (toField && methods == Search::FOUND) {
@@ -612,25 +773,23 @@ void LinkResolver::ResolveDocMembers() {
       if (field.owner != owner) continue;
       const TypeId enclosing = table_.TypeOf(owner).enclosing;
       visited.assign(1, owner);
-      if (enclosing != NO_ID &&
-          SearchDocMethod(enclosing, ref, ref.name, visited, method) != Search::NONE) {
+      DocTarget around;
+      if (enclosing != NO_ID && SearchDocMethod(enclosing, ref, visited, around) != Search::NONE) {
         continue;
       }
     }
     if (toField) {
-      AddDocLink(ref.line, ref.column, ref.size, NO_ID, field.field->kind, field.field->token);
+      link(field);
     } else if (methods == Search::FOUND) {
-      AddDocLink(ref.line, ref.column, ref.size, NO_ID, LinkKind::METHOD, method.method->token);
+      link(method);
     }
   }
   std::sort(docLinks_.begin(), docLinks_.end(), Less);
 }
 
 void LinkResolver::AddDocLink(std::uint32_t line, std::uint32_t column, std::uint32_t size,
-                              TypeId type, LinkKind kind, std::uint32_t token) {
-  Link link{line, column, size, type, false, kind, source_, 0, true};
-  if (kind != LinkKind::TYPE) link.targetLine = toks_[token].line;
-  docLinks_.push_back(link);
+                              TypeId type) {
+  docLinks_.push_back(Link{line, column, size, type, false, LinkKind::TYPE, source_, 0, true});
 }
 
 }  // namespace javapage

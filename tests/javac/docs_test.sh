@@ -16,7 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 zip=$1 work=$2 dump=$3 fixture=$4
-readonly RECALL_FLOOR=50
+readonly RECALL_FLOOR=95
 
 source "$here/jdk17.sh"
 RequireJdk17 "$zip"
