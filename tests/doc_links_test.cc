@@ -77,7 +77,7 @@ TEST(DocReferences, TagsAsJavadocReadsThem) {
       {"/** {@code {@link X}} {@literal a {b} {@link Y}} {@link Z} {@linkX W} */", {"1:56:Z"}},
       // A reference on the line after its tag, one that goes on into it.
       {"/** {@link\n *     Foo} and {@link\n * A#m(int,\n * long)} {@link B}\n */",
-       {"2:7:Foo", "3:3:A", "4:17:B"}},
+       {"2:7:Foo", "3:3:A#m(int,long)", "4:17:B"}},
       // What javadoc cannot read: javadoc swallows the next link too.
       {"/** {@link S#m) or {@link T} {@link java.base/java.lang.String} {@link List<T>} */", {}},
       {"/** {@link } {@link a..b} {@link #} {@link A#m(int)x} */", {}},

@@ -125,21 +125,20 @@ std::size_t SignatureEnd(std::string_view s, std::size_t at, int& depth) {
 
 // Reads the reference that starts at `at` of `s`; returns where the
 // comment goes on after it. One that goes on into the next line (`depth`
-// then nonzero) gives its type's part only, before its '#'.
+// then nonzero) is begun in `joined`, to be read once it ends.
 std::size_t ReadReference(const DocLine& l, std::string_view s, std::size_t at, int& depth,
-                          DocReferences& out) {
+                          std::string& joined, DocReferences& out) {
   depth = 0;
   const std::size_t end = SignatureEnd(s, at, depth);
-  const auto column = l.column + static_cast<std::uint32_t>(s.data() - l.text.data() + at);
-  std::string_view sig = s.substr(at, end - at);
+  const std::string_view sig = s.substr(at, end - at);
   if (depth > 0 && end == s.size()) {
-    const std::size_t hash = sig.find('#');
-    if (hash == 0 || hash == std::string_view::npos) return end;
-    sig = sig.substr(0, hash);
-  } else if (depth != 0 || sig.empty()) {
+    joined = sig;
     return end;
   }
-  SplitReference(sig, l.line, column, out);
+  if (depth == 0 && !sig.empty()) {
+    SplitReference(sig, l.line,
+                   l.column + static_cast<std::uint32_t>(s.data() - l.text.data() + at), out);
+  }
   return end;
 }
 
@@ -151,6 +150,13 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
   // or a reference that goes on into it: its parentheses and angles open.
   enum class Pending : std::uint8_t { NONE, REFERENCE, SEE, SIGNATURE } pending = Pending::NONE;
   int depth = 0;
+  std::string joined;  // a signature's lines so far, blanks between
+  std::uint32_t joinedLine = 0, joinedColumn = 0;
+  // The signature begun on line `l` at `at`: where it starts.
+  const auto begun = [&](const DocLine& l, std::string_view s, std::size_t at) {
+    joinedLine = l.line;
+    joinedColumn = l.column + static_cast<std::uint32_t>(s.data() - l.text.data() + at);
+  };
   for (std::size_t n = 0; n < lines.size(); ++n) {
     const DocLine& l = lines[n];
     std::string_view s = l.text;
@@ -163,10 +169,17 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
     }
     bool lineStart = true;
     if (pending == Pending::SIGNATURE) {
+      const std::size_t from = i;
       i = SignatureEnd(s, i, depth);
+      joined += ' ';
+      joined += s.substr(from, i - from);
       if (i == s.size() && depth != 0) continue;
       pending = Pending::NONE;
       lineStart = false;
+      if (depth == 0) {
+        out.joined.push_back(std::move(joined));
+        SplitReference(out.joined.back(), joinedLine, joinedColumn, out);
+      }
     } else if (pending != Pending::NONE) {
       while (i < s.size() && IsBlank(s[i])) ++i;
       if (i == s.size()) continue;
@@ -174,7 +187,8 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
       pending = Pending::NONE;
       if (s[i] != '@' && !text) {
         lineStart = false;
-        i = ReadReference(l, s, i, depth, out);
+        begun(l, s, i);
+        i = ReadReference(l, s, i, depth, joined, out);
         if (depth != 0 && i == s.size()) pending = Pending::SIGNATURE;
       }
     }
@@ -199,7 +213,8 @@ void FindDocReferences(std::span<const DocLine> lines, DocReferences& out) {
           return;
         }
         if (next == Pending::SEE && (s[i] == '"' || s[i] == '<')) return;  // text or HTML
-        i = ReadReference(l, s, i, depth, out);
+        begun(l, s, i);
+        i = ReadReference(l, s, i, depth, joined, out);
         if (depth != 0 && i == s.size()) pending = Pending::SIGNATURE;
       };
       if (c == '@' && lineStart) {

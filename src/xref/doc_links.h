@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -26,7 +28,8 @@ struct DocPart {
   std::uint32_t column = 0;
 };
 
-/// One reference, all on one line. `qualifier` is empty for `#member`,
+/// One reference, its type and member parts on one line (its parameters
+/// may go on to the lines after). `qualifier` is empty for `#member`,
 /// `member` for a type's reference. Each parameter is its type as written
 /// (`int[]`, `java.util.List`, `Object...`), its name dropped.
 struct DocReference {
@@ -41,16 +44,19 @@ struct DocReference {
 struct DocReferences {
   std::vector<DocReference> references;
   std::vector<std::string_view> parameters;
+  /// Signatures that go on across lines, joined: what their parts view.
+  std::deque<std::string> joined;
   void Clear() {
     references.clear();
     parameters.clear();
+    joined.clear();
   }
 };
 
 /// Appends to `out` the references of the doc comment whose lines are
 /// `lines`. A reference javadoc would read but this cannot split for sure
-/// (one that goes on to the next line, names a module, or holds a byte
-/// that is no part of a Java name) is left out.
+/// (one that names a module, or holds a byte that is no part of a Java
+/// name) is left out.
 void FindDocReferences(std::span<const DocLine> lines, DocReferences& out);
 
 }  // namespace javapage

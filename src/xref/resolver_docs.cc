@@ -229,14 +229,17 @@ void LinkResolver::ResolveDoc(const DocComment& doc) {
       if (resolved) owner = type;
     }
     if (ref.member.text.empty() || !members_ || owner == NO_ID) continue;
-    DocMemberRef m{ref.line,
-                   ref.member.column,
-                   static_cast<std::uint32_t>(ref.member.text.size()),
-                   ref.member.text,
-                   owner,
-                   ref.hasParameters,
-                   static_cast<std::uint32_t>(docParams_.size()),
-                   0};
+    // Its name as the comment's line holds it, which outlasts the references.
+    std::string_view name = ref.member.text;
+    for (const DocLine& l : docLines_) {
+      if (l.line == ref.line && ref.member.column >= l.column &&
+          ref.member.column - l.column + name.size() <= l.text.size()) {
+        name = l.text.substr(ref.member.column - l.column, name.size());
+      }
+    }
+    DocMemberRef m{
+        ref.line, ref.member.column, static_cast<std::uint32_t>(ref.member.text.size()), name,
+        owner,    ref.hasParameters, static_cast<std::uint32_t>(docParams_.size()),      0};
     for (std::uint32_t p = ref.parametersBegin; p < ref.parametersEnd; ++p) {
       docParams_.push_back(ResolveTypeText(docRefs_.parameters[p]));
     }
