@@ -1295,7 +1295,8 @@ void LinkResolver::CollectTypeMembers() {
     if (id == NO_ID) continue;
     TypeMembers m{id, static_cast<std::uint32_t>(typeFields_.size()),
                   0,  static_cast<std::uint32_t>(typeMethods_.size()),
-                  0,  false};
+                  0,  false,
+                  MarkAt(i + 2) == '<' ? static_cast<std::uint32_t>(i + 2) : 0};
     std::size_t body = i + 2;
     std::size_t components = toks_.size();
     int angles = 0;

@@ -220,6 +220,7 @@ class LinkResolver final : private TokenSink {
     std::uint32_t fieldsBegin, fieldsEnd;    // in typeFields_
     std::uint32_t methodsBegin, methodsEnd;  // in typeMethods_
     bool extends;                            // its header names a superclass
+    std::uint32_t typeParameters;            // the '<' of its type parameters, or 0
   };
   void CollectTypeMembers();
   void NoteSwitch(std::size_t i);
@@ -276,6 +277,7 @@ class LinkResolver final : private TokenSink {
     enum class Kind : std::uint8_t { PRIMITIVE, TREE, OTHER, UNKNOWN } kind = Kind::UNKNOWN;
     std::uint8_t dims = 0;
     Arguments arguments = Arguments::NONE;
+    bool variable = false;  // a type variable's erasure: the same type, or none's subtype
     TypeId type = NO_ID;
     std::string name;  // a primitive's or another name's
   };
@@ -306,6 +308,8 @@ class LinkResolver final : private TokenSink {
   ParamType ResolveTypeText(std::string_view text, std::string_view first = {}) const;
   ParamType ResolveMemberParameter(MemberId member, std::uint32_t k) const;
   void NoteDeclaredParameters(std::size_t name);
+  bool TypeParameterBound(std::size_t open, std::string_view name, std::string& bound) const;
+  bool TypeVariableBound(std::size_t method, std::string_view name, std::string& bound) const;
   Tri MatchParameters(const DocMemberRef& ref, std::span<const ParamType> declared) const;
   Tri IsSubtype(TypeId a, TypeId b) const;
   /// Whether an array is a subtype of `type`: Object, Cloneable, Serializable.

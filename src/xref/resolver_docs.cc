@@ -99,10 +99,10 @@ void LinkResolver::FindDocAnchors() {
       const Tok& t = toks_[i];
       if (t.kind == Kind::KEYWORD && t.word == Word::MODIFIER) {
         ++i;
-      } else if (t.kind == Kind::NAME && Text(t) == "sealed") {
+      } else if (Text(t) == "sealed") {  // a name, or a keyword where it is one
         ++i;
-      } else if (t.kind == Kind::NAME && Text(t) == "non" && MarkAt(i + 1) == '-' &&
-                 KindAt(i + 2) == Kind::NAME && Text(toks_[i + 2]) == "sealed") {
+      } else if (Text(t) == "non" && MarkAt(i + 1) == '-' && i + 2 < size &&
+                 Text(toks_[i + 2]) == "sealed") {
         i += 3;
       } else if (t.mark == '@' &&
                  !(KindAt(i + 1) == Kind::KEYWORD && toks_[i + 1].word == Word::INTERFACE)) {
@@ -365,12 +365,86 @@ void LinkResolver::NoteDeclaredParameters(std::size_t name) {
     if (receiver) continue;
     ParamType p;
     if (!unsure && !dotted.empty()) p = ResolveTypeText(dotted, first);
+    // A type variable's erasure: its first bound's, or Object's.
+    std::string bound;
+    for (int depth = 0;
+         p.kind == ParamType::Kind::UNKNOWN && !unsure && depth < 4 &&
+         dotted.find_first_of(".<") == std::string::npos && TypeVariableBound(name, dotted, bound);
+         ++depth) {
+      const std::uint8_t dimsBefore = p.dims;
+      dotted = bound.empty() ? std::string("Object") : bound;
+      p = ResolveTypeText(dotted);
+      p.dims = static_cast<std::uint8_t>(p.dims + dimsBefore);
+      p.variable = true;
+    }
     p.dims = static_cast<std::uint8_t>(p.dims + dims);
     p.arguments = arguments ? Arguments::SOME : Arguments::NONE;
     declParams_.push_back(std::move(p));
   }
   declaredParams_[static_cast<std::uint32_t>(name)] = {
       begin, static_cast<std::uint32_t>(declParams_.size())};
+}
+
+bool LinkResolver::TypeParameterBound(std::size_t open, std::string_view name,
+                                      std::string& bound) const {
+  // In the type parameters from `open` ('<'): whether `name` is one, and
+  // its first bound's name (empty for none).
+  int depth = 0;
+  bool expectName = true;
+  for (std::size_t k = open; k < toks_.size(); ++k) {
+    const Tok& t = toks_[k];
+    if (t.mark == '<') ++depth;
+    if (t.mark == '>' && --depth == 0) return false;
+    if (depth != 1) continue;
+    if (t.mark == ',') expectName = true;
+    if (t.kind != Kind::NAME || !expectName) continue;
+    expectName = false;
+    if (Text(t) != name) continue;
+    bound.clear();
+    if (KindAt(k + 1) != Kind::KEYWORD || toks_[k + 1].word != Word::EXTENDS) return true;
+    for (std::size_t b = k + 2; b < toks_.size(); ++b) {
+      if (toks_[b].kind == Kind::NAME) {
+        bound += Text(toks_[b]);
+      } else if (toks_[b].mark == '.') {
+        bound += '.';
+      } else if (toks_[b].kind != Kind::ANNOTATION && toks_[b].mark != '@') {
+        break;
+      }
+    }
+    return true;
+  }
+  return false;
+}
+
+bool LinkResolver::TypeVariableBound(std::size_t method, std::string_view name,
+                                     std::string& bound) const {
+  // The method's own type parameters (a '<' after its modifiers), then
+  // those of the types around, innermost first.
+  std::size_t k = method;
+  while (k > 0 && toks_[k - 1].mark != ';' && toks_[k - 1].mark != '{' &&
+         toks_[k - 1].mark != '}') {
+    --k;
+  }
+  while (k < method) {
+    const Tok& t = toks_[k];
+    if (t.kind == Kind::KEYWORD && t.word == Word::MODIFIER) {
+      ++k;
+    } else if (t.mark == '@' || t.kind == Kind::ANNOTATION || t.mark == '.') {
+      ++k;
+      if (MarkAt(k) == '(') k = parenEnd_[k] + 1;
+    } else {
+      break;
+    }
+  }
+  if (MarkAt(k) == '<' && TypeParameterBound(k, name, bound)) return true;
+  for (std::size_t f = frames_.size(); f-- > 0;) {
+    if (!frames_[f].typeBody) continue;
+    const TypeMembers* m = MembersOf(frames_[f].type);
+    if (m != nullptr && m->typeParameters != 0 &&
+        TypeParameterBound(m->typeParameters, name, bound))
+      return true;
+  }
+  return false;
 }
 
 LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
@@ -389,6 +463,16 @@ LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
     using K = ParamType::Kind;
     Tri sub = Tri::UNKNOWN, equal = Tri::UNKNOWN;
     if (r.kind == K::UNKNOWN || d.kind == K::UNKNOWN) {
+    } else if (d.variable) {
+      // No type but the variable is its subtype; its erasure is its bound's.
+      sub = Tri::NO;
+      if (r.dims != d.dims || r.kind != d.kind) {
+        equal = r.kind == K::OTHER || d.kind == K::OTHER ? Tri::UNKNOWN : Tri::NO;
+      } else if (r.kind == K::TREE) {
+        equal = r.type == d.type ? Tri::YES : Tri::NO;
+      } else if (r.kind == K::OTHER) {
+        equal = r.name == d.name ? Tri::YES : Tri::UNKNOWN;
+      }
     } else if (r.kind == K::PRIMITIVE && d.kind == K::PRIMITIVE) {
       const bool dims = r.dims == d.dims;
       equal = dims && r.name == d.name ? Tri::YES : Tri::NO;
@@ -405,13 +489,14 @@ LinkResolver::Tri LinkResolver::MatchParameters(const DocMemberRef& ref,
       sub = equal = Tri::NO;  // no boxing in subtyping
     } else if (r.kind == K::TREE && d.kind == K::TREE) {
       equal = r.type == d.type ? Tri::YES : Tri::NO;
-      if (d.arguments == Arguments::NONE ||
-          (d.arguments == Arguments::MAYBE && table_.TypeOf(d.type).parameterCount == 0)) {
-        sub = IsSubtype(r.type, d.type);
-      } else if (d.arguments == Arguments::SOME &&
-                 (r.type == d.type || table_.TypeOf(r.type).parameterCount > 0)) {
-        // A reference's type is raw: a subtype of no parameterized type.
-        sub = Tri::NO;
+      // Not a subtype of the raw type: of no parameterization of it either.
+      sub = IsSubtype(r.type, d.type);
+      if (sub == Tri::YES && d.arguments != Arguments::NONE &&
+          !(d.arguments == Arguments::MAYBE && table_.TypeOf(d.type).parameterCount == 0)) {
+        // A reference's type is raw: a subtype of no parameterized type,
+        // unless a class that is not generic extends that one.
+        const bool raw = r.type == d.type || table_.TypeOf(r.type).parameterCount > 0;
+        sub = d.arguments == Arguments::SOME && raw ? Tri::NO : Tri::UNKNOWN;
       }
     } else if (r.kind == K::OTHER && d.kind == K::OTHER && r.name == d.name) {
       equal = Tri::YES;
