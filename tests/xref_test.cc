@@ -240,7 +240,8 @@ TEST(TypesTableMembers, ByTypeByNameAndByLine) {
                       (m.isPrivate ? " private" : "") + " " + std::string(table.ValueType(id)) +
                       " (";
     for (std::uint32_t k = 0; k < m.parameterCount; ++k) {
-      out += (k > 0 ? "," : "") + std::string(table.ParameterType(id, k));
+      if (k > 0) out += ',';
+      out += table.ParameterType(id, k);
     }
     return out + ") " + tree.Sources()[table.MemberSource(id)].path;
   };

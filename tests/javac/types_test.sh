@@ -21,6 +21,7 @@ unzip -q "$zip" 'java.base/*' -d "$work/src"
 (( $(wc -l <"$work/files") > 0 )) || { echo "FAILED: no java.base sources in $zip"; exit 1; }
 
 (cd "$work/src" && "$java" --add-exports=jdk.compiler/com.sun.tools.javac.tree=ALL-UNNAMED \
+  --add-exports=jdk.compiler/com.sun.tools.javac.code=ALL-UNNAMED \
   "$here/DeclDump.java" "@$work/files") >"$work/javac.types" ||
   { echo "FAILED: DeclDump did not run"; exit 1; }
 if grep -E '^[^ ]+ ERROR ' "$work/javac.types"; then
