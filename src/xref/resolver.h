@@ -305,6 +305,11 @@ class LinkResolver final : private TokenSink {
   void ResolveDocsAt(std::size_t i, bool after);
   void ResolveDoc(const DocComment& doc);
   void ResolveDocMembers();
+  /// A type as written, resolved in `scope`: First(name, out) for the
+  /// first name, Member(type, name) for each later one, Canonical(dotted)
+  /// for the whole where the first is no type.
+  template <typename Scope>
+  ParamType ResolveTypeIn(std::string_view text, const Scope& scope) const;
   ParamType ResolveTypeText(std::string_view text, std::string_view first = {}) const;
   ParamType ResolveMemberParameter(MemberId member, std::uint32_t k) const;
   void NoteDeclaredParameters(std::size_t name);

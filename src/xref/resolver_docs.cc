@@ -248,11 +248,12 @@ void LinkResolver::ResolveDoc(const DocComment& doc) {
   }
 }
 
-LinkResolver::ParamType LinkResolver::ResolveTypeText(std::string_view text,
-                                                      std::string_view first) const {
-  // `p.Type[]`, `int...`: its dimensions, then its name in the scope here.
-  // The scope's answers are kept by name: `first`, the first name's bytes
-  // where `text` does not last, is the one asked.
+template <typename Scope>
+LinkResolver::ParamType LinkResolver::ResolveTypeIn(std::string_view text,
+                                                    const Scope& scope) const {
+  // `p.Type[]`, `int...`: its dimensions, then its name: the first part a
+  // type in the scope and each later one its member type, or the whole a
+  // canonical name.
   ParamType t;
   std::string_view s = TrimBlanks(text);
   for (;;) {
@@ -273,23 +274,19 @@ LinkResolver::ParamType LinkResolver::ResolveTypeText(std::string_view text,
   if (s.empty() || s.find_first_of("<>?&@ \t[]") != std::string_view::npos) return t;
   const std::size_t dot = s.find('.');
   TypeId type = NO_ID;
-  const Found found = FindType(first.empty() ? s.substr(0, dot) : first, type);
+  const Found found = scope.First(s.substr(0, dot), type);
   if (found == Found::SHADOWED) return t;
   if (found == Found::TYPE) {
     for (std::size_t from = dot; from != std::string_view::npos && type != NO_ID;) {
       const std::size_t next = s.find('.', from + 1);
-      type = FindMember(type, s.substr(from + 1, next - from - 1));
+      type = scope.Member(type, s.substr(from + 1, next - from - 1));
       from = next;
     }
+    if (type == NO_ID) return t;
   } else if (dot != std::string_view::npos) {
-    type = table_.FindCanonical(s, table_.PackageOf(source_));
-  } else {
-    t.kind = ParamType::Kind::OTHER;
-    t.name = s;
-    return t;
+    type = scope.Canonical(s);
   }
   if (type == NO_ID) {
-    if (found == Found::TYPE) return t;
     t.kind = ParamType::Kind::OTHER;
     t.name = s;
     return t;
@@ -297,6 +294,24 @@ LinkResolver::ParamType LinkResolver::ResolveTypeText(std::string_view text,
   t.kind = ParamType::Kind::TREE;
   t.type = type;
   return t;
+}
+
+LinkResolver::ParamType LinkResolver::ResolveTypeText(std::string_view text,
+                                                      std::string_view first) const {
+  // In the scope here. The scope's answers are kept by name: `first`, the
+  // first name's bytes where `text` does not last, is the one asked.
+  struct Here {
+    const LinkResolver& r;
+    std::string_view first;
+    Found First(std::string_view name, TypeId& out) const {
+      return r.FindType(first.empty() ? name : first, out);
+    }
+    TypeId Member(TypeId owner, std::string_view name) const { return r.FindMember(owner, name); }
+    TypeId Canonical(std::string_view dotted) const {
+      return r.table_.FindCanonical(dotted, r.table_.PackageOf(r.source_));
+    }
+  };
+  return ResolveTypeIn(text, Here{*this, first});
 }
 
 void LinkResolver::NoteDeclaredParameters(std::size_t name) {
@@ -634,48 +649,24 @@ LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
     }
     TypeId GlobalType(std::string_view name) const { return FindGlobalType(table, source, name); }
   };
-  ParamType t;
+  struct There {
+    const TypesTable& table;
+    TypeId owner;
+    std::uint32_t source;
+    Found First(std::string_view name, TypeId& out) const {
+      return javapage::FindType(Scopes{table, owner, source}, name, out);
+    }
+    TypeId Member(TypeId type, std::string_view name) const {
+      return table.Member(type, name, table.PackageOf(source));
+    }
+    TypeId Canonical(std::string_view dotted) const {
+      return table.FindCanonical(dotted, table.PackageOf(source));
+    }
+  };
+  ParamType t =
+      ResolveTypeIn(table_.ParameterType(member, k),
+                    There{table_, table_.MemberOf(member).owner, table_.MemberSource(member)});
   t.arguments = Arguments::MAYBE;  // the table keeps no type arguments
-  std::string_view s = table_.ParameterType(member, k);
-  for (;;) {
-    if (s.ends_with("[]")) {
-      s.remove_suffix(2);
-    } else if (s.ends_with("...")) {
-      s.remove_suffix(3);
-    } else {
-      break;
-    }
-    ++t.dims;
-  }
-  if (IsPrimitive(s)) {
-    t.kind = ParamType::Kind::PRIMITIVE;
-    t.name = s;
-    return t;
-  }
-  if (s.empty() || s.find_first_of("<>?&@ \t[]") != std::string_view::npos) return t;
-  const TypeId owner = table_.MemberOf(member).owner;
-  const std::uint32_t source = table_.MemberSource(member);
-  const std::size_t dot = s.find('.');
-  TypeId type = NO_ID;
-  const Found found = javapage::FindType(Scopes{table_, owner, source}, s.substr(0, dot), type);
-  if (found == Found::SHADOWED) return t;
-  if (found == Found::TYPE) {
-    for (std::size_t from = dot; from != std::string_view::npos && type != NO_ID;) {
-      const std::size_t next = s.find('.', from + 1);
-      type = table_.Member(type, s.substr(from + 1, next - from - 1), table_.PackageOf(source));
-      from = next;
-    }
-    if (type == NO_ID) return t;
-  } else if (dot != std::string_view::npos) {
-    type = table_.FindCanonical(s, table_.PackageOf(source));
-  }
-  if (type == NO_ID) {
-    t.kind = ParamType::Kind::OTHER;
-    t.name = s;
-    return t;
-  }
-  t.kind = ParamType::Kind::TREE;
-  t.type = type;
   return t;
 }
 
