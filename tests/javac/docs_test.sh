@@ -61,34 +61,9 @@ echo "fixture: $(wc -l <"$work/fixture.cases") lines of cases, javadoc $(wc -l <
 unzip -q -o "$zip" "java.base/*" -d "$work/src"
 both "$work/src/java.base" java.base --patch-module "java.base=$work/src/java.base"
 echo "java.base: $(wc -l <"$work/java.base.files") files; xref_dump: $(cat "$work/java.base.time")"
-awk -v misses="$work/java.base.misses" -v floor="$RECALL_FLOOR" '
-  FNR == NR { key = $1 " " $2 " " $3; javac[key] = $5 " " $6; kind[key] = $7; ++total[$7]; ++all; next }
-  { key = $1 " " $2 " " $3; ++ours[$7]
-    if (javac[key] == $5 " " $6) { ++agreed[$7]; ++found[kind[key]]; ++agreedAll; hit[key] = 1 }
-    else print "false link: " $0 (key in javac ? " (javadoc: " javac[key] " " kind[key] ")" : "") >misses }
-  END {
-    for (key in javac) if (!(key in hit)) {
-      ++missed[kind[key]]
-      if (!(kind[key] in example)) example[kind[key]] = key " " javac[key]
-      print "missed: " key " " javac[key] " " kind[key] >misses
-    }
-    print "| kind | javadoc | ours | agree | precision | recall | a reference missed |"
-    print "|---|---|---|---|---|---|---|"
-    split("type field enum_constant method constructor", kinds, " ")
-    bad = 0
-    for (n = 1; n <= 5; ++n) {
-      k = kinds[n]
-      precision = ours[k] ? 100 * agreed[k] / ours[k] : 100
-      recall = total[k] ? 100 * found[k] / total[k] : 100
-      printf "| %s | %d | %d | %d | %.3f%% | %.1f%% | %s |\n", k, total[k], ours[k], agreed[k],
-        precision, recall, example[k]
-      if (precision < 99.9) bad = 1
-    }
-    recall = all ? 100 * agreedAll / all : 100
-    printf "all: javadoc %d references, %d agree: recall %.1f%%\n", all, agreedAll, recall
-    if (recall < floor) bad = 1
-    exit bad
-  }' "$work/java.base.javac" "$work/java.base.ours" ||
+awk -v misses="$work/java.base.misses" -v floor="$RECALL_FLOOR" \
+  -v kinds="type field enum_constant method constructor" -v oracle=javadoc -v noun=reference \
+  -f "$here/kind_figures.awk" "$work/java.base.javac" "$work/java.base.ours" ||
   { echo "FAILED: java.base below precision 99.9% for a kind, or recall below $RECALL_FLOOR%; the first differences:"
     grep '^false' "$work/java.base.misses" | head -40; status=1; }
 
