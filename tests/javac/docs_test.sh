@@ -26,15 +26,7 @@ mkdir -p "$work"
 status=0
 
 # Both sides of ROOT: WORK/NAME.javac and WORK/NAME.ours.
-both() {
-  local root=$1 name=$2
-  shift 2
-  (cd "$root" && find . -name '*.java' ! -name module-info.java | sed 's|^\./||' |
-    LC_ALL=C sort) >"$work/$name.files"
-  RunOracle DocDump.java "$root" "$work/$name.files" "$work/$name.javac" "$@"
-  (cd "$root" && "$dump" --docs "$work/$name.files") >"$work/$name.ours" 2>"$work/$name.time" ||
-    { echo "FAILED: xref_dump did not run"; exit 1; }
-}
+both() { BothSides DocDump.java --docs "$@"; }
 
 # The fixture.
 both "$fixture" fixture

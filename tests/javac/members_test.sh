@@ -25,18 +25,8 @@ rm -rf "$work"
 mkdir -p "$work"
 status=0
 
-oracle() { RunOracle MemberDump.java "$@"; }
-
-# Both sides of ROOT over LIST: WORK/NAME.javac and WORK/NAME.ours.
-both() {
-  local root=$1 name=$2
-  shift 2
-  (cd "$root" && find . -name '*.java' ! -name module-info.java | sed 's|^\./||' |
-    LC_ALL=C sort) >"$work/$name.files"
-  oracle "$root" "$work/$name.files" "$work/$name.javac" "$@"
-  (cd "$root" && "$dump" --members "$work/$name.files") >"$work/$name.ours" 2>"$work/$name.time" ||
-    { echo "FAILED: xref_dump did not run"; exit 1; }
-}
+# Both sides of ROOT: WORK/NAME.javac and WORK/NAME.ours.
+both() { BothSides MemberDump.java --members "$@"; }
 
 # The fixture.
 both "$fixture" fixture
