@@ -116,6 +116,7 @@ void LinkResolver::Start(std::uint32_t source) {
   docPieces_.clear();
   docs_.clear();
   docOpen_ = false;
+  docNames_.clear();
 }
 
 void LinkResolver::AddLine(std::string_view line) {
@@ -1293,9 +1294,12 @@ void LinkResolver::CollectTypeMembers() {
       }
     }
     if (id == NO_ID) continue;
-    TypeMembers m{id, static_cast<std::uint32_t>(typeFields_.size()),
-                  0,  static_cast<std::uint32_t>(typeMethods_.size()),
-                  0,  false,
+    TypeMembers m{id,
+                  static_cast<std::uint32_t>(typeFields_.size()),
+                  0,
+                  static_cast<std::uint32_t>(typeMethods_.size()),
+                  0,
+                  false,
                   MarkAt(i + 2) == '<' ? static_cast<std::uint32_t>(i + 2) : 0};
     std::size_t body = i + 2;
     std::size_t components = toks_.size();

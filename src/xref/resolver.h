@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -344,6 +345,10 @@ class LinkResolver final : private TokenSink {
   std::vector<bool>
       declaresMethod_;  // by token: a method's or constructor's name, where docs need them
   std::vector<Link> docLinks_;
+  /// `name` where it lasts as long as the source (the scope's answers are
+  /// kept by name): itself when in the source's text, else a copy.
+  std::string_view Lasting(std::string_view name) const;
+  mutable std::deque<std::string> docNames_;  // Lasting's copies, until the next Start
 
   const TypesTable& table_;
   bool members_ = false;

@@ -64,6 +64,15 @@ void LinkResolver::NoteComment(std::string_view text, std::size_t column) {
   }
 }
 
+std::string_view LinkResolver::Lasting(std::string_view name) const {
+  const auto within = [name](const std::string& buffer) {
+    return !buffer.empty() && name.data() >= buffer.data() &&
+           name.data() + name.size() <= buffer.data() + buffer.size();
+  };
+  if (within(text_) || within(docText_)) return name;
+  return docNames_.emplace_back(name);
+}
+
 void LinkResolver::AddDocPiece(std::string_view text, std::size_t column) {
   docPieces_.push_back(DocPiece{line_, static_cast<std::uint32_t>(column),
                                 static_cast<std::uint32_t>(docText_.size()),
@@ -203,7 +212,7 @@ void LinkResolver::ResolveDoc(const DocComment& doc) {
         const std::size_t dot = q.find('.', from);
         const std::string_view part = q.substr(from, dot - from);
         if (from == 0) {
-          const Found found = FindType(part, type);
+          const Found found = FindType(Lasting(part), type);
           if (found == Found::SHADOWED) {
             resolved = false;  // a type variable: members of its bound
             break;
@@ -304,7 +313,7 @@ LinkResolver::ParamType LinkResolver::ResolveTypeText(std::string_view text,
     const LinkResolver& r;
     std::string_view first;
     Found First(std::string_view name, TypeId& out) const {
-      return r.FindType(first.empty() ? name : first, out);
+      return r.FindType(r.Lasting(first.empty() ? name : first), out);
     }
     TypeId Member(TypeId owner, std::string_view name) const { return r.FindMember(owner, name); }
     TypeId Canonical(std::string_view dotted) const {
@@ -562,7 +571,7 @@ LinkResolver::Tri LinkResolver::IsSubtype(TypeId a, TypeId b) const {
   // none of the tree's.
   if (a == b || b == JavaLangType("Object")) return Tri::YES;
   std::vector<TypeId> seen{a};
-  for (std::size_t k = 0; k < seen.size() && k < 4096; ++k) {
+  for (std::size_t k = 0; k < seen.size() && k < 1024; ++k) {
     std::span<const TypeId> supers;
     if (!AllSupertypes(seen[k], supers) && !table_.TypeOf(seen[k]).local) {
       supers = table_.Supertypes(seen[k]);
@@ -624,18 +633,10 @@ LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
   // might be one.
   struct Scopes {
     const TypesTable& table;
-    TypeId owner;
+    std::span<const TypeId> chain;  // the type, then each type around it
     std::uint32_t source;
-    TypeId At(std::size_t level) const {
-      TypeId t = owner;
-      for (std::size_t k = 0; k < level; ++k) t = table.TypeOf(t).enclosing;
-      return t;
-    }
-    std::size_t Levels() const {
-      std::size_t n = 0;
-      for (TypeId t = owner; t != NO_ID; t = table.TypeOf(t).enclosing) ++n;
-      return n;
-    }
+    TypeId At(std::size_t level) const { return chain[level]; }
+    std::size_t Levels() const { return chain.size(); }
     bool IsTypeVariable(std::size_t level, std::string_view name) const {
       const TypeId t = At(level);
       for (std::uint32_t p = 0; p < table.TypeOf(t).parameterCount; ++p) {
@@ -651,10 +652,10 @@ LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
   };
   struct There {
     const TypesTable& table;
-    TypeId owner;
+    std::span<const TypeId> chain;
     std::uint32_t source;
     Found First(std::string_view name, TypeId& out) const {
-      return javapage::FindType(Scopes{table, owner, source}, name, out);
+      return javapage::FindType(Scopes{table, chain, source}, name, out);
     }
     TypeId Member(TypeId type, std::string_view name) const {
       return table.Member(type, name, table.PackageOf(source));
@@ -663,9 +664,15 @@ LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
       return table.FindCanonical(dotted, table.PackageOf(source));
     }
   };
-  ParamType t =
-      ResolveTypeIn(table_.ParameterType(member, k),
-                    There{table_, table_.MemberOf(member).owner, table_.MemberSource(member)});
+  TypeId chain[MAX_SUPERTYPE_DEPTH];
+  std::size_t depth = 0;
+  for (TypeId t = table_.MemberOf(member).owner; t != NO_ID; t = table_.TypeOf(t).enclosing) {
+    if (depth == MAX_SUPERTYPE_DEPTH) return ParamType{};  // nested past belief: unknown
+    chain[depth++] = t;
+  }
+  ParamType t = ResolveTypeIn(
+      table_.ParameterType(member, k),
+      There{table_, std::span<const TypeId>(chain, depth), table_.MemberSource(member)});
   t.arguments = Arguments::MAYBE;  // the table keeps no type arguments
   return t;
 }
