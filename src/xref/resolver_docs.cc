@@ -4,6 +4,7 @@
 // part in the declaration's scope, the member part by searchMethod and
 // searchField of the type named, or of the class around).
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "xref/resolver.h"
@@ -66,8 +67,9 @@ void LinkResolver::NoteComment(std::string_view text, std::size_t column) {
 
 std::string_view LinkResolver::Lasting(std::string_view name) const {
   const auto within = [name](const std::string& buffer) {
-    return !buffer.empty() && name.data() >= buffer.data() &&
-           name.data() + name.size() <= buffer.data() + buffer.size();
+    const std::less_equal<const char*> before;  // an order of any two pointers
+    return !buffer.empty() && before(buffer.data(), name.data()) &&
+           before(name.data() + name.size(), buffer.data() + buffer.size());
   };
   if (within(text_) || within(docText_)) return name;
   return docNames_.emplace_back(name);
