@@ -305,7 +305,10 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
   uses[0].page = "a/A.java.html";
   uses[0].charset = SourceCharset::WINDOWS_1252;
   uses[0].lines = {{2, "B b = new B();"}, {3, "\tb\\"}};
-  uses[0].uses = {{0, "b\t.java.html", 0}, {0, "b\t.java.html", 1}, {1, "a/A.java.html", 0}};
+  uses[0].uses = {{0, "b\t.java.html", 0},
+                  {0, "b\t.java.html", 1},
+                  {1, "a/A.java.html", 0},
+                  {1, "a/A.java.html", 0, 2}};
   const std::string text = UsesText(pages, uses);
   UsesTable table;
   std::string problem;
@@ -316,6 +319,7 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
   ASSERT_EQ(table.uses().size(), 1u);
   EXPECT_EQ(table.uses()[0].lines[1].text, "\tb\\");
   EXPECT_EQ(table.uses()[0].uses[1].target, "b\t.java.html");
+  EXPECT_EQ(table.uses()[0].uses[3].member, 2u);
   EXPECT_EQ(UsesText(table.pages(), table.uses()), text);
 
   const std::string page = "page\tA.java.html\t0000000000000001\t1\t2\tA.java\tA.java\n";
@@ -325,21 +329,24 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
     std::string problem;
   } cases[] = {
       {"javapage-uses 9\n", UsesTable::Status::OTHER_VERSION,
-       "a table of version 9, this javapage reads version 2"},
+       "a table of version 9, this javapage reads version 3"},
       {"javapage-declarations 1\n", UsesTable::Status::CORRUPT, "not a javapage uses table"},
-      {"javapage-uses 2\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
-      {"javapage-uses 2\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 3\n" + page + page, UsesTable::Status::CORRUPT, "line 3 is out of order"},
+      {"javapage-uses 3\nfile\tA.html\t0000000000000001\n", UsesTable::Status::CORRUPT,
        "line 2 does not parse"},
-      {"javapage-uses 2\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
+      {"javapage-uses 3\nuses\tA.java.html\tutf-8\n" + page, UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // pages come first
-      {"javapage-uses 2\n" + page + "use\t0\tA.java.html\t0\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 3\n" + page + "use\t0\tA.java.html\t0\t0\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},  // a use of no page
-      {"javapage-uses 2\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
+      {"javapage-uses 3\n" + page + "uses\tA.java.html\tkoi8-r\n", UsesTable::Status::CORRUPT,
        "line 3 does not parse"},
-      {"javapage-uses 2\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\n",
+      {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nuse\t0\tA.java.html\t0\t0\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},  // a use of no line
-      {"javapage-uses 2\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
+      {"javapage-uses 3\n" + page + "uses\tA.java.html\tutf-8\nline\tx\tA a;\n",
        UsesTable::Status::CORRUPT, "line 4 does not parse"},
+      {"javapage-uses 3\n" + page +
+           "uses\tA.java.html\tutf-8\nline\t1\tA a;\nuse\t0\tA.java.html\t0\n",
+       UsesTable::Status::CORRUPT, "line 5 does not parse"},  // a use of no member field
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -378,7 +385,7 @@ TEST(UsesFileTest, ReadsBackAndRefuses) {
       EXPECT_EQ(inPieces(c.text, size, read, problem), c.status);
       EXPECT_EQ(problem, c.problem);
     }
-    EXPECT_EQ(inPieces("javapage-uses 2\n" + page.substr(0, 20), size, read, problem),
+    EXPECT_EQ(inPieces("javapage-uses 3\n" + page.substr(0, 20), size, read, problem),
               UsesTable::Status::CORRUPT);
     EXPECT_EQ(problem, "line 2 does not parse");  // a last line cut short
   }

@@ -48,7 +48,7 @@ printf 'package twin;\n\npublic class Twin {}\n' >"$work/fixture/src/twin/a/Twin
 printf 'package twin;\nclass UsesTwin { Twin t; }\n' >"$work/fixture/src/twin/UsesTwin.java"
 cp -r "$fixtures/xref/." "$work/fixture/src/"
 mkdir -p "$work/fixture/src/zm" && cp -r "$fixtures/members/." "$work/fixture/src/zm/"
-printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {} }\n' >"$work/fixture/src/p/Latin.java"
+printf 'package p;\n/** caf\xe9 au lait. */ class Latin { class Inner {}\n  int caf\xe9;\n  void m() { caf\xe9 = 1; }\n}\n' >"$work/fixture/src/p/Latin.java"
 printf 'class Ended {}\n\x1a class Gone {}\n' >"$work/fixture/src/Ended.java"
 printf 'class Spaced {}\n' >"$work/fixture/src/p/With space.java"
 mkdir -p "$work/fixture/src/a" "$work/fixture/src/missing"
@@ -178,9 +178,11 @@ tail -n +7 all >b.list
 mkdir -p other && cp src/Ended.java other/Elsewhere.java
 "$bin" --quiet --declarations=other.decl other
 sed '1s/ 3$/ 4/' a.decl >v4.decl
-sed '1s/ 2$/ 3/' a.uses >v3.uses
+sed '1s/ 3$/ 4/' a.uses >v4.uses
 sed 's/^\(use\t[0-9]*\t\)[^\t]*/\1nowhere.java.html/' a.uses >elsewhere.uses
 grep -q nowhere elsewhere.uses || fail "no links in a.uses"
+sed 's/^\(use\t[0-9]*\t[^\t]*\t[0-9]*\t\)[0-9]*$/\199999/' a.uses >member.uses
+grep -q '	99999$' member.uses || fail "no links in a.uses"
 printf 'javapage-declarations 1\nsource\tbroken\n' >corrupt.decl
 # Tables edited so that their names would lead out of the output folder:
 # a package, a type's name, a page's path; a uses table's page path.
@@ -225,9 +227,10 @@ step 3: a type name that is no Java name|${step3[*]} --with-declarations=type.de
 step 3: a page path out of the output folder|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=page.uses --with-uses=b.uses|'page.uses': not a uses table of this javapage: line
 step 3: table of another version|${step3[*]} --with-declarations=v4.decl --with-declarations=b.decl --with-uses=a.uses|a table of version 4
 step 3: source in two shards|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-declarations=a.decl --with-uses=a.uses|is in two shards
-step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v3.uses|'v3.uses': not a uses table of this javapage: a table of version 3
+step 3: uses of another version|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=v4.uses|'v4.uses': not a uses table of this javapage: a table of version 4
 step 3: missing uses table|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=none.uses|'none.uses': cannot read the uses table
 step 3: page in two uses tables|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=a.uses --with-uses=a.uses|is in two shards: 'a.uses' and 'a.uses'
+step 3: links to no member of the type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=member.uses --with-uses=b.uses|'member.uses': the links of
 step 3: links to no table's type|${step3[*]} --with-declarations=a.decl --with-declarations=b.decl --with-uses=elsewhere.uses --with-uses=b.uses|'elsewhere.uses': the links of
 step 3: page in no table|${step3[*]} --with-declarations=b.decl --with-uses=a.uses --with-uses=b.uses|is in no declarations table given
 ROWS

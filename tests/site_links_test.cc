@@ -90,12 +90,56 @@ std::string PartOf(const std::string& page) {
   return !last.empty() && std::all_of(last.begin(), last.end(), ::isdigit) ? last : "";
 }
 
-// The uses of a type are exactly the links that point at it: its page's
-// count is theirs, its lines theirs, each once.
+// The part of a uses page that lists the uses of the type itself (no
+// anchor: before its first member's section) or of the member of `anchor`.
+std::string SectionOf(const std::string& page, const std::string& anchor) {
+  const std::size_t first = page.find("<section>");
+  if (anchor.empty()) return page.substr(0, first);
+  const std::size_t at = page.find("<section>\r\n<h2 id=\"" + anchor + "\">");
+  if (at == std::string::npos) return "";
+  return page.substr(at, page.find("</section>", at) - at);
+}
+
+// How often the name of `declaration` ("page#Ln name") stands as a word on
+// that line of its page.
+int NameCountOnLine(const std::map<std::string, std::string>& files,
+                    const std::string& declaration) {
+  const std::size_t hash = declaration.find("#L"), space = declaration.find(' ');
+  const std::string& page = files.at(declaration.substr(0, hash));
+  const std::string name = declaration.substr(space + 1);
+  const std::string id = " id=L" + declaration.substr(hash + 2, space - hash - 2);
+  for (const std::string& line : Lines(page)) {
+    const std::size_t at = line.find(id);
+    if (at == std::string::npos || std::isdigit(static_cast<unsigned char>(line[at + id.size()])))
+      continue;
+    std::string text;
+    for (std::size_t k = 0, inTag = 0; k < line.size(); ++k) {
+      if (line[k] == '<') inTag = 1;
+      if (!inTag) text += line[k];
+      if (line[k] == '>') inTag = 0;
+    }
+    int count = 0;
+    const auto word = [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+    };
+    for (std::size_t k = text.find(name); k != std::string::npos; k = text.find(name, k + 1)) {
+      if ((k == 0 || !word(text[k - 1])) &&
+          (k + name.size() == text.size() || !word(text[k + name.size()])))
+        ++count;
+    }
+    return count;
+  }
+  return 0;
+}
+
+// The uses of a type, and of each member of it, are exactly the links that
+// point at it: its section's count is theirs, its lines theirs, each once.
+// A constructor's links are its `this`, `super` and `new` too.
 void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files) {
   std::map<std::string, std::set<std::string>> linkedLines;  // declaration -> page#Ln
   std::map<std::string, int> linkCount;
-  std::map<std::string, std::string> usesOf;  // declaration page#Ln -> its uses page
+  // Declaration page#Ln and name -> its uses page and its section's anchor.
+  std::map<std::string, std::pair<std::string, std::string>> usesOf;
   for (const auto& [page, text] : files) {
     if (!page.ends_with(".java.html")) continue;
     for (const auto& [n, links] : CodeLinks(text)) {
@@ -103,7 +147,7 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
         std::string anchor;
         const std::string target = FromTop(page, link.href, anchor);
         if (target.starts_with("uses/")) {
-          usesOf[page + "#L" + std::to_string(n) + " " + link.text] = target;
+          usesOf[page + "#L" + std::to_string(n) + " " + link.text] = {target, anchor};
           continue;
         }
         const std::string key = target + "#" + anchor + " " + link.text;
@@ -118,17 +162,19 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
     if (page.starts_with("uses/") && PartOf(page).empty()) usesPages.insert(page);
   }
   std::set<std::string> linkedTo;
-  for (const auto& [declaration, uses] : usesOf) linkedTo.insert(uses);
+  for (const auto& [declaration, uses] : usesOf) linkedTo.insert(uses.first);
   EXPECT_EQ(linkedTo, usesPages);  // one for each declared type, each declaration to its own
-  for (const auto& [declaration, usesPage] : usesOf) {
-    SCOPED_TRACE(usesPage);
-    const std::string& text = files.at(usesPage);
+  for (const auto& [declaration, uses] : usesOf) {
+    const auto& [usesPage, anchor] = uses;
+    SCOPED_TRACE(usesPage + "#" + anchor);
+    const std::string section = SectionOf(files.at(usesPage), anchor);
+    ASSERT_NE(section, "") << declaration;
     std::set<std::string> listed;
     int rows = 0;
-    // The page's lines, or those of its parts, each part bounded.
-    const auto listRows = [&](const std::string& page) {
+    // The section's lines, or those of its parts, each part bounded.
+    const auto listRows = [&](const std::string& text, const std::string& page) {
       int held = 0;
-      for (const std::string& line : Lines(files.at(page))) {
+      for (const std::string& line : Lines(text)) {
         if (!line.starts_with("<li><a href=\"../")) continue;
         ++rows;
         ++held;
@@ -136,17 +182,10 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
       }
       EXPECT_LE(held, 1000) << page;
     };
-    listRows(usesPage);
-    const std::string stem = usesPage.substr(0, usesPage.size() - 5);
-    if (files.count(stem + ".1.html")) {
-      EXPECT_EQ(rows, 0) << "a page with parts shows no lines";
-    }
-    for (int part = 1; files.count(stem + "." + std::to_string(part) + ".html"); ++part)
-      listRows(stem + "." + std::to_string(part) + ".html");
-    EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
-    EXPECT_EQ(listed, linkedLines[declaration]);
-    // Each file the page lists leads to its heading on a part.
-    for (const std::string& line : Lines(text)) {
+    listRows(section, usesPage);
+    // Each file the section lists leads to its heading on a part.
+    std::set<std::string> parts;
+    for (const std::string& line : Lines(section)) {
       if (!line.starts_with("<li><a href=\"") || line.starts_with("<li><a href=\"../")) continue;
       const std::string href = line.substr(13, line.find('"', 13) - 13);
       const std::size_t hash = href.find('#');
@@ -154,17 +193,57 @@ void ExpectUsesPagesListTheLinks(const std::map<std::string, std::string>& files
       ASSERT_NE(part, files.end()) << href;
       EXPECT_NE(part->second.find("<h2 id=" + href.substr(hash + 1) + "><a href="),
                 std::string::npos);
+      parts.insert(part->first);
     }
-    const int count = linkCount[declaration];
-    if (count == 0) {
-      EXPECT_NE(text.find("<p id=use-count>No uses in the tree</p>"), std::string::npos);
-    } else {
-      const std::size_t at = text.find("<p id=use-count>");
+    if (!parts.empty()) {
+      EXPECT_EQ(rows, 0) << "a section with parts shows no lines";
+    }
+    // The parts of this section: those whose "All files" leads back to it,
+    // the files it lists among them.
+    const std::string stem = usesPage.substr(0, usesPage.size() - 5);
+    const std::string back = "<a href=\"" + usesPage.substr(5) +
+                             (anchor.empty() ? "" : "#" + anchor) + "\">All files</a>";
+    std::set<std::string> own;
+    for (int n = 1; files.count(stem + "." + std::to_string(n) + ".html"); ++n) {
+      const std::string part = stem + "." + std::to_string(n) + ".html";
+      if (files.at(part).find(back) != std::string::npos) own.insert(part);
+    }
+    EXPECT_TRUE(std::includes(own.begin(), own.end(), parts.begin(), parts.end()));
+    for (const std::string& part : own) listRows(files.at(part), part);
+    EXPECT_EQ(rows, static_cast<int>(listed.size()));  // each line once
+    std::set<std::string> expected = linkedLines[declaration];
+    int count = linkCount[declaration];
+    if (section.find("\">constructor <code>") != std::string::npos) {
+      const std::string at = declaration.substr(0, declaration.find(' ') + 1);
+      for (const char* word : {"this", "super", "new"}) {
+        expected.insert(linkedLines[at + word].begin(), linkedLines[at + word].end());
+        count += linkCount[at + word];
+      }
+    }
+    // A member whose name stands twice on its line (a method `format` with
+    // a parameter `format`) shares that line's links with the other: its
+    // own are among them.
+    if (!anchor.empty() && NameCountOnLine(files, declaration) > 1) {
+      EXPECT_TRUE(std::includes(expected.begin(), expected.end(), listed.begin(), listed.end()));
+      continue;
+    }
+    EXPECT_EQ(listed, expected);
+    if (!anchor.empty()) {
+      // A member's count stands in its heading.
+      const std::size_t at = section.find("<span class=use-n>");
       ASSERT_NE(at, std::string::npos);
-      std::string shown = text.substr(at + 16, text.find(' ', at + 16) - at - 16);
+      std::string shown = section.substr(at + 18, section.find(' ', at + 18) - at - 18);
+      std::erase(shown, ',');
+      EXPECT_EQ(shown, count == 0 ? "no" : std::to_string(count));
+    } else if (count == 0) {
+      EXPECT_NE(section.find("<p id=use-count>No uses in the tree</p>"), std::string::npos);
+    } else {
+      const std::size_t at = section.find("<p id=use-count>");
+      ASSERT_NE(at, std::string::npos);
+      std::string shown = section.substr(at + 16, section.find(' ', at + 16) - at - 16);
       std::erase(shown, ',');  // digits in groups of three
       EXPECT_EQ(shown, std::to_string(count));
-      EXPECT_NE(text.find(count == 1 ? " use on " : " uses on ", at), std::string::npos);
+      EXPECT_NE(section.find(count == 1 ? " use on " : " uses on ", at), std::string::npos);
     }
   }
 }
@@ -346,6 +425,39 @@ TEST(SiteLinksParts, ATypeUsedOnManyLinesHasItsLinesOnBoundedParts) {
             std::string::npos);
 }
 
+// A member used on more lines than a page shows: its section lists its
+// files, its lines on parts of their own after the type's.
+TEST(SiteLinksParts, AMemberUsedOnManyLinesHasItsLinesOnPartsAfterItsTypes) {
+  ScratchDir scratch("javapage-member-parts");
+  const fs::path src = scratch.path() / "src";
+  fs::create_directories(src);
+  std::string t = "class T {\n  int n;\n  void f() {\n";
+  for (int i = 0; i < 1200; ++i) t += "    n = " + std::to_string(i) + ";\n";
+  std::ofstream(src / "T.java", std::ios::binary) << t << "  }\n}\n";
+  std::string u = "class U {\n";
+  for (int i = 0; i < 1100; ++i) u += "  T t" + std::to_string(i) + ";\n";
+  std::ofstream(src / "U.java", std::ios::binary) << u << "}\n";
+  const ChildResult r = Publish(src, scratch.path() / "site");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+  ExpectUsesPagesListTheLinks(files);
+  const std::string& page = files.at("uses/T.html");
+  // The type's lines on parts 1 and 2, the field's on 3 and 4.
+  EXPECT_NE(page.find("<li><a href=\"T.1.html#f1\">U.java</a> <span class=use-n>1,100 uses</span>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<h2 id=\"m-n\">field <code>n</code> <span class=use-n>1,200 uses on 1,200 "
+                      "lines</span></h2>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li><a href=\"T.3.html#f1\">T.java</a> <span class=use-n>1,200 uses</span>"),
+            std::string::npos);
+  ASSERT_TRUE(files.count("uses/T.4.html"));
+  EXPECT_FALSE(files.count("uses/T.5.html"));
+  const std::string& last = files.at("uses/T.4.html");
+  EXPECT_NE(last.find("<title>Uses of T.n, part 4 of 4 \u2014 src</title>"), std::string::npos);
+  EXPECT_NE(last.find("<a href=\"T.html#m-n\">All files</a> \u00B7 <a href=\"T.3.html\">Part 3</a>"),
+            std::string::npos);
+}
+
 TEST(SiteLinksOff, NoXrefGivesPagesWithoutLinks) {
   ScratchDir scratch("javapage-no-xref");
   const ChildResult r = Publish(FIXTURE, scratch.path() / "site", {"--no-xref"});
@@ -385,6 +497,10 @@ TEST(SiteMemberLinks, NamesLinkToTheLineThatDeclaresThem) {
     for (const auto& c : cases) {
       EXPECT_EQ(links[c.line], on ? c.links : std::vector<CodeLink>()) << c.line << " " << on;
     }
+    // Members' sections, and their declarations' links to them, only with member links.
+    EXPECT_EQ(files.at("uses/m.Cases.html").find("<section>") != std::string::npos, on);
+    EXPECT_EQ(files.at("m/Cases.java.html").find("html#m-count\">count</a>") != std::string::npos,
+              on);
   }
 }
 

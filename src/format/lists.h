@@ -21,7 +21,8 @@ ul.types { list-style: none; margin: 0.5em 0; padding: 0 1em; line-height: 1.5; 
 ul.types > li { display: block; }
 ul.types > li[hidden] { display: none; }
 #type-filter { font: inherit; }
-main.uses > h2 { font-size: 1em; margin: 1.25em 1em 0.25em; overflow-wrap: anywhere; }
+main.uses > h2, main.uses > section > h2, main.uses > section > h3 { font-size: 1em; margin: 1.25em 1em 0.25em; overflow-wrap: anywhere; }
+main.uses > section > p { margin: 0.5em 1em; }
 .use-n { font-weight: normal; color: var(--num); }
 ul.uses {
   list-style: none; margin: 0 1em; padding: 0; overflow-x: auto;

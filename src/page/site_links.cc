@@ -1,5 +1,6 @@
 #include "page/site_links.h"
 
+#include <algorithm>
 #include <charconv>
 #include <span>
 
@@ -18,12 +19,36 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 class LinkedRunWriter final : public TokenSink {
  public:
   LinkedRunWriter(const LinkTargets& targets, std::uint32_t source, std::string_view up,
-                  std::string_view line, std::span<const Link> links, OutBuffer& out)
-      : targets_(targets), source_(source), up_(up), line_(line), links_(links), out_(out) {}
+                  std::string_view line, std::span<const Link> links,
+                  std::span<const MemberId> members, const std::string* anchors, OutBuffer& out)
+      : targets_(targets),
+        source_(source),
+        up_(up),
+        line_(line),
+        links_(links),
+        members_(members),
+        anchors_(anchors),
+        out_(out) {}
 
   void Add(Token kind, std::string_view text) override {
     const auto start = static_cast<std::size_t>(text.data() - line_.data());
     const std::size_t end = start + text.size();
+    const TypesTable& table = *targets_.table;
+    while (nextMember_ < members_.size() && table.MemberOf(members_[nextMember_]).column < start)
+      ++nextMember_;
+    if (kind == Token::NAME && nextMember_ < members_.size() &&
+        table.MemberOf(members_[nextMember_]).column == start) {
+      // A member's declaration: to its section of its type's uses page.
+      out_.Append("<a href=\"");
+      out_.Append(up_);
+      out_.Append(targets_.UsesLink(table.MemberOf(members_[nextMember_]).owner));
+      out_.Append("#");
+      out_.Append(anchors_[nextMember_]);
+      out_.Append("\">");
+      AppendRun<SiteFormat>(out_, kind, text);
+      out_.Append("</a>");
+      return;
+    }
     while (next_ < links_.size() && links_[next_].column < start) ++next_;
     if (next_ == links_.size() || links_[next_].column >= end) {
       AppendRun<SiteFormat>(out_, kind, text);
@@ -86,8 +111,18 @@ class LinkedRunWriter final : public TokenSink {
   std::string_view line_;
   std::span<const Link> links_;
   std::size_t next_ = 0;
+  std::span<const MemberId> members_;  // declared on the line
+  const std::string* anchors_;         // theirs
+  std::size_t nextMember_ = 0;
   OutBuffer& out_;
 };
+
+// Whether a link to a declaration of `kind` is listed as a use: members,
+// not parameters and locals, which have no uses page to be listed on.
+bool IsMemberUse(LinkKind kind) {
+  return kind == LinkKind::FIELD || kind == LinkKind::ENUM_CONSTANT || kind == LinkKind::METHOD ||
+         kind == LinkKind::CONSTRUCTOR;
+}
 
 // Keeps `line` as the text of a line that holds uses.
 void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
@@ -105,6 +140,27 @@ void KeepLine(SourceUses& uses, std::uint32_t number, std::string_view line) {
 }
 
 }  // namespace
+
+std::string MemberAnchor(std::string_view name, std::uint32_t overload) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string anchor = "m-";
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || c == '_') {
+      anchor += c;
+    } else {
+      anchor += '.';
+      anchor += HEX[byte >> 4];
+      anchor += HEX[byte & 0xF];
+    }
+  }
+  if (overload > 1) {
+    anchor += '-';
+    anchor += std::to_string(overload);
+  }
+  return anchor;
+}
 
 bool SourceUses::Spill(platform::ScratchFile& spill) {
   std::string record;
@@ -171,6 +227,36 @@ bool SourceUses::ReadLines(const platform::ScratchFile& spill, std::uint32_t fir
   return true;
 }
 
+void SiteLinker::FindAnchors(std::uint32_t source) {
+  const TypesTable& table = *targets_.table;
+  anchors_.clear();
+  if (!targets_.members) return;
+  for (const MemberId id : table.SourceMembers(source)) {
+    const TypesTable::MemberEntry& member = table.MemberOf(id);
+    const std::string_view name = table.MemberName(id);
+    const std::span<const MemberId> named = table.FindMembers(member.owner, name);
+    const auto overload = static_cast<std::uint32_t>(
+        std::lower_bound(named.begin(), named.end(), id) - named.begin() + 1);
+    anchors_.push_back(MemberAnchor(name, overload));
+  }
+}
+
+MemberId SiteLinker::MemberOf(const Link& link, std::string_view name) const {
+  // The member of that name declared on the link's target line; a
+  // constructor's link is its `this`, `super` or `new`.
+  const TypesTable& table = *targets_.table;
+  if (link.kind != LinkKind::CONSTRUCTOR)
+    return table.FindMemberAt(link.targetSource, link.targetLine, name);
+  const std::span<const MemberId> members = table.SourceMembers(link.targetSource);
+  auto k = std::lower_bound(
+      members.begin(), members.end(), link.targetLine,
+      [&](MemberId m, std::uint32_t line) { return table.MemberOf(m).line < line; });
+  for (; k != members.end() && table.MemberOf(*k).line == link.targetLine; ++k) {
+    if (table.MemberOf(*k).kind == MemberKind::CONSTRUCTOR) return *k;
+  }
+  return NO_MEMBER;
+}
+
 std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
                                      TextReader& second, LineSink& out, SourceCharset charset,
                                      SourceUses& uses) {
@@ -183,6 +269,11 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     resolver_.AddLine(line);
   }
   resolver_.Resolve();
+  FindAnchors(source);
+  const TypesTable& table = *targets_.table;
+  const std::span<const MemberId> declared =
+      targets_.members ? table.SourceMembers(source) : std::span<const MemberId>();
+  std::size_t nextMember = 0;
 
   ModernScanState state;
   OutBuffer text;  // a line's code, while it is rewritten
@@ -199,17 +290,35 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     }
     const auto number = static_cast<std::uint32_t>(count);
     const std::span<const Link> links = resolver_.LinksOnLine(number);
-    if (links.empty()) {
+    while (nextMember < declared.size() && table.MemberOf(declared[nextMember]).line < number)
+      ++nextMember;
+    std::size_t membersEnd = nextMember;
+    while (membersEnd < declared.size() && table.MemberOf(declared[membersEnd]).line == number)
+      ++membersEnd;
+    if (links.empty() && membersEnd == nextMember) {
       ScanLineModernIn<SiteFormat>(state, line, outLine);
     } else {
-      LinkedRunWriter writer(targets_, source, up, line, links, outLine);
+      LinkedRunWriter writer(targets_, source, up, line, links,
+                             declared.subspan(nextMember, membersEnd - nextMember),
+                             anchors_.data() + nextMember, outLine);
       ScanTokensModern(state, line, writer);
       bool kept = false;
       for (const Link& link : links) {
-        if (link.declaration || link.kind != LinkKind::TYPE) continue;
+        if (link.declaration) continue;
+        SourceUses::Use use{link.target, 0, 0};
+        if (link.kind != LinkKind::TYPE) {
+          const MemberId found = IsMemberUse(link.kind)
+                                     ? MemberOf(link, line.substr(link.column, link.size))
+                                     : NO_MEMBER;
+          if (found == NO_MEMBER) continue;
+          const TypeId owner = table.MemberOf(found).owner;
+          use = {owner, 0, found - table.TypeOf(owner).members + 1};
+        }
         if (!kept) KeepLine(uses, number, line);
         kept = true;
-        uses.uses.push_back({link.target, static_cast<std::uint32_t>(uses.lines.size() - 1)});
+        use.line = static_cast<std::uint32_t>(uses.lines.size() - 1);
+        if (use.member != 0) ++uses.memberUses;
+        uses.uses.push_back(use);
       }
     }
     EndSiteLine(outLine, codeStart, whole, charset, text, count);

@@ -46,8 +46,9 @@ struct LinkTargets {
   }
 };
 
-/// The places one source's page refers to types of the tree: every link
-/// that is no declaration, and the text of each line that holds one.
+/// The places one source's page refers to types of the tree and to their
+/// members: every link that is no declaration and no parameter's or
+/// local's, and the text of each line that holds one.
 struct SourceUses {
   /// A line that holds uses: its number and its text in `text`.
   struct Line {
@@ -55,10 +56,13 @@ struct SourceUses {
     std::uint32_t textStart = 0;
     std::uint32_t textSize = 0;
   };
-  /// One link: its target and the index of its line in `lines`.
+  /// One link: its target and the index of its line in `lines`; a
+  /// member's target is its type, `member` its number among the type's
+  /// members in the table (from 1), 0 for the type itself.
   struct Use {
     TypeId target = NO_ID;
     std::uint32_t line = 0;
+    std::uint32_t member = 0;
   };
   /// The longest part of a line kept as its text, in bytes.
   static constexpr std::size_t TEXT_ROOM = 200;
@@ -74,13 +78,14 @@ struct SourceUses {
   /// so that a tree's uses need not all be held.
   std::uint64_t spilledAt = NOT_SPILLED;
   std::uint32_t lineCount = 0, useCount = 0, textSize = 0;  ///< of what was put there
+  std::uint32_t memberUses = 0;                             ///< of the uses, those of members
 
   void Clear() {
     lines.clear();
     uses.clear();
     text.clear();
     spilledAt = NOT_SPILLED;
-    lineCount = useCount = textSize = 0;
+    lineCount = useCount = textSize = memberUses = 0;
   }
   /// The number of uses, held or put in the scratch file.
   std::size_t UseCount() const { return spilledAt == NOT_SPILLED ? uses.size() : useCount; }
@@ -113,6 +118,15 @@ struct SourceUses {
                  std::uint32_t& textBase, int& error) const;
 };
 
+/// The id of a member's section on its type's uses page, from its name's
+/// bytes and its number among the type's members of that name, from 1:
+/// `m-size`, then `m-size-2` for an overload, a field of the same name or
+/// a constructor after another. ASCII letters, digits and '_' stand as
+/// they are, any other byte as '.' and two hex digits (`m-caf.e9`), so
+/// that it reads the same on the source's page and on the uses page
+/// whatever the source's charset, and is an id and a link as it stands.
+std::string MemberAnchor(std::string_view name, std::uint32_t overload);
+
 /// Each source's uses, by source: none where its page holds no link, or was not written.
 using TreeUses = std::vector<std::unique_ptr<SourceUses>>;
 
@@ -128,15 +142,23 @@ class SiteLinker {
   /// `<a href="UP...">`: `up` leads from the page's folder to the tree's
   /// top ("../" a folder). `first` and `second` read the same lines: the
   /// first resolves them all, the second is written, so a name's link may
-  /// hang on what follows it. The uses found go to `uses` (emptied first).
-  /// Returns the number of lines.
+  /// hang on what follows it. With member links, the name of each member
+  /// the table has of the source links to its section of its type's uses
+  /// page. The uses found go to `uses` (emptied first), a member's under
+  /// its type. Returns the number of lines.
   std::uint64_t WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
                            TextReader& second, LineSink& out, SourceCharset charset,
                            SourceUses& uses);
 
  private:
+  void FindAnchors(std::uint32_t source);
+  MemberId MemberOf(const Link& link, std::string_view name) const;
+
   const LinkTargets& targets_;
   LinkResolver resolver_;
+  // Of the source being written, by the table's SourceMembers: each one's
+  // section on its type's uses page (MemberAnchor).
+  std::vector<std::string> anchors_;
 };
 
 }  // namespace javapage

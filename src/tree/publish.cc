@@ -31,18 +31,13 @@ int Publish(const TreeOptions& asked) {
   if (run.site)
     declared = ReadDeclaredTypes(sources, options.page.sourceCharset, options.jobs, run.linked);
   run.EndIfInterrupted();
-  std::vector<SourceCharset> charsets;
-  std::vector<std::string> usesFileNames;
-  LinkTargets targets;
-  TreeUses uses;
   if (run.linked) {
+    std::vector<SourceCharset> charsets;
     charsets.reserve(sources.size());
     for (const SourceBytes bytes : declared.bytes)
       charsets.push_back(CharsetToRead(options.page.sourceCharset, bytes != SourceBytes::NOT_UTF8));
-    usesFileNames = UsesFileNames(*declared.table, sources, charsets);
-    targets = MakeLinkTargets(*declared.table, sources, usesFileNames, run.own[OwnFile::USES]);
-    targets.members = options.memberLinks;
-    uses.resize(sources.size());
+    run.Link(*declared.table, sources, std::move(charsets));
+    run.links.uses.resize(sources.size());
   }
 
   // The pages. The lines the uses pages show wait on disk, unnamed in the
@@ -57,15 +52,18 @@ int Publish(const TreeOptions& asked) {
   bool spilled = false;
   StagedUsesFolder staged;
   bool staging = false;
-  PageJobLinks jobLinks{.targets = targets, .uses = uses};
+  PageJobLinks jobLinks{.targets = run.links.targets, .uses = run.links.uses};
   if (run.linked) {
     platform::TreeFolder top;
     if (top.Open(options.outDir, {}, false)) {
       spilled = RoomForScratch() && spill.Open(top);
-      staging = staged.Stage(top, run.own[OwnFile::USES], usesFileNames, sources.size());
+      staging = staged.Stage(top, run.own[OwnFile::USES], run.links.usesFileNames, sources.size());
     }
-    if (spilled) jobLinks.usesSpill = &spill;
-    if (staging) jobLinks.usesNames = &staged;
+    if (spilled) {
+      jobLinks.usesSpill = &spill;
+      run.links.spill = &spill;
+    }
+    if (staging) jobLinks.usesNames = run.links.staged = &staged;
     job.links = &jobLinks;
   }
   const Converted results = run.Convert(job);
@@ -82,15 +80,7 @@ int Publish(const TreeOptions& asked) {
       if (!pages.pages[i].path.empty()) pages.pages[i].about = declared.Summary(i);
     }
   }
-  if (!run.linked) return run.End(sources, pages, nullptr);
-  const TreeEndLinks links{*declared.table,
-                           targets,
-                           usesFileNames,
-                           charsets,
-                           uses,
-                           spilled ? &spill : nullptr,
-                           staging ? &staged : nullptr};
-  return run.End(sources, pages, &links);
+  return run.End(sources, pages);
 }
 
 std::optional<std::string> ProjectName(std::string_view dir) {

@@ -155,6 +155,15 @@ void TreeRun::NameTree(const std::optional<std::string>& found) {
   treeName = !options.title.empty() ? options.title : found.value_or(FolderName(options.outDir));
 }
 
+void TreeRun::Link(const TypesTable& table, const SourceList& tree,
+                   std::vector<SourceCharset> charsets) {
+  links.table = &table;
+  links.charsets = std::move(charsets);
+  links.usesFileNames = UsesFileNames(table, tree, links.charsets);
+  links.targets = MakeLinkTargets(table, tree, links.usesFileNames, own[OwnFile::USES]);
+  links.targets.members = options.memberLinks;
+}
+
 void TreeRun::WriteOwnFiles() {
   if (!site) return;
   WriteTreeFile(options.outDir, own[OwnFile::STYLESHEET], SiteStylesheet(), &record, report,
@@ -196,7 +205,7 @@ TreeOutput TreeRun::Output() {
 
 int TreeRun::Status() const { return progress.reported() == 0 ? WRITTEN : FAILED; }
 
-int TreeRun::End(const SourceList& sources, RunPages& run, const TreeEndLinks* links) {
+int TreeRun::End(const SourceList& sources, RunPages& run) {
   // The pages of this run, then those of earlier runs that still stand:
   // every index lists all of its folder's, and the list of types all of
   // their types.
@@ -230,7 +239,7 @@ int TreeRun::End(const SourceList& sources, RunPages& run, const TreeEndLinks* l
     }
   }
   // The uses folder's names go on being made beside the indexes.
-  if (links && links->staged) links->staged->StartMakingRest();
+  if (linked && links.staged) links.staged->StartMakingRest();
   std::vector<WrittenFile> indexes;
   const bool indexed =
       WriteIndexes(options.outDir, pages,
@@ -252,7 +261,7 @@ int TreeRun::End(const SourceList& sources, RunPages& run, const TreeEndLinks* l
     types.Sort(pagePaths);
     std::optional<UsesIndex> index;
     UsesOfType usesOf;
-    if (links) index.emplace(links->table, sources, links->uses, links->spill, options.jobs);
+    if (linked) index.emplace(*links.table, sources, links.uses, links.spill, options.jobs);
     if (index && index->error() == 0) summary.uses = index->TotalCount();
     // Uses that cannot be read back: the list without counts, no uses pages.
     const bool indexedUses = index && index->error() == 0;
@@ -263,8 +272,8 @@ int TreeRun::End(const SourceList& sources, RunPages& run, const TreeEndLinks* l
     }
     if (indexedUses) {
       usesOf = [&](const TypeList::Entry& e) {
-        const TypeId type = links->table.FirstType(e.page) + static_cast<TypeId>(e.ordinal);
-        return TypeUses{index->CountOf(type), links->targets.UsesLink(type)};
+        const TypeId type = links.table->FirstType(e.page) + static_cast<TypeId>(e.ordinal);
+        return TypeUses{index->CountOf(type), links.targets.UsesLink(type)};
       };
     }
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
@@ -276,7 +285,7 @@ int TreeRun::End(const SourceList& sources, RunPages& run, const TreeEndLinks* l
         listed;
     if (indexedUses) {
       EndIfInterrupted();
-      listed = WriteUsesPages(Output(), sources, *links, *index) && listed;
+      listed = WriteUsesPages(Output(), sources, links, *index) && listed;
     }
   }
   EndIfInterrupted();

@@ -23,8 +23,6 @@
 
 namespace javapage {
 
-struct TreeEndLinks;
-
 /// What a run over `sources` wrote, for the files at the tree's end.
 struct RunPages {
   /// By source: its page's entry (types aside), or one with an empty path
@@ -69,6 +67,7 @@ class TreeRun {
   std::vector<WrittenFile> others;
 
   std::string treeName;  ///< set by NameTree
+  TreeLinks links;       ///< a linked tree's, set by Link; the caller sizes links.uses
 
   /// Ends the run now when an interrupt has arrived: no temporary file stays.
   void EndIfInterrupted();
@@ -88,6 +87,13 @@ class TreeRun {
   /// else the output folder's name.
   void NameTree(const std::optional<std::string>& found);
 
+  /// Makes the links of a linked tree once OpenOutput has named the uses
+  /// folder: `table`, the finished declarations of the sources of `tree`
+  /// (the whole tree's, also in a shard), `charsets` how each reads, each
+  /// type's uses page and the targets of names (members too, unless the
+  /// options say not).
+  void Link(const TypesTable& table, const SourceList& tree, std::vector<SourceCharset> charsets);
+
   /// Writes the stylesheet and the script of a site tree; a failure is
   /// reported and counted, and the run goes on.
   void WriteOwnFiles();
@@ -103,12 +109,12 @@ class TreeRun {
 
   /// Ends the tree once its pages are written: every index lists its
   /// folder's pages of this run and of earlier runs that still stand; in
-  /// the site format the list of types lists their types, and with
-  /// `links` each type's count of uses and its uses page. Then the stale
+  /// the site format the list of types lists their types, and in a linked
+  /// tree each type's count of uses and its uses page. Then the stale
   /// temporary files go, the record is written (this run's pages, indexes
   /// and others, and the earlier files that still stand) and the summary
   /// shown. Returns the run's status.
-  int End(const SourceList& sources, RunPages& run, const TreeEndLinks* links);
+  int End(const SourceList& sources, RunPages& run);
 
   /// What the writers of the tree's files beside its pages are given, the
   /// files they write added to `others`.

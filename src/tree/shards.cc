@@ -109,34 +109,18 @@ struct Tables {
   }
 };
 
-// What the links of a tree need of it, built from its tables as one run
-// builds them from its declarations pass: source `i` of the table is the
+// The declarations of a tree's links, read from its tables as one run
+// reads them in its declarations pass: source `i` of the table is the
 // tables' source `i`.
-struct TreeLinks {
+struct TableLinks {
   TypesTable table;
   std::vector<SourceCharset> charsets;  // how each source's names and lines read
-  std::vector<std::string> usesFileNames;
-  LinkTargets targets;
 
   // Adds a source as the tables hand it on; an unread one declares nothing.
   void Add(const TableSource& source, std::optional<SourceCharset> sourceCharset) {
     table.AddSource(source.declarations);
     // An unread source is taken for UTF-8, as in one run.
     charsets.push_back(source.charset.value_or(CharsetToRead(sourceCharset, true)));
-  }
-
-  // Once every source is added.
-  void Finish(const SourceList& sources) {
-    table.Finish();
-    usesFileNames = UsesFileNames(table, sources, charsets);
-  }
-
-  // Once finished, and the uses pages' folder is known.
-  // Whether members link stays as set.
-  void Target(const SourceList& sources, std::string_view usesFolder) {
-    const bool members = targets.members;
-    targets = MakeLinkTargets(table, sources, usesFileNames, usesFolder);
-    targets.members = members;
   }
 };
 
@@ -251,7 +235,7 @@ struct SourceReader {
 // in `spill` read back from it. A failure is reported.
 bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& written,
                     const SourceList& sources, const TreeUses& uses,
-                    const platform::ScratchFile& spill, const TreeLinks& links,
+                    const platform::ScratchFile& spill, const TypesTable& table,
                     const Tables& tables, const ReportFn& report) {
   std::vector<std::size_t> order;
   for (std::size_t i = 0; i < uses.size(); ++i) {
@@ -285,10 +269,10 @@ bool WriteUsesTable(const std::string& path, const std::vector<ManifestEntry>& w
     for (const SourceUses::Line& line : lines)
       page.lines.push_back({line.number, lineText.substr(line.textStart, line.textSize)});
     for (const SourceUses::Use& use : pageLinks) {
-      const std::uint32_t declaring = links.table.TypeOf(use.target).source;
-      page.uses.push_back(
-          {use.line, tables.sources.pagePath(declaring),
-           static_cast<std::uint32_t>(use.target - links.table.FirstType(declaring))});
+      const std::uint32_t declaring = table.TypeOf(use.target).source;
+      page.uses.push_back({use.line, tables.sources.pagePath(declaring),
+                           static_cast<std::uint32_t>(use.target - table.FirstType(declaring)),
+                           use.member});
     }
     AppendPageUses(text, page);
     if (text.size() >= BLOCK) {
@@ -348,7 +332,7 @@ int PublishShard(const TreeOptions& asked) {
   const ReportFn& report = run.report;
   Tables tables;
   const bool linked = run.linked;
-  TreeLinks links;
+  TableLinks links;
   // How step 1 found each source's bytes, as the declarations pass tells a page.
   std::vector<SourceBytes> tableBytes;
   if (!ReadTables(
@@ -383,11 +367,10 @@ int PublishShard(const TreeOptions& asked) {
   if (sources.empty()) return run.NoSources("publish");
   // Shards write their pages apart, side by side.
   if (!run.OpenOutput(tables.sources, true)) return TreeRun::FAILED;
-  TreeUses uses;
+  TreeUses& uses = run.links.uses;
   if (linked) {
-    links.Finish(tables.sources);
-    links.targets.members = options.memberLinks;
-    links.Target(tables.sources, run.own[OwnFile::USES]);
+    links.table.Finish();
+    run.Link(links.table, tables.sources, std::move(links.charsets));
     uses.resize(sources.size());
   }
   run.NameTree(tables.treeName);
@@ -399,7 +382,7 @@ int PublishShard(const TreeOptions& asked) {
   platform::TreeFolder top;
   const bool spilled = linked && !options.usesOut.empty() && RoomForScratch() &&
                        top.Open(options.outDir, {}, false) && spill.Open(top);
-  const PageJobLinks jobLinks{.targets = links.targets,
+  const PageJobLinks jobLinks{.targets = run.links.targets,
                               .uses = uses,
                               .tableSources = tableSources,
                               .usesSpill = spilled ? &spill : nullptr};
@@ -426,7 +409,7 @@ int PublishShard(const TreeOptions& asked) {
   SortEntries(written);
   run.EndIfInterrupted();
   if (!options.usesOut.empty())
-    WriteUsesTable(options.usesOut, written, sources, uses, spill, links, tables, report);
+    WriteUsesTable(options.usesOut, written, sources, uses, spill, links.table, tables, report);
   run.EndIfInterrupted();
   // The shard's pages have no index yet: the summary names their folder.
   RunSummary summary;
@@ -436,7 +419,7 @@ int PublishShard(const TreeOptions& asked) {
   if (linked) {
     summary.uses = 0;
     for (const std::unique_ptr<SourceUses>& of : uses)
-      if (of) *summary.uses += of->UseCount();
+      if (of) *summary.uses += of->UseCount() - of->memberUses;
   }
   run.progress.Summary(summary, options.outDir);
   return run.Status();
@@ -451,7 +434,7 @@ int PublishIndexes(const TreeOptions& asked) {
   TypeList types;
   std::vector<std::string> summaries;  // by source, in UTF-8, as one run has them
   const bool linked = run.linked;
-  TreeLinks links;
+  TableLinks links;
   if (!ReadTables(options.withDeclarations, tables, report,
                   [&](const TableSource& source, std::uint32_t index) {
                     if (source.charset) {
@@ -463,11 +446,9 @@ int PublishIndexes(const TreeOptions& asked) {
                     if (linked) links.Add(source, options.page.sourceCharset);
                   }))
     return TreeRun::REFUSED;
-  if (linked) {
-    links.Finish(tables.sources);
-    links.targets.members = options.memberLinks;
-  }
-  TreeUses treeUses(linked ? tables.sources.size() : 0);
+  if (linked) links.table.Finish();
+  TreeUses& treeUses = run.links.uses;
+  treeUses.resize(linked ? tables.sources.size() : 0);
   // Every page of every shard, each from the one table that declares it.
   // A table is read whole and let go: its pages' texts are kept, and its
   // links wait on disk, unnamed in the output folder (where the pages
@@ -526,9 +507,10 @@ int PublishIndexes(const TreeOptions& asked) {
           for (const PageUses::Use& use : page.uses) {
             const std::optional<std::uint32_t> declaring = tables.Find(use.target);
             known = known && declaring && use.ordinal < links.table.TypeCountOf(*declaring);
-            if (known)
-              found->uses.push_back(
-                  {links.table.FirstType(*declaring) + static_cast<TypeId>(use.ordinal), use.line});
+            const TypeId target = known ? links.table.FirstType(*declaring) + use.ordinal : NO_ID;
+            known = known && use.member <= links.table.TypeOf(target).memberCount;
+            if (known) found->uses.push_back({target, use.line, use.member});
+            if (known && use.member != 0) ++found->memberUses;
           }
           if (!known) {
             report("javapage: " + Quoted(file) + ": the links of " + Quoted(page.page) +
@@ -571,13 +553,11 @@ int PublishIndexes(const TreeOptions& asked) {
     return TreeRun::FAILED;
   }
   if (!run.OpenOutput(tables.sources, false)) return TreeRun::FAILED;
-  if (linked) links.Target(tables.sources, run.own[OwnFile::USES]);
+  if (linked) run.Link(links.table, tables.sources, std::move(links.charsets));
   run.WriteOwnFiles();
   run.NameTree(tables.treeName);
-  if (!linked) return run.End(tables.sources, pages, nullptr);
-  const TreeEndLinks endLinks{links.table,    links.targets, links.usesFileNames,
-                              links.charsets, treeUses,      spilled ? &spill : nullptr};
-  return run.End(tables.sources, pages, &endLinks);
+  if (spilled) run.links.spill = &spill;
+  return run.End(tables.sources, pages);
 }
 
 }  // namespace javapage

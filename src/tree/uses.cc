@@ -8,8 +8,10 @@
 #include <new>
 #include <span>
 #include <thread>
+#include <unordered_map>
 
 #include "format/emit.h"
+#include "format/escape.h"
 #include "format/site.h"
 #include "highlight/tokens.h"
 #include "page/page.h"
@@ -54,22 +56,28 @@ void AppendShownName(const TypesTable& table, TypeId type, SourceCharset charset
 const platform::ScratchFile NO_SPILL;
 
 // A TokenSink that appends each token as AppendRun<SiteFormat> does, each
-// name that is `name` marked as the use of the page's type.
+// name that is `name` marked as the use of the page's type or member; a
+// constructor's `this` and `super` too.
 class UseMarker final : public TokenSink {
  public:
-  UseMarker(std::string_view name, OutBuffer& out) : name_(name), out_(out) {}
+  UseMarker(std::string_view name, bool constructor, OutBuffer& out)
+      : name_(name), constructor_(constructor), out_(out) {}
   void Add(Token kind, std::string_view text) override {
-    if (kind != Token::NAME || text != name_) {
+    const bool call = constructor_ && kind == Token::KEYWORD && (text == "this" || text == "super");
+    if (!call && (kind != Token::NAME || text != name_)) {
       AppendRun<SiteFormat>(out_, kind, text);
       return;
     }
+    if (IsColoured(kind)) out_.Append(OpenTag<SiteFormat>(kind));  // a keyword keeps its colour
     out_.Append(USE_MARK_OPEN);
     AppendHtmlEscaped(out_, text);
     out_.Append(USE_MARK_CLOSE);
+    if (IsColoured(kind)) out_.Append(SiteFormat::CLOSE);
   }
 
  private:
   std::string_view name_;
+  bool constructor_;
   OutBuffer& out_;
 };
 
@@ -89,7 +97,8 @@ struct UsesPageLayout {
   std::vector<UsesChunk> chunks;
   std::size_t parts = 0, lines = 0, files = 0;
 
-  UsesPageLayout(const UsesIndex::Place* places, std::size_t count) {
+  // Parts are numbered from partBase + 1, after those of the sections before.
+  UsesPageLayout(const UsesIndex::Place* places, std::size_t count, std::size_t partBase) {
     std::vector<std::size_t> chunkLines;
     for (std::size_t k = 0; k < count; ++k) {
       const bool newFile = k == 0 || places[k].source != places[k - 1].source;
@@ -111,7 +120,7 @@ struct UsesPageLayout {
         held = 0;
       }
       held += chunkLines[c];
-      chunks[c].part = parts;
+      chunks[c].part = partBase + parts;
     }
   }
 };
@@ -134,6 +143,8 @@ struct UsesPageWriting {
   const TypesTable& table;
   const SourceList& sources;
   const TreeUses& uses;
+  const std::vector<SourceCharset>& charsets;
+  bool members;  // the members' links were made: each member has its section
   const platform::ScratchFile& spill;
   std::string_view treeName;
   const OwnFileNames& own;
@@ -147,16 +158,18 @@ struct UsesPageWriting {
 // lines cannot be read back.
 bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* places,
                 std::string_view typeName, std::uint32_t fileUses, const UsesPageWriting& w,
-                int& error) {
+                int& error, bool inMember = false, bool constructor = false) {
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
   const std::uint32_t source = places[chunk.first].source;
   const std::string_view page = w.sources.pagePath(source);
   std::string link(UP);
   link += PercentEncodePath(page);
-  out.WriteLine("<h2 id=f" + std::to_string(chunk.file + 1) + "><a href=\"" + link + "\">" +
-                NameText(SourcePathOf(page)) + "</a> <span class=use-n>" +
-                CountOf(fileUses, "use", "uses") + (chunk.continued ? ", continued" : "") +
-                "</span></h2>");
+  // A member's section of the page itself: its files a level below it.
+  out.WriteLine((inMember ? "<h3>" : "<h2 id=f" + std::to_string(chunk.file + 1) + ">") +
+                "<a href=\"" + link + "\">" + NameText(SourcePathOf(page)) +
+                "</a> <span class=use-n>" + CountOf(fileUses, "use", "uses") +
+                (chunk.continued ? ", continued" : "") + "</span>" +
+                (inMember ? "</h3>" : "</h2>"));
   out.WriteLine("<ul class=uses>");
   const SourceUses& of = *w.uses[source];
   const std::uint32_t firstLine = places[chunk.first].line;
@@ -185,7 +198,7 @@ bool WriteChunk(LineSink& out, const UsesChunk& chunk, const UsesIndex::Place* p
     const std::size_t textStart = row.size();
     // A kept line is code where its link is: read from the start of a line.
     ModernScanState state;
-    UseMarker marker(typeName, row);
+    UseMarker marker(typeName, constructor, row);
     ScanTokensModern(state, text, marker);
     RecodeSiteText(row, textStart, text, of.charset, w.escaped);
     row.Append("</code>");
@@ -203,12 +216,80 @@ std::vector<std::uint32_t> FileUseCounts(const UsesPageLayout& layout) {
   return counts;
 }
 
+// One section of a uses page: the uses of the type itself, or of one of
+// its members, each cut into chunks and parts of its own.
+struct UsesSection {
+  const TypesTable::MemberEntry* member = nullptr;  // none: the type's own
+  std::string anchor;                               // a member's
+  std::string_view name;                            // what its lines mark
+  const UsesIndex::Place* places = nullptr;
+  std::size_t count = 0;
+  UsesPageLayout layout;
+  std::size_t partEnd = 0;  // the last part of its own or before it
+};
+
+bool IsConstructor(const UsesSection& section) {
+  return section.member && section.member->kind == MemberKind::CONSTRUCTOR;
+}
+
+// What a uses page calls a member's kind.
+std::string_view MemberKindWords(MemberKind kind) {
+  switch (kind) {
+    case MemberKind::FIELD:
+      return "field";
+    case MemberKind::ENUM_CONSTANT:
+      return "enum constant";
+    case MemberKind::RECORD_COMPONENT:
+      return "record component";
+    case MemberKind::METHOD:
+      return "method";
+    case MemberKind::CONSTRUCTOR:
+      break;
+  }
+  return "constructor";
+}
+
+// Writes a section's files: each with its lines, or where they are more
+// than a part holds, the files with their counts, each linked to the part
+// that shows its lines.
+bool WriteSectionFiles(LineSink& out, const UsesSection& section, std::string_view fileName,
+                       const UsesPageWriting& w, int& error) {
+  const UsesPageLayout& layout = section.layout;
+  const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
+  if (layout.parts == 0) {
+    for (const UsesChunk& chunk : layout.chunks) {
+      if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error,
+                      section.member != nullptr, IsConstructor(section)))
+        return false;
+    }
+    return true;
+  }
+  // In lists of a few hundred files, which the browser lays out only as
+  // they come into view: thousands of files open as fast as a few.
+  std::size_t listed = 0;
+  for (const UsesChunk& chunk : layout.chunks) {
+    if (chunk.continued) continue;
+    if (listed % USES_FILES_BLOCK == 0) {
+      if (listed > 0) out.WriteLine("</ul>");
+      out.WriteLine("<ul class=files>");
+    }
+    ++listed;
+    const std::string_view page = w.sources.pagePath(section.places[chunk.first].source);
+    out.WriteLine("<li><a href=\"" + PercentEncode(PartName(fileName, chunk.part)) + "#f" +
+                  std::to_string(chunk.file + 1) + "\">" + NameText(SourcePathOf(page)) +
+                  "</a> <span class=use-n>" + CountOf(fileUses[chunk.file], "use", "uses") +
+                  "</span>");
+  }
+  out.WriteLine("</ul>");
+  return true;
+}
+
 // Writes the uses page of `type` into `out`: its counts, its declaration,
-// then each file's lines, or where they are more than a part holds, the
-// files with their counts, each linked to the part that shows its lines.
-bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, std::size_t count,
-                   const UsesPageLayout& layout, std::string_view name, std::string_view fileName,
-                   const UsesPageWriting& w, int& error) {
+// its files; then a section for each member the type declares, headed by
+// its kind and name, with its declaration's line and its files the same way.
+bool WriteUsesPage(LineSink& out, TypeId type, const std::vector<UsesSection>& sections,
+                   std::string_view name, std::string_view fileName, const UsesPageWriting& w,
+                   int& error) {
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
   const std::string what = "Uses of " + std::string(name);
   WriteSiteFileStart(out, {.treeName = w.treeName,
@@ -219,60 +300,59 @@ bool WriteUsesPage(LineSink& out, TypeId type, const UsesIndex::Place* places, s
                            .own = &w.own});
   const TypesTable::Type& declared = w.table.TypeOf(type);
   const std::string_view declaredPage = w.sources.pagePath(declared.source);
-  if (count == 0) {
+  const std::string pageLink = std::string(UP) + PercentEncodePath(declaredPage);
+  const UsesSection& own = sections.front();
+  if (own.count == 0) {
     out.WriteLine("<p id=use-count>No uses in the tree</p>");
   } else {
-    out.WriteLine("<p id=use-count>" + CountOf(count, "use", "uses") + " on " +
-                  CountOf(layout.lines, "line", "lines") + " in " +
-                  CountOf(layout.files, "file", "files") + "</p>");
+    out.WriteLine("<p id=use-count>" + CountOf(own.count, "use", "uses") + " on " +
+                  CountOf(own.layout.lines, "line", "lines") + " in " +
+                  CountOf(own.layout.files, "file", "files") + "</p>");
   }
-  out.WriteLine("<p>Declared in <a href=\"" + std::string(UP) + PercentEncodePath(declaredPage) +
-                "#L" + std::to_string(declared.line) + "\">" +
-                NameText(SourcePathOf(declaredPage)) + "</a>, line " +
+  out.WriteLine("<p>Declared in <a href=\"" + pageLink + "#L" + std::to_string(declared.line) +
+                "\">" + NameText(SourcePathOf(declaredPage)) + "</a>, line " +
                 std::to_string(declared.line) + "</p>");
-  const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
-  if (layout.parts == 0) {
-    for (const UsesChunk& chunk : layout.chunks) {
-      if (!WriteChunk(out, chunk, places, w.table.Name(type), fileUses[chunk.file], w, error))
-        return false;
-    }
-  } else {
-    // In lists of a few hundred files, which the browser lays out only as
-    // they come into view: thousands of files open as fast as a few.
-    std::size_t listed = 0;
-    for (const UsesChunk& chunk : layout.chunks) {
-      if (chunk.continued) continue;
-      if (listed % USES_FILES_BLOCK == 0) {
-        if (listed > 0) out.WriteLine("</ul>");
-        out.WriteLine("<ul class=files>");
-      }
-      ++listed;
-      const std::string_view page = w.sources.pagePath(places[chunk.first].source);
-      out.WriteLine("<li><a href=\"" + PercentEncode(PartName(fileName, chunk.part)) + "#f" +
-                    std::to_string(chunk.file + 1) + "\">" + NameText(SourcePathOf(page)) +
-                    "</a> <span class=use-n>" + CountOf(fileUses[chunk.file], "use", "uses") +
-                    "</span>");
-    }
-    out.WriteLine("</ul>");
+  if (!WriteSectionFiles(out, own, fileName, w, error)) return false;
+  for (std::size_t k = 1; k < sections.size(); ++k) {
+    const UsesSection& section = sections[k];
+    const TypesTable::MemberEntry& member = *section.member;
+    std::string shownName;
+    AppendNameText(EscapeMarkup(section.name), w.charsets[declared.source], shownName);
+    out.WriteLine("<section>");
+    out.WriteLine("<h2 id=\"" + section.anchor + "\">" + std::string(MemberKindWords(member.kind)) +
+                  " <code>" + shownName + "</code> <span class=use-n>" +
+                  (section.count == 0 ? std::string("no uses")
+                                      : CountOf(section.count, "use", "uses") + " on " +
+                                            CountOf(section.layout.lines, "line", "lines")) +
+                  "</span></h2>");
+    out.WriteLine("<p>Declared on <a href=\"" + pageLink + "#L" + std::to_string(member.line) +
+                  "\">line " + std::to_string(member.line) + "</a></p>");
+    if (!WriteSectionFiles(out, section, fileName, w, error)) return false;
+    out.WriteLine("</section>");
   }
   WriteSiteFileEnd(out);
   return true;
 }
 
-// Writes part `part` of `type`'s uses page: the lines of its chunks, with
-// links to the page itself and to the parts before and after.
-bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
-                   const UsesPageLayout& layout, std::size_t part, std::string_view name,
-                   std::string_view fileName, const UsesPageWriting& w, int& error) {
+// Writes part `part` of `type`'s uses page (of `parts`): the lines of its
+// section's chunks, with links to the page itself and to the parts before
+// and after.
+bool WriteUsesPart(LineSink& out, TypeId type, const UsesSection& section, std::size_t part,
+                   std::size_t parts, std::string_view name, std::string_view fileName,
+                   const UsesPageWriting& w, int& error) {
   const std::string UP = UpFromFolder(w.own[OwnFile::USES]);
-  const std::string what = "Uses of " + std::string(name) + ", part " + std::to_string(part) +
-                           " of " + std::to_string(layout.parts);
-  std::string nav =
-      "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) + "\">All files</a>";
+  std::string what = "Uses of " + std::string(name);
+  if (section.member) {
+    what += '.';
+    AppendNameText(EscapeMarkup(section.name), w.charsets[w.table.TypeOf(type).source], what);
+  }
+  what += ", part " + std::to_string(part) + " of " + std::to_string(parts);
+  std::string nav = "<nav aria-label=Parts><p><a href=\"" + PercentEncode(fileName) +
+                    (section.member ? "#" + section.anchor : std::string()) + "\">All files</a>";
   if (part > 1)
     nav += " · <a href=\"" + PercentEncode(PartName(fileName, part - 1)) + "\">Part " +
            std::to_string(part - 1) + "</a>";
-  if (part < layout.parts)
+  if (part < parts)
     nav += " · <a href=\"" + PercentEncode(PartName(fileName, part + 1)) + "\">Part " +
            std::to_string(part + 1) + "</a>";
   nav += "</p></nav>";
@@ -283,14 +363,54 @@ bool WriteUsesPart(LineSink& out, TypeId type, const UsesIndex::Place* places,
                            .notice = nav,
                            .mainClass = "uses",
                            .own = &w.own});
-  const std::vector<std::uint32_t> fileUses = FileUseCounts(layout);
-  for (const UsesChunk& chunk : layout.chunks) {
+  const std::vector<std::uint32_t> fileUses = FileUseCounts(section.layout);
+  for (const UsesChunk& chunk : section.layout.chunks) {
     if (chunk.part != part) continue;
-    if (!WriteChunk(out, chunk, places, w.table.Name(type), fileUses[chunk.file], w, error))
+    if (!WriteChunk(out, chunk, section.places, section.name, fileUses[chunk.file], w, error, false,
+                    IsConstructor(section)))
       return false;
   }
   WriteSiteFileEnd(out);
   return true;
+}
+
+// The sections of `type`'s page from its places (`sorted`, put in order of
+// member here): the type's own, then, where members link, one for each
+// member the table has of it, in their order. A place of no such member is
+// left out.
+std::vector<UsesSection> MakeSections(TypeId type, std::vector<UsesIndex::Place>& sorted,
+                                      const UsesPageWriting& w) {
+  std::stable_sort(
+      sorted.begin(), sorted.end(),
+      [](const UsesIndex::Place& a, const UsesIndex::Place& b) { return a.member < b.member; });
+  std::vector<UsesSection> sections;
+  const TypesTable::Type& declared = w.table.TypeOf(type);
+  // Each member of the type, and its anchor: its number among those of its name.
+  std::vector<MemberId> members;
+  std::vector<std::string> anchors;
+  if (w.members) {
+    std::unordered_map<std::string_view, std::uint32_t> overloads;
+    for (MemberId id = declared.members; id < declared.members + declared.memberCount; ++id) {
+      const std::string_view name = w.table.MemberName(id);
+      members.push_back(id);
+      anchors.push_back(MemberAnchor(name, ++overloads[name]));
+    }
+  }
+  std::size_t at = 0, parts = 0;
+  for (std::uint32_t k = 0; k <= members.size(); ++k) {
+    const std::size_t first = at;
+    while (at < sorted.size() && sorted[at].member == k) ++at;
+    UsesSection section{k == 0 ? nullptr : &w.table.MemberOf(members[k - 1]),
+                        k == 0 ? std::string() : std::move(anchors[k - 1]),
+                        k == 0 ? w.table.Name(type) : w.table.MemberName(members[k - 1]),
+                        sorted.data() + first,
+                        at - first,
+                        UsesPageLayout(sorted.data() + first, at - first, parts)};
+    parts += section.layout.parts;
+    section.partEnd = parts;
+    sections.push_back(std::move(section));
+  }
+  return sections;
 }
 
 }  // namespace
@@ -383,10 +503,17 @@ UsesIndex::UsesIndex(const TypesTable& table, const SourceList& sources, const T
   parts_ = std::clamp<std::size_t>(jobs, 1, std::max<std::size_t>(1, byPath_.size() / 64));
   at_.assign(parts_, std::vector<std::uint32_t>(types, 0));
   count_.assign(types, 0);
-  if (!InParts([this](std::size_t p, std::uint32_t, const SourceUses::Use& use) {
+  std::vector<std::vector<std::uint32_t>> own(parts_, std::vector<std::uint32_t>(types, 0));
+  if (!InParts([this, &own](std::size_t p, std::uint32_t, const SourceUses::Use& use) {
         ++at_[p][use.target];
-      }))
+        if (use.member == 0) ++own[p][use.target];
+      })) {
     at_.assign(parts_, std::vector<std::uint32_t>(types, 0));
+    own.assign(parts_, std::vector<std::uint32_t>(types, 0));
+  }
+  typeCount_.assign(types, 0);
+  for (const std::vector<std::uint32_t>& part : own)
+    for (std::size_t t = 0; t < types; ++t) typeCount_[t] += part[t];
   std::uint32_t total = 0;
   for (std::size_t t = 0; t < types; ++t) {
     const std::uint32_t first = total;
@@ -446,7 +573,7 @@ bool UsesIndex::Gather(TypeId from, TypeId to) {
     next[p].assign(at_[p].begin() + from, at_[p].begin() + to);
   return InParts([&](std::size_t p, std::uint32_t source, const SourceUses::Use& use) {
     if (use.target >= from && use.target < to)
-      places_[next[p][use.target - from]++ - windowStart_] = {source, use.line};
+      places_[next[p][use.target - from]++ - windowStart_] = {source, use.line, use.member};
   });
 }
 
@@ -513,13 +640,15 @@ void StagedUsesFolder::StopMaking() {
   maker_.reset();
 }
 
-bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
-                    UsesIndex& index) {
+namespace {
+
+// WriteUsesPages, into `staged` when not null.
+bool WriteUsesPagesIn(const TreeOutput& tree, const SourceList& sources, const TreeLinks& links,
+                      UsesIndex& index, StagedUsesFolder* staged) {
   const std::string& outDir = tree.outDir;
   const ReportFn& report = tree.report;
-  const TypesTable& table = links.table;
+  const TypesTable& table = *links.table;
   const std::vector<std::string>& usesFileNames = links.usesFileNames;
-  StagedUsesFolder* const staged = links.staged;
   const auto typeCount = static_cast<TypeId>(usesFileNames.size());
   if (std::all_of(usesFileNames.begin(), usesFileNames.end(),
                   [](const std::string& name) { return name.empty(); }))
@@ -559,13 +688,24 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
     AppendShownName(table, type, links.charsets[table.TypeOf(type).source], shown);
     std::size_t count = 0;
     const UsesIndex::Place* places = index.PlacesOf(type, count);
-    const UsesPageLayout layout(places, count);
-    const UsesPageWriting writing{
-        table,          sources,  links.uses,   links.spill ? *links.spill : NO_SPILL,
-        tree.treeName,  tree.own, kept.escaped, kept.lineBuffer,
-        kept.textBuffer};
+    const UsesPageWriting writing{table,
+                                  sources,
+                                  links.uses,
+                                  links.charsets,
+                                  links.targets.members,
+                                  links.spill ? *links.spill : NO_SPILL,
+                                  tree.treeName,
+                                  tree.own,
+                                  kept.escaped,
+                                  kept.lineBuffer,
+                                  kept.textBuffer};
+    std::vector<UsesIndex::Place> sorted(places, places + count);
+    const std::vector<UsesSection> sections = MakeSections(type, sorted, writing);
+    std::size_t parts = 0;
+    for (const UsesSection& section : sections) parts += section.layout.parts;
     // The page, then its parts; a staged name is the page's only.
-    for (std::size_t part = 0; part <= layout.parts; ++part) {
+    for (std::size_t part = 0, in = 0; part <= parts; ++part) {
+      while (part > 0 && sections[in].partEnd < part) ++in;
       const std::string fileName = part == 0 ? name : PartName(name, part);
       const std::string fileBelow = InFolder(usesFolder, fileName);
       const std::string filePath = shownFolder + fileName;
@@ -575,10 +715,10 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
       int readError = 0;
       if (ok) {
         BlockWriter out([&file](std::string_view data) { return file.Write(data); });
-        const bool whole =
-            part == 0
-                ? WriteUsesPage(out, type, places, count, layout, shown, name, writing, readError)
-                : WriteUsesPart(out, type, places, layout, part, shown, name, writing, readError);
+        const bool whole = part == 0
+                               ? WriteUsesPage(out, type, sections, shown, name, writing, readError)
+                               : WriteUsesPart(out, type, sections[in], part, parts, shown, name,
+                                               writing, readError);
         if (!whole) {
           file.Discard();
           report(FailureLine(filePath, "cannot read back the lines of its uses", readError));
@@ -639,11 +779,7 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
     if (!staged->folder().Commit(error, exists)) {
       staged->folder().Discard();
       // Another run made the folder meanwhile: into it, as a rerun writes.
-      if (exists) {
-        TreeEndLinks unstaged = links;
-        unstaged.staged = nullptr;
-        return WriteUsesPages(tree, sources, unstaged, index);
-      }
+      if (exists) return WriteUsesPagesIn(tree, sources, links, index, nullptr);
       report(FailureLine(PathBelow(outDir, usesFolder), "cannot put the folder in place", error));
       return false;
     }
@@ -651,6 +787,13 @@ bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const Tre
   for (std::vector<WrittenFile>& files : done)
     tree.written.insert(tree.written.end(), files.begin(), files.end());
   return !failed && !unread;
+}
+
+}  // namespace
+
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeLinks& links,
+                    UsesIndex& index) {
+  return WriteUsesPagesIn(tree, sources, links, index, links.staged);
 }
 
 }  // namespace javapage

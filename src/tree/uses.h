@@ -62,10 +62,12 @@ LinkTargets MakeLinkTargets(const TypesTable& table, const SourceList& sources,
 /// tree's size: the uses pages are written a window after another.
 class UsesIndex {
  public:
-  /// One place: a source and the index of the line in its SourceUses.
+  /// One place: a source and the index of the line in its SourceUses, and
+  /// what it uses: the type (0) or its member of that number.
   struct Place {
     std::uint32_t source = 0;
     std::uint32_t line = 0;
+    std::uint32_t member = 0;
   };
   /// The most places a window holds, unless one type has more: 8 MB,
   /// the whole of a tree of a million links (the JDK's 970,943 are one
@@ -87,11 +89,11 @@ class UsesIndex {
   /// The number of links to types of the tree.
   std::uint64_t TotalCount() const {
     std::uint64_t total = 0;
-    for (const std::uint32_t count : count_) total += count;
+    for (const std::uint32_t count : typeCount_) total += count;
     return total;
   }
-  /// The number of links to `type`.
-  std::uint32_t CountOf(TypeId type) const { return count_[type]; }
+  /// The number of links to `type`, not to its members.
+  std::uint32_t CountOf(TypeId type) const { return typeCount_[type]; }
 
   /// The end of the window that begins at type `from`.
   TypeId WindowEnd(TypeId from) const;
@@ -99,8 +101,8 @@ class UsesIndex {
   /// window before; false, with error() set, when the uses cannot be read
   /// back.
   bool Gather(TypeId from, TypeId to);
-  /// The links to `type` of the window gathered, in order; a line with two
-  /// links to it is there twice.
+  /// The links to `type` and to its members of the window gathered, in
+  /// order; a line with two links to it is there twice.
   const Place* PlacesOf(TypeId type, std::size_t& count) const {
     count = count_[type];
     return places_.data() + (at_[0][type] - windowStart_);
@@ -116,7 +118,8 @@ class UsesIndex {
   const platform::ScratchFile& spill_;
   std::vector<std::uint32_t> byPath_;  // the sources with uses, in byte order of page paths
   std::size_t parts_ = 1;
-  std::vector<std::uint32_t> count_;  // by type
+  std::vector<std::uint32_t> count_;      // by type, its members' uses too
+  std::vector<std::uint32_t> typeCount_;  // by type, its own
   // By part and type: where the part's places of the type begin among
   // all places, by type, then part.
   std::vector<std::vector<std::uint32_t>> at_;
@@ -173,18 +176,6 @@ class StagedUsesFolder {
   std::optional<ThreadPool> maker_;  // small-stacked, as every thread of the run
 };
 
-/// A linked tree's links, for its list of types and its uses pages: source
-/// `i` of the table is the run's source `i`.
-struct TreeEndLinks {
-  const TypesTable& table;
-  const LinkTargets& targets;
-  const std::vector<std::string>& usesFileNames;
-  const std::vector<SourceCharset>& charsets;    ///< how each source's names and lines read
-  const TreeUses& uses;                          ///< what each written page linked
-  const platform::ScratchFile* spill = nullptr;  ///< where the uses' lines were put, if anywhere
-  StagedUsesFolder* staged = nullptr;            ///< the uses folder, staged, if it is
-};
-
 /// Writes the uses page of every non-local type of `links` into the uses
 /// folder of `tree`, up to its jobs at once: the site frame titled `Uses of
 /// NAME — TREE`, the count of uses, lines and files at the top (or that no
@@ -194,7 +185,11 @@ struct TreeEndLinks {
 /// its text coloured as on its page with each name that is the type's
 /// simple name marked (USE_MARK_OPEN). A type used on more than
 /// USES_PART_LINES lines lists its files and their counts instead, each
-/// linked to its lines on a part (`NAME.1.html`, ...). Each file written
+/// linked to its lines on a part (`NAME.1.html`, ...). With member links,
+/// a section follows for each member the table has of the type, its kind,
+/// name and count in a heading whose id is its MemberAnchor, its
+/// declaration's line, then its files and lines the same way (on parts of
+/// its own after the type's when they are more). Each file written
 /// atomically, never through a link and only over a file javapage wrote
 /// (MayReplace, by the record); a failure or a refusal is reported. True
 /// when all are in place; those written are added to tree.written. Lines
@@ -202,7 +197,7 @@ struct TreeEndLinks {
 /// staged folder, the pages are written into it and the folder put in place
 /// whole at the end; when a uses folder appeared meanwhile, they are
 /// written into that one by one after all.
-bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeEndLinks& links,
+bool WriteUsesPages(const TreeOutput& tree, const SourceList& sources, const TreeLinks& links,
                     UsesIndex& index);
 
 }  // namespace javapage

@@ -97,11 +97,11 @@ bool UsesTableReader::Line(std::string_view line) {
     PageUses::Line& kept = uses_.lines.emplace_back();
     parsed = ParseNumber(f[1], kept.number) && UnescapeField(f[2], kept_, kept.text);
     if (parsed) kept.text = kept_.emplace_back(kept.text);  // past this piece of the table
-  } else if (f[0] == "use" && f.size() == 4 && !uses_.page.empty()) {
+  } else if (f[0] == "use" && f.size() == 5 && !uses_.page.empty()) {
     PageUses::Use& use = uses_.uses.emplace_back();
     parsed = ParseNumber(f[1], use.line) && use.line < uses_.lines.size() &&
              UnescapeField(f[2], kept_, use.target) && !use.target.empty() &&
-             ParseNumber(f[3], use.ordinal);
+             ParseNumber(f[3], use.ordinal) && ParseNumber(f[4], use.member);
     if (parsed) use.target = kept_.emplace_back(use.target);
   }
   if (!parsed) return Fail(Status::CORRUPT, "line " + std::to_string(number_) + " does not parse");
@@ -152,7 +152,7 @@ void AppendPageUses(std::string& text, const PageUses& uses) {
   for (const PageUses::Use& use : uses.uses) {
     text += "use\t" + std::to_string(use.line) + '\t';
     AppendRecordEscaped(text, use.target);
-    text += '\t' + std::to_string(use.ordinal) + '\n';
+    text += '\t' + std::to_string(use.ordinal) + '\t' + std::to_string(use.member) + '\n';
   }
 }
 

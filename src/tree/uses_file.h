@@ -1,14 +1,15 @@
 // The uses table of a shard of a tree: what the shard's pages step wrote,
 // for the step that writes the indexes, the uses pages and the record.
 //
-// Version 2 is text, LF line ends, TAB-separated fields with the record's
-// escapes (see manifest.h); version 1 was the same with XXH64 digests:
+// Version 3 is text, LF line ends, TAB-separated fields with the record's
+// escapes (see manifest.h); version 2 was the same without a use's MEMBER,
+// version 1 with XXH64 digests:
 //
-//   javapage-uses 2
+//   javapage-uses 3
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
 //   uses<TAB>PATH<TAB>CHARSET
 //   line<TAB>NUMBER<TAB>TEXT
-//   use<TAB>LINE<TAB>TARGET<TAB>ORDINAL
+//   use<TAB>LINE<TAB>TARGET<TAB>ORDINAL<TAB>MEMBER
 //
 // A `page` line is the page's line of the record, as the record would hold
 // it (see manifest.h), for each page the step put in place, in byte order
@@ -19,7 +20,9 @@
 // blanks left out, cut short), then a `use` line for each link in order of
 // line and column: the index of its `line` among the page's, from 0, and
 // the type it points to as the page path of the source that declares it and
-// the type's index among that source's types, local ones included.
+// the type's index among that source's types, local ones included, and
+// the member of that type it uses, by its number among the type's in the
+// declarations table (from 1), or 0 for the type itself.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +47,7 @@ struct PageUses {
     std::uint32_t line = 0;   ///< index into `lines`
     std::string_view target;  ///< the page path of the type's source
     std::uint32_t ordinal = 0;
+    std::uint32_t member = 0;  ///< from 1; 0: the type itself
   };
   std::string_view page;
   SourceCharset charset = SourceCharset::UTF8;
@@ -91,7 +95,7 @@ class UsesTableReader {
 /// the entries point into it).
 class UsesTable {
  public:
-  static constexpr int VERSION = 2;
+  static constexpr int VERSION = 3;
   using Status = UsesTableReader::Status;
 
   UsesTable() = default;

@@ -174,8 +174,10 @@ async function Crawl(context, site, problems, label) {
       if (!LinkExpect(target !== null && site.Exists(target), `leads to ${link.href}, no file of the tree`)) continue;
       const hash = new URL(link.href).hash;
       if (hash) {
-        LinkExpect(/^#L[1-9][0-9]*$/.test(hash) && new RegExp(` id="?${hash.slice(1)}[ ">]`).test(site.Read(target)),
-          `${hash} is no line of ${target}`);
+        // A line of a page, or a member's section of a uses page.
+        LinkExpect(/^#(L[1-9][0-9]*|m-[A-Za-z0-9_.]+(-[1-9][0-9]*)?)$/.test(hash) &&
+          new RegExp(` id="?${hash.slice(1).replace(/\./g, '\\.')}[ ">]`).test(site.Read(target)),
+          `${hash} is no line or section of ${target}`);
       }
       if (target.endsWith('.html') && !seen.has(target)) {
         seen.add(target);

@@ -10,7 +10,9 @@
 // Enter: each lands on the part's heading of that file, then on the line of
 // the source's page. The Nu Html Checker finds no error in the uses pages
 // and the indexes (with their summaries and the top's packages), and
-// axe-core no violation, in light and dark.
+// axe-core no violation, in light and dark. A member's declaration leads to
+// its section of its type's uses page (an overload to its own), and the
+// section's use to its line, with the mouse and with Enter.
 //
 // Usage: node site_uses_test.mjs --javapage PATH [--work DIR]
 // Exit status and skips as browser_test.mjs.
@@ -31,6 +33,22 @@ function MakeFixture(src) {
     'p/Few.java': 'package p;\n/** Used on a few lines. */\npublic class Few {}\n',
     'p/Many.java': 'package p;\npublic class Many {}\n',
     'p/package-info.java': '/** The package of the uses. */\npackage p;\n',
+    // Members: overloads of a constructor and of a method, each with uses.
+    'p/Counter.java': [
+      'package p;',
+      'public class Counter {',
+      '  int count;',
+      '  Counter() { this(0); }',
+      '  Counter(int start) { count = start; }',
+      '  void add() { count++; }',
+      '  void add(int n) { count += n; }',
+      '  void twice() {',
+      '    add();',
+      '    add(2);',
+      '  }',
+      '}',
+      '',
+    ].join('\n'),
     // A long path: its heading must wrap, not run off a narrow page.
     'p/a/very/long/folder/name/that/goes/on/and/on/WithAVeryLongNameIndeed.java':
       'package p;\nclass WithAVeryLongNameIndeed {\n  Few few; // a Few\n  String s = "Few";\n}\n',
@@ -76,7 +94,7 @@ async function Main() {
   const problems = [];
   const browser = await LaunchBrowser(found);
   try {
-    const targets = ['uses/p.Few.html', 'uses/p.Many.html', 'uses/p.Many.1.html', 'uses/p.Many.2.html'];
+    const targets = ['uses/p.Few.html', 'uses/p.Many.html', 'uses/p.Many.1.html', 'uses/p.Many.2.html', 'uses/p.Counter.html'];
     for (const target of targets) {
       if (!fs.existsSync(path.join(dir, target))) problems.push(`no ${target}`);
     }
@@ -129,6 +147,48 @@ async function Main() {
       }), Number(number));
       if (landed.file !== 'Small.java.html' || landed.line !== `L${number}` || !landed.text.includes('Many m4 ')) problems.push(`${how}: use ${number} lands on ${JSON.stringify(landed)}`);
     }
+
+    // From a member's declaration to its section, then to its use's line.
+    for (const how of ['mouse', 'Enter']) {
+      const follow = async (locator) => {
+        if (how === 'mouse') {
+          await Promise.all([page.waitForNavigation(), locator.click()]);
+        } else {
+          await locator.focus();
+          await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+        }
+      };
+      for (const [line, anchor, heading, useLine] of [
+        [7, 'm-add-2', 'method add 1 use on 1 line', 10],
+        [6, 'm-add', 'method add 1 use on 1 line', 9],
+        [5, 'm-Counter-2', 'constructor Counter 1 use on 1 line', 4],
+        [3, 'm-count', 'field count 3 uses on 3 lines', 5],
+      ]) {
+        await page.goto(Url('p/Counter.java.html'));
+        // The declaration's link, on its line.
+        const declaration = page.locator(`pre.code a[href="../uses/p.Counter.html#${anchor}"]`);
+        const onLine = await declaration.evaluateAll((links, n) => links.map((a) =>
+          Math.abs(a.getBoundingClientRect().top - document.getElementById(`L${n}`).getBoundingClientRect().top) < 2), line);
+        if (JSON.stringify(onLine) !== '[true]') {
+          problems.push(`line ${line}'s declaration links to ${anchor}: ${JSON.stringify(onLine)}`);
+          continue;
+        }
+        await follow(declaration);
+        const landed = await page.evaluate(() => ({
+          file: location.pathname.replace(/^.*\//, ''),
+          id: document.querySelector(':target')?.id,
+          heading: document.querySelector(':target')?.textContent,
+        }));
+        if (landed.file !== 'p.Counter.html' || landed.id !== anchor || landed.heading !== heading) {
+          problems.push(`${how}: the declaration on line ${line} lands on ${JSON.stringify(landed)}`);
+          continue;
+        }
+        const use = page.locator(`section:has(> h2:target) ul.uses > li`).first().locator('a').first();
+        await follow(use);
+        const there = await page.evaluate(() => ({ file: location.pathname.replace(/^.*\//, ''), line: document.querySelector(':target')?.id }));
+        if (there.file !== 'Counter.java.html' || there.line !== `L${useLine}`) problems.push(`${how}: ${anchor}'s first use lands on ${JSON.stringify(there)}`);
+      }
+    }
     await context.close();
 
     for (const colorScheme of ['light', 'dark']) {
@@ -147,7 +207,7 @@ async function Main() {
   } finally {
     await browser.close();
   }
-  Report(problems, 'uses headings within the margins at 400 px, names marked, files and uses followed by mouse and Enter, vnu and axe clean');
+  Report(problems, 'uses headings within the margins at 400 px, names marked, files, uses and members\' declarations followed by mouse and Enter, vnu and axe clean');
 }
 
 Main().catch((error) => {
