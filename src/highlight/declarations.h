@@ -200,6 +200,7 @@ class DeclarationReader final : private TokenSink {
                                std::uint32_t line, std::uint32_t column);
   void AddField(std::uint32_t dims);
   void FinishParameter();
+  void ClearParameter();
 
   Declarations* out_ = nullptr;
   ModernScanState scanState_;
@@ -250,6 +251,7 @@ class DeclarationReader final : private TokenSink {
   bool memberStatic_ = false;
   bool memberPrivate_ = false;
   bool varargs_ = false;         // the parameter's type ends in `...`
+  bool dimensionsNext_ = false;  // a method's `)`, or dimensions after it, just read
   bool expectConstant_ = false;  // an enum constant's name comes next
   int newStage_ = 0;             // in an initializer: 1 after `new`, 2 after its type's name
   std::string typeText_;         // the type before the name
