@@ -44,8 +44,12 @@ std::vector<std::string> References(std::string_view text) {
   for (const DocReference& r : refs.references) {
     std::string s = std::to_string(r.line) + ":";
     s += std::to_string(r.qualifier.text.empty() ? r.member.column : r.qualifier.column);
-    s += ":" + std::string(r.qualifier.text);
-    if (!r.member.text.empty()) s += "#" + std::string(r.member.text);
+    s += ':';
+    s += r.qualifier.text;
+    if (!r.member.text.empty()) {
+      s += '#';
+      s += r.member.text;
+    }
     if (r.hasParameters) {
       s += "(";
       for (std::uint32_t p = r.parametersBegin; p < r.parametersEnd; ++p) {
