@@ -76,6 +76,9 @@ struct MemberDeclaration {
   std::vector<std::string> parameters;
   bool isStatic = false;   ///< `static`, or implicitly (an interface's field, an enum constant)
   bool isPrivate = false;  ///< `private`
+  /// Package access: none of `public`, `protected`, `private`, in a type
+  /// that is no interface (whose members are public).
+  bool isPackage = false;
 };
 
 /// The word for `kind`: field, enum_constant, record_component, method, constructor.
@@ -249,6 +252,7 @@ class DeclarationReader final : private TokenSink {
   bool spacedAnnotation_ = false;  // that name was just read: a '.' goes on with it
   bool memberStatic_ = false;
   bool memberPrivate_ = false;
+  bool memberAccess_ = false;  // `public`, `protected` or `private` read
   bool varargs_ = false;         // the parameter's type ends in `...`
   bool expectConstant_ = false;  // an enum constant's name comes next
   int newStage_ = 0;             // in an initializer: 1 after `new`, 2 after its type's name
