@@ -79,6 +79,7 @@ struct MemberDeclaration {
   /// Package access: none of `public`, `protected`, `private`, in a type
   /// that is no interface (whose members are public).
   bool isPackage = false;
+  bool isProtected = false;  ///< `protected`
 };
 
 /// The word for `kind`: field, enum_constant, record_component, method, constructor.
@@ -253,6 +254,7 @@ class DeclarationReader final : private TokenSink {
   bool memberStatic_ = false;
   bool memberPrivate_ = false;
   bool memberAccess_ = false;  // `public`, `protected` or `private` read
+  bool memberProtected_ = false;
   bool varargs_ = false;         // the parameter's type ends in `...`
   bool expectConstant_ = false;  // an enum constant's name comes next
   int newStage_ = 0;             // in an initializer: 1 after `new`, 2 after its type's name

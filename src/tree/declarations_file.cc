@@ -204,6 +204,8 @@ bool ParseMember(const std::vector<std::string_view>& f, const Declarations& dec
         member.isPrivate = true;
       } else if (word == "package") {
         member.isPackage = true;
+      } else if (word == "protected") {
+        member.isProtected = true;
       } else {
         return false;
       }
@@ -271,7 +273,8 @@ void AppendSourceLines(std::string& text, const TableSource& source) {
             std::to_string(member.column);
     std::string flags;
     for (const auto& [on, word] : {std::pair{member.isStatic, "static"},
-                                   {member.isPrivate, "private"}, {member.isPackage, "package"}}) {
+                                   {member.isPrivate, "private"}, {member.isPackage, "package"},
+                                   {member.isProtected, "protected"}}) {
       if (!on) continue;
       flags += flags.empty() ? "" : ",";
       flags += word;

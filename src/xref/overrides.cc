@@ -50,9 +50,34 @@ bool IsClass(TypeKind kind) { return kind != TypeKind::INTERFACE && kind != Type
 TreeOverrides::TreeOverrides(const TypesTable& table) {
   const std::size_t count = table.MemberCount();
   Signatures signatures(table);
-  const TypeId object = table.JavaLang() == NO_ID ? NO_ID : table.TopLevel(table.JavaLang(), "Object");
+  const TypeId object =
+      table.JavaLang() == NO_ID ? NO_ID : table.TopLevel(table.JavaLang(), "Object");
   std::vector<std::pair<MemberId, MemberId>> pairs;  // (overrider, overridden)
   std::vector<TypeId> stack, seen;
+  // Whether `super` is above `type`: the same walk, each type once.
+  std::vector<TypeId> upStack, upSeen;
+  const auto isAbove = [&](TypeId super, TypeId type) {
+    upStack.assign(1, type);
+    upSeen.assign(1, type);
+    while (!upStack.empty()) {
+      const TypeId t = upStack.back();
+      upStack.pop_back();
+      bool superclass = false;
+      const auto next = [&](TypeId s) {
+        if (std::find(upSeen.begin(), upSeen.end(), s) != upSeen.end()) return false;
+        if (s == super) return true;
+        upSeen.push_back(s);
+        upStack.push_back(s);
+        return false;
+      };
+      for (const TypeId s : table.Supertypes(t)) {
+        superclass = superclass || IsClass(table.TypeOf(s).kind);
+        if (next(s)) return true;
+      }
+      if (!superclass && object != NO_ID && t != object && next(object)) return true;
+    }
+    return false;
+  };
   for (MemberId id = 0; id < count; ++id) {
     const TypesTable::MemberEntry& m = table.MemberOf(id);
     if (!CanOverride(m) || table.TypeOf(m.owner).local) continue;
@@ -69,6 +94,7 @@ TreeOverrides::TreeOverrides(const TypesTable& table) {
       stack.push_back(t);
     };
     bool first = true;
+    const std::size_t mineFrom = pairs.size();
     while (!stack.empty()) {
       const TypeId t = stack.back();
       stack.pop_back();
@@ -78,6 +104,9 @@ TreeOverrides::TreeOverrides(const TypesTable& table) {
           const TypesTable::MemberEntry& o = table.MemberOf(other);
           if (!CanOverride(o) || o.parameterCount != m.parameterCount) continue;
           if (o.isPackage && table.TypeOf(t).package != package) continue;
+          // An interface holds only Object's public methods.
+          if (t == object && !IsClass(table.TypeOf(m.owner).kind) && (o.isProtected || o.isPackage))
+            continue;
           const std::span<const ParamType> theirs = signatures.Of(other);
           if (!std::equal(mine.begin(), mine.end(), theirs.begin(), SameType)) continue;
           pairs.emplace_back(id, other);
@@ -92,9 +121,21 @@ TreeOverrides::TreeOverrides(const TypesTable& table) {
         superclass = superclass || IsClass(table.TypeOf(*s).kind);
         push(*s);
       }
-      if (!superclass && object != NO_ID && t != object && IsClass(table.TypeOf(t).kind))
-        push(object);
+      if (!superclass && object != NO_ID && t != object) push(object);
     }
+    // Of two found on different ways, where one's type is above the
+    // other's, the lower overrides the upper: only it is kept.
+    const auto mineBegin = pairs.begin() + static_cast<std::ptrdiff_t>(mineFrom);
+    std::vector<MemberId> found;
+    for (auto p = mineBegin; p != pairs.end(); ++p) found.push_back(p->second);
+    pairs.erase(std::remove_if(mineBegin, pairs.end(),
+                               [&](const std::pair<MemberId, MemberId>& p) {
+                                 const TypeId owner = table.MemberOf(p.second).owner;
+                                 return std::any_of(found.begin(), found.end(), [&](MemberId o) {
+                                   return o != p.second && isAbove(owner, table.MemberOf(o).owner);
+                                 });
+                               }),
+                pairs.end());
   }
   const auto build = [count](Lists& lists, std::vector<std::pair<MemberId, MemberId>>& from) {
     std::stable_sort(from.begin(), from.end(),

@@ -236,6 +236,7 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     m.isStatic = d.isStatic;
     m.isPrivate = d.isPrivate;
     m.isPackage = d.isPackage;
+    m.isProtected = d.isProtected;
     m.valueTypeStart = StoreShared(d.valueType);
     m.valueTypeSize = static_cast<std::uint32_t>(d.valueType.size());
     m.owner = source.firstType + d.type;
