@@ -2,8 +2,9 @@
 // the declarations reader, its types table built and every source's names
 // resolved: nothing may crash, every link must point into the table and at
 // a name on its line, every supertype and qualified name must be the
-// table's own, and the tree read back from a declarations table (as a
-// shard's second step reads it) must give the same links.
+// table's own, every member found by its owner, name and line, and the
+// tree read back from a declarations table (as a shard's second step reads
+// it) must give the same members and links.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -51,9 +52,10 @@ std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
     std::vector<std::uint32_t>& out = all.emplace_back();
     for (const javapage::Link& link : resolver.Resolve()) {
       const bool member = link.kind != javapage::LinkKind::TYPE;
-      Require(member ? link.target == javapage::NO_ID && link.targetSource == s &&
-                           link.targetLine >= 1 && link.targetLine <= sources[s].size()
-                     : link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
+      Require(member
+                  ? link.target == javapage::NO_ID && link.targetSource == s &&
+                        link.targetLine >= 1 && link.targetLine <= sources[s].size()
+                  : link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
               "a link outside the table or its source");
       Require(link.line >= 1 && link.line <= sources[s].size(), "a link outside the source");
       const std::string_view line = sources[s][link.line - 1];
@@ -61,9 +63,9 @@ std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
               "a link outside its line");
       Require(!link.declaration || table.TypeOf(link.target).source == s,
               "a declaration in another source");
-      out.insert(out.end(), {link.line, link.column, link.size,
-                             static_cast<std::uint32_t>(link.target), link.declaration,
-                             link.targetLine});
+      out.insert(out.end(),
+                 {link.line, link.column, link.size, static_cast<std::uint32_t>(link.target),
+                  link.declaration, link.targetLine});
     }
   }
   return all;
@@ -83,6 +85,39 @@ void CheckTable(const javapage::TypesTable& table) {
     Require(found == javapage::NO_ID || table.QualifiedName(found) == name,
             "a canonical name found as another type");
   }
+  for (javapage::MemberId m = 0; m < table.MemberCount(); ++m) {
+    const javapage::TypesTable::MemberEntry& member = table.MemberOf(m);
+    const javapage::TypesTable::Type& owner = table.TypeOf(member.owner);
+    Require(!owner.local && m >= owner.members && m - owner.members < owner.memberCount,
+            "a member outside its owner's");
+    bool named = false;
+    for (const javapage::MemberId same : table.FindMembers(member.owner, table.MemberName(m))) {
+      named = named || same == m;
+    }
+    Require(named, "a member not found by its name");
+    const javapage::MemberId at =
+        table.FindMemberAt(owner.source, member.line, table.MemberName(m));
+    Require(at != javapage::NO_MEMBER && table.MemberOf(at).line == member.line &&
+                table.MemberName(at) == table.MemberName(m),
+            "a member not found on its line");
+  }
+}
+
+/// Every member, each as its owner, kind, name, position, flags and types.
+std::vector<std::string> Members(const javapage::TypesTable& table) {
+  std::vector<std::string> all;
+  for (javapage::MemberId m = 0; m < table.MemberCount(); ++m) {
+    const javapage::TypesTable::MemberEntry& e = table.MemberOf(m);
+    std::string text = std::to_string(e.owner) + " " + std::to_string(static_cast<int>(e.kind)) +
+                       " " + std::string(table.MemberName(m)) + " " + std::to_string(e.line) + ":" +
+                       std::to_string(e.column) + " " + std::to_string(e.isStatic) +
+                       std::to_string(e.isPrivate) + " " + std::string(table.ValueType(m));
+    for (std::uint32_t k = 0; k < e.parameterCount; ++k) {
+      text += " " + std::string(table.ParameterType(m, k));
+    }
+    all.push_back(std::move(text));
+  }
+  return all;
 }
 
 }  // namespace
@@ -123,6 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Require(tableReader.status() == javapage::TableStatus::READ && count == sources.size(),
           "a table not read back whole");
   again->Finish({}, 2);
+  CheckTable(*again);
+  Require(Members(*again) == Members(*table), "other members from the declarations table");
   Require(Links(*again, sources) == links, "other links from the declarations table");
   return 0;
 }

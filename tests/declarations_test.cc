@@ -8,22 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "read_declarations.h"
+
 namespace javapage {
 namespace {
 
-/// Feeds `source`'s lines (split at '\n') to one reader.
-Declarations Read(std::string_view source) {
-  Declarations out;
-  DeclarationReader reader;
-  reader.Start(out);
-  for (std::size_t at = 0;;) {
-    const std::size_t end = source.find('\n', at);
-    reader.AddLine(source.substr(at, end - at));
-    if (end == std::string_view::npos) break;
-    at = end + 1;
-  }
-  return out;
-}
+Declarations Read(std::string_view source) { return testing::ReadDeclarations(source); }
 
 std::string Joined(const std::vector<std::string>& words) {
   std::string out;
@@ -221,6 +211,14 @@ const MembersCase MEMBERS[] = {
      "  Class<?> type();\n  int LIMIT = 2;\n}",
      {"Ann.value method 2:6 int ()", "Ann.names method 3:11 String[] ()",
       "Ann.type method 4:11 Class ()", "Ann.LIMIT field 5:6 static int"}},
+    // Sources javac rejects declare no member it would not: no dotted
+    // name, no constructor with dimensions, no component after a header
+    // cut short.
+    {"WhatJavacRejects",
+     "class A {\n  int a.b = 1, c;\n  void d.e() {}\n  A() throws E[] {}\n  int f() x [] {}\n}\n"
+     "record R(int a.b, int c) {}\nrecord S(int x; int y, z) { int g; }",
+     {"A.A constructor 4:2 - ()", "A.f method 5:6 int ()", "R.c record_component 7:22 int",
+      "S.g field 8:32 int"}},
     // Names, and columns, as written: an escape is read as javac reads it.
     {"EscapesAndLayout",
      "class A {\n  /* \\u0041 */ int \\u0061bc, d;\n  int\n    e\n    [] = {}\n    ,\n"

@@ -269,6 +269,36 @@ TEST_F(Tree, SiteTreePagesPlaceThemselvesInTheTree) {
   EXPECT_NE(deep.find("<a href=\"../../../../types.html\">"), std::string::npos);
 }
 
+// A page's outline is written from what the declarations pass kept, or in
+// a linked tree from the types table: the same either way.
+TEST_F(Tree, TheOutlineIsTheSameWithLinksAndWithout) {
+  const std::map<std::string, fs::path> expected = WriteFixture();
+  Write("src/com/x/Members.java",
+        "package com.x;\nclass Members {\n  int a, b;\n  Members(String s) {}\n"
+        "  enum E { X, Y }\n  <T> void m(T... t) {}\n}\n");
+  ASSERT_EQ(Run({"--out-dir=plain", "--no-xref", "src"}).status, 0);
+  ASSERT_EQ(Run({"--out-dir=linked", "src"}).status, 0);
+  const auto outline = [](const std::string& page) {
+    const std::size_t from = page.find("<details class=outline>");
+    return from == std::string::npos ? std::string()
+                                     : page.substr(from, page.find("</details>", from) - from);
+  };
+  const std::map<std::string, std::string> plain = Files(dir / "plain");
+  const std::map<std::string, std::string> linked = Files(dir / "linked");
+  std::size_t outlines = 0;
+  for (const auto& [path, bytes] : plain) {
+    if (!path.ends_with(".java.html")) continue;
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(linked.contains(path));
+    EXPECT_EQ(outline(bytes), outline(linked.at(path)));
+    if (!outline(bytes).empty()) ++outlines;
+  }
+  EXPECT_GT(outlines, expected.size() / 2);
+  EXPECT_NE(outline(plain.at("com/x/Members.java.html"))
+                .find("<ul class=constructor><li><a href=#L4>Members(String)</a>"),
+            std::string::npos);
+}
+
 // The tree's name: --title, else the project of a Maven or Gradle layout,
 // else the folder published, else the output folder; escaped wherever it
 // shows.
@@ -1022,8 +1052,11 @@ TEST_F(Tree, EachFileOfADeepTreeIsTheSizeOfWhatItShows) {
     if (!path.ends_with(".html") || path.starts_with("uses/") || path == "types.html") continue;
     const std::size_t depth = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
     // Links up: the stylesheet, script, top, types, the top's crumb and the
-    // search box's way to the top.
-    EXPECT_LE(bytes.size(), 2048 + 2 * path.size() + 6 * 3 * depth) << path;
+    // search box's way to the top. A page's outline shows its types.
+    const std::size_t outline = bytes.find("<details class=outline>");
+    const std::size_t outlineSize =
+        outline == std::string::npos ? 0 : bytes.find("</details>", outline) - outline;
+    EXPECT_LE(bytes.size(), 2048 + outlineSize + 2 * path.size() + 6 * 3 * depth) << path;
     // Each link resolves to a file of the tree.
     const fs::path from = (dir / "o" / path).parent_path();
     for (std::size_t at = bytes.find("href=\""); at != std::string::npos;

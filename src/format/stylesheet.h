@@ -31,6 +31,27 @@ a { color: var(--link); text-decoration: underline; }
 header { display: flex; flex-wrap: wrap; align-items: baseline; gap: 0 2em; padding: 0 1em; }
 h1 { font-size: 1.25em; margin: 0.5em 0; overflow-wrap: anywhere; }
 footer { padding: 0 1em; font-size: 0.875em; }
+/* Beside the link to the list of types, in what the row leaves it. */
+details.outline { flex: 1 1 0; min-width: 12em; margin: 0 0 0.5em; }
+details.outline > summary { width: max-content; cursor: pointer; }
+details.outline > nav {
+  contain: content; margin-top: 0.25em; font-size: 0.875em; line-height: 1.5;
+  overflow-wrap: anywhere;
+}
+details.outline ul { list-style: none; margin: 0; padding: 0; }
+details.outline li > ul { padding-left: 1.5em; }
+details.outline a { display: block; padding: 0.1em 0; }
+details.outline a::before { color: var(--num); }
+.outline .class > li > a::before { content: "class "; }
+.outline .interface > li > a::before { content: "interface "; }
+.outline .enum > li > a::before { content: "enum "; }
+.outline .record > li > a::before { content: "record "; }
+.outline .annotation > li > a::before { content: "annotation "; }
+.outline .field > li > a::before { content: "field "; }
+.outline .enum_constant > li > a::before { content: "constant "; }
+.outline .record_component > li > a::before { content: "component "; }
+.outline .method > li > a::before { content: "method "; }
+.outline .constructor > li > a::before { content: "constructor "; }
 pre.code {
   margin: 0; padding: 0.5em 0;
   width: max-content; min-width: 100%; box-sizing: border-box;

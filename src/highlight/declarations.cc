@@ -47,6 +47,10 @@ void Declarations::Clear() {
 
 namespace {
 
+bool IsSimpleName(std::string_view name) {
+  return !name.empty() && name.find_first_of(".[") == std::string_view::npos;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -443,6 +447,7 @@ void DeclarationReader::Punctuation(char c) {
       inHeader_ = false;
       const auto type = static_cast<std::int32_t>(out_->types.size() - 1);
       frames_.push_back(Frame{type, out_->types.back().local, true});
+      components_ = awaitingComponents_ = false;
       if (!out_->types.back().local) {
         BeginMember(out_->types.back().kind == TypeKind::ENUM ? Member::CONSTANTS : Member::HEAD);
       }
@@ -568,10 +573,6 @@ void DeclarationReader::FinishSupertype() {
 
 namespace {
 
-bool IsSimpleName(std::string_view name) {
-  return !name.empty() && name.find_first_of(".[") == std::string_view::npos;
-}
-
 // The words that may come before a member's type.
 bool IsModifier(std::string_view word) {
   static constexpr std::string_view MODIFIERS[] = {
@@ -630,6 +631,7 @@ void DeclarationReader::FinishParameter() {
     for (; nameDims_ > 0; --nameDims_) typeText_ += "[]";
     if (varargs_) typeText_ += "...";
     if (components_) {
+      if (!IsSimpleName(nameText_)) return ClearParameter();
       AddMember(MemberKind::RECORD_COMPONENT, static_cast<std::int32_t>(out_->types.size() - 1),
                 nameText_, nameLine_, nameColumn_)
           .valueType = typeText_;
@@ -637,6 +639,10 @@ void DeclarationReader::FinishParameter() {
       out_->members.back().parameters.push_back(typeText_);
     }
   }
+  ClearParameter();
+}
+
+void DeclarationReader::ClearParameter() {
   typeText_.clear();
   nameText_.clear();
   nameDims_ = 0;
@@ -679,6 +685,7 @@ void DeclarationReader::MemberWord(std::string_view word) {
     case Member::AFTER_PARAMETERS:
       // An annotation element's default value, up to ';'.
       if (word == "default") member_ = Member::SKIP;
+      dimensionsNext_ = false;
       return;
     case Member::NEXT_FIELD:
       if (memberParens_ > 0) return;
@@ -728,6 +735,12 @@ void DeclarationReader::MemberPunctuation(char c) {
     memberDots_ = 0;
   }
   if (c == ';') {
+    if (components_) {
+      // A record's header cut short: its components end with it.
+      components_ = false;
+      BeginMember(Member::SKIP);
+      return;
+    }
     if (memberParens_ == 0 && memberAngles_ == 0) {
       if (member_ == Member::HEAD && !typeText_.empty() && IsSimpleName(nameText_)) {
         fieldType_ = typeText_;
@@ -817,6 +830,7 @@ void DeclarationReader::MemberPunctuation(char c) {
           member_ = Member::SKIP;
         } else {
           member_ = Member::AFTER_PARAMETERS;
+          dimensionsNext_ = out_->members.back().kind == MemberKind::METHOD;
         }
         return;
       }
@@ -840,7 +854,8 @@ void DeclarationReader::MemberPunctuation(char c) {
       return;
     case Member::AFTER_PARAMETERS:
       // `int m()[]`: dimensions of its type.
-      if (c == '[') out_->members.back().valueType += "[]";
+      if (c == '[' && dimensionsNext_) out_->members.back().valueType += "[]";
+      dimensionsNext_ = dimensionsNext_ && (c == '[' || c == ']');
       return;
     case Member::MAYBE_FIELD:
       if (!nameText_.empty()) {
@@ -931,7 +946,6 @@ void DeclarationReader::MemberOpenBrace() {
       return;
     case Member::INITIALIZER:
     case Member::CONSTANTS:
-    case Member::SKIP:
       return;
     default:
       member_ = Member::BLOCK;

@@ -204,6 +204,7 @@ class DeclarationReader final : private TokenSink {
                                std::uint32_t line, std::uint32_t column);
   void AddField(std::uint32_t dims);
   void FinishParameter();
+  void ClearParameter();
 
   Declarations* out_ = nullptr;
   ModernScanState scanState_;
@@ -256,6 +257,7 @@ class DeclarationReader final : private TokenSink {
   bool memberAccess_ = false;  // `public`, `protected` or `private` read
   bool memberProtected_ = false;
   bool varargs_ = false;         // the parameter's type ends in `...`
+  bool dimensionsNext_ = false;  // a method's `)`, or dimensions after it, just read
   bool expectConstant_ = false;  // an enum constant's name comes next
   int newStage_ = 0;             // in an initializer: 1 after `new`, 2 after its type's name
   std::string typeText_;         // the type before the name

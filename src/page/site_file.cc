@@ -6,6 +6,7 @@
 #include "format/script.h"
 #include "format/search_script.h"
 #include "format/stylesheet.h"
+#include "page/outline.h"
 
 namespace javapage {
 namespace {
@@ -70,6 +71,11 @@ void WriteSiteFileStart(LineSink& out, const SiteFrame& frame) {
   if (frame.typesLink && !standalone)
     out.WriteLine("<p><a href=\"" + up + own[OwnFile::TYPES] + "\">Types</a></p>");
   if (!frame.notice.empty()) out.WriteLine(frame.notice);
+  if (!frame.outline.empty()) {
+    out.WriteLine(OUTLINE_START);
+    WriteEachLine(out, frame.outline);
+    out.WriteLine(OUTLINE_END);
+  }
   out.WriteLine("</header>");
   out.WriteLine(frame.mainClass.empty() ? std::string("<main>")
                                         : "<main class=" + std::string(frame.mainClass) + ">");

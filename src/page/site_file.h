@@ -35,6 +35,7 @@ struct SiteFrame {
   std::string_view heading{};
   bool typesLink = false;             ///< the heading is followed by the link to the list of types
   std::string_view notice{};          ///< a line the header ends with (a notice, a nav), if any
+  std::string_view outline{};         ///< a page's outline (AppendOutline), after the notice
   std::string_view mainClass{};       ///< the class of `<main>`, if any
   const OwnFileNames* own = nullptr;  ///< the tree's own files; null: their usual names
 };
@@ -45,7 +46,7 @@ struct SiteFrame {
 /// through `up`), the search box of a tree's file, then the header: the
 /// heading (the breadcrumbs of `path`, see SiteBreadcrumbs; a standalone
 /// page's the last component of its path), the link to the list of types,
-/// the notice.
+/// the notice, the outline.
 void WriteSiteFileStart(LineSink& out, const SiteFrame& frame);
 
 /// Writes a site file's end after its body: `</main>`, the `<footer>` with

@@ -35,6 +35,7 @@ void WriteSiteHead(LineSink& out, const SitePlace& place) {
   frame.typesLink = true;
   if (place.bidiControls) frame.notice = BIDI_NOTICE;
   frame.own = place.own;
+  frame.outline = place.outline;
   WriteSiteFileStart(out, frame);
   out.WriteLine("<pre class=code>");
 }

@@ -28,6 +28,9 @@ struct SitePlace {
   /// The source holds bidirectional controls: the heading says so.
   bool bidiControls = false;
   const OwnFileNames* own = nullptr;  ///< the tree's own files; null: their usual names
+  /// A tree's page: its outline's markup (AppendOutline), LF-ended lines;
+  /// empty: none.
+  std::string_view outline{};
 };
 
 /// The notice beside a page's heading when its source holds bidirectional
@@ -50,7 +53,7 @@ struct SiteFacts {
 /// block (`<pre class=code>`): the frame's start (WriteSiteFileStart), the
 /// title `PATH — TREE`, the breadcrumbs of the source's path and beside
 /// them the list of types; then BIDI_NOTICE when the place says the source
-/// holds bidirectional controls.
+/// holds bidirectional controls, then the place's outline.
 void WriteSiteHead(LineSink& out, const SitePlace& place);
 
 /// Writes the page's end after its last line: the code block's close and

@@ -19,6 +19,18 @@ constexpr MemberKind MEMBER_KINDS[] = {MemberKind::FIELD, MemberKind::ENUM_CONST
                                        MemberKind::RECORD_COMPONENT, MemberKind::METHOD,
                                        MemberKind::CONSTRUCTOR};
 
+// The value among `values` whose word (`word` of it) is `text`, in `value`.
+template <class T, std::size_t N>
+bool ParseWord(std::string_view text, const T (&values)[N], std::string_view (*word)(T), T& value) {
+  for (const T candidate : values) {
+    if (word(candidate) == text) {
+      value = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
 void AppendField(std::string& out, std::string_view text) {
   out += '\t';
   AppendRecordEscaped(out, text);
@@ -160,11 +172,7 @@ bool ParseImport(const std::vector<std::string_view>& f, ImportDeclaration& impo
 }
 
 bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDeclaration& type) {
-  if (f.size() != 10) return false;
-  std::size_t kind = 0;
-  while (kind < std::size(KINDS) && TypeKindName(KINDS[kind]) != f[1]) ++kind;
-  if (kind == std::size(KINDS)) return false;
-  type.kind = KINDS[kind];
+  if (f.size() != 10 || !ParseWord(f[1], KINDS, TypeKindName, type.kind)) return false;
   if (!ParseNumber(f[2], type.line) || !ParseNumber(f[3], type.endLine) ||
       !ParseNumber(f[4], type.enclosing))
     return false;
@@ -179,11 +187,7 @@ bool ParseType(const std::vector<std::string_view>& f, std::size_t count, TypeDe
 
 bool ParseMember(const std::vector<std::string_view>& f, const Declarations& declarations,
                  MemberDeclaration& member) {
-  if (f.size() != 9) return false;
-  std::size_t kind = 0;
-  while (kind < std::size(MEMBER_KINDS) && MemberKindName(MEMBER_KINDS[kind]) != f[1]) ++kind;
-  if (kind == std::size(MEMBER_KINDS)) return false;
-  member.kind = MEMBER_KINDS[kind];
+  if (f.size() != 9 || !ParseWord(f[1], MEMBER_KINDS, MemberKindName, member.kind)) return false;
   if (!ParseNumber(f[2], member.type) || !ParseNumber(f[3], member.line) ||
       !ParseNumber(f[4], member.column))
     return false;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "highlight/declarations.h"
+#include "page/outline.h"
 #include "page/site_file.h"
 #include "page/text_reader.h"
 #include "platform/platform.h"
@@ -22,13 +23,14 @@ struct PassWorker {
   SourceScanner scanner;
   Declarations declarations;
   TypeList types;
-  std::vector<std::pair<std::uint32_t, std::string>> summaries;  // by source, those it read
+  // Of the sources it read.
+  SourceTextPart summaries, outlines;
 
-  // Reads source `i`; what it finds goes to `types`, `bytes` and
-  // `declarations`; false when it could not be read whole, with `error`
+  // Reads source `i`; what it finds goes to `types`, `bytes`,
+  // `declarations`, `summaries` and, without `links`, `outlines`; false when it could not be read whole, with `error`
   // telling why (0 for a source that can be read once only).
   bool Read(const SourceList& sources, std::size_t i, std::optional<SourceCharset> sourceCharset,
-            SourceBytes& bytes, int& error) {
+            bool links, SourceBytes& bytes, int& error) {
     SourceScan found;
     // A source that cannot be read twice is its page's to read.
     error = scanner.Scan(std::string(sources.path(i)), sourceCharset, declarations, found,
@@ -36,10 +38,15 @@ struct PassWorker {
     if (error != 0 || !found.charset) return false;
     bytes = found.verdict;
     types.AddTypes(declarations, static_cast<std::uint32_t>(i), *found.charset);
-    if (!declarations.summary.empty()) {
-      std::string summary;
-      AppendNameText(declarations.summary, *found.charset, summary);
-      summaries.emplace_back(static_cast<std::uint32_t>(i), std::move(summary));
+    const auto source = static_cast<std::uint32_t>(i);
+    std::size_t start = summaries.pool.size();
+    AppendNameText(declarations.summary, *found.charset, summaries.pool);
+    summaries.Keep(source, start);
+    // With links the table holds what the outline shows.
+    if (!links) {
+      start = outlines.pool.size();
+      AppendOutline(declarations, *found.charset, outlines.pool);
+      outlines.Keep(source, start);
     }
     return true;
   }
@@ -142,7 +149,7 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
   ReadSourcesOnThreads(sources.size(), threads, [&](unsigned w, std::size_t i, bool again) {
     PassWorker& worker = workers[w];
     int error = 0;
-    if (!worker.Read(sources, i, sourceCharset, found.bytes[i], error)) {
+    if (!worker.Read(sources, i, sourceCharset, links, found.bytes[i], error)) {
       worker.declarations.Clear();
       // Held by another worker, or a read that failed: once more at the
       // end, so that a passing fault leaves no page without its types.
@@ -159,25 +166,13 @@ DeclaredTypes ReadDeclaredTypes(const SourceList& sources,
     return true;
   });
   for (const PassWorker& worker : workers) found.types.Append(worker.types);
-  std::vector<std::pair<std::uint32_t, std::string>> summaries;
+  std::vector<SourceTextPart> summaries, outlines;
   for (PassWorker& worker : workers) {
-    for (auto& summary : worker.summaries) summaries.push_back(std::move(summary));
+    summaries.push_back(std::move(worker.summaries));
+    outlines.push_back(std::move(worker.outlines));
   }
-  if (!summaries.empty()) {
-    std::sort(summaries.begin(), summaries.end());
-    found.summaryAt.assign(sources.size() + 1, 0);
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < sources.size(); ++i) {
-      found.summaryAt[i] = static_cast<std::uint32_t>(found.summaryPool.size());
-      // A source read twice (a failed read, then again) keeps its last summary.
-      while (next < summaries.size() && summaries[next].first == i) {
-        if (next + 1 == summaries.size() || summaries[next + 1].first != i)
-          found.summaryPool += summaries[next].second;
-        ++next;
-      }
-    }
-    found.summaryAt[sources.size()] = static_cast<std::uint32_t>(found.summaryPool.size());
-  }
+  found.summaries.Gather(summaries, sources.size());
+  found.outlines.Gather(outlines, sources.size());
   if (links) {
     // What a worker left ready last; sources not taken (an interrupt)
     // declare nothing, as they were left.

@@ -13,6 +13,7 @@
 
 #include "format/site_text.h"
 #include "highlight/declarations.h"
+#include "tree/source_texts.h"
 #include "tree/types.h"
 #include "tree/walk.h"
 #include "xref/types_table.h"
@@ -63,16 +64,10 @@ struct DeclaredTypes {
   TypeList types;                  ///< unsorted; names in UTF-8
   std::vector<SourceBytes> bytes;  ///< for each source
   /// Each source's summary (Declarations::summary) in UTF-8; empty when none.
-  std::string_view Summary(std::size_t source) const {
-    return summaryAt.empty()
-               ? std::string_view{}
-               : std::string_view(summaryPool)
-                     .substr(summaryAt[source], summaryAt[source + 1] - summaryAt[source]);
-  }
-  /// The summaries one after another, `summaryAt` (by source, one more for
-  /// the end) where each starts: a tree's many sources hold little.
-  std::string summaryPool;
-  std::vector<std::uint32_t> summaryAt;
+  SourceTexts summaries;
+  /// Without links, each source's outline (AppendOutline), for its page;
+  /// empty when none. With links the table holds what it shows.
+  SourceTexts outlines;
   /// With links: every source's types, local ones included, source `i` of
   /// the tree its source `i` (an unread source declares nothing); finished.
   std::unique_ptr<TypesTable> table;

@@ -46,7 +46,10 @@ int Publish(const TreeOptions& asked) {
   LoadKeywords(keywords);
   PageJob job{sources,  options.outDir, options.background, options.page,
               keywords, run.treeName,   run.record};
-  if (run.site) job.sourceBytes = declared.bytes;
+  if (run.site) {
+    job.sourceBytes = declared.bytes;
+    job.outlines = &declared.outlines;
+  }
   job.own = &run.own;
   platform::ScratchFile spill;
   bool spilled = false;
@@ -77,7 +80,7 @@ int Publish(const TreeOptions& asked) {
   RunPages pages{TreeRun::PageEntries(sources, results), std::move(declared.types)};
   if (run.site) {
     for (std::size_t i = 0; i < sources.size(); ++i) {
-      if (!pages.pages[i].path.empty()) pages.pages[i].about = declared.Summary(i);
+      if (!pages.pages[i].path.empty()) pages.pages[i].about = declared.summaries[i];
     }
   }
   return run.End(sources, pages);

@@ -12,6 +12,7 @@
 
 #include "highlight/declarations.h"
 #include "highlight/keywords.h"
+#include "page/outline.h"
 #include "page/site_file.h"
 #include "platform/platform.h"
 #include "tree/declarations_file.h"
@@ -335,13 +336,22 @@ int PublishShard(const TreeOptions& asked) {
   TableLinks links;
   // How step 1 found each source's bytes, as the declarations pass tells a page.
   std::vector<SourceBytes> tableBytes;
-  if (!ReadTables(
-          options.withDeclarations, tables, report, [&](const TableSource& source, std::uint32_t) {
-            if (linked) links.Add(source, options.page.sourceCharset);
-            tableBytes.push_back(!source.charset                          ? SourceBytes::UNREAD
-                                 : *source.charset == SourceCharset::UTF8 ? SourceBytes::UTF8
-                                                                          : SourceBytes::NOT_UTF8);
-          }))
+  // Each source's outline, by its index in the tables.
+  SourceTextPart tableOutlines;
+  if (!ReadTables(options.withDeclarations, tables, report,
+                  [&](const TableSource& source, std::uint32_t index) {
+                    if (linked) links.Add(source, options.page.sourceCharset);
+                    // With links the table holds what the outline shows.
+                    if (!linked && source.charset) {
+                      const std::size_t start = tableOutlines.pool.size();
+                      AppendOutline(source.declarations, *source.charset, tableOutlines.pool);
+                      tableOutlines.Keep(index, start);
+                    }
+                    tableBytes.push_back(!source.charset ? SourceBytes::UNREAD
+                                         : *source.charset == SourceCharset::UTF8
+                                             ? SourceBytes::UTF8
+                                             : SourceBytes::NOT_UTF8);
+                  }))
     return TreeRun::REFUSED;
   const FoundSources found = FindSources(options, report, run.notice);
   run.EndIfInterrupted();
@@ -364,6 +374,19 @@ int PublishShard(const TreeOptions& asked) {
     tableSources[i] = *tables.Find(sources.pagePath(i));
     sourceBytes[i] = tableBytes[tableSources[i]];
   }
+  // Each page's outline, by its index in the sources.
+  constexpr std::uint32_t NO_PAGE = UINT32_MAX;
+  std::vector<std::uint32_t> tableToPage(tables.sources.size(), NO_PAGE);
+  for (std::size_t i = 0; i < sources.size(); ++i)
+    tableToPage[tableSources[i]] = static_cast<std::uint32_t>(i);
+  std::vector<SourceTextPart> pageOutlines(1);
+  pageOutlines[0].pool = std::move(tableOutlines.pool);
+  for (const SourceTextPart::Text& text : tableOutlines.texts) {
+    if (tableToPage[text.source] != NO_PAGE)
+      pageOutlines[0].texts.push_back({tableToPage[text.source], text.size, text.start});
+  }
+  SourceTexts outlines;
+  outlines.Gather(pageOutlines, sources.size());
   if (sources.empty()) return run.NoSources("publish");
   // Shards write their pages apart, side by side.
   if (!run.OpenOutput(tables.sources, true)) return TreeRun::FAILED;
@@ -395,7 +418,8 @@ int PublishShard(const TreeOptions& asked) {
                     .record = run.record,
                     .sourceBytes = sourceBytes,
                     .links = linked ? &jobLinks : nullptr,
-                    .own = &run.own};
+                    .own = &run.own,
+                    .outlines = &outlines};
   const Converted results = run.Convert(job);
   std::vector<ManifestEntry> written;
   std::uint64_t lines = 0, bytes = 0;

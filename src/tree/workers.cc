@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "page/line_writer.h"
+#include "page/outline.h"
 #include "page/source_page.h"
 #include "platform/platform.h"
 #include "tree/paths.h"
@@ -285,10 +286,16 @@ class Worker {
     writer_.Reset();
     std::optional<PageLinking> linking;
     up_ = UpToTop(below);
+    std::string_view outline = job.outlines ? (*job.outlines)[i] : std::string_view{};
     if (linker_) {
       const std::span<const std::uint32_t> tableSources = job.links->tableSources;
       const auto source = tableSources.empty() ? static_cast<std::uint32_t>(i) : tableSources[i];
       linking.emplace(PageLinking{*linker_, source, up_, uses_});
+      // The table holds what the outline shows: none was kept apart.
+      outline_.clear();
+      AppendOutline(*job.links->targets.table, source,
+                    SiteOptions(i).sourceCharset.value_or(SourceCharset::UTF8), outline_);
+      outline = outline_;
     }
     const SourceFailure failure =
         job.page.format == Format::SITE
@@ -296,7 +303,8 @@ class Worker {
                              {.sourcePath = SourcePathOf(below),
                               .treeName = job.treeName,
                               .up = up_,
-                              .own = job.own},
+                              .own = job.own,
+                              .outline = outline},
                              SiteOptions(i), job.keywords, linking ? &*linking : nullptr)
             : page.Write(writer_, name, job.background, job.page, job.keywords);
     const bool flushed = !failure && writer_.Flush();
@@ -362,6 +370,7 @@ class Worker {
   std::string up_;                    // from the page's folder to the top
   SourceUses uses_;                   // the page's uses, while it is written
   PageOptions known_;                 // SiteOptions' copy
+  std::string outline_;               // a linked page's outline
 };
 
 // Runs `count` worker threads (as many as start) while the calling thread

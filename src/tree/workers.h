@@ -58,6 +58,9 @@ struct PageJob {
   const PageJobLinks* links = nullptr;
   /// Site pages: the tree's own files; null: their usual names.
   const OwnFileNames* own = nullptr;
+  /// Site pages without links: each one's outline, by source; null: none.
+  /// With links each is written from the links' table.
+  const SourceTexts* outlines = nullptr;
 };
 
 /// What became of one source.

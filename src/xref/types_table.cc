@@ -216,19 +216,19 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     t.superCount = static_cast<std::uint32_t>(d.supertypes.size());
   }
   // Members by type, each type's in their order: a stable sort of the
-  // source's order by owner.
-  const std::size_t firstMember = members_.size();
-  bySource_.resize(firstMember + declarations.members.size());
-  for (std::size_t k = 0; k < declarations.members.size(); ++k) {
-    bySource_[firstMember + k] = static_cast<MemberId>(k);
-  }
-  const auto mine = bySource_.begin() + static_cast<std::ptrdiff_t>(firstMember);
-  std::stable_sort(mine, bySource_.end(), [&declarations](MemberId a, MemberId b) {
-    return declarations.members[a].type < declarations.members[b].type;
-  });
-  // bySource_ holds, by new id, the index in the source; turned round below.
+  // source's order by owner, when they are not so already (most sources).
+  const auto firstMember = static_cast<MemberId>(members_.size());
+  const std::vector<MemberDeclaration>& declared = declarations.members;
+  const auto byOwner = [&declared](MemberId a, MemberId b) {
+    return declared[a].type < declared[b].type;
+  };
+  bySource_.resize(firstMember + declared.size());
+  const auto mine = bySource_.begin() + firstMember;
+  for (std::size_t k = 0; k < declared.size(); ++k) mine[k] = static_cast<MemberId>(k);
+  const bool grouped = std::is_sorted(mine, bySource_.end(), byOwner);
+  if (!grouped) std::stable_sort(mine, bySource_.end(), byOwner);
   for (auto k = mine; k != bySource_.end(); ++k) {
-    const MemberDeclaration& d = declarations.members[*k];
+    const MemberDeclaration& d = declared[*k];
     MemberEntry& m = members_.emplace_back();
     m.nameStart = StoreShared(d.name);
     m.nameSize = static_cast<std::uint16_t>(d.name.size());
@@ -252,10 +252,14 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     if (owner.memberCount == 0) owner.members = static_cast<MemberId>(members_.size() - 1);
     ++owner.memberCount;
   }
-  {
-    std::vector<MemberId> order(mine, bySource_.end());
-    for (std::size_t k = 0; k < order.size(); ++k) {
-      bySource_[firstMember + order[k]] = static_cast<MemberId>(firstMember + k);
+  // bySource_ holds, by id, the index in the source: turned round, the id
+  // of each member in source order.
+  if (grouped) {
+    for (auto k = mine; k != bySource_.end(); ++k) *k += firstMember;
+  } else {
+    reorder_.assign(mine, bySource_.end());
+    for (std::size_t k = 0; k < reorder_.size(); ++k) {
+      mine[reorder_[k]] = static_cast<MemberId>(firstMember + k);
     }
   }
   source.memberCount = static_cast<std::uint32_t>(declarations.members.size());
@@ -268,6 +272,7 @@ void TypesTable::Finish(std::span<const std::uint32_t> order, unsigned jobs) {
   // No text is added after this (the index below holds views of the
   // pool): what was left for more is given back.
   std::vector<std::uint64_t>().swap(shared_);
+  std::vector<MemberId>().swap(reorder_);
   sharedCount_ = 0;
   pool_.shrink_to_fit();
   names_.shrink_to_fit();

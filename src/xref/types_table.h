@@ -272,6 +272,7 @@ class TypesTable {
   // | size), 0 for a free slot, open addressing by NameHash.
   std::vector<std::uint64_t> shared_;
   std::size_t sharedCount_ = 0;
+  std::vector<MemberId> reorder_;          // AddSource's, kept for the next source
   std::vector<std::string> packageNames_;  // by id, dotted
   std::vector<PackageId> packageParent_;
   std::unordered_map<std::string, PackageId> packageIds_;

@@ -150,13 +150,14 @@ export function RunVnu(here, files) {
   return errors;
 }
 
-// axe-core's rules run in `page` (loaded already): the violations, each as
+// axe-core's rules run in `page` (loaded already), on the whole document or
+// on the element `selector` finds: the violations, each as
 // "rule: target (summary)", and the text whose contrast axe could not tell
 // (it then passes nothing), as "color-contrast undecided: ...".
-export async function RunAxe(here, page) {
+export async function RunAxe(here, page, selector = null) {
   const source = fs.readFileSync(path.join(here, 'node_modules', 'axe-core', 'axe.min.js'), 'utf8');
   await page.evaluate(source);
-  const result = await page.evaluate(async () => await window.axe.run(document, { resultTypes: ['violations', 'incomplete'] }));
+  const result = await page.evaluate(async (within) => await window.axe.run(within ? document.querySelector(within) : document, { resultTypes: ['violations', 'incomplete'] }), selector);
   const found = [];
   for (const violation of result.violations) {
     for (const node of violation.nodes) found.push(`${violation.id}: ${node.target.join(' ')} (${node.failureSummary?.split('\n')[1]?.trim() ?? violation.help})`);

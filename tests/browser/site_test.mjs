@@ -16,6 +16,11 @@
 //   index's folders and pages, a row of the list of types) follows on a click and on Enter and
 //   lands where it leads, its line marked; a Ctrl or middle click opens it
 //   apart and leaves the page as it was;
+// - a page's outline is closed as loaded, 960 and 400 px wide, with and
+//   without script, none of its links rendered; opened it stays within a
+//   400 px window; its links follow on a click and on Enter (the keyboard
+//   alone reaching it, opening it and following one) and land on their
+//   lines, marked;
 // - the browser's find finds text in lines never scrolled to; each line
 //   laid out shows its own number;
 // - selecting and copying the code block gives the source's text (line ends
@@ -61,6 +66,8 @@ const COPIED = [
 ];
 // A name the filter of types.html must narrow the list to.
 const FILTERED = 'Circle';
+// A page's outline.
+const OUTLINE = 'header details.outline';
 
 // A site's files by their path below its top, bytes as latin1 text.
 class Site {
@@ -346,6 +353,13 @@ function LinkOf(selector) {
   return a ? { href: a.href, text: a.textContent } : null;
 }
 
+// Runs in a page: the last link that `selector` finds.
+function LastLinkOf(selector) {
+  const all = document.querySelectorAll(selector);
+  const a = all[all.length - 1];
+  return a ? { href: a.href, text: a.textContent } : null;
+}
+
 // Each kind of link, followed with the mouse and with Enter: the browser
 // lands on its target, and a line target is marked. A Ctrl click and a
 // middle click open it apart and leave the page where it was.
@@ -361,6 +375,9 @@ async function CheckFollow(browser, site, problems) {
     { what: "an index's folder", from: 'index.html', selector: 'main a[href$="/index.html"]' },
     { what: "an index's page", from: 'enc/index.html', selector: 'main a[href$=".java.html"]' },
     { what: 'a type in the list of types', from: 'types.html', selector: 'main a[href*=".java.html#L"]' },
+    // The outline, opened first: a member type, and the last entry, far down.
+    { what: 'a type in the outline', from: `${NUMBERED_SOURCE}.html`, selector: `${OUTLINE} a[href="#L6"]`, open: true },
+    { what: 'the last entry of the outline', from: `${NUMBERED_SOURCE}.html`, selector: `${OUTLINE} li:last-child > a:only-child`, open: true, last: true },
   ];
   const context = await browser.newContext({ viewport: { width: 960, height: 720 } });
   const page = await context.newPage();
@@ -368,17 +385,19 @@ async function CheckFollow(browser, site, problems) {
     for (const how of ['click', 'Enter', 'Control+click', 'middle click']) {
       const label = `${kind.what} (${kind.from}), ${how}`;
       await page.goto(site.Url(kind.from));
-      const link = await page.evaluate(LinkOf, kind.selector);
+      if (kind.open) await page.click(`${OUTLINE} > summary`);
+      const link = await page.evaluate(kind.last ? LastLinkOf : LinkOf, kind.selector);
       if (!link) {
         problems.push(`${label}: no link ${kind.selector}`);
         break;
       }
       const before = page.url();
       if (how === 'click' || how === 'Enter') {
+        const target = kind.last ? page.locator(kind.selector).last() : page.locator(kind.selector).first();
         if (how === 'click') {
-          await page.click(kind.selector);
+          await target.click();
         } else {
-          await page.focus(kind.selector);
+          await target.focus();
           await page.keyboard.press('Enter');
         }
         await page.waitForURL(link.href, { timeout: 5000 }).catch(() => {});
@@ -396,7 +415,8 @@ async function CheckFollow(browser, site, problems) {
         }
       } else {
         const opened = context.waitForEvent('page', { timeout: 5000 }).catch(() => null);
-        await page.click(kind.selector, how === 'middle click' ? { button: 'middle' } : { modifiers: ['Control'] });
+        await (kind.last ? page.locator(kind.selector).last() : page.locator(kind.selector).first())
+          .click(how === 'middle click' ? { button: 'middle' } : { modifiers: ['Control'] });
         const other = await opened;
         if (!other) {
           problems.push(`${label}: opened nothing apart`);
@@ -406,6 +426,91 @@ async function CheckFollow(browser, site, problems) {
           await other.close();
         }
         if (page.url() !== before) problems.push(`${label}: the page went to ${page.url()}`);
+      }
+    }
+  }
+  await context.close();
+}
+
+// Runs in a page: the outline as shown: whether it is open, how many of its
+// links are rendered (none in a closed one: the browser skips what it
+// holds), and the right edge of its list and of the widest link shown.
+function ReadOutline(selector) {
+  const outline = document.querySelector(selector);
+  if (!outline) return null;
+  const links = [...outline.querySelectorAll('nav a')];
+  const shown = links.filter((a) => a.checkVisibility());
+  return {
+    open: outline.open,
+    links: links.length,
+    shown: shown.length,
+    right: Math.max(outline.querySelector('nav').getBoundingClientRect().right, ...shown.map((a) => a.getBoundingClientRect().right)),
+    active: document.activeElement ? document.activeElement.closest(`${selector} nav`) !== null : false,
+  };
+}
+
+// The outline of a page with member types: closed on a wide and a narrow
+// window, with and without script, none of its links rendered; the
+// keyboard reaches it, opens it and follows a link; opened 400 px wide it
+// stays within the window, and a link followed by the mouse there lands.
+async function CheckOutline(browser, site, problems) {
+  const url = site.Url(`${NUMBERED_SOURCE}.html`);
+  for (const javaScriptEnabled of [true, false]) {
+    for (const width of [960, 400]) {
+      const label = `outline ${width} px wide ${javaScriptEnabled ? 'with' : 'without'} script`;
+      const context = await browser.newContext({ javaScriptEnabled, viewport: { width, height: 720 } });
+      const page = await context.newPage();
+      await page.goto(url);
+      const closed = await page.evaluate(ReadOutline, OUTLINE);
+      if (!closed || closed.open || closed.shown !== 0 || closed.links < 4) {
+        problems.push(`${label}: as loaded ${JSON.stringify(closed)}, want closed with none of its links shown`);
+        await context.close();
+        continue;
+      }
+      await page.click(`${OUTLINE} > summary`);
+      const opened = await page.evaluate(ReadOutline, OUTLINE);
+      if (!opened.open || opened.shown !== opened.links || opened.right > width) {
+        problems.push(`${label}: opened ${JSON.stringify(opened)}`);
+      }
+      if (width === 400) {
+        const link = await page.evaluate(LinkOf, `${OUTLINE} a[href="#L5"]`);
+        await page.click(`${OUTLINE} a[href="#L5"]`);
+        await page.waitForURL(link.href, { timeout: 5000 }).catch(() => {});
+        const seen = await page.evaluate(ReadMarks, 5);
+        if (page.url() !== link.href || JSON.stringify(seen.marked) !== '[5]' || seen.top < 0 || seen.top > 720) {
+          problems.push(`${label}: a click on ${link.text} at ${page.url()}, marks ${JSON.stringify(seen.marked)} at ${seen.top}`);
+        }
+      }
+      await context.close();
+    }
+  }
+  // The keyboard alone: Tab to the summary, Enter opens it, Tab to its first
+  // link, Enter follows it.
+  const context = await browser.newContext({ viewport: { width: 400, height: 720 } });
+  const page = await context.newPage();
+  await page.goto(url);
+  let onSummary = false;
+  for (let i = 0; i < 12 && !onSummary; i++) {
+    await page.keyboard.press('Tab');
+    onSummary = await page.evaluate((selector) => document.activeElement === document.querySelector(`${selector} > summary`), OUTLINE);
+  }
+  if (!onSummary) {
+    problems.push('outline: Tab never reaches its summary');
+  } else {
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('Tab');
+    const inside = await page.evaluate(ReadOutline, OUTLINE);
+    const first = await page.evaluate(LinkOf, `${OUTLINE} nav a`);
+    if (!inside.open || !inside.active) {
+      problems.push(`outline: Enter then Tab gives ${JSON.stringify(inside)}, want it open and a link of it focused`);
+    } else {
+      await page.keyboard.press('Enter');
+      await page.waitForURL(first.href, { timeout: 5000 }).catch(() => {});
+      const line = +/#L([0-9]+)$/.exec(first.href)[1];
+      await page.waitForFunction((n) => document.getElementById(`L${n}`)?.classList.contains('marked'), line, { timeout: 5000 }).catch(() => {});
+      const seen = await page.evaluate(ReadMarks, line);
+      if (page.url() !== first.href || JSON.stringify(seen.marked) !== JSON.stringify([line])) {
+        problems.push(`outline: Enter on ${first.text} at ${page.url()}, marks ${JSON.stringify(seen.marked)}`);
       }
     }
   }
@@ -600,10 +705,19 @@ async function CheckAxe(browser, site, problems) {
       backgrounds[colorScheme] ??= await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor);
       for (const violation of await RunAxe(HERE, page)) problems.push(`axe, ${colorScheme}, ${target}: ${violation}`);
     }
+    // The outline opened, on its page in a wide window, and alone in a
+    // narrow one (where the code block, wider than the window, leaves its
+    // contrast undecided).
+    for (const [width, within] of [[1280, null], [400, 'header']]) {
+      await page.setViewportSize({ width, height: 720 });
+      await page.goto(site.Url(`${NUMBERED_SOURCE}.html`));
+      await page.click(`${OUTLINE} > summary`);
+      for (const violation of await RunAxe(HERE, page, within)) problems.push(`axe, ${colorScheme}, outline open ${width} px wide: ${violation}`);
+    }
     await context.close();
   }
   if (backgrounds.light === backgrounds.dark) problems.push(`the dark scheme keeps the background ${backgrounds.light}`);
-  console.log(`axe: ${targets.length} pages in two schemes`);
+  console.log(`axe: ${targets.length} pages and an open outline in two schemes`);
 }
 
 // The README's pictures.
@@ -664,6 +778,7 @@ async function Main() {
     const checks = [
       ['marks', () => CheckMarks(browser, served, `${url}single/Numbered.java.html`, problems)],
       ['follow', () => CheckFollow(browser, served, problems)],
+      ['outline', () => CheckOutline(browser, served, problems)],
       ['find', () => CheckFind(browser, served, problems)],
       ['numbers', () => CheckNumbers(browser, served, problems)],
       ['copy', () => CheckCopy(browser, served, src, problems)],
