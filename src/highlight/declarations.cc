@@ -612,8 +612,8 @@ MemberDeclaration& DeclarationReader::AddMember(MemberKind kind, std::int32_t ow
                      (ownerKind == TypeKind::INTERFACE || ownerKind == TypeKind::ANNOTATION));
   member.isPrivate = memberPrivate_;
   member.isProtected = memberProtected_;
-  member.isPackage = !memberAccess_ && ownerKind != TypeKind::INTERFACE &&
-                     ownerKind != TypeKind::ANNOTATION;
+  member.isPackage =
+      !memberAccess_ && ownerKind != TypeKind::INTERFACE && ownerKind != TypeKind::ANNOTATION;
   return member;
 }
 

@@ -349,7 +349,8 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
     }
     EndSiteLine(outLine, codeStart, whole, charset, text, count);
     if (targets_.overrides) {
-      for (std::size_t k = nextMember; k < membersEnd; ++k) AppendOverrideNotes(declared[k], up, outLine);
+      for (std::size_t k = nextMember; k < membersEnd; ++k)
+        AppendOverrideNotes(declared[k], up, outLine);
     }
     out.WriteLineBuffer();
   }

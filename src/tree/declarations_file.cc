@@ -277,7 +277,8 @@ void AppendSourceLines(std::string& text, const TableSource& source) {
             std::to_string(member.column);
     std::string flags;
     for (const auto& [on, word] : {std::pair{member.isStatic, "static"},
-                                   {member.isPrivate, "private"}, {member.isPackage, "package"},
+                                   {member.isPrivate, "private"},
+                                   {member.isPackage, "package"},
                                    {member.isProtected, "protected"}}) {
       if (!on) continue;
       flags += flags.empty() ? "" : ",";

@@ -123,8 +123,7 @@ class LinkResolver final : private TokenSink {
   };
   /// The type of the `k`-th parameter of a method or constructor of the
   /// table, as its source writes it, in the scope of its declaration there.
-  static ParamType MemberParameterType(const TypesTable& table, MemberId member,
-                                       std::uint32_t k);
+  static ParamType MemberParameterType(const TypesTable& table, MemberId member, std::uint32_t k);
 
  private:
   /// The words the rules look at, classified once as the tokens come.

@@ -260,8 +260,7 @@ void LinkResolver::ResolveDoc(const DocComment& doc) {
 }
 
 template <typename Scope>
-LinkResolver::ParamType LinkResolver::ResolveTypeIn(std::string_view text,
-                                                    const Scope& scope) {
+LinkResolver::ParamType LinkResolver::ResolveTypeIn(std::string_view text, const Scope& scope) {
   // `p.Type[]`, `int...`: its dimensions, then its name: the first part a
   // type in the scope and each later one its member type, or the whole a
   // canonical name.
@@ -626,8 +625,8 @@ bool LinkResolver::SearchedSupertypes(TypeId type, std::vector<TypeId>& out,
   return true;
 }
 
-LinkResolver::ParamType LinkResolver::MemberParameterType(const TypesTable& table,
-                                                          MemberId member, std::uint32_t k) {
+LinkResolver::ParamType LinkResolver::MemberParameterType(const TypesTable& table, MemberId member,
+                                                          std::uint32_t k) {
   // A parameter type as another source writes it, in the scope of its
   // declaration there: the type parameters and member types of its type
   // and the types around, then that source's own scope. The method's own
