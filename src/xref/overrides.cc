@@ -45,6 +45,51 @@ bool CanOverride(const TypesTable::MemberEntry& m) {
 
 bool IsClass(TypeKind kind) { return kind != TypeKind::INTERFACE && kind != TypeKind::ANNOTATION; }
 
+// Calls `up` with each direct supertype of `type`: those the table holds,
+// then java.lang.Object (`object`, NO_ID when the table has none) when
+// none of them is a class, javac's supertype of an interface too.
+template <typename Up>
+void EachSupertype(const TypesTable& table, TypeId object, TypeId type, Up up) {
+  bool superclass = false;
+  for (const TypeId s : table.Supertypes(type)) {
+    superclass = superclass || IsClass(table.TypeOf(s).kind);
+    up(s);
+  }
+  if (!superclass && object != NO_ID && type != object) up(object);
+}
+
+// The types above one type, depth first, each once.
+class Climb {
+ public:
+  Climb(const TypesTable& table, TypeId object) : table_(table), object_(object) {}
+
+  void Start(TypeId type) {
+    stack_.clear();
+    seen_.assign(1, type);
+    Above(type);
+  }
+  /// The next type, or NO_ID when none is left.
+  TypeId Next() {
+    if (stack_.empty()) return NO_ID;
+    const TypeId t = stack_.back();
+    stack_.pop_back();
+    return t;
+  }
+  /// Goes on above `type` too.
+  void Above(TypeId type) {
+    EachSupertype(table_, object_, type, [this](TypeId s) {
+      if (std::find(seen_.begin(), seen_.end(), s) != seen_.end()) return;
+      seen_.push_back(s);
+      stack_.push_back(s);
+    });
+  }
+
+ private:
+  const TypesTable& table_;
+  TypeId object_;
+  std::vector<TypeId> stack_, seen_;
+};
+
 }  // namespace
 
 TreeOverrides::TreeOverrides(const TypesTable& table) {
@@ -53,89 +98,48 @@ TreeOverrides::TreeOverrides(const TypesTable& table) {
   const TypeId object =
       table.JavaLang() == NO_ID ? NO_ID : table.TopLevel(table.JavaLang(), "Object");
   std::vector<std::pair<MemberId, MemberId>> pairs;  // (overrider, overridden)
-  std::vector<TypeId> stack, seen;
-  // Whether `super` is above `type`: the same walk, each type once.
-  std::vector<TypeId> upStack, upSeen;
-  const auto isAbove = [&](TypeId super, TypeId type) {
-    upStack.assign(1, type);
-    upSeen.assign(1, type);
-    while (!upStack.empty()) {
-      const TypeId t = upStack.back();
-      upStack.pop_back();
-      bool superclass = false;
-      const auto next = [&](TypeId s) {
-        if (std::find(upSeen.begin(), upSeen.end(), s) != upSeen.end()) return false;
-        if (s == super) return true;
-        upSeen.push_back(s);
-        upStack.push_back(s);
-        return false;
-      };
-      for (const TypeId s : table.Supertypes(t)) {
-        superclass = superclass || IsClass(table.TypeOf(s).kind);
-        if (next(s)) return true;
-      }
-      if (!superclass && object != NO_ID && t != object && next(object)) return true;
+  Climb climb(table, object), check(table, object);
+  const auto isAbove = [&check](TypeId super, TypeId type) {
+    check.Start(type);
+    for (TypeId t = check.Next(); t != NO_ID; t = check.Next()) {
+      if (t == super) return true;
+      check.Above(t);
     }
     return false;
   };
+  std::vector<MemberId> found;
   for (MemberId id = 0; id < count; ++id) {
     const TypesTable::MemberEntry& m = table.MemberOf(id);
     if (!CanOverride(m) || table.TypeOf(m.owner).local) continue;
     const std::string_view name = table.MemberName(id);
     const PackageId package = table.TypeOf(m.owner).package;
     const std::span<const ParamType> mine = signatures.Of(id);
-    // Depth first up the supertypes, each type once; a chain ends at the
-    // first type that declares an overridden method.
-    stack.assign(1, m.owner);
-    seen.assign(1, m.owner);
-    const auto push = [&](TypeId t) {
-      if (std::find(seen.begin(), seen.end(), t) != seen.end()) return;
-      seen.push_back(t);
-      stack.push_back(t);
-    };
-    bool first = true;
-    const std::size_t mineFrom = pairs.size();
-    while (!stack.empty()) {
-      const TypeId t = stack.back();
-      stack.pop_back();
-      bool found = false;
-      if (!first) {
-        for (const MemberId other : table.FindMembers(t, name)) {
-          const TypesTable::MemberEntry& o = table.MemberOf(other);
-          if (!CanOverride(o) || o.parameterCount != m.parameterCount) continue;
-          if (o.isPackage && table.TypeOf(t).package != package) continue;
-          // An interface holds only Object's public methods.
-          if (t == object && !IsClass(table.TypeOf(m.owner).kind) && (o.isProtected || o.isPackage))
-            continue;
-          const std::span<const ParamType> theirs = signatures.Of(other);
-          if (!std::equal(mine.begin(), mine.end(), theirs.begin(), SameType)) continue;
-          pairs.emplace_back(id, other);
-          found = true;
-        }
+    // A way up ends at the first type that declares a method it overrides.
+    found.clear();
+    climb.Start(m.owner);
+    for (TypeId t = climb.Next(); t != NO_ID; t = climb.Next()) {
+      const std::size_t before = found.size();
+      for (const MemberId other : table.FindMembers(t, name)) {
+        const TypesTable::MemberEntry& o = table.MemberOf(other);
+        if (!CanOverride(o) || o.parameterCount != m.parameterCount) continue;
+        if (o.isPackage && table.TypeOf(t).package != package) continue;
+        // An interface holds only Object's public methods.
+        if (t == object && !IsClass(table.TypeOf(m.owner).kind) && (o.isProtected || o.isPackage))
+          continue;
+        const std::span<const ParamType> theirs = signatures.Of(other);
+        if (std::equal(mine.begin(), mine.end(), theirs.begin(), SameType)) found.push_back(other);
       }
-      first = false;
-      if (found) continue;
-      const std::span<const TypeId> supers = table.Supertypes(t);
-      bool superclass = false;
-      for (auto s = supers.rbegin(); s != supers.rend(); ++s) {
-        superclass = superclass || IsClass(table.TypeOf(*s).kind);
-        push(*s);
-      }
-      if (!superclass && object != NO_ID && t != object) push(object);
+      if (found.size() == before) climb.Above(t);
     }
     // Of two found on different ways, where one's type is above the
     // other's, the lower overrides the upper: only it is kept.
-    const auto mineBegin = pairs.begin() + static_cast<std::ptrdiff_t>(mineFrom);
-    std::vector<MemberId> found;
-    for (auto p = mineBegin; p != pairs.end(); ++p) found.push_back(p->second);
-    pairs.erase(std::remove_if(mineBegin, pairs.end(),
-                               [&](const std::pair<MemberId, MemberId>& p) {
-                                 const TypeId owner = table.MemberOf(p.second).owner;
-                                 return std::any_of(found.begin(), found.end(), [&](MemberId o) {
-                                   return o != p.second && isAbove(owner, table.MemberOf(o).owner);
-                                 });
-                               }),
-                pairs.end());
+    for (const MemberId o : found) {
+      const TypeId owner = table.MemberOf(o).owner;
+      const bool under = std::any_of(found.begin(), found.end(), [&](MemberId lower) {
+        return lower != o && isAbove(owner, table.MemberOf(lower).owner);
+      });
+      if (!under) pairs.emplace_back(id, o);
+    }
   }
   const auto build = [count](Lists& lists, std::vector<std::pair<MemberId, MemberId>>& from) {
     std::stable_sort(from.begin(), from.end(),

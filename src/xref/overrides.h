@@ -14,12 +14,13 @@ namespace javapage {
 /// The overrides among a finished table's methods. A method overrides a
 /// method of a supertype (JLS 8.4.8) of the same name and parameter types
 /// (each resolved in its own source's scope), neither static nor private,
-/// the supertype's of package access only from its package. Kept are the
-/// nearest: on each way up through the supertypes, the first type that
-/// declares such a method (a class without a superclass of the table under
-/// java.lang.Object). A parameter whose type this cannot tell (a type
-/// variable of the type, type arguments) matches none: no override is
-/// claimed that may not be one.
+/// the supertype's of package access only from its package, Object's
+/// protected ones not from an interface. Kept are the nearest: on each way
+/// up through the supertypes, the first type that declares such a method
+/// (java.lang.Object above a type whose supertypes in the table hold no
+/// class), less one whose type is above another's found. A parameter whose
+/// type this cannot tell (a type variable of its type) matches none: no
+/// override is claimed that may not be one.
 class TreeOverrides {
  public:
   explicit TreeOverrides(const TypesTable& table);
