@@ -224,7 +224,7 @@ TEST_F(E2eTest, OptionsReachTheirStreamsAndStatuses) {
     std::string err;       // standard error, whole; "usage" when it ends with the usage
   };
   const Case cases[] = {
-      {{"--version"}, 0, "javapage 1.3.0\n", ""},
+      {{"--version"}, 0, "javapage 1.4.0\n", ""},
       {{"--help"}, 0, usage, ""},
       {{"-h"}, 0, usage, ""},
       {{"--bogus"}, 2, "", "javapage: unknown option '--bogus'\n"},
