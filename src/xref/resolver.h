@@ -87,8 +87,10 @@ struct Link {
 /// parameter types; a comment that documents nothing links nothing.
 class LinkResolver final : private TokenSink {
  public:
-  /// With `members`, the names that javac's rules resolve to a variable or
-  /// method declared in the source link too (see FindVariable, FindMethod).
+  /// With `members`, the names that javac's rules resolve to a variable,
+  /// method or constructor declared in the tree link too (see
+  /// FindVariable, FindMethod, ChooseMethod; other sources' members are
+  /// the table's).
   explicit LinkResolver(const TypesTable& table, bool members = false)
       : table_(table), members_(members) {}
 
@@ -173,7 +175,8 @@ class LinkResolver final : private TokenSink {
     std::string_view name;
     std::uint32_t token;  // its name's, in toks_
     LinkKind kind;
-    bool binding = false;  // a pattern's, whose scope may reach past its statement
+    bool binding = false;         // a pattern's, whose scope may reach past its statement
+    MemberId member = NO_MEMBER;  // one of another source's types, from the table
   };
   /// A method or constructor declared in a type body open.
   struct Method {
@@ -182,6 +185,7 @@ class LinkResolver final : private TokenSink {
     std::uint32_t arity;
     bool varargs;
     bool constructor;
+    MemberId member = NO_MEMBER;  // one of another source's types, from the table
   };
   /// What a switch's case labels name: the constants of an enum the
   /// source declares, or constants in scope (a primitive selector).
@@ -223,11 +227,22 @@ class LinkResolver final : private TokenSink {
   LinkKind VariableKind() const;
   const Variable* FindVariable(std::string_view name) const;
   const Variable* FindField(std::string_view name) const;
+  const Variable* StaticField(std::string_view name) const;
+  const Method* StaticMethod(std::size_t i) const;
   const Method* FindMethod(std::size_t i) const;
   int Arity(std::size_t open) const;
   bool ClassBodyAt(std::size_t open) const;
   bool Inherits(const Frame& frame, bool methods) const;
   void AddMemberLink(std::size_t i, LinkKind kind, std::uint32_t token);
+  void LinkVariable(std::size_t i, const Variable& v);
+  void LinkMethod(std::size_t i, LinkKind kind, const Method& m);
+  TypeId object_ = NO_ID;  // java.lang.Object, when the table holds it
+  /// The members of other sources' types found, as the walk's variables
+  /// and methods are: kept while the source is resolved.
+  mutable std::deque<Variable> tableFields_;
+  mutable std::deque<Method> tableMethods_;
+  const Variable* TableField(MemberId member) const;
+  const Method* TableMethod(MemberId member) const;
   void AddLambdaParameters(std::size_t open);
   bool ClosesTypeArguments(std::size_t close) const;
   bool IsBinding(std::size_t name) const;
@@ -253,9 +268,65 @@ class LinkResolver final : private TokenSink {
   TypeId ReceiverType(std::size_t k) const;
   const Method* OnlyMethod(TypeId type, std::string_view name, bool constructor) const;
   void LinkMethodReference(std::size_t i);
+  TypeId Superclass() const;
+  bool Encloses(TypeId type) const;
+  void LinkAnnotationElement(std::size_t open, std::size_t i);
   void LinkSuperConstructor(std::size_t i);
   void LinkMemberOf(TypeId type, std::size_t k);
   bool Inherits(TypeId type, bool methods) const;
+  /// What a search of a type and its supertypes found: one member, none
+  /// (the tree shows all it may inherit), or what the tree cannot tell.
+  enum class Search : std::uint8_t { FOUND, NONE, UNKNOWN };
+  bool TreeSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const;
+  Search FieldIn(TypeId type, std::string_view name, int depth, const Variable*& out) const;
+  struct Candidate {
+    const Method* method;
+    TypeId owner;
+    int depth;
+  };
+  bool IsSupertype(TypeId super, TypeId type, int depth) const;
+  bool Accessible(const Candidate& c) const;
+  bool MethodsIn(TypeId type, std::string_view name, int depth, std::vector<Candidate>& out) const;
+  Search ChooseMethod(TypeId type, std::string_view name, std::size_t open, const Method*& out,
+                      bool constructors = false) const;
+  bool ConstructorsOf(TypeId type, std::vector<Candidate>& out) const;
+  bool HasBody(const Method& m) const;
+  bool Overriders(std::vector<Candidate>& all, std::vector<const Candidate*>& out) const;
+  bool IsPrivate(std::uint32_t name) const;
+  void ParameterTypes(const Method& m, std::string& out) const;
+  /// A type as far as choosing among overloads needs it: a primitive (by
+  /// its descriptor letter: Z B S C I J F D), the null type, a type of the
+  /// table, with its dimensions, or a lambda's or method reference's
+  /// (whose type is the parameter's); anything else unknown.
+  struct ValueType {
+    enum class Kind : std::uint8_t { UNKNOWN, PRIMITIVE, NUL, TYPE, LAMBDA };
+    Kind kind = Kind::UNKNOWN;
+    char primitive = 0;
+    TypeId type = NO_ID;
+    int dims = 0;
+    bool reference = false;  // unknown, but named as a class or interface is
+  };
+  /// Whether a value of one type may be passed for a parameter of another.
+  enum class Fit : std::uint8_t { NO, YES, MAYBE };
+  Fit Subtype(TypeId type, TypeId super) const;
+  Fit Converts(const ValueType& from, const ValueType& to, bool boxing) const;
+  TypeId JavaLangType(std::string_view name) const;
+  char Unboxed(TypeId type) const;
+  ValueType ExpressionType(std::size_t first, std::size_t end) const;
+  ValueType OperandType(std::size_t& k, std::size_t end) const;
+  ValueType VariableType(const Variable& v) const;
+  bool IsUnionType(std::size_t name) const;
+  std::size_t TypeStart(std::size_t name) const;
+  ValueType ReturnType(const Method& m) const;
+  TypeId OwnerOf(const Method& m) const;
+  TypeId ReceiverBefore(std::size_t i) const;
+  void LinkSelectors(TypeId type, std::size_t k, std::size_t end);
+  ValueType WrittenType(std::size_t first, std::size_t end, TypeId owner, std::size_t method) const;
+  ValueType ParameterType(const Method& m, TypeId owner, std::size_t first, std::size_t end) const;
+  void ParameterRanges(const Method& m,
+                       std::vector<std::pair<std::size_t, std::size_t>>& out) const;
+  std::size_t SkipUnary(std::size_t k, std::size_t end) const;
+  ValueType TextType(std::string_view text, TypeId owner) const;
   std::vector<TypeMembers> typeMembers_;
   std::vector<Variable> typeFields_;
   std::vector<Method> typeMethods_;
@@ -291,7 +362,6 @@ class LinkResolver final : private TokenSink {
     bool hasParameters;
     std::uint32_t paramsBegin, paramsEnd;  // in docParams_
   };
-  enum class Search : std::uint8_t { FOUND, NONE, UNKNOWN };
   enum class Tri : std::uint8_t { NO, YES, UNKNOWN };
   /// What a doc reference's member part names: its kind and declaration.
   struct DocTarget {
@@ -321,7 +391,6 @@ class LinkResolver final : private TokenSink {
   bool IsArraySupertype(const ParamType& type) const;
   bool AllSupertypes(TypeId type, std::span<const TypeId>& out) const;
   bool SearchedSupertypes(TypeId type, std::vector<TypeId>& out, bool& objectMissing) const;
-  TypeId JavaLangType(std::string_view name) const;
   Search OwnDocMember(TypeId type, const DocMemberRef& ref, Own what, DocTarget& out) const;
   Search SearchDocMethod(TypeId type, const DocMemberRef& ref, std::vector<TypeId>& visited,
                          DocTarget& out) const;
@@ -372,10 +441,11 @@ class LinkResolver final : private TokenSink {
   std::vector<std::pair<std::uint32_t, int>> opened_;
   // Gathered by the walk: fields (and record components, enum constants),
   // and the members and supertypes of local types.
-  std::vector<Variable> fields_;          // of the type bodies open, each a range
-  std::vector<Method> methods_;           // the same way
-  std::vector<std::uint32_t> parenEnd_;   // the index of the ')' that closes each '('
-  std::vector<std::uint32_t> parenOpen_;  // the '(' open, innermost last
+  std::vector<Variable> fields_;           // of the type bodies open, each a range
+  std::vector<Method> methods_;            // the same way
+  std::vector<std::uint32_t> parenEnd_;    // the index of the ')' that closes each '('
+  std::vector<std::uint32_t> parenStart_;  // and of the '(' that each ')' closes
+  std::vector<std::uint32_t> parenOpen_;   // the '(' open, innermost last
   // The pattern bindings of a statement's parentheses, which javac may
   // keep in scope after it (`if (!(o instanceof T t)) return;`): after
   // the statement, a name that links nowhere.

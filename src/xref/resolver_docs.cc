@@ -593,11 +593,6 @@ LinkResolver::Tri LinkResolver::IsSubtype(TypeId a, TypeId b) const {
   return Tri::NO;
 }
 
-TypeId LinkResolver::JavaLangType(std::string_view name) const {
-  return name.empty() || table_.JavaLang() == NO_ID ? NO_ID
-                                                    : table_.TopLevel(table_.JavaLang(), name);
-}
-
 bool LinkResolver::SearchedSupertypes(TypeId type, std::vector<TypeId>& out,
                                       bool& objectMissing) const {
   // After a type's own members javadoc searches its superclass, then its

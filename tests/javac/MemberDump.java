@@ -130,6 +130,17 @@ public class MemberDump {
                 }
             });
             int at = ((JCTree) leaf).pos;
+            // An annotated enum constant's tree starts at its annotations:
+            // its name is the first word after them.
+            if (leaf instanceof VariableTree variable && at >= 0
+                    && !variable.getModifiers().getAnnotations().isEmpty()
+                    && !text.startsWith(variable.getName().toString(), at)) {
+                long end = trees.getSourcePositions().getEndPosition(unit, variable.getModifiers());
+                if (end >= 0) {
+                    at = (int) end;
+                    while (at < text.length() && Character.isWhitespace(text.charAt(at))) ++at;
+                }
+            }
             // A constructor's name is its class's; an implicit one has none here.
             String name = element.getKind() == javax.lang.model.element.ElementKind.CONSTRUCTOR
                     ? element.getEnclosingElement().getSimpleName().toString()

@@ -7,16 +7,18 @@
 # java.base, compiled as itself: per kind (field, enum constant, parameter,
 # local, method, constructor), of the resolver's links the share javac
 # resolves to the same declaration (precision, at least 99.9% for each
-# kind), and of javac's names the share the resolver links so (recall, at
-# least RECALL_FLOOR% of all names, so that what holds today keeps
-# holding); the names missed are counted by kind, with an example each.
+# kind), and of javac's names the share the resolver links so (recall, for
+# each kind at least its floor in RECALL_FLOORS and of all names at least
+# RECALL_FLOOR%, so that what holds today keeps holding); the names missed
+# are counted by kind, with an example each.
 # Usage: members_test.sh SRC_ZIP WORK_DIR XREF_DUMP FIXTURE_DIR
 # Exit status: 0 passed, 1 failed, 77 skipped (no JDK or no JDK sources;
 # JAVAPAGE_NO_SKIP=1 fails instead).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 zip=$1 work=$2 dump=$3 fixture=$4
-readonly RECALL_FLOOR=65
+readonly RECALL_FLOOR=97.5
+readonly RECALL_FLOORS="field=98.5 enum_constant=96.5 parameter=99.5 local=99 method=94 constructor=96"
 
 source "$here/jdk17.sh"
 RequireJdk17 "$zip"
@@ -55,10 +57,10 @@ echo "fixture: $(wc -l <"$work/fixture.cases") cases, javac $(wc -l <"$work/fixt
 unzip -q -o "$zip" "java.base/*" -d "$work/src"
 both "$work/src/java.base" java.base --patch-module "java.base=$work/src/java.base"
 echo "java.base: $(wc -l <"$work/java.base.files") files; xref_dump: $(cat "$work/java.base.time")"
-awk -v misses="$work/java.base.misses" -v floor="$RECALL_FLOOR" \
+awk -v misses="$work/java.base.misses" -v floor="$RECALL_FLOOR" -v floors="$RECALL_FLOORS" \
   -v kinds="field enum_constant parameter local method constructor" -v oracle=javac -v noun=name \
   -f "$here/kind_figures.awk" "$work/java.base.javac" "$work/java.base.ours" ||
-  { echo "FAILED: java.base below precision 99.9% for a kind, or recall below $RECALL_FLOOR%; the first differences:"
+  { echo "FAILED: java.base below precision 99.9% for a kind, or recall below a floor; the first differences:"
     grep '^false' "$work/java.base.misses" | head -40; status=1; }
 
 ((status == 0)) || exit 1
