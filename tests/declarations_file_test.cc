@@ -83,6 +83,8 @@ void ExpectSameDeclarations(const Declarations& a, const Declarations& b) {
     EXPECT_EQ(x.parameters, y.parameters);
     EXPECT_EQ(x.isStatic, y.isStatic);
     EXPECT_EQ(x.isPrivate, y.isPrivate);
+    EXPECT_EQ(x.isPackage, y.isPackage);
+    EXPECT_EQ(x.isProtected, y.isProtected);
   }
 }
 
@@ -110,7 +112,8 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
       "    permits F, G {",
       "  private static class M {} protected interface N {} @interface O {}",
       "  void m() { record P(int x) {} enum Q { X } }",
-      "  private static int[] f, g[]; java.util.Map<K, V> h(String... s, int t) { return null; }",
+      "  private static int[] f, g[]; protected java.util.Map<K, V> h(String... s, int t) { return "
+      "null; }",
       "  A(\\u0041 \\u0062) {}",
       "}",
       "enum R { A; }",
@@ -149,7 +152,7 @@ TEST(DeclarationsFileTest, ReadsBackWhatItWrites) {
   EXPECT_NE(text.find("\nmember\tfield\t0\t11\t26\tstatic,private\tg\tint[][]\t\n"),
             std::string::npos)
       << text;
-  EXPECT_NE(text.find("\nmember\tmethod\t0\t11\t51\t-\th\tjava.util.Map\tString...,int\n"),
+  EXPECT_NE(text.find("\nmember\tmethod\t0\t11\t61\tprotected\th\tjava.util.Map\tString...,int\n"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\nabout\tA summary\\twith a tab.\nimport\t"), std::string::npos) << text;

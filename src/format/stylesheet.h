@@ -74,6 +74,12 @@ html:not(.js) pre.code [id]:target::after, pre.code .mark::after {
   content: ""; position: absolute; left: 0; right: 0; height: calc(var(--rows, 1) * 1.4em);
   z-index: -1; background: var(--mark);
 }
+pre.code a.ov { margin-left: 2ch; text-decoration: none; }
+pre.code a.ov::after {
+  content: "\2191  " attr(aria-label); color: var(--num); font-style: italic;
+  user-select: none; -webkit-user-select: none;
+}
+pre.code a.ov:hover::after { text-decoration: underline; }
 .k { color: var(--k); }
 .s { color: var(--s); }
 .c { color: var(--c); }

@@ -590,7 +590,7 @@ void DeclarationReader::BeginMember(Member state) {
   member_ = state;
   memberParens_ = memberAngles_ = memberDots_ = newStage_ = 0;
   afterAnnotation_ = annotationName_ = spacedAnnotation_ = false;
-  memberStatic_ = memberPrivate_ = varargs_ = false;
+  memberStatic_ = memberPrivate_ = memberAccess_ = memberProtected_ = varargs_ = false;
   expectConstant_ = state == Member::CONSTANTS;
   typeText_.clear();
   nameText_.clear();
@@ -611,6 +611,9 @@ MemberDeclaration& DeclarationReader::AddMember(MemberKind kind, std::int32_t ow
                     (kind == MemberKind::FIELD &&
                      (ownerKind == TypeKind::INTERFACE || ownerKind == TypeKind::ANNOTATION));
   member.isPrivate = memberPrivate_;
+  member.isProtected = memberProtected_;
+  member.isPackage =
+      !memberAccess_ && ownerKind != TypeKind::INTERFACE && ownerKind != TypeKind::ANNOTATION;
   return member;
 }
 
@@ -668,6 +671,8 @@ void DeclarationReader::MemberWord(std::string_view word) {
       if (nameText_.empty() && typeText_.empty() && IsModifier(word)) {
         memberStatic_ |= word == "static";
         memberPrivate_ |= word == "private";
+        memberProtected_ |= word == "protected";
+        memberAccess_ |= word == "private" || word == "public" || word == "protected";
         return;
       }
       // A second name: the one before was its type.

@@ -76,6 +76,10 @@ struct MemberDeclaration {
   std::vector<std::string> parameters;
   bool isStatic = false;   ///< `static`, or implicitly (an interface's field, an enum constant)
   bool isPrivate = false;  ///< `private`
+  /// Package access: none of `public`, `protected`, `private`, in a type
+  /// that is no interface (whose members are public).
+  bool isPackage = false;
+  bool isProtected = false;  ///< `protected`
 };
 
 /// The word for `kind`: field, enum_constant, record_component, method, constructor.
@@ -250,6 +254,8 @@ class DeclarationReader final : private TokenSink {
   bool spacedAnnotation_ = false;  // that name was just read: a '.' goes on with it
   bool memberStatic_ = false;
   bool memberPrivate_ = false;
+  bool memberAccess_ = false;  // `public`, `protected` or `private` read
+  bool memberProtected_ = false;
   bool varargs_ = false;         // the parameter's type ends in `...`
   bool dimensionsNext_ = false;  // a method's `)`, or dimensions after it, just read
   bool expectConstant_ = false;  // an enum constant's name comes next

@@ -5,9 +5,11 @@
 #include <span>
 
 #include "format/emit.h"
+#include "format/escape.h"
 #include "format/site.h"
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
+#include "page/site_file.h"
 
 namespace javapage {
 namespace {
@@ -257,6 +259,30 @@ MemberId SiteLinker::MemberOf(const Link& link, std::string_view name) const {
   return NO_MEMBER;
 }
 
+void SiteLinker::AppendOverrideNotes(MemberId method, std::string_view up, OutBuffer& out) const {
+  // After the line's code, an empty link that the stylesheet draws: what
+  // a reader selects and copies of the code stays the code.
+  const TypesTable& table = *targets_.table;
+  const std::uint32_t source = table.MemberSource(method);
+  for (const MemberId overridden : targets_.overrides->Overridden(method)) {
+    const TypesTable::MemberEntry& o = table.MemberOf(overridden);
+    const std::uint32_t there = table.MemberSource(overridden);
+    const SourceCharset charset =
+        targets_.charsets != nullptr ? (*targets_.charsets)[there] : SourceCharset::UTF8;
+    std::string note = "<a class=ov href=\"";
+    if (there != source) {
+      note += up;
+      note += targets_.PageLink(there);
+    }
+    note += "#L" + std::to_string(o.line) + "\" aria-label=\"overrides ";
+    AppendNameText(EscapeMarkup(table.Name(o.owner)), charset, note);
+    note += '.';
+    AppendNameText(EscapeMarkup(table.MemberName(overridden)), charset, note);
+    note += "\"></a>";
+    out.Append(note);
+  }
+}
+
 std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, TextReader& first,
                                      TextReader& second, LineSink& out, SourceCharset charset,
                                      SourceUses& uses) {
@@ -322,6 +348,10 @@ std::uint64_t SiteLinker::WriteLines(std::uint32_t source, std::string_view up, 
       }
     }
     EndSiteLine(outLine, codeStart, whole, charset, text, count);
+    if (targets_.overrides) {
+      for (std::size_t k = nextMember; k < membersEnd; ++k)
+        AppendOverrideNotes(declared[k], up, outLine);
+    }
     out.WriteLineBuffer();
   }
   return count;

@@ -14,6 +14,7 @@
 #include "page/line_writer.h"
 #include "page/text_reader.h"
 #include "platform/platform.h"
+#include "xref/overrides.h"
 #include "xref/resolver.h"
 #include "xref/types_table.h"
 
@@ -26,6 +27,11 @@ struct LinkTargets {
   /// Whether names of parameters, locals, fields, methods and constructors
   /// link to their declarations too, not only type names.
   bool members = true;
+  /// With member links: the tree's overrides, for the note on each
+  /// overrider's line and the overriders listed in each method's section.
+  std::shared_ptr<const TreeOverrides> overrides;
+  /// How each source's names read, by source (for the notes' names).
+  const std::vector<SourceCharset>* charsets = nullptr;
 
   /// Source `i`'s page path from the tree's top, each component percent-encoded.
   std::string_view PageLink(std::uint32_t source) const { return Part(pageAt, source); }
@@ -153,6 +159,9 @@ class SiteLinker {
  private:
   void FindAnchors(std::uint32_t source);
   MemberId MemberOf(const Link& link, std::string_view name) const;
+  /// Appends to a line that declares `method` a note for each method it
+  /// overrides: a link to that method's line, named `overrides Type.name`.
+  void AppendOverrideNotes(MemberId method, std::string_view up, OutBuffer& out) const;
 
   const LinkTargets& targets_;
   LinkResolver resolver_;

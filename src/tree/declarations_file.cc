@@ -206,6 +206,10 @@ bool ParseMember(const std::vector<std::string_view>& f, const Declarations& dec
         member.isStatic = true;
       } else if (word == "private") {
         member.isPrivate = true;
+      } else if (word == "package") {
+        member.isPackage = true;
+      } else if (word == "protected") {
+        member.isProtected = true;
       } else {
         return false;
       }
@@ -271,8 +275,17 @@ void AppendSourceLines(std::string& text, const TableSource& source) {
     text += MemberKindName(member.kind);
     text += '\t' + std::to_string(member.type) + '\t' + std::to_string(member.line) + '\t' +
             std::to_string(member.column);
-    text += member.isStatic ? (member.isPrivate ? "\tstatic,private" : "\tstatic")
-                            : (member.isPrivate ? "\tprivate" : "\t-");
+    std::string flags;
+    for (const auto& [on, word] : {std::pair{member.isStatic, "static"},
+                                   {member.isPrivate, "private"},
+                                   {member.isPackage, "package"},
+                                   {member.isProtected, "protected"}}) {
+      if (!on) continue;
+      flags += flags.empty() ? "" : ",";
+      flags += word;
+    }
+    text += '\t';
+    text += flags.empty() ? "-" : flags;
     AppendField(text, member.name);
     AppendField(text, member.valueType);
     AppendList(text, member.parameters);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <set>
 #include <span>
 #include <utility>
@@ -166,6 +167,8 @@ void TreeRun::Link(const TypesTable& table, const SourceList& tree,
   links.usesFileNames = UsesFileNames(table, tree, links.charsets);
   links.targets = MakeLinkTargets(table, tree, links.usesFileNames, own[OwnFile::USES]);
   links.targets.members = options.memberLinks;
+  links.targets.charsets = &links.charsets;
+  if (options.memberLinks) links.targets.overrides = std::make_shared<const TreeOverrides>(table);
 }
 
 void TreeRun::WriteOwnFiles() {

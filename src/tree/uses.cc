@@ -145,6 +145,7 @@ struct UsesPageWriting {
   const TreeUses& uses;
   const std::vector<SourceCharset>& charsets;
   bool members;  // the members' links were made: each member has its section
+  const TreeOverrides* overrides;  // with them, the overriders each method's section lists
   const platform::ScratchFile& spill;
   std::string_view treeName;
   const OwnFileNames& own;
@@ -284,6 +285,29 @@ bool WriteSectionFiles(LineSink& out, const UsesSection& section, std::string_vi
   return true;
 }
 
+// Writes the methods that override `method`, each a link to its line
+// named by its type and its name, in the order of their ids (of the
+// sources and their types); nothing when none does.
+void WriteOverriders(LineSink& out, const TypesTable::MemberEntry& method, std::string_view up,
+                     const UsesPageWriting& w) {
+  const MemberId id = static_cast<MemberId>(&method - &w.table.MemberOf(0));
+  const std::span<const MemberId> overriders = w.overrides->Overriders(id);
+  if (overriders.empty()) return;
+  std::string text = "<p class=ov-by>Overridden by";
+  for (std::size_t k = 0; k < overriders.size(); ++k) {
+    const TypesTable::MemberEntry& o = w.table.MemberOf(overriders[k]);
+    const std::uint32_t source = w.table.MemberSource(overriders[k]);
+    text += k == 0 ? " " : ", ";
+    text += "<a href=\"" + std::string(up) + PercentEncodePath(w.sources.pagePath(source)) + "#L" +
+            std::to_string(o.line) + "\">";
+    AppendShownName(w.table, o.owner, w.charsets[source], text);
+    text += '.';
+    AppendNameText(EscapeMarkup(w.table.MemberName(overriders[k])), w.charsets[source], text);
+    text += "</a>";
+  }
+  out.WriteLine(text + "</p>");
+}
+
 // Writes the uses page of `type` into `out`: its counts, its declaration,
 // its files; then a section for each member the type declares, headed by
 // its kind and name, with its declaration's line and its files the same way.
@@ -327,6 +351,7 @@ bool WriteUsesPage(LineSink& out, TypeId type, const std::vector<UsesSection>& s
                   "</span></h2>");
     out.WriteLine("<p>Declared on <a href=\"" + pageLink + "#L" + std::to_string(member.line) +
                   "\">line " + std::to_string(member.line) + "</a></p>");
+    if (w.overrides != nullptr) WriteOverriders(out, *section.member, UP, w);
     if (!WriteSectionFiles(out, section, fileName, w, error)) return false;
     out.WriteLine("</section>");
   }
@@ -693,6 +718,7 @@ bool WriteUsesPagesIn(const TreeOutput& tree, const SourceList& sources, const T
                                   links.uses,
                                   links.charsets,
                                   links.targets.members,
+                                  links.targets.overrides.get(),
                                   links.spill ? *links.spill : NO_SPILL,
                                   tree.treeName,
                                   tree.own,

@@ -108,6 +108,25 @@ class LinkResolver final : private TokenSink {
   /// a page writer's way through them while it writes the lines.
   std::span<const Link> LinksOnLine(std::uint32_t line);
 
+  /// Whether a method's parameter type had type arguments: the table
+  /// keeps none (MAYBE).
+  enum class Arguments : std::uint8_t { NONE, SOME, MAYBE };
+  /// A type as a doc reference's parameter or a method's parameter names
+  /// it: a primitive, a type of the table, another name (of no type in
+  /// the tree: a library's), or one this cannot tell (a type variable,
+  /// type arguments).
+  struct ParamType {
+    enum class Kind : std::uint8_t { PRIMITIVE, TREE, OTHER, UNKNOWN } kind = Kind::UNKNOWN;
+    std::uint8_t dims = 0;
+    Arguments arguments = Arguments::NONE;
+    bool variable = false;  // a type variable's erasure: the same type, or none's subtype
+    TypeId type = NO_ID;
+    std::string name;  // a primitive's or another name's
+  };
+  /// The type of the `k`-th parameter of a method or constructor of the
+  /// table, as its source writes it, in the scope of its declaration there.
+  static ParamType MemberParameterType(const TypesTable& table, MemberId member, std::uint32_t k);
+
  private:
   /// The words the rules look at, classified once as the tokens come.
   enum class Word : std::uint8_t {
@@ -334,25 +353,6 @@ class LinkResolver final : private TokenSink {
     bool afterAnchor;      // once that token is walked (a type's body open)
     bool type;             // it documents a type
   };
-  /// A type as a doc reference's parameter or a method's parameter names
-  /// it: a primitive, a type of the table, another name (of no type in
-  /// the tree: a library's), or one this cannot tell (a type variable,
-  /// type arguments).
-  /// Whether a method's parameter type had type arguments: the table
-  /// keeps none (MAYBE).
-  enum class Arguments : std::uint8_t { NONE, SOME, MAYBE };
-  /// A type as a doc reference's parameter or a method's parameter names
-  /// it: a primitive, a type of the table, another name (of no type in
-  /// the tree: a library's), or one this cannot tell (a type variable,
-  /// type arguments).
-  struct ParamType {
-    enum class Kind : std::uint8_t { PRIMITIVE, TREE, OTHER, UNKNOWN } kind = Kind::UNKNOWN;
-    std::uint8_t dims = 0;
-    Arguments arguments = Arguments::NONE;
-    bool variable = false;  // a type variable's erasure: the same type, or none's subtype
-    TypeId type = NO_ID;
-    std::string name;  // a primitive's or another name's
-  };
   /// A doc reference's member part, resolved once the walk has seen every
   /// method's parameters.
   struct DocMemberRef {
@@ -380,9 +380,8 @@ class LinkResolver final : private TokenSink {
   /// first name, Member(type, name) for each later one, Canonical(dotted)
   /// for the whole where the first is no type.
   template <typename Scope>
-  ParamType ResolveTypeIn(std::string_view text, const Scope& scope) const;
+  static ParamType ResolveTypeIn(std::string_view text, const Scope& scope);
   ParamType ResolveTypeText(std::string_view text, std::string_view first = {}) const;
-  ParamType ResolveMemberParameter(MemberId member, std::uint32_t k) const;
   void NoteDeclaredParameters(std::size_t name);
   bool TypeParameterBound(std::size_t open, std::string_view name, std::string& bound) const;
   bool TypeVariableBound(std::size_t method, std::string_view name, std::string& bound) const;

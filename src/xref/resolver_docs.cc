@@ -260,8 +260,7 @@ void LinkResolver::ResolveDoc(const DocComment& doc) {
 }
 
 template <typename Scope>
-LinkResolver::ParamType LinkResolver::ResolveTypeIn(std::string_view text,
-                                                    const Scope& scope) const {
+LinkResolver::ParamType LinkResolver::ResolveTypeIn(std::string_view text, const Scope& scope) {
   // `p.Type[]`, `int...`: its dimensions, then its name: the first part a
   // type in the scope and each later one its member type, or the whole a
   // canonical name.
@@ -621,8 +620,8 @@ bool LinkResolver::SearchedSupertypes(TypeId type, std::vector<TypeId>& out,
   return true;
 }
 
-LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
-                                                             std::uint32_t k) const {
+LinkResolver::ParamType LinkResolver::MemberParameterType(const TypesTable& table, MemberId member,
+                                                          std::uint32_t k) {
   // A parameter type as another source writes it, in the scope of its
   // declaration there: the type parameters and member types of its type
   // and the types around, then that source's own scope. The method's own
@@ -663,13 +662,13 @@ LinkResolver::ParamType LinkResolver::ResolveMemberParameter(MemberId member,
   };
   TypeId chain[MAX_SUPERTYPE_DEPTH];
   std::size_t depth = 0;
-  for (TypeId t = table_.MemberOf(member).owner; t != NO_ID; t = table_.TypeOf(t).enclosing) {
+  for (TypeId t = table.MemberOf(member).owner; t != NO_ID; t = table.TypeOf(t).enclosing) {
     if (depth == MAX_SUPERTYPE_DEPTH) return ParamType{};  // nested past belief: unknown
     chain[depth++] = t;
   }
   ParamType t = ResolveTypeIn(
-      table_.ParameterType(member, k),
-      There{table_, std::span<const TypeId>(chain, depth), table_.MemberSource(member)});
+      table.ParameterType(member, k),
+      There{table, std::span<const TypeId>(chain, depth), table.MemberSource(member)});
   t.arguments = Arguments::MAYBE;  // the table keeps no type arguments
   return t;
 }
@@ -733,7 +732,7 @@ LinkResolver::Search LinkResolver::OwnDocMember(TypeId type, const DocMemberRef&
     if (what != Own::FIELD && ref.hasParameters) {
       declared.clear();
       for (std::uint32_t p = 0; p < e.parameterCount; ++p) {
-        declared.push_back(ResolveMemberParameter(id, p));
+        declared.push_back(MemberParameterType(table_, id, p));
       }
       match = MatchParameters(ref, declared);
     }

@@ -235,6 +235,8 @@ std::uint32_t TypesTable::AddSource(const Declarations& declarations) {
     m.kind = d.kind;
     m.isStatic = d.isStatic;
     m.isPrivate = d.isPrivate;
+    m.isPackage = d.isPackage;
+    m.isProtected = d.isProtected;
     m.valueTypeStart = StoreShared(d.valueType);
     m.valueTypeSize = static_cast<std::uint32_t>(d.valueType.size());
     m.owner = source.firstType + d.type;

@@ -77,6 +77,8 @@ class TypesTable {
     MemberKind kind = MemberKind::FIELD;
     bool isStatic = false;
     bool isPrivate = false;
+    bool isPackage = false;  ///< package access (MemberDeclaration::isPackage)
+    bool isProtected = false;
     std::uint32_t valueTypeStart = 0;                  ///< type as written in the pool; empty for
     std::uint32_t valueTypeSize = 0;                   ///< a constructor and an enum constant
     TypeId owner = NO_ID;                              ///< the type that declares it

@@ -12,7 +12,10 @@
 // and the indexes (with their summaries and the top's packages), and
 // axe-core no violation, in light and dark. A member's declaration leads to
 // its section of its type's uses page (an overload to its own), and the
-// section's use to its line, with the mouse and with Enter.
+// section's use to its line, with the mouse and with Enter. A method that
+// implements an interface's method has a note on its line that leads to
+// that method's line; the interface method's section lists it and leads
+// back; the note adds nothing to the code's text.
 //
 // Usage: node site_uses_test.mjs --javapage PATH [--work DIR]
 // Exit status and skips as browser_test.mjs.
@@ -49,6 +52,10 @@ function MakeFixture(src) {
       '}',
       '',
     ].join('\n'),
+    // An interface's method, implemented and its implementation overridden.
+    'p/Shape.java': 'package p;\npublic interface Shape {\n  double area();\n}\n',
+    'p/Square.java': 'package p;\npublic class Square implements Shape {\n  public double area() { return 1; }\n}\n',
+    'p/Cube.java': 'package p;\nclass Cube extends Square {\n  @Override\n  public double area() { return 6; }\n}\n',
     // A long path: its heading must wrap, not run off a narrow page.
     'p/a/very/long/folder/name/that/goes/on/and/on/WithAVeryLongNameIndeed.java':
       'package p;\nclass WithAVeryLongNameIndeed {\n  Few few; // a Few\n  String s = "Few";\n}\n',
@@ -94,7 +101,7 @@ async function Main() {
   const problems = [];
   const browser = await LaunchBrowser(found);
   try {
-    const targets = ['uses/p.Few.html', 'uses/p.Many.html', 'uses/p.Many.1.html', 'uses/p.Many.2.html', 'uses/p.Counter.html'];
+    const targets = ['uses/p.Few.html', 'uses/p.Many.html', 'uses/p.Many.1.html', 'uses/p.Many.2.html', 'uses/p.Counter.html', 'uses/p.Shape.html', 'uses/p.Square.html', 'p/Square.java.html', 'p/Cube.java.html'];
     for (const target of targets) {
       if (!fs.existsSync(path.join(dir, target))) problems.push(`no ${target}`);
     }
@@ -189,6 +196,53 @@ async function Main() {
         if (there.file !== 'Counter.java.html' || there.line !== `L${useLine}`) problems.push(`${how}: ${anchor}'s first use lands on ${JSON.stringify(there)}`);
       }
     }
+
+    // From an overrider's note to the method it overrides, and from that
+    // method's section to its overriders.
+    for (const how of ['mouse', 'Enter']) {
+      const follow = async (locator) => {
+        if (how === 'mouse') {
+          await Promise.all([page.waitForNavigation(), locator.click()]);
+        } else {
+          await locator.focus();
+          await Promise.all([page.waitForNavigation(), page.keyboard.press('Enter')]);
+        }
+      };
+      for (const [file, line, name, target, targetLine] of [
+        ['Square.java.html', 3, 'overrides Shape.area', 'Shape.java.html', 3],
+        ['Cube.java.html', 4, 'overrides Square.area', 'Square.java.html', 3],
+      ]) {
+        await page.goto(Url(`p/${file}`));
+        const note = page.locator(`pre.code a.ov[aria-label="${name}"]`);
+        const seen = await note.evaluateAll((notes, n) => notes.map((a) => ({
+          onLine: Math.abs(a.getBoundingClientRect().top - document.getElementById(`L${n}`).getBoundingClientRect().top) < 2,
+          drawn: getComputedStyle(a, '::after').content.includes('overrides'),
+          text: a.textContent,
+        })), line);
+        if (JSON.stringify(seen) !== '[{"onLine":true,"drawn":true,"text":""}]') {
+          problems.push(`${file}: the note ${name} on line ${line}: ${JSON.stringify(seen)}`);
+          continue;
+        }
+        const code = await page.evaluate(() => document.querySelector('pre.code').textContent);
+        if (code.includes('overrides')) problems.push(`${file}: the note is in the code's text`);
+        await follow(note);
+        const landed = await page.evaluate(() => ({ file: location.pathname.replace(/^.*\//, ''), line: document.querySelector(':target')?.id }));
+        if (landed.file !== target || landed.line !== `L${targetLine}`) problems.push(`${how}: ${file}'s note lands on ${JSON.stringify(landed)}`);
+      }
+      for (const [uses, overriders, back, backLine] of [
+        ['p.Shape.html', ['p.Square.area'], 'Square.java.html', 3],
+        ['p.Square.html', ['p.Cube.area'], 'Cube.java.html', 4],
+      ]) {
+        await page.goto(`${Url(`uses/${uses}`)}#m-area`);
+        const links = page.locator('section:has(> h2#m-area) p.ov-by a');
+        const names = await links.allTextContents();
+        if (JSON.stringify(names) !== JSON.stringify(overriders)) problems.push(`${uses}: area's overriders ${JSON.stringify(names)}`);
+        if (names.length === 0) continue;
+        await follow(links.first());
+        const there = await page.evaluate(() => ({ file: location.pathname.replace(/^.*\//, ''), line: document.querySelector(':target')?.id }));
+        if (there.file !== back || there.line !== `L${backLine}`) problems.push(`${how}: ${uses}'s overrider lands on ${JSON.stringify(there)}`);
+      }
+    }
     await context.close();
 
     for (const colorScheme of ['light', 'dark']) {
@@ -207,7 +261,7 @@ async function Main() {
   } finally {
     await browser.close();
   }
-  Report(problems, 'uses headings within the margins at 400 px, names marked, files, uses and members\' declarations followed by mouse and Enter, vnu and axe clean');
+  Report(problems, 'uses headings within the margins at 400 px, names marked, files, uses and members\' declarations and override notes followed by mouse and Enter, vnu and axe clean');
 }
 
 Main().catch((error) => {
