@@ -284,6 +284,7 @@ class LinkResolver final : private TokenSink {
   bool IsUnionType(std::size_t name) const;
   std::size_t TypeStart(std::size_t name) const;
   ValueType ReturnType(const Method& m) const;
+  ValueType CallType(const Method& m, std::size_t open) const;
   TypeId OwnerOf(const Method& m) const;
   TypeId ReceiverBefore(std::size_t i) const;
   void LinkSelectors(TypeId type, std::size_t k, std::size_t end);
