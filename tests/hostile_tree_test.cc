@@ -532,12 +532,12 @@ const Case CASES[] = {
      .changed = {"site/index.html", "site/A.java.html"}},
     {.name = "a record of another version",
      .before = {{Entry::FILE, "src/A.java", CLASS_A},
-                {Entry::FILE, "site/.javapage/manifest", "javapage-manifest 3\nwhatever\n"},
+                {Entry::FILE, "site/.javapage/manifest", "javapage-manifest 4\nwhatever\n"},
                 {Entry::FILE, "site/index.html", "<html>my own</html>\n"}},
      .args = {"--out-dir=site", "src"},
      .status = 1,
-     .err = "javapage: 'site/.javapage/manifest': a record of version 3, this javapage reads "
-            "version 2: not used\n"
+     .err = "javapage: 'site/.javapage/manifest': a record of version 4, this javapage reads "
+            "version 3: not used\n"
             "javapage: 'site/index.html': not written by javapage: kept\n",
      .present = {"site/A.java.html"}},
     {.name = "a corrupt record, and a file it may have named",

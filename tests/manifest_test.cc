@@ -62,9 +62,14 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
       {3, TypeKind::ANNOTATION, "p", "A.B", "In\tx\\y"},
       {9, TypeKind::RECORD, "", "", "R"},
   };
+  const RecordedMember members[] = {
+      {4, MemberKind::FIELD, 0, "count", ""},
+      {5, MemberKind::METHOD, 1, "get\tx", "int, Map.Entry[]"},
+      {6, MemberKind::CONSTRUCTOR, 1, "In", ""},
+  };
   const std::vector<ManifestEntry> entries = {
       {"A.java.html", 0x0123456789abcdefULL, true, 12, 345, "A.java", "src/A.java",
-       std::span(types).first(2), "A summary\twith a tab."},
+       std::span(types).first(2), "A summary\twith a tab.", DigestKind::XXH3, members},
       {"index.html", 0xfedcba9876543210ULL, false, 0, 0, {}, {}},
       {"names/a\tb\\c\nd\re\x01\x7f.java.html", 1, true, 1, 2, "a\tb\\c\nd\re\x01\x7f.java",
        "src/names/a\tb\\c\nd\re\x01\x7f.java"},
@@ -73,17 +78,21 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
   };
   const std::string text = RecordText(entries);
   EXPECT_EQ(text.substr(0, text.find("\ntype") + 1),
-            "javapage-manifest 2 xxh3\n"
+            "javapage-manifest 3 xxh3\n"
             "page\tA.java.html\t0123456789abcdef\t12\t345\tA.java\tsrc/A.java\n"
             "about\tA summary\\twith a tab.\n");
   // A page's types follow it.
   EXPECT_NE(text.find("with a tab.\ntype\t2\tclass\tp\t\tA\n"
-                      "type\t3\tannotation\tp\tA.B\tIn\\tx\\\\y\nfile\tindex.html\t"),
+                      "type\t3\tannotation\tp\tA.B\tIn\\tx\\\\y\n"
+                      // And its types' members.
+                      "member\t4\tfield\t0\tcount\t\n"
+                      "member\t5\tmethod\t1\tget\\tx\tint, Map.Entry[]\n"
+                      "member\t6\tconstructor\t1\tIn\t\nfile\tindex.html\t"),
             std::string::npos);
   EXPECT_NE(text.find(" x.java\ntype\t9\trecord\t\t\tR\n"), std::string::npos);
   // Control bytes are escaped: one entry a line.
   EXPECT_NE(text.find("names/a\\tb\\\\c\\nd\\re\\x01\\x7f.java.html"), std::string::npos);
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
 
   Manifest read;
   std::string problem;
@@ -107,6 +116,14 @@ TEST(ManifestTest, ATextReadBackGivesTheSameText) {
       EXPECT_EQ(got.types[k].package, entries[i].types[k].package);
       EXPECT_EQ(got.types[k].enclosing, entries[i].types[k].enclosing);
       EXPECT_EQ(got.types[k].name, entries[i].types[k].name);
+    }
+    ASSERT_EQ(got.members.size(), entries[i].members.size());
+    for (std::size_t k = 0; k < got.members.size(); ++k) {
+      EXPECT_EQ(got.members[k].line, entries[i].members[k].line);
+      EXPECT_EQ(got.members[k].kind, entries[i].members[k].kind);
+      EXPECT_EQ(got.members[k].type, entries[i].members[k].type);
+      EXPECT_EQ(got.members[k].name, entries[i].members[k].name);
+      EXPECT_EQ(got.members[k].parameters, entries[i].members[k].parameters);
     }
   }
   EXPECT_EQ(RecordText(read.entries()), text);
@@ -143,19 +160,20 @@ TEST(ManifestTest, ARecordOfVersionOneIsRead) {
 
 TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
   const std::string entry = "page\tA.java.html\t0123456789abcdef\t1\t2\tA.java\tsrc/A.java\n";
+  const std::string type = "type\t1\tclass\tp\t\tA\n";
   const struct {
     std::string text;
     Manifest::Status status;
     std::string problem;
   } cases[] = {
-      {"javapage-manifest 3\n" + entry, Manifest::Status::OTHER_VERSION,
-       "a record of version 3, this javapage reads version 2"},
+      {"javapage-manifest 4\n" + entry, Manifest::Status::OTHER_VERSION,
+       "a record of version 4, this javapage reads version 3"},
       {"javapage-manifest 10\n", Manifest::Status::OTHER_VERSION,
-       "a record of version 10, this javapage reads version 2"},
-      {"javapage-manifest 3 xxh3\n" + entry, Manifest::Status::OTHER_VERSION,
-       "a record of version 3, this javapage reads version 2"},
+       "a record of version 10, this javapage reads version 3"},
+      {"javapage-manifest 4 xxh3\n" + entry, Manifest::Status::OTHER_VERSION,
+       "a record of version 4, this javapage reads version 3"},
       {"javapage-manifest 1 md5\n" + entry, Manifest::Status::OTHER_VERSION,
-       "a record of version 1 md5, this javapage reads version 2"},
+       "a record of version 1 md5, this javapage reads version 3"},
       {"", Manifest::Status::CORRUPT, "not a javapage record"},
       {"<html>\n", Manifest::Status::CORRUPT, "not a javapage record"},
       {"javapage-manifest 1", Manifest::Status::CORRUPT, "not a javapage record"},
@@ -208,6 +226,27 @@ TEST(ManifestTest, RecordsOfAnotherVersionOrCorruptAreNotUsed) {
        "line 3 is not an entry"},
       {"javapage-manifest 2\n" + entry + "about\tx\ty\n", Manifest::Status::CORRUPT,
        "line 3 is not an entry"},
+      // Members of no page or type, before a type, or that do not parse.
+      {"javapage-manifest 3\nmember\t1\tfield\t0\tx\t\n", Manifest::Status::CORRUPT,
+       "line 2 is not an entry"},
+      {"javapage-manifest 3\nfile\tindex.html\t0123456789abcdef\nmember\t1\tfield\t0\tx\t\n",
+       Manifest::Status::CORRUPT, "line 3 is not an entry"},
+      {"javapage-manifest 3\n" + entry + "member\t1\tfield\t0\tx\t\n", Manifest::Status::CORRUPT,
+       "line 3 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t1\tfield\t1\tx\t\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t1\tfield\t0\tx\t\n" + type,
+       Manifest::Status::CORRUPT, "line 5 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t0\tfield\t0\tx\t\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t1\tenum constant\t0\tx\t\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t1\tfield\t0\t\t\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t1\tfield\tx\tx\t\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
+      {"javapage-manifest 3\n" + entry + type + "member\t1\tfield\t0\tx\n",
+       Manifest::Status::CORRUPT, "line 4 is not an entry"},
       // Out of order, or twice.
       {"javapage-manifest 1\n" + entry + "file\t0.html\t0123456789abcdef\n",
        Manifest::Status::CORRUPT, "line 3 is out of order"},

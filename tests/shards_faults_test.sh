@@ -41,7 +41,7 @@ cp -r pages tree
 steps=(
   "declarations|--declarations=out/t.decl --files-from=all --base=src|out/t.decl|javapage-declarations 3||whole.decl"
   "pages|--out-dir=out/site --with-declarations=whole.decl --uses=out/t.uses --files-from=all --base=src|out/t.uses|javapage-uses 3|out/site|whole.uses"
-  "indexes|--out-dir=out/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses|out/site/.javapage/manifest|javapage-manifest 2 xxh3|out/site|tree/site/.javapage/manifest"
+  "indexes|--out-dir=out/site --indexes-only --with-declarations=whole.decl --with-uses=whole.uses|out/site/.javapage/manifest|javapage-manifest 3 xxh3|out/site|tree/site/.javapage/manifest"
 )
 # The step begins from what stands before it: an old table, or the pages.
 prepare() {

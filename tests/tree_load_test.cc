@@ -22,8 +22,10 @@ using javapage::testing::ScratchDir;
 constexpr int FOLDERS = 1000;
 constexpr int FILES_PER_FOLDER = 100;
 // The types table with each source's members and a uses page for each of
-// the hundred thousand types (a linked tree) come on top of the pages.
-constexpr long PEAK_LIMIT_KIB = 160 * 1024;
+// the hundred thousand types (a linked tree), and the members again in the
+// list that the search index is made from and in the record, come on top
+// of the pages.
+constexpr long PEAK_LIMIT_KIB = 192 * 1024;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool SANITIZED = true;

@@ -387,6 +387,30 @@ TEST_F(Tree, IndexesSayWhatEachSourceAndPackageIs) {
   expectSummaries();
 }
 
+// The search index of a tree, then of a later run over one of its
+// sources: the same, the others' members kept by the record.
+TEST_F(Tree, ALaterRunOverSomeSourcesKeepsTheOthersInTheSearchIndex) {
+  Write("src/p/A.java",
+        "package p;\npublic class A {\n  int count;\n  A(int size) {}\n  class In { void "
+        "get(String s) {} }\n}\n");
+  Write("src/p/q/B.java",
+        "package p.q;\nenum B { ONE, TWO; B() {} static int read() { return 1; } }\n");
+  const auto index = [&] {
+    std::map<std::string, std::string> parts;
+    for (const auto& [path, text] : Files(dir / "site"))
+      if (path.starts_with("javapage-search/")) parts[path] = text;
+    return parts;
+  };
+  ASSERT_EQ(Run({"--out-dir=site", "src"}).status, 0);
+  const std::map<std::string, std::string> whole = index();
+  ASSERT_TRUE(whole.contains("javapage-search/c.js"));
+  EXPECT_NE(whole.at("javapage-search/g.js").find("[3,\"get\",0,0,5,\"String\"]"),
+            std::string::npos);
+  const ChildResult again = Run({"--out-dir=site", "--base=src", "src/p/q/B.java"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(index(), whole);
+}
+
 // Where the page of a source goes: below its walked root, below the
 // current directory (or --base), or outside it under its whole path
 // without the leading '/', as archivers keep such paths; never outside
@@ -1206,7 +1230,7 @@ TEST_F(Tree, ARecordOfXxh64DigestsIsReadAndVerified) {
   EXPECT_EQ(ReadFile(dir / "site" / "A.java.html"), SinglePage(dir / "src" / "A.java"));
   EXPECT_TRUE(ReadFile(dir / "site" / "B.java.html").ends_with("<!-- mine -->"));
   const std::string record = ReadFile(dir / "site/.javapage/manifest");
-  EXPECT_TRUE(record.starts_with("javapage-manifest 2 xxh3\n")) << record;
+  EXPECT_TRUE(record.starts_with("javapage-manifest 3 xxh3\n")) << record;
   EXPECT_NE(record.find("\nfile\tindex.html\t"), std::string::npos) << record;
   // C's page, still standing, is javapage's by the new record; B's is not.
   Write("src/C.java", "class C { int c; }\n");

@@ -20,8 +20,12 @@ constexpr std::string_view PAGE_KIND = "page";
 constexpr std::string_view FILE_KIND = "file";
 constexpr std::string_view TYPE_KIND = "type";
 constexpr std::string_view ABOUT_KIND = "about";
+constexpr std::string_view MEMBER_KIND = "member";
 constexpr TypeKind TYPE_KINDS[] = {TypeKind::CLASS, TypeKind::INTERFACE, TypeKind::ENUM,
                                    TypeKind::RECORD, TypeKind::ANNOTATION};
+constexpr MemberKind MEMBER_KINDS[] = {MemberKind::FIELD, MemberKind::ENUM_CONSTANT,
+                                       MemberKind::RECORD_COMPONENT, MemberKind::METHOD,
+                                       MemberKind::CONSTRUCTOR};
 constexpr std::string_view HEX = "0123456789abcdef";
 
 // How much of a file's start the marks are looked for in.
@@ -46,6 +50,24 @@ bool ParseType(std::string_view line, std::deque<std::string>& store, RecordedTy
   return UnescapeField(fields[3], store, type.package) &&
          UnescapeField(fields[4], store, type.enclosing) &&
          UnescapeField(fields[5], store, type.name) && !type.name.empty();
+}
+
+// A member line of a page with `types` type lines.
+bool ParseMember(std::string_view line, std::size_t types, std::deque<std::string>& store,
+                 RecordedMember& member) {
+  const std::vector<std::string_view> fields = SplitFields(line);
+  if (fields.size() != 6 || fields[0] != MEMBER_KIND) return false;
+  std::uint64_t number = 0, type = 0;
+  if (!ParseNumber(fields[1], number) || number == 0 || number > UINT32_MAX) return false;
+  if (!ParseNumber(fields[3], type) || type >= types) return false;
+  member.line = static_cast<std::uint32_t>(number);
+  member.type = static_cast<std::uint32_t>(type);
+  const auto kind = std::find_if(std::begin(MEMBER_KINDS), std::end(MEMBER_KINDS),
+                                 [&](MemberKind k) { return MemberKindName(k) == fields[2]; });
+  if (kind == std::end(MEMBER_KINDS)) return false;
+  member.kind = *kind;
+  return UnescapeField(fields[4], store, member.name) && !member.name.empty() &&
+         UnescapeField(fields[5], store, member.parameters);
 }
 
 // The classic page's and index's fixed opening lines: the head, the BODY
@@ -191,10 +213,12 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
   std::string_view rest = text_;
   std::string_view line;
   types_.clear();
+  members_.clear();
   const auto fail = [&](Status status, std::string what) {
     entries_.clear();
     unescaped_.clear();
     types_.clear();
+    members_.clear();
     text_.clear();
     problem = std::move(what);
     return status;
@@ -207,13 +231,14 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     version.remove_suffix(XXH3_NAME.size());
     digestKind = DigestKind::XXH3;
   }
-  if (version != std::to_string(VERSION) && version != "1") {
+  if (version != std::to_string(VERSION) && version != "2" && version != "1") {
     return fail(Status::OTHER_VERSION, "a record of version " + std::string(version) +
                                            ", this javapage reads version " +
                                            std::to_string(VERSION));
   }
-  // Each page's types are counted as they come and spanned once all are read.
-  std::vector<std::size_t> typeCounts;
+  // Each page's types and members are counted as they come and spanned
+  // once all are read.
+  std::vector<std::size_t> typeCounts, memberCounts;
   for (std::size_t number = 2; !rest.empty(); ++number) {
     ManifestEntry entry;
     if (!TakeLine(rest, line))
@@ -231,10 +256,20 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
     }
     if (line.starts_with(TYPE_KIND) && line.substr(TYPE_KIND.size()).starts_with('\t')) {
       RecordedType type;
-      if (entries_.empty() || !entries_.back().page || !ParseType(line, unescaped_, type))
+      if (entries_.empty() || !entries_.back().page || memberCounts.back() != 0 ||
+          !ParseType(line, unescaped_, type))
         return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
       types_.push_back(type);
       ++typeCounts.back();
+      continue;
+    }
+    if (line.starts_with(MEMBER_KIND) && line.substr(MEMBER_KIND.size()).starts_with('\t')) {
+      // A member of one of the page's types, after them.
+      RecordedMember member;
+      if (entries_.empty() || !ParseMember(line, typeCounts.back(), unescaped_, member))
+        return fail(Status::CORRUPT, "line " + std::to_string(number) + " is not an entry");
+      members_.push_back(member);
+      ++memberCounts.back();
       continue;
     }
     if (!ParseEntry(line, unescaped_, entry))
@@ -244,11 +279,15 @@ Manifest::Status Manifest::Parse(std::string text, std::string& problem) {
       return fail(Status::CORRUPT, "line " + std::to_string(number) + " is out of order");
     entries_.push_back(entry);
     typeCounts.push_back(0);
+    memberCounts.push_back(0);
   }
   std::span<const RecordedType> types = types_;
+  std::span<const RecordedMember> members = members_;
   for (std::size_t i = 0; i < entries_.size(); ++i) {
     entries_[i].types = types.first(typeCounts[i]);
     types = types.subspan(typeCounts[i]);
+    entries_[i].members = members.first(memberCounts[i]);
+    members = members.subspan(memberCounts[i]);
   }
   return Status::READ;
 }
@@ -298,6 +337,16 @@ void AppendEntry(std::string& text, const ManifestEntry& entry) {
     AppendRecordEscaped(text, type.enclosing);
     text += '\t';
     AppendRecordEscaped(text, type.name);
+    text += '\n';
+  }
+  for (const RecordedMember& member : entry.members) {
+    text += MEMBER_KIND;
+    text += '\t' + std::to_string(member.line) + '\t';
+    text += MemberKindName(member.kind);
+    text += '\t' + std::to_string(member.type) + '\t';
+    AppendRecordEscaped(text, member.name);
+    text += '\t';
+    AppendRecordEscaped(text, member.parameters);
     text += '\n';
   }
 }

@@ -2,14 +2,15 @@
 // rule it follows before it replaces a file there.
 //
 // The record is OUT/.javapage/manifest, rewritten whole (to a temporary
-// file, then renamed) at the end of each run. Version 2 is text, LF line
+// file, then renamed) at the end of each run. Version 3 is text, LF line
 // ends, one entry a line after the first, sorted by output path in byte
 // order, so that the same tree gives the same record:
 //
-//   javapage-manifest 2 xxh3
+//   javapage-manifest 3 xxh3
 //   page<TAB>PATH<TAB>DIGEST<TAB>LINES<TAB>BYTES<TAB>NAME<TAB>SOURCE
 //   about<TAB>SENTENCE
 //   type<TAB>LINE<TAB>KIND<TAB>PACKAGE<TAB>ENCLOSING<TAB>TYPE
+//   member<TAB>LINE<TAB>KIND<TAB>OWNER<TAB>NAME<TAB>PARAMETERS
 //   file<TAB>PATH<TAB>DIGEST
 //
 // PATH is the file's path below OUT, '/'-separated; DIGEST the XXH3 64-bit
@@ -24,9 +25,15 @@
 // list of types, in the source's order: the line of the name, the kind
 // (class, interface, enum, record, annotation), the package and the
 // enclosing types ('.'-separated, either may be empty) and the simple
-// name, as the list shows them. In the texts a backslash, a tab, LF and CR
+// name, as the list shows them. The member lines after them are those
+// types' members, for the search index, in the source's order: the line of
+// the name, the kind (field, enum_constant, record_component, method,
+// constructor), the place of its type among the page's type lines (from
+// 0), the name and, for a method or constructor, its parameter types
+// joined by ", ". In the texts a backslash, a tab, LF and CR
 // are written \\, \t, \n, \r and every other byte below 0x20 and 0x7F as
-// \xHH. Version 1 is the same without `about` lines, and is read still. A
+// \xHH. Version 2 is the same without `member` lines, version 1 without
+// `about` lines either; both are read still. A
 // record whose first line is not that of version 1 or 2, or whose lines
 // do not parse, is not used.
 #pragma once
@@ -57,6 +64,16 @@ struct RecordedType {
   std::string_view name;       ///< the simple name
 };
 
+/// A member of a type that a page of the record lists, for the search
+/// index (views, as those of ManifestEntry).
+struct RecordedMember {
+  std::uint32_t line = 0;  ///< the line of its name, from 1
+  MemberKind kind = MemberKind::FIELD;
+  std::uint32_t type = 0;       ///< its type's place among the page's types, from 0
+  std::string_view name;        ///< the simple name
+  std::string_view parameters;  ///< a method's or constructor's, joined by ", "
+};
+
 /// One file of the record. The texts are views: into the record read
 /// (Manifest), or into the run's own texts while it writes the record.
 struct ManifestEntry {
@@ -64,19 +81,20 @@ struct ManifestEntry {
   std::uint64_t digest = 0;
   bool page = false;  ///< a source's page; the fields below are a page's
   std::uint64_t lines = 0;
-  std::uint64_t bytes = 0;                ///< the source's size
-  std::string_view name;                  ///< shown in the index
-  std::string_view source;                ///< the source's path as the run named it
-  std::span<const RecordedType> types{};  ///< the page's, for the list of types
-  std::string_view about{};               ///< its summary in UTF-8 (Declarations::summary)
-  DigestKind digestKind = DigestKind::XXH3;  ///< what `digest` was made with
+  std::uint64_t bytes = 0;                    ///< the source's size
+  std::string_view name;                      ///< shown in the index
+  std::string_view source;                    ///< the source's path as the run named it
+  std::span<const RecordedType> types{};      ///< the page's, for the list of types
+  std::string_view about{};                   ///< its summary in UTF-8 (Declarations::summary)
+  DigestKind digestKind = DigestKind::XXH3;   ///< what `digest` was made with
+  std::span<const RecordedMember> members{};  ///< the members of `types`
 };
 
 /// A record as read: its entries sorted by path, their texts kept here
 /// (not copyable or movable: the entries point into it).
 class Manifest {
  public:
-  static constexpr int VERSION = 2;
+  static constexpr int VERSION = 3;
 
   /// What reading a record gave.
   enum class Status {
@@ -104,7 +122,8 @@ class Manifest {
   std::string text_;
   std::deque<std::string> unescaped_;  // the fields that held escapes
   std::vector<ManifestEntry> entries_;
-  std::vector<RecordedType> types_;  // the pages' types, in the record's order
+  std::vector<RecordedType> types_;      // the pages' types, in the record's order
+  std::vector<RecordedMember> members_;  // and their members
 };
 
 /// Appends `text` to `out` with the record's escapes (see above): for

@@ -76,26 +76,30 @@ std::vector<ManifestEntry> StillStanding(const std::string& outDir, const Manife
   return kept;
 }
 
-// This run's types page by page, each page's in its source's order, for
-// the record (views into the list, which must not change meanwhile).
-class PageTypes {
+// Items of a list page by page, each page's in the list's order, as a
+// record keeps them, for the record (views into the list, which must not
+// change meanwhile).
+template <typename Recorded>
+class ByPage {
  public:
-  PageTypes(const TypeList& list, std::size_t pages) : first_(pages + 1, 0) {
-    for (const TypeList::Entry& e : list.entries()) ++first_[e.page + 1];
+  template <typename Item>
+  ByPage(const TypeList& list, const std::vector<Item>& items, std::size_t pages)
+      : first_(pages + 1, 0) {
+    for (const Item& item : items) ++first_[item.page + 1];
     for (std::size_t i = 0; i < pages; ++i) first_[i + 1] += first_[i];
     std::vector<std::size_t> next(first_.begin(), first_.end() - 1);
-    types_.resize(list.entries().size());
-    for (const TypeList::Entry& e : list.entries()) types_[next[e.page]++] = list.Recorded(e);
+    items_.resize(items.size());
+    for (const Item& item : items) items_[next[item.page]++] = list.Recorded(item);
   }
 
-  /// The types of page `i`.
-  std::span<const RecordedType> Of(std::size_t i) const {
-    return std::span<const RecordedType>(types_).subspan(first_[i], first_[i + 1] - first_[i]);
+  /// The items of page `i`.
+  std::span<const Recorded> Of(std::size_t i) const {
+    return std::span<const Recorded>(items_).subspan(first_[i], first_[i + 1] - first_[i]);
   }
 
  private:
   std::vector<std::size_t> first_;
-  std::vector<RecordedType> types_;
+  std::vector<Recorded> items_;
 };
 
 }  // namespace
@@ -212,7 +216,8 @@ int TreeRun::End(const SourceList& sources, RunPages& run) {
   std::vector<bool> kept(sources.size());
   for (std::size_t i = 0; i < sources.size(); ++i) kept[i] = !run.pages[i].path.empty();
   run.types.KeepPages(kept);
-  const PageTypes runTypes(run.types, sources.size());
+  const ByPage<RecordedType> runTypes(run.types, run.types.entries(), sources.size());
+  const ByPage<RecordedMember> runMembers(run.types, run.types.members(), sources.size());
   std::vector<ManifestEntry> written;
   written.reserve(static_cast<std::size_t>(std::count(kept.begin(), kept.end(), true)));
   std::uint64_t lines = 0, bytes = 0;
@@ -220,6 +225,7 @@ int TreeRun::End(const SourceList& sources, RunPages& run) {
     if (!kept[i]) continue;
     written.push_back(run.pages[i]);
     written.back().types = runTypes.Of(i);
+    written.back().members = runMembers.Of(i);
     lines += written.back().lines;
     bytes += written.back().bytes;
   }
@@ -255,7 +261,8 @@ int TreeRun::End(const SourceList& sources, RunPages& run) {
     for (std::size_t j = 0; j < earlier.size(); ++j) {
       // Files that are no page (indexes, the list itself) name no page.
       if (earlier[j].page) pagePaths[sources.size() + j] = earlier[j].path;
-      types.AddRecorded(earlier[j].types, static_cast<std::uint32_t>(sources.size() + j));
+      types.AddRecorded(earlier[j].types, earlier[j].members,
+                        static_cast<std::uint32_t>(sources.size() + j));
     }
     types.Append(run.types);
     types.Sort(pagePaths);
@@ -279,10 +286,9 @@ int TreeRun::End(const SourceList& sources, RunPages& run) {
     listed = WriteTypesFile(options.outDir, types, pagePaths, treeName, &record, report, &others,
                             usesOf, own) &&
              listed;
-    listed =
-        WriteSearchFiles(options.outDir, own[OwnFile::SEARCH_FOLDER],
-                         SearchIndexParts(types, pagePaths, pages), &record, report, &others) &&
-        listed;
+    listed = WriteSearchFiles(options.outDir, own[OwnFile::SEARCH_FOLDER], types, pagePaths, pages,
+                              &record, report, &others) &&
+             listed;
     if (indexedUses) {
       EndIfInterrupted();
       listed = WriteUsesPages(Output(), sources, links, *index) && listed;

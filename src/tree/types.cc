@@ -29,9 +29,13 @@ constexpr std::string_view ELLIPSIS = "\xE2\x80\xA6";
 void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
                         SourceCharset charset) {
   std::string qualified;
+  // Each listed type's place among them, for its members.
+  std::vector<std::uint32_t> places(declarations.types.size());
+  std::uint32_t place = 0;
   for (std::size_t k = 0; k < declarations.types.size(); ++k) {
     const TypeDeclaration& type = declarations.types[k];
     if (type.local) continue;
+    places[k] = place;
     declarations.QualifiedName(k, qualified);
     const std::string_view whole = qualified;
     const std::string_view package = whole.substr(0, declarations.package.size());
@@ -65,11 +69,33 @@ void TypeList::AddTypes(const Declarations& declarations, std::uint32_t page,
     entry.line = type.line;
     entry.kind = type.kind;
     entry.ordinal = static_cast<std::uint32_t>(k);
+    entry.place = place++;
     entries_.push_back(entry);
+  }
+  for (const MemberDeclaration& member : declarations.members) {
+    if (member.type < 0 || static_cast<std::size_t>(member.type) >= declarations.types.size() ||
+        declarations.types[static_cast<std::size_t>(member.type)].local)
+      continue;
+    Member m;
+    m.text = static_cast<std::uint32_t>(text_.size());
+    AppendNameText(member.name, charset, text_);
+    m.nameSize = static_cast<std::uint32_t>(text_.size() - m.text);
+    for (std::size_t p = 0; p < member.parameters.size(); ++p) {
+      if (p > 0) text_ += ", ";
+      AppendNameText(member.parameters[p], charset, text_);
+    }
+    m.parametersSize = static_cast<std::uint32_t>(text_.size() - m.text - m.nameSize);
+    m.page = page;
+    m.line = member.line;
+    m.owner = places[static_cast<std::size_t>(member.type)];
+    m.kind = member.kind;
+    members_.push_back(m);
   }
 }
 
-void TypeList::AddRecorded(std::span<const RecordedType> types, std::uint32_t page) {
+void TypeList::AddRecorded(std::span<const RecordedType> types,
+                           std::span<const RecordedMember> members, std::uint32_t page) {
+  std::uint32_t place = 0;
   for (const RecordedType& type : types) {
     Entry entry;
     entry.text = static_cast<std::uint32_t>(text_.size());
@@ -88,12 +114,30 @@ void TypeList::AddRecorded(std::span<const RecordedType> types, std::uint32_t pa
     entry.page = page;
     entry.line = type.line;
     entry.kind = type.kind;
+    entry.place = place++;
     entries_.push_back(entry);
+  }
+  for (const RecordedMember& member : members) {
+    Member m;
+    m.text = static_cast<std::uint32_t>(text_.size());
+    text_ += member.name;
+    text_ += member.parameters;
+    m.nameSize = static_cast<std::uint32_t>(member.name.size());
+    m.parametersSize = static_cast<std::uint32_t>(member.parameters.size());
+    m.page = page;
+    m.line = member.line;
+    m.owner = member.type;
+    m.kind = member.kind;
+    members_.push_back(m);
   }
 }
 
 RecordedType TypeList::Recorded(const Entry& e) const {
   return {e.line, e.kind, package(e), enclosing(e), name(e)};
+}
+
+RecordedMember TypeList::Recorded(const Member& m) const {
+  return {m.line, m.kind, m.owner, name(m), parameters(m)};
 }
 
 void TypeList::Append(const TypeList& other) {
@@ -104,10 +148,16 @@ void TypeList::Append(const TypeList& other) {
     entry.text += shift;
     entries_.push_back(entry);
   }
+  members_.reserve(members_.size() + other.members_.size());
+  for (Member member : other.members_) {
+    member.text += shift;
+    members_.push_back(member);
+  }
 }
 
 void TypeList::KeepPages(const std::vector<bool>& keep) {
   std::erase_if(entries_, [&keep](const Entry& e) { return !keep[e.page]; });
+  std::erase_if(members_, [&keep](const Member& m) { return !keep[m.page]; });
 }
 
 void TypeList::Sort(std::span<const std::string_view> pagePaths) {

@@ -1,5 +1,5 @@
 // The list of types of a tree: every top-level and member type its sources
-// declare, kept compact, and DIR/types.html made from it.
+// declare and their members, kept compact, and DIR/types.html made from it.
 #pragma once
 
 #include <cstdint>
@@ -37,18 +37,32 @@ class TypeList {
     /// Its index among its source's declared types, local ones too;
     /// NOT_DECLARED for a type that an earlier run's record lists.
     std::uint32_t ordinal = NOT_DECLARED;
+    /// Its place among its page's entries, from 0, as they were added.
+    std::uint32_t place = 0;
+  };
+  /// A member of a listed type (for the search index): its name, then for
+  /// a method or constructor its parameter types joined by ", ".
+  struct Member {
+    std::uint32_t text = 0;  ///< where its name starts in the block
+    std::uint32_t nameSize = 0;
+    std::uint32_t parametersSize = 0;
+    std::uint32_t page = 0;   ///< as Entry::page
+    std::uint32_t line = 0;   ///< the line of its name, from 1
+    std::uint32_t owner = 0;  ///< its type's Entry::place
+    MemberKind kind = MemberKind::FIELD;
   };
 
   /// Adds every top-level and member type of `declarations` (not local
-  /// ones nor those inside them), of page `page` (a tree's pages are
-  /// numbered as its SourceList), their names read as `charset` says (see
-  /// AppendNameText).
+  /// ones nor those inside them) and their members, of page `page` (a
+  /// tree's pages are numbered as its SourceList), their names read as
+  /// `charset` says (see AppendNameText).
   void AddTypes(const Declarations& declarations, std::uint32_t page,
                 SourceCharset charset = SourceCharset::UTF8);
 
-  /// Adds `types`, as a record keeps them (its texts as the list shows
-  /// them), of page `page`.
-  void AddRecorded(std::span<const RecordedType> types, std::uint32_t page);
+  /// Adds `types` and their `members`, as a record keeps them (its texts
+  /// as the list shows them), of page `page`.
+  void AddRecorded(std::span<const RecordedType> types, std::span<const RecordedMember> members,
+                   std::uint32_t page);
 
   /// Adds every entry of `other` after its own.
   void Append(const TypeList& other);
@@ -56,15 +70,22 @@ class TypeList {
   /// Keeps the entries whose page's `keep` is true.
   void KeepPages(const std::vector<bool>& keep);
 
-  /// Sorts by simple name, then qualified name, then page path (of
+  /// Sorts the types by simple name, then qualified name, then page path (of
   /// `pagePaths`, by page), then line: bytes compared as unsigned, so the
   /// order is the same on every run.
   void Sort(std::span<const std::string_view> pagePaths);
 
   /// The entry as a record keeps it (views into this list).
   RecordedType Recorded(const Entry& e) const;
+  RecordedMember Recorded(const Member& m) const;
 
   const std::vector<Entry>& entries() const { return entries_; }
+  /// The members, each page's in the order of its source.
+  const std::vector<Member>& members() const { return members_; }
+  std::string_view name(const Member& m) const { return {text_.data() + m.text, m.nameSize}; }
+  std::string_view parameters(const Member& m) const {
+    return {text_.data() + m.text + m.nameSize, m.parametersSize};
+  }
   std::string_view qualified(const Entry& e) const { return {text_.data() + e.text, e.size}; }
   std::string_view name(const Entry& e) const { return qualified(e).substr(e.size - e.nameSize); }
   std::string_view package(const Entry& e) const { return qualified(e).substr(0, e.packageSize); }
@@ -74,6 +95,7 @@ class TypeList {
  private:
   std::string text_;
   std::vector<Entry> entries_;
+  std::vector<Member> members_;
 };
 
 /// A type's uses, for its item in the list: how many links point at it and

@@ -3,7 +3,11 @@
 // `/` comes to the box and Escape leaves it; queries by capitals, by
 // qualified name, by package and by file open the expected first result
 // with Enter; the arrows choose another, which Enter opens; a mouse click on
-// a result follows it; an index that cannot be loaded says so. The filter of
+// a result follows it; an index that cannot be loaded says so. Members: a
+// table of queries (by name, after their type, by their parameter types'
+// start, by capitals) and the first result each shows and Enter lands on;
+// the index holds FILES' members; a member's group loads only when a query
+// names it; a click on a member lands on its line. The filter of
 // types.html keeps its text on Back. axe-core finds no violation with the
 // results open, light and dark.
 //
@@ -23,12 +27,61 @@ const USAGE = 'search_test.mjs --javapage PATH [--work DIR]';
 let SITE_DIR = '';  // the tree on disk
 
 const FILES = {
-  'org/x/ObjectMapper.java': 'package org.x;\n\npublic class ObjectMapper {\n  interface Entry {}\n}\n',
+  'org/x/ObjectMapper.java': 'package org.x;\n\npublic class ObjectMapper {\n  interface Entry {}\n' +
+    '  public ObjectMapper(int size) {}\n  int size;\n  String read(int from, String to) { return to; }\n' +
+    '  String read(int from) { return null; }\n  void readAll() {}\n  byte[] getBytes() { return null; }\n  Entry entry;\n}\n',
+  'org/x/ReadMe.java': 'package org.x;\nclass ReadMe {}\n',
+  'org/x/Thread.java': 'package org.x;\nclass Thread {}\n',
   'org/x/sub/MapperOptions.java': 'package org.x.sub;\n\nrecord MapperOptions(int style) {}\n',
-  'org/x/sub/Entry.java': 'package org.x.sub;\nenum Entry { ONE }\n',
-  'Top.java': 'class Top {}\n',
+  'org/x/sub/Entry.java': 'package org.x.sub;\nenum Entry { ONE;\n  int read() { return 1; }\n}\n',
+  'Top.java': 'class Top { Top() {} void Entry() {} }\n',
   'odd "<&>\\ name/Odd.java': 'class Odd {}\n',
 };
+
+// The members of FILES as the index gives them (javapage's own index is
+// checked to hold these): kind (0 field, 1 enum
+// constant, 2 record component, 3 method, 4 constructor), name, type and
+// package, page, line, parameter types.
+const MEMBERS = [
+  [4, 'ObjectMapper', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 5, 'int'],
+  [0, 'size', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 6],
+  [3, 'read', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 7, 'int, String'],
+  [3, 'read', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 8, 'int'],
+  [3, 'readAll', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 9, ''],
+  [3, 'getBytes', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 10, ''],
+  [0, 'entry', 'ObjectMapper, org.x', 'org/x/ObjectMapper.java.html', 11],
+  [2, 'style', 'MapperOptions, org.x.sub', 'org/x/sub/MapperOptions.java.html', 3],
+  [1, 'ONE', 'Entry, org.x.sub', 'org/x/sub/Entry.java.html', 2],
+  [3, 'read', 'Entry, org.x.sub', 'org/x/sub/Entry.java.html', 3, ''],
+  [4, 'Top', 'Top', 'Top.java.html', 1, ''],
+  [3, 'Entry', 'Top', 'Top.java.html', 1, ''],
+];
+
+// Queries of members, the first result shown (the second too where it
+// tells) and where Enter lands.
+const MEMBER_QUERIES = [
+  // An exact name before types that start with it (ReadMe) or hold it (Thread).
+  { query: 'read', name: 'Entry.read()', lands: 'org/x/sub/Entry.java.html#L3' },
+  { query: 'ObjectMapper.read', name: 'ObjectMapper.read(int)', lands: 'org/x/ObjectMapper.java.html#L8' },
+  { query: 'org.x.ObjectMapper.read', name: 'ObjectMapper.read(int)', lands: 'org/x/ObjectMapper.java.html#L8' },
+  { query: 'read(int', name: 'ObjectMapper.read(int)', second: 'ObjectMapper.read(int, String)', lands: 'org/x/ObjectMapper.java.html#L8' },
+  { query: 'read(int, S', name: 'ObjectMapper.read(int, String)', lands: 'org/x/ObjectMapper.java.html#L7' },
+  { query: 'read()', name: 'Entry.read()', lands: 'org/x/sub/Entry.java.html#L3' },
+  { query: 'readA', name: 'ObjectMapper.readAll()', lands: 'org/x/ObjectMapper.java.html#L9' },
+  { query: 'gBy', name: 'ObjectMapper.getBytes()', lands: 'org/x/ObjectMapper.java.html#L10' },
+  { query: 'size', name: 'ObjectMapper.size', lands: 'org/x/ObjectMapper.java.html#L6' },
+  // A type before a member of the same name and rank.
+  { query: 'Top', name: 'Top', second: 'Top.Top()', lands: 'Top.java.html#L1' },
+  // Types before a member of a shorter qualified type (Top).
+  { query: 'Entry', name: 'Entry', second: 'Entry', lands: 'org/x/sub/Entry.java.html#L2' },
+  { query: 'ObjectMapper(', name: 'ObjectMapper.ObjectMapper(int)', lands: 'org/x/ObjectMapper.java.html#L5' },
+  // A type after its type, as a member: the same name, the type first.
+  { query: 'ObjectMapper.Ent', name: 'Entry', second: 'ObjectMapper.entry', lands: 'org/x/ObjectMapper.java.html#L4' },
+  { query: 'x.ObjectMapper.entry', name: 'ObjectMapper.entry', second: 'Entry', lands: 'org/x/ObjectMapper.java.html#L11' },
+  { query: 'Entry.ONE', name: 'Entry.ONE', lands: 'org/x/sub/Entry.java.html#L2' },
+  { query: 'sub.Entry.one', name: 'Entry.ONE', lands: 'org/x/sub/Entry.java.html#L2' },
+  { query: 'style', name: 'MapperOptions.style', lands: 'org/x/sub/MapperOptions.java.html#L3' },
+];
 
 // Where a page starts a search from (below the top) and the queries: the
 // first result's name and the file (with its line) Enter lands on.
@@ -46,6 +99,27 @@ const QUERIES = [
   // The folder 'odd "<&>\ name' spelt as an address ('\' would be a '/').
   { query: 'Odd.java', name: 'Odd.java', lands: 'odd%20%22%3C%26%3E%5C%20name/Odd.java.html' },
 ];
+
+// The group of members a name is in, as the index has them.
+const GroupOf = (name) => (/^[A-Za-z]/.test(name) ? name[0].toLowerCase() : 'other');
+
+// The members the tree's index holds, each as MEMBERS gives it, read by
+// running its member parts; problems where a part is not of its group.
+function IndexedMembers(dir, problems) {
+  const folder = path.join(dir, 'javapage-search');
+  const found = [];
+  for (const file of fs.readdirSync(folder).filter((name) => !/^[0-9]+\.js$/.test(name)).sort()) {
+    const javapageMembers = (group, part, hrefs, contexts, rows) => {
+      if (file !== `${group}${part ? `-${part + 1}` : ''}.js`) problems.push(`${file} calls itself part ${part} of ${group}`);
+      for (const r of rows) {
+        if (GroupOf(r[1]) !== group) problems.push(`${file} holds ${r[1]}`);
+        found.push(JSON.stringify([r[0], r[1], contexts[r[2]], hrefs[r[3]], ...r.slice(4)]));
+      }
+    };
+    new Function('javapageMembers', fs.readFileSync(path.join(folder, file), 'utf8'))(javapageMembers);
+  }
+  return found.sort();
+}
 
 // The same address, whichever characters each spells with '%'.
 const Same = (a, b) => decodeURIComponent(a.href ?? a) === decodeURIComponent(b.href ?? b);
@@ -91,6 +165,39 @@ async function CheckSearch(context, base, problems, label) {
       .catch(() => problems.push(`${label}: Enter on '${c.query}' lands on ${page.url()}, not ${c.lands}`));
   }
   if (!loaded.length) problems.push(`${label}: no part of the index was loaded`);
+
+  for (const c of MEMBER_QUERIES) {
+    await page.goto(new URL(PAGE, base).href);
+    loaded.length = 0;
+    await Ask(page, c.query, problems, label);
+    // The results are made again as the member's group comes in.
+    await page.waitForFunction((name) => document.querySelector('#search-results b')?.textContent === name, c.name, { timeout: 5000 })
+      .catch(() => {});
+    const results = await Results(page);
+    if (results[0]?.name !== c.name || (c.second && results[1]?.name !== c.second))
+      problems.push(`${label}: '${c.query}' shows ${results.slice(0, 2).map((r) => r.name)}, not ${c.name}${c.second ? `, ${c.second}` : ''}`);
+    // The types' parts and the one group of the name the query ends with.
+    const groups = loaded.map((url) => url.split('/').pop()).filter((name) => !/^[0-9]+\.js$/.test(name));
+    if (JSON.stringify(groups) !== JSON.stringify([`${GroupOf(c.query.split('(')[0].split('.').pop())}.js`]))
+      problems.push(`${label}: '${c.query}' loads the groups of members ${groups}`);
+    await page.locator('#search-box').press('Enter');
+    await page.waitForURL((url) => Same(url, new URL(c.lands, base)), { timeout: 5000 })
+      .catch(() => problems.push(`${label}: Enter on '${c.query}' lands on ${page.url()}, not ${c.lands}`));
+  }
+  // A type's name matches only whole, from a '.': no member of ObjectMapper.
+  await page.goto(new URL(PAGE, base).href);
+  await page.locator('#search-box').fill('Mapper.read');
+  await page.waitForFunction(() => document.getElementById('search-status').textContent === 'No results', null, { timeout: 5000 })
+    .catch(async () => problems.push(`${label}: 'Mapper.read' shows ${JSON.stringify(await Results(page))}`));
+
+  // A mouse click on a member follows it to its line.
+  await page.goto(new URL(PAGE, base).href);
+  await Ask(page, 'readAll', problems, label);
+  await page.locator('#search-results [role=option]', { hasText: 'ObjectMapper.readAll()' }).click();
+  await page.waitForURL((url) => Same(url, new URL('org/x/ObjectMapper.java.html#L9', base)), { timeout: 5000 })
+    .catch(() => problems.push(`${label}: a click on ObjectMapper.readAll() lands on ${page.url()}`));
+  const line = await page.evaluate(() => document.querySelector(':target')?.id);
+  if (line !== 'L9') problems.push(`${label}: a click on ObjectMapper.readAll() shows the line ${line}`);
 
   // From a page a folder down of its own (a uses page), the same.
   const uses = fs.readdirSync(path.join(SITE_DIR, 'uses')).find((name) => name.endsWith('.html'));
@@ -191,9 +298,11 @@ async function CheckAxe(browser, base, problems) {
     const page = await context.newPage();
     for (const target of [PAGE, 'index.html', 'types.html']) {
       await page.goto(new URL(target, base).href);
-      await Ask(page, 'Object', problems, `axe ${colorScheme}`);
-      await page.locator('#search-box').press('ArrowDown');
-      for (const violation of await RunAxe(HERE, page)) problems.push(`axe, ${colorScheme}, ${target} with results: ${violation}`);
+      for (const query of ['Object', 'read']) {
+        await Ask(page, query, problems, `axe ${colorScheme}`);
+        await page.locator('#search-box').press('ArrowDown');
+        for (const violation of await RunAxe(HERE, page)) problems.push(`axe, ${colorScheme}, ${target} with results of '${query}': ${violation}`);
+      }
     }
     await context.close();
   }
@@ -211,10 +320,14 @@ async function Main() {
   MakeFixture(src);
   const run = spawnSync(args.javapage, [`--out-dir=${dir}`, src], { encoding: 'utf8' });
   if (run.status !== 0) throw new Error(`javapage failed: ${run.stderr}`);
+  const problems = [];
+  const members = IndexedMembers(dir, problems);
+  const expected = MEMBERS.map((m) => JSON.stringify(m)).sort();
+  if (JSON.stringify(members) !== JSON.stringify(expected))
+    problems.push(`the index's members are\n  ${members.join('\n  ')}\nnot\n  ${expected.join('\n  ')}`);
 
   const { server, url } = await Serve(work);
   const browser = await LaunchBrowser(found);
-  const problems = [];
   try {
     const bases = [['file://', pathToFileURL(dir).href + '/'], ['http://', `${url}site/`]];
     const checks = [];
