@@ -1733,11 +1733,27 @@ LinkResolver::ValueType LinkResolver::CallType(const Method& m, std::size_t open
   }
   if (which < 0 || m.varargs) return result;
   // The argument for it.
+  std::vector<std::pair<std::size_t, std::size_t>> arguments;
+  ArgumentRanges(open, arguments);
+  if (static_cast<std::size_t>(which) >= arguments.size()) return result;
+  const ValueType argument = ExpressionType(arguments[which].first, arguments[which].second);
+  // NO for no type at all: every supertype the argument's has is known.
+  if (argument.kind != ValueType::Kind::TYPE || argument.dims > 0 ||
+      Subtype(argument.type, NO_ID) != Fit::NO) {
+    return result;
+  }
+  return argument;
+}
+
+void LinkResolver::ArgumentRanges(std::size_t open,
+                                  std::vector<std::pair<std::size_t, std::size_t>>& out) const {
+  // The arguments of the call whose '(' is at `open`, each [first, end):
+  // split at the commas outside parentheses, brackets and braces.
   const std::size_t close = parenEnd_[open];
-  int at = 0;
+  if (close == open + 1) return;
   for (std::size_t k = open + 1, start = open + 1; k <= close; ++k) {
     const char c = toks_[k].mark;
-    if (k < close && (c == '(' || c == '[' || c == '{')) {
+    if (c == '(' || c == '[' || c == '{') {
       k = c == '(' ? parenEnd_[k] : k;
       if (c != '(') {
         for (int depth = 0; k < close; ++k) {
@@ -1747,19 +1763,11 @@ LinkResolver::ValueType LinkResolver::CallType(const Method& m, std::size_t open
       }
       continue;
     }
-    if (c != ',' && k != close) continue;
-    if (at++ == which) {
-      const ValueType argument = ExpressionType(start, k);
-      // NO for no type at all: every supertype the argument's has is known.
-      if (argument.kind != ValueType::Kind::TYPE || argument.dims > 0 ||
-          Subtype(argument.type, NO_ID) != Fit::NO) {
-        return result;
-      }
-      return argument;
+    if (c == ',' || k == close) {
+      out.emplace_back(start, k);
+      start = k + 1;
     }
-    start = k + 1;
   }
-  return result;
 }
 
 bool LinkResolver::TreeSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
@@ -2059,24 +2067,9 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
   if (fixed.empty()) return Search::UNKNOWN;
   // The arguments' types.
   std::vector<ValueType> arguments;
-  const std::size_t close = parenEnd_[open];
-  for (std::size_t k = open + 1, start = open + 1; arity > 0 && k <= close; ++k) {
-    const char c = toks_[k].mark;
-    if (c == '(' || c == '[' || c == '{') {
-      k = c == '(' ? parenEnd_[k] : k;
-      if (c != '(') {
-        for (int depth = 0; k < close; ++k) {
-          if (toks_[k].mark == '[' || toks_[k].mark == '{') ++depth;
-          if ((toks_[k].mark == ']' || toks_[k].mark == '}') && --depth == 0) break;
-        }
-      }
-      continue;
-    }
-    if (c == ',' || k == close) {
-      arguments.push_back(ExpressionType(start, k));
-      start = k + 1;
-    }
-  }
+  std::vector<std::pair<std::size_t, std::size_t>> argumentRanges;
+  if (arity > 0) ArgumentRanges(open, argumentRanges);
+  for (const auto& [first, end] : argumentRanges) arguments.push_back(ExpressionType(first, end));
   if (arguments.size() != static_cast<std::size_t>(arity)) return Search::UNKNOWN;
   std::vector<std::vector<ValueType>> parameters(fixed.size());
   std::vector<std::pair<std::size_t, std::size_t>> ranges;

@@ -290,6 +290,8 @@ class LinkResolver final : private TokenSink {
   void LinkSelectors(TypeId type, std::size_t k, std::size_t end);
   ValueType WrittenType(std::size_t first, std::size_t end, TypeId owner, std::size_t method) const;
   ValueType ParameterType(const Method& m, TypeId owner, std::size_t first, std::size_t end) const;
+  void ArgumentRanges(std::size_t open,
+                      std::vector<std::pair<std::size_t, std::size_t>>& out) const;
   void ParameterRanges(const Method& m,
                        std::vector<std::pair<std::size_t, std::size_t>>& out) const;
   std::size_t SkipUnary(std::size_t k, std::size_t end) const;
