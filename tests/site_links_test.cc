@@ -408,12 +408,13 @@ TEST(SiteLinksParts, ATypeUsedOnManyLinesHasItsLinesOnBoundedParts) {
   EXPECT_NE(page.find("<p id=use-count>2,110 uses on 2,110 lines in 3 files</p>"),
             std::string::npos);
   // A on part 1, B's first 1,000 lines on part 2, its rest and C on part 3.
-  EXPECT_NE(page.find("<ul class=files>\r\n"
-                      "<li><a href=\"T.1.html#f1\">A.java</a> <span class=use-n>600 uses</span>\r\n"
-                      "<li><a href=\"T.2.html#f2\">B.java</a> <span class=use-n>1,500 uses</span>\r\n"
-                      "<li><a href=\"T.3.html#f3\">C.java</a> <span class=use-n>10 uses</span>\r\n"
-                      "</ul>"),
-            std::string::npos)
+  EXPECT_NE(
+      page.find("<ul class=files>\r\n"
+                "<li><a href=\"T.1.html#f1\">A.java</a> <span class=use-n>600 uses</span>\r\n"
+                "<li><a href=\"T.2.html#f2\">B.java</a> <span class=use-n>1,500 uses</span>\r\n"
+                "<li><a href=\"T.3.html#f3\">C.java</a> <span class=use-n>10 uses</span>\r\n"
+                "</ul>"),
+      std::string::npos)
       << page;
   ASSERT_TRUE(files.count("uses/T.3.html"));
   EXPECT_FALSE(files.count("uses/T.4.html"));
@@ -479,9 +480,9 @@ TEST(SiteMemberLinks, NamesLinkToTheLineThatDeclaresThem) {
     int line;
     std::vector<CodeLink> links;
   } cases[] = {
-      {23, {{"count", "#L12"}, {"count", "#L22"}}},  // this.count = count;
-      {27, {{"this", "#L22"}}},                      // this(0);
-      {31, {{"count", "#L30"}, {"count", "#L12"}}},  // a parameter shadows the field
+      {23, {{"count", "#L12"}, {"count", "#L22"}}},     // this.count = count;
+      {27, {{"this", "#L22"}}},                         // this(0);
+      {31, {{"count", "#L30"}, {"count", "#L12"}}},     // a parameter shadows the field
       {40, {{"Integer", "#L13"}, {"String", "#L39"}}},  // variables obscure types
       {48, {{"one", "#L63"}, {"plain", "#L43"}, {"count", "#L12"}}},
   };
@@ -500,6 +501,36 @@ TEST(SiteMemberLinks, NamesLinkToTheLineThatDeclaresThem) {
     EXPECT_EQ(files.at("uses/m.Cases.html").find("<section>") != std::string::npos, on);
     EXPECT_EQ(files.at("m/Cases.java.html").find("html#m-count\">count</a>") != std::string::npos,
               on);
+  }
+}
+
+// Doc comments' references link inside the comment, which keeps its
+// colour and its text escaped; their member parts only with member links,
+// and the uses pages list the comment lines as they list the code's.
+TEST(SiteDocLinks, ReferencesLinkInsideTheirComments) {
+  const fs::path fixture = fs::path(JAVAPAGE_SOURCE_DIR) / "tests/fixtures/doclinks";
+  for (const bool on : {true, false}) {
+    ScratchDir scratch("javapage-doc-links");
+    std::vector<std::string> options;
+    if (!on) options.push_back("--no-member-links");
+    const ChildResult r = Publish(fixture, scratch.path() / "site", options);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::string> files = Files(scratch.path() / "site");
+    const std::string& page = files.at("p/Shape.java.html");
+    EXPECT_NE(page.find("<span id=L9 class=c> * {@link List} and {@link String} are the "
+                        "library's; {@linkplain <a href=\"../p/Circle.java.html#L6\">Circle</a> "
+                        "&lt;i&gt;a&lt;/i&gt; &amp; b} is ours.</span>"),
+              std::string::npos);
+    std::map<int, std::vector<CodeLink>> links = CodeLinks(page);
+    // @see q.Util#twice(int): the type, and the member of another source's page.
+    std::vector<CodeLink> see{{"Util", "../q/Util.java.html#L4"}};
+    if (on) see.push_back({"twice", "../q/Util.java.html#L9"});
+    EXPECT_EQ(links[12], see) << on;
+    // Overloads: #scale(Shape), #scale(Circle), #scale.
+    std::vector<CodeLink> overloads;
+    if (on) overloads = {{"scale", "#L35"}, {"scale", "#L35"}, {"scale", "#L31"}};
+    EXPECT_EQ(links[25], overloads) << on;
+    ExpectUsesPagesListTheLinks(files);
   }
 }
 

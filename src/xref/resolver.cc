@@ -11,20 +11,18 @@ bool IsWordByte(unsigned char c) {
          c == '$' || c >= 0x80;
 }
 
-// The methods every class inherits from java.lang.Object: a call of one
-// of these names may always mean an inherited one.
+// Searches of members through the supertypes a source declares go at
+// most this deep: a cycle in code javac rejects ends here.
+constexpr int MAX_SOURCE_SUPERTYPES = 16;
+
+}  // namespace
+
 bool IsObjectMethod(std::string_view name) {
   static constexpr std::string_view NAMES[] = {"clone",     "equals",   "finalize",
                                                "getClass",  "hashCode", "notify",
                                                "notifyAll", "toString", "wait"};
   return std::find(std::begin(NAMES), std::end(NAMES), name) != std::end(NAMES);
 }
-
-// Searches of members through the supertypes a source declares go at
-// most this deep: a cycle in code javac rejects ends here.
-constexpr int MAX_SOURCE_SUPERTYPES = 16;
-
-}  // namespace
 
 std::string_view LinkKindName(LinkKind kind) {
   switch (kind) {
@@ -118,15 +116,22 @@ void LinkResolver::Start(std::uint32_t source) {
   sourceScope_.clear();
   line_ = 0;
   cursor_ = 0;
+  docText_.clear();
+  docPieces_.clear();
+  docs_.clear();
+  docOpen_ = false;
+  docNames_.clear();
 }
 
 void LinkResolver::AddLine(std::string_view line) {
   ++line_;
   lineStart_ = text_.size();
+  lineInComment_ = scanState_.inBlockComment;
   // Inside a block comment, a line with no '/' (nor a '\\' that could
   // start an escaped one) is comment whole.
   if (scanState_.inBlockComment && line.find('/') == std::string_view::npos &&
       line.find('\\') == std::string_view::npos) {
+    if (docOpen_) AddDocPiece(line, 0);
     return;
   }
   text_ += line;
@@ -145,6 +150,7 @@ void LinkResolver::Push(Kind kind, char mark, std::size_t offset, std::size_t si
 
 void LinkResolver::Add(Token kind, std::string_view text) {
   const std::size_t offset = lineStart_ + static_cast<std::size_t>(text.data() - lineText_.data());
+  if (kind == Token::COMMENT) NoteComment(text, offset - lineStart_);
   if (kind == Token::COMMENT || text.find('\\') == std::string_view::npos) [[likely]] {
     AddAt(kind, text, offset);
     return;
@@ -224,9 +230,25 @@ const std::vector<Link>& LinkResolver::Resolve() {
   localSupers_.clear();
   localSuperIds_.clear();
   links_.clear();
+  docLinks_.clear();
+  docMembers_.clear();
+  docParams_.clear();
+  declaredParams_.clear();
+  declParams_.clear();
   FindDeclarators();
   CollectTypeMembers();
+  FindDocAnchors();
   Walk();
+  ResolveDocMembers();
+  if (!docLinks_.empty()) {
+    // In order of line and column, among the code's.
+    const auto middle = static_cast<std::ptrdiff_t>(links_.size());
+    links_.insert(links_.end(), docLinks_.begin(), docLinks_.end());
+    std::inplace_merge(links_.begin(), links_.begin() + middle, links_.end(),
+                       [](const Link& a, const Link& b) {
+                         return a.line != b.line ? a.line < b.line : a.column < b.column;
+                       });
+  }
   cursor_ = 0;
   return links_;
 }
@@ -406,9 +428,11 @@ void LinkResolver::Walk() {
   afterNew_ = false;
   statement_ = Statement::NONE;
   declared_ = 0;
+  nextDoc_ = 0;
 
   for (std::size_t i = 0; i < toks_.size(); ++i) {
     const Tok& t = toks_[i];
+    if (nextDoc_ < docs_.size()) ResolveDocsAt(i, false);
     if (t.kind == Kind::NAME || t.kind == Kind::ANNOTATION) {
       i = Name(i);
       continue;
@@ -561,6 +585,7 @@ void LinkResolver::Walk() {
         parenDepth_ = 0;
         frames_.push_back(f);
         afterNew_ = false;
+        if (nextDoc_ < docs_.size()) ResolveDocsAt(i, true);
         break;
       }
       case '}':
@@ -588,6 +613,9 @@ void LinkResolver::Walk() {
         afterNew_ = false;  // `new int[size]`: the size is an expression
         break;
       case '(':
+        if (i > 0 && i - 1 < declaresMethod_.size() && declaresMethod_[i - 1]) {
+          NoteDeclaredParameters(i - 1);
+        }
         ++parenDepth_;
         parenOpen_.push_back(static_cast<std::uint32_t>(i));
         AddLambdaParameters(i);
@@ -1333,9 +1361,13 @@ void LinkResolver::CollectTypeMembers() {
       }
     }
     if (id == NO_ID) continue;
-    TypeMembers m{id, static_cast<std::uint32_t>(typeFields_.size()),
-                  0,  static_cast<std::uint32_t>(typeMethods_.size()),
-                  0,  false};
+    TypeMembers m{id,
+                  static_cast<std::uint32_t>(typeFields_.size()),
+                  0,
+                  static_cast<std::uint32_t>(typeMethods_.size()),
+                  0,
+                  false,
+                  MarkAt(i + 2) == '<' ? static_cast<std::uint32_t>(i + 2) : 0};
     std::size_t body = i + 2;
     std::size_t components = toks_.size();
     int angles = 0;

@@ -13,6 +13,7 @@
 
 #include "highlight/modern_scanner.h"
 #include "highlight/tokens.h"
+#include "xref/doc_links.h"
 #include "xref/scope.h"
 #include "xref/types_table.h"
 
@@ -30,6 +31,10 @@ enum class LinkKind : std::uint8_t {
   CONSTRUCTOR
 };
 
+/// Whether `name` is that of a method every class inherits from
+/// java.lang.Object: a call of it may always mean an inherited one.
+bool IsObjectMethod(std::string_view name);
+
 /// The word for `kind`: type, field, enum_constant, parameter, local, method, constructor.
 std::string_view LinkKindName(LinkKind kind);
 
@@ -46,6 +51,8 @@ struct Link {
   LinkKind kind = LinkKind::TYPE;
   std::uint32_t targetSource = 0;  ///< a member's: the source that declares it
   std::uint32_t targetLine = 0;    ///< and the line of its name there
+  /// A name in a doc comment's reference (`{@link Foo#bar}`), not in code.
+  bool doc = false;
 };
 
 /// Resolves the names of one source at a time: Start, every line with
@@ -71,6 +78,13 @@ struct Link {
 /// type); declared names (variables, methods, type parameters, enum
 /// constants), labels and names after a `.` that follows anything but a
 /// resolved name never link.
+///
+/// A doc comment's references (`{@link}`, `{@linkplain}`, `@see`, `@throws`,
+/// `@exception`; see doc_links.h) link as javadoc resolves them: in the
+/// scope of the declaration the comment documents, its type part by the
+/// steps above, its member part (with `members`) by javadoc's search of the
+/// type, its enclosing types and supertypes, overloads by the reference's
+/// parameter types; a comment that documents nothing links nothing.
 class LinkResolver final : private TokenSink {
  public:
   /// With `members`, the names that javac's rules resolve to a variable,
@@ -222,6 +236,7 @@ class LinkResolver final : private TokenSink {
     std::uint32_t fieldsBegin, fieldsEnd;    // in typeFields_
     std::uint32_t methodsBegin, methodsEnd;  // in typeMethods_
     bool extends;                            // its header names a superclass
+    std::uint32_t typeParameters;            // the '<' of its type parameters, or 0
   };
   void CollectTypeMembers();
   void NoteSwitch(std::size_t i);
@@ -309,6 +324,103 @@ class LinkResolver final : private TokenSink {
   }
   Kind KindAt(std::size_t i) const { return i < toks_.size() ? toks_[i].kind : Kind::NONE; }
   char MarkAt(std::size_t i) const { return i < toks_.size() ? toks_[i].mark : '\0'; }
+
+  // Doc comments: each line's part as it came (DocPiece, bytes in
+  // docText_), each comment's parts and the token after it.
+  struct DocPiece {
+    std::uint32_t line, column, start, size;
+  };
+  struct DocComment {
+    std::uint32_t piecesBegin, piecesEnd;
+    std::uint32_t next;    // the token after it, where its declaration starts
+    std::uint32_t anchor;  // the token the walk resolves it at
+    bool afterAnchor;      // once that token is walked (a type's body open)
+    bool type;             // it documents a type
+  };
+  /// A type as a doc reference's parameter or a method's parameter names
+  /// it: a primitive, a type of the table, another name (of no type in
+  /// the tree: a library's), or one this cannot tell (a type variable,
+  /// type arguments).
+  /// Whether a method's parameter type had type arguments: the table
+  /// keeps none (MAYBE).
+  enum class Arguments : std::uint8_t { NONE, SOME, MAYBE };
+  /// A type as a doc reference's parameter or a method's parameter names
+  /// it: a primitive, a type of the table, another name (of no type in
+  /// the tree: a library's), or one this cannot tell (a type variable,
+  /// type arguments).
+  struct ParamType {
+    enum class Kind : std::uint8_t { PRIMITIVE, TREE, OTHER, UNKNOWN } kind = Kind::UNKNOWN;
+    std::uint8_t dims = 0;
+    Arguments arguments = Arguments::NONE;
+    bool variable = false;  // a type variable's erasure: the same type, or none's subtype
+    TypeId type = NO_ID;
+    std::string name;  // a primitive's or another name's
+  };
+  /// A doc reference's member part, resolved once the walk has seen every
+  /// method's parameters.
+  struct DocMemberRef {
+    std::uint32_t line, column, size;
+    std::string_view name;
+    TypeId owner;
+    bool hasParameters;
+    std::uint32_t paramsBegin, paramsEnd;  // in docParams_
+  };
+  enum class Tri : std::uint8_t { NO, YES, UNKNOWN };
+  /// What a doc reference's member part names: its kind and declaration.
+  struct DocTarget {
+    TypeId owner = NO_ID;
+    LinkKind kind = LinkKind::TYPE;
+    std::uint32_t source = 0, line = 0;
+  };
+  enum class Own : std::uint8_t { FIELD, METHOD, CONSTRUCTOR };
+  void NoteComment(std::string_view text, std::size_t column);
+  void AddDocPiece(std::string_view text, std::size_t column);
+  void FindDocAnchors();
+  void ResolveDocsAt(std::size_t i, bool after);
+  void ResolveDoc(const DocComment& doc);
+  void ResolveDocMembers();
+  /// A type as written, resolved in `scope`: First(name, out) for the
+  /// first name, Member(type, name) for each later one, Canonical(dotted)
+  /// for the whole where the first is no type.
+  template <typename Scope>
+  ParamType ResolveTypeIn(std::string_view text, const Scope& scope) const;
+  ParamType ResolveTypeText(std::string_view text, std::string_view first = {}) const;
+  ParamType ResolveMemberParameter(MemberId member, std::uint32_t k) const;
+  void NoteDeclaredParameters(std::size_t name);
+  bool TypeParameterBound(std::size_t open, std::string_view name, std::string& bound) const;
+  bool TypeVariableBound(std::size_t method, std::string_view name, std::string& bound) const;
+  Tri MatchParameters(const DocMemberRef& ref, std::span<const ParamType> declared) const;
+  Tri IsSubtype(TypeId a, TypeId b) const;
+  /// Whether an array is a subtype of `type`: Object, Cloneable, Serializable.
+  bool IsArraySupertype(const ParamType& type) const;
+  bool AllSupertypes(TypeId type, std::span<const TypeId>& out) const;
+  bool SearchedSupertypes(TypeId type, std::vector<TypeId>& out, bool& objectMissing) const;
+  Search OwnDocMember(TypeId type, const DocMemberRef& ref, Own what, DocTarget& out) const;
+  Search SearchDocMethod(TypeId type, const DocMemberRef& ref, std::vector<TypeId>& visited,
+                         DocTarget& out) const;
+  Search SearchDocField(TypeId type, const DocMemberRef& ref, std::vector<TypeId>& visited,
+                        DocTarget& out) const;
+  void AddDocLink(std::uint32_t line, std::uint32_t column, std::uint32_t size, TypeId type);
+  std::string docText_;
+  std::vector<DocPiece> docPieces_;
+  std::vector<DocComment> docs_;
+  bool docOpen_ = false;
+  bool lineInComment_ = false;  // the line being added starts inside a block comment
+  std::size_t nextDoc_ = 0;     // the walk's next doc comment
+  DocReferences docRefs_;
+  std::vector<DocLine> docLines_;
+  std::vector<DocMemberRef> docMembers_;
+  std::vector<ParamType> docParams_;
+  // The parameters of each method and constructor declared, by its name's token.
+  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::uint32_t>> declaredParams_;
+  std::vector<ParamType> declParams_;
+  std::vector<bool>
+      declaresMethod_;  // by token: a method's or constructor's name, where docs need them
+  std::vector<Link> docLinks_;
+  /// `name` where it lasts as long as the source (the scope's answers are
+  /// kept by name): itself when in the source's text, else a copy.
+  std::string_view Lasting(std::string_view name) const;
+  mutable std::deque<std::string> docNames_;  // Lasting's copies, until the next Start
 
   const TypesTable& table_;
   bool members_ = false;

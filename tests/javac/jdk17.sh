@@ -6,7 +6,9 @@
 # `RunOracle PROGRAM ROOT LIST OUT [OPTION]...` runs the oracle PROGRAM
 # (a .java beside this file) over LIST below ROOT with javac OPTIONs into
 # OUT (its errors into OUT.err; classes below $work), and sets status=1
-# when javac reports errors.
+# when javac reports errors. `BothSides PROGRAM DUMP_OPTION ROOT NAME
+# [OPTION]...` runs PROGRAM and `$dump DUMP_OPTION` (xref_dump) over the
+# sources below ROOT: WORK/NAME.files, WORK/NAME.javac, WORK/NAME.ours.
 
 skip() {
   echo "SKIPPED: $1"
@@ -44,4 +46,14 @@ RunOracle() {
     head -20 "$out.err"
     status=1
   fi
+}
+
+BothSides() {
+  local program=$1 option=$2 root=$3 name=$4
+  shift 4
+  (cd "$root" && find . -name '*.java' ! -name module-info.java | sed 's|^\./||' |
+    LC_ALL=C sort) >"$work/$name.files"
+  RunOracle "$program" "$root" "$work/$name.files" "$work/$name.javac" "$@"
+  (cd "$root" && "$dump" "$option" "$work/$name.files") >"$work/$name.ours" 2>"$work/$name.time" ||
+    { echo "FAILED: xref_dump did not run"; exit 1; }
 }

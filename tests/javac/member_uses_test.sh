@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The members' sections of the uses pages against javac's attribution
-# (MemberDump.java): javapage publishes a tree, and each section (a field,
+# (MemberDump.java, and DocDump.java for doc comments' references):
+# javapage publishes a tree, and each section (a field,
 # enum constant, record component, method or constructor) lists lines of
 # the tree; each of those must be a line where javac resolves a name to
 # that member (the declaration's file and line, and its kind). First the
@@ -60,10 +61,11 @@ sections() {
   done | LC_ALL=C sort -u
 }
 
-# javac's lines of each member: the same fields, from MemberDump's names.
+# javac's lines of each member: the same fields, from MemberDump's names
+# and DocDump's references of doc comments (javadoc's).
 javacLines() {
   awk '$7 == "field" || $7 == "enum_constant" || $7 == "method" || $7 == "constructor" {
-    print $5, $6, $7, $1, $2 }' "$1" | LC_ALL=C sort -u
+    print $5, $6, $7, $1, $2 }' "$@" | LC_ALL=C sort -u
 }
 
 # Both sides over ROOT: WORK/NAME.javac (MemberDump's) and WORK/NAME.listed,
@@ -74,10 +76,11 @@ both() {
   (cd "$root" && find . -name '*.java' ! -name module-info.java | sed 's|^\./||' |
     LC_ALL=C sort) >"$work/$name.files"
   RunOracle MemberDump.java "$root" "$work/$name.files" "$work/$name.javac" "$@"
+  RunOracle DocDump.java "$root" "$work/$name.files" "$work/$name.docs" "$@"
   "$javapage" --out-dir="$work/$name.site" "$root" >/dev/null 2>"$work/$name.err" ||
     { cat "$work/$name.err"; echo "FAILED: javapage did not run over $root"; exit 1; }
   sections "$work/$name.site" >"$work/$name.listed"
-  javacLines "$work/$name.javac" >"$work/$name.oracle"
+  javacLines "$work/$name.javac" "$work/$name.docs" >"$work/$name.oracle"
 }
 
 # Prints the figures; fails below `floor` percent of lines listed that are javac's.

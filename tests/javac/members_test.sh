@@ -27,18 +27,8 @@ rm -rf "$work"
 mkdir -p "$work"
 status=0
 
-oracle() { RunOracle MemberDump.java "$@"; }
-
-# Both sides of ROOT over LIST: WORK/NAME.javac and WORK/NAME.ours.
-both() {
-  local root=$1 name=$2
-  shift 2
-  (cd "$root" && find . -name '*.java' ! -name module-info.java | sed 's|^\./||' |
-    LC_ALL=C sort) >"$work/$name.files"
-  oracle "$root" "$work/$name.files" "$work/$name.javac" "$@"
-  (cd "$root" && "$dump" --members "$work/$name.files") >"$work/$name.ours" 2>"$work/$name.time" ||
-    { echo "FAILED: xref_dump did not run"; exit 1; }
-}
+# Both sides of ROOT: WORK/NAME.javac and WORK/NAME.ours.
+both() { BothSides MemberDump.java --members "$@"; }
 
 # The fixture.
 both "$fixture" fixture
@@ -67,37 +57,9 @@ echo "fixture: $(wc -l <"$work/fixture.cases") cases, javac $(wc -l <"$work/fixt
 unzip -q -o "$zip" "java.base/*" -d "$work/src"
 both "$work/src/java.base" java.base --patch-module "java.base=$work/src/java.base"
 echo "java.base: $(wc -l <"$work/java.base.files") files; xref_dump: $(cat "$work/java.base.time")"
-awk -v misses="$work/java.base.misses" -v floor="$RECALL_FLOOR" -v floors="$RECALL_FLOORS" '
-  FNR == NR { key = $1 " " $2 " " $3; javac[key] = $5 " " $6; kind[key] = $7; ++total[$7]; ++all; next }
-  { key = $1 " " $2 " " $3; ++ours[$7]
-    if (javac[key] == $5 " " $6) { ++agreed[$7]; ++found[kind[key]]; ++agreedAll; hit[key] = 1 }
-    else print "false link: " $0 (key in javac ? " (javac: " javac[key] " " kind[key] ")" : "") >misses }
-  END {
-    for (key in javac) if (!(key in hit)) {
-      ++missed[kind[key]]
-      if (!(kind[key] in example)) example[kind[key]] = key " " javac[key]
-      print "missed: " key " " javac[key] " " kind[key] >misses
-    }
-    print "| kind | javac | ours | agree | precision | recall | a name missed |"
-    print "|---|---|---|---|---|---|---|"
-    split("field enum_constant parameter local method constructor", kinds, " ")
-    n = split(floors, pairs, " ")
-    for (p = 1; p <= n; ++p) { split(pairs[p], kv, "="); least[kv[1]] = kv[2] }
-    bad = 0
-    for (n = 1; n <= 6; ++n) {
-      k = kinds[n]
-      precision = ours[k] ? 100 * agreed[k] / ours[k] : 100
-      recall = total[k] ? 100 * found[k] / total[k] : 100
-      printf "| %s | %d | %d | %d | %.3f%% | %.1f%% | %s |\n", k, total[k], ours[k], agreed[k],
-        precision, recall, example[k]
-      if (precision < 99.9) bad = 1
-      if (recall < least[k]) { printf "recall of %s below its floor of %s%%\n", k, least[k]; bad = 1 }
-    }
-    recall = all ? 100 * agreedAll / all : 100
-    printf "all: javac %d names, %d agree: recall %.1f%%\n", all, agreedAll, recall
-    if (recall < floor) bad = 1
-    exit bad
-  }' "$work/java.base.javac" "$work/java.base.ours" ||
+awk -v misses="$work/java.base.misses" -v floor="$RECALL_FLOOR" -v floors="$RECALL_FLOORS" \
+  -v kinds="field enum_constant parameter local method constructor" -v oracle=javac -v noun=name \
+  -f "$here/kind_figures.awk" "$work/java.base.javac" "$work/java.base.ours" ||
   { echo "FAILED: java.base below precision 99.9% for a kind, or recall below a floor; the first differences:"
     grep '^false' "$work/java.base.misses" | head -40; status=1; }
 

@@ -3,8 +3,10 @@
 // sources, in source order,
 //   <path> <line> <column> <name> <declaration path> <declaration line>
 // With --members, the links to members, parameters and locals instead, in
-// MemberDump.java's format (the kind last).
-// Usage: xref_dump [--members] LIST, LIST a file of paths, one a line, read from the
+// MemberDump.java's format (the kind last); with --docs, the links of doc
+// comments' references, types and members, in DocDump.java's format (the
+// same, the kind last). The others leave doc comments' links out.
+// Usage: xref_dump [--members|--docs] LIST, LIST a file of paths, one a line, read from the
 // current folder as bytes and split into lines as the pages split them. On
 // standard error: the counts, the table's size and the time of each step
 // (declarations, table, resolution), reading the files left out.
@@ -47,9 +49,10 @@ void EachLine(const std::string& bytes, Line line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool members = argc == 3 && std::string_view(argv[1]) == "--members";
+  const bool docs = argc == 3 && std::string_view(argv[1]) == "--docs";
+  const bool members = docs || (argc == 3 && std::string_view(argv[1]) == "--members");
   if (argc != 2 && !members) {
-    std::cerr << "usage: xref_dump [--members] LIST\n";
+    std::cerr << "usage: xref_dump [--members|--docs] LIST\n";
     return 2;
   }
   std::ifstream list(argv[argc - 1]);
@@ -101,7 +104,8 @@ int main(int argc, char** argv) {
     scanning += scanned - begin;
     resolving += Clock::now() - scanned;
     for (const javapage::Link& link : found) {
-      if (link.declaration || members != (link.kind != javapage::LinkKind::TYPE)) continue;
+      if (link.declaration || link.doc != docs) continue;
+      if (!docs && members != (link.kind != javapage::LinkKind::TYPE)) continue;
       ++links;
       const bool member = link.kind != javapage::LinkKind::TYPE;
       const javapage::TypesTable::Type* type = member ? nullptr : &table.TypeOf(link.target);
@@ -116,7 +120,7 @@ int main(int argc, char** argv) {
         out += field;
         out += ' ';
       }
-      if (member) {
+      if (member || docs) {
         out += javapage::LinkKindName(link.kind);
       } else {
         out.pop_back();
