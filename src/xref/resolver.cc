@@ -1702,6 +1702,106 @@ LinkResolver::ValueType LinkResolver::ReturnType(const Method& m) const {
   return WrittenType(first, m.token, owner, m.token);
 }
 
+LinkResolver::ValueType LinkResolver::CallType(const Method& m, std::size_t open) const {
+  // The result of a call of `m` with the arguments at `open`: its return
+  // type, or for `<T> T m(T x)` the type inferred from the one argument for
+  // `x`, when no other parameter may mention `T` and the argument's type has
+  // all its supertypes in the tree (a `T` that is not the method's type
+  // variable but a type outside the tree could then take no such argument).
+  const ValueType result = ReturnType(m);
+  if (result.kind != ValueType::Kind::UNKNOWN || !result.reference || result.dims > 0 ||
+      MarkAt(open) != '(') {
+    return result;
+  }
+  const TypeId owner = OwnerOf(m);
+  if (owner == NO_ID || table_.TypeOf(owner).local) return result;
+  std::string_view name;
+  if (m.member != NO_MEMBER) {
+    name = table_.ValueType(m.member);
+  } else if (m.token >= 2 && KindAt(m.token - 1) == Kind::NAME && MarkAt(m.token - 2) != '.') {
+    name = Text(toks_[m.token - 1]);
+  }
+  // Without java.lang.Object in the tree, `Object` resolves to nothing.
+  if (name.empty() || name.find_first_of(".[") != std::string_view::npos ||
+      (object_ == NO_ID && name == "Object")) {
+    return result;
+  }
+  for (TypeId e = owner; e != NO_ID; e = table_.TypeOf(e).enclosing) {
+    for (std::uint32_t p = 0; p < table_.TypeOf(e).parameterCount; ++p) {
+      if (table_.Parameter(e, p) == name) return result;
+    }
+  }
+  // The parameter typed `name`: the only one that mentions it.
+  int which = -1;
+  if (m.member != NO_MEMBER) {
+    for (std::uint32_t p = 0; p < m.arity; ++p) {
+      const std::string_view text = table_.ParameterType(m.member, p);
+      if (text == name) {
+        if (which >= 0) return result;
+        which = static_cast<int>(p);
+        continue;
+      }
+      // Its type arguments are not in the table: only a type that takes none.
+      const ValueType other = TextType(text, owner);
+      if (other.kind == ValueType::Kind::PRIMITIVE) continue;
+      if (other.kind != ValueType::Kind::TYPE || table_.TypeOf(other.type).parameterCount > 0) {
+        return result;
+      }
+    }
+  } else {
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    ParameterRanges(m, ranges);
+    for (std::size_t p = 0; p < ranges.size(); ++p) {
+      const auto [first, end] = ranges[p];
+      if (first + 2 == end && KindAt(first) == Kind::NAME && Text(toks_[first]) == name) {
+        if (which >= 0) return result;
+        which = static_cast<int>(p);
+        continue;
+      }
+      for (std::size_t k = first; k < end; ++k) {
+        if (KindAt(k) == Kind::NAME && Text(toks_[k]) == name) return result;
+      }
+    }
+  }
+  if (which < 0 || m.varargs) return result;
+  // The argument for it.
+  std::vector<std::pair<std::size_t, std::size_t>> arguments;
+  ArgumentRanges(open, arguments);
+  if (static_cast<std::size_t>(which) >= arguments.size()) return result;
+  const ValueType argument = ExpressionType(arguments[which].first, arguments[which].second);
+  // NO for no type at all: every supertype the argument's has is known.
+  if (argument.kind != ValueType::Kind::TYPE || argument.dims > 0 ||
+      Subtype(argument.type, NO_ID) != Fit::NO) {
+    return result;
+  }
+  return argument;
+}
+
+void LinkResolver::ArgumentRanges(std::size_t open,
+                                  std::vector<std::pair<std::size_t, std::size_t>>& out) const {
+  // The arguments of the call whose '(' is at `open`, each [first, end):
+  // split at the commas outside parentheses, brackets and braces.
+  const std::size_t close = parenEnd_[open];
+  if (close == open + 1) return;
+  for (std::size_t k = open + 1, start = open + 1; k <= close; ++k) {
+    const char c = toks_[k].mark;
+    if (c == '(' || c == '[' || c == '{') {
+      k = c == '(' ? parenEnd_[k] : k;
+      if (c != '(') {
+        for (int depth = 0; k < close; ++k) {
+          if (toks_[k].mark == '[' || toks_[k].mark == '{') ++depth;
+          if ((toks_[k].mark == ']' || toks_[k].mark == '}') && --depth == 0) break;
+        }
+      }
+      continue;
+    }
+    if (c == ',' || k == close) {
+      out.emplace_back(start, k);
+      start = k + 1;
+    }
+  }
+}
+
 bool LinkResolver::TreeSupertypes(TypeId type, bool methods, std::vector<TypeId>& out) const {
   // The supertypes of `type`, when each one it has is a type of the tree:
   // then all it inherits is in the tree. An enum's or record's implicit
@@ -1999,24 +2099,9 @@ LinkResolver::Search LinkResolver::ChooseMethod(TypeId type, std::string_view na
   if (fixed.empty()) return Search::UNKNOWN;
   // The arguments' types.
   std::vector<ValueType> arguments;
-  const std::size_t close = parenEnd_[open];
-  for (std::size_t k = open + 1, start = open + 1; arity > 0 && k <= close; ++k) {
-    const char c = toks_[k].mark;
-    if (c == '(' || c == '[' || c == '{') {
-      k = c == '(' ? parenEnd_[k] : k;
-      if (c != '(') {
-        for (int depth = 0; k < close; ++k) {
-          if (toks_[k].mark == '[' || toks_[k].mark == '{') ++depth;
-          if ((toks_[k].mark == ']' || toks_[k].mark == '}') && --depth == 0) break;
-        }
-      }
-      continue;
-    }
-    if (c == ',' || k == close) {
-      arguments.push_back(ExpressionType(start, k));
-      start = k + 1;
-    }
-  }
+  std::vector<std::pair<std::size_t, std::size_t>> argumentRanges;
+  if (arity > 0) ArgumentRanges(open, argumentRanges);
+  for (const auto& [first, end] : argumentRanges) arguments.push_back(ExpressionType(first, end));
   if (arguments.size() != static_cast<std::size_t>(arity)) return Search::UNKNOWN;
   std::vector<std::vector<ValueType>> parameters(fixed.size());
   std::vector<std::pair<std::size_t, std::size_t>> ranges;
@@ -2170,7 +2255,7 @@ char LinkResolver::Unboxed(TypeId type) const {
 LinkResolver::Fit LinkResolver::Subtype(TypeId type, TypeId super) const {
   // Through the supertypes the table resolves: NO only when all of them
   // are known and none is `super`.
-  if (type == super || super == object_) return Fit::YES;
+  if (type == super || (super == object_ && super != NO_ID)) return Fit::YES;
   std::vector<TypeId> seen{type};
   bool complete = true;
   for (std::size_t k = 0; k < seen.size() && seen.size() < 256; ++k) {
@@ -2329,9 +2414,23 @@ LinkResolver::ValueType LinkResolver::WrittenType(std::size_t first, std::size_t
   ValueType unresolved;
   unresolved.reference = true;
   unresolved.dims = v.dims;
+  // A first name that no type in scope has is a package's (`java.util.List`).
+  const auto qualified = [&]() {
+    std::string dotted(parts.front());
+    for (std::size_t p = 1; p < parts.size(); ++p) dotted.append(".").append(parts[p]);
+    return table_.FindCanonical(dotted, table_.PackageOf(source_));
+  };
   TypeId type = NO_ID;
   if (owner == NO_ID) {
-    if (FindType(parts.front(), type) != Found::TYPE) return unresolved;
+    const Found found = FindType(parts.front(), type);
+    if (found == Found::NONE && parts.size() > 1) {
+      type = qualified();
+      if (type == NO_ID) return unresolved;
+      v.kind = ValueType::Kind::TYPE;
+      v.type = type;
+      return v;
+    }
+    if (found != Found::TYPE) return unresolved;
   } else {
     const TypesTable::Type& o = table_.TypeOf(owner);
     if (o.local) return unresolved;
@@ -2350,6 +2449,13 @@ LinkResolver::ValueType LinkResolver::WrittenType(std::size_t first, std::size_t
       if (type == NO_ID) type = FindMember(e, parts.front());
     }
     if (type == NO_ID) type = FindGlobalType(table_, source_, parts.front());
+    if (type == NO_ID && parts.size() > 1) {
+      type = qualified();
+      if (type == NO_ID) return unresolved;
+      v.kind = ValueType::Kind::TYPE;
+      v.type = type;
+      return v;
+    }
     if (type == NO_ID) return unresolved;
   }
   for (std::size_t p = 1; p < parts.size() && type != NO_ID; ++p) {
@@ -2594,7 +2700,7 @@ LinkResolver::ValueType LinkResolver::OperandType(std::size_t& k, std::size_t en
       // A call of a simple name.
       const Method* m = FindMethod(k);
       if (m == nullptr) return v;
-      v = ReturnType(*m);
+      v = CallType(*m, k + 1);
       k = parenEnd_[k + 1] + 1;
     } else if (const Variable* var = FindVariable(Text(t)); var != nullptr) {
       v = VariableType(*var);
@@ -2611,7 +2717,7 @@ LinkResolver::ValueType LinkResolver::OperandType(std::size_t& k, std::size_t en
       if (MarkAt(k + 2) == '(') {
         const Method* m = nullptr;
         if (ChooseMethod(type, name, k + 2, m) != Search::FOUND) return ValueType{};
-        v = ReturnType(*m);
+        v = CallType(*m, k + 2);
         k = parenEnd_[k + 2] + 1;
       } else {
         const Variable* field = nullptr;
@@ -2651,7 +2757,7 @@ LinkResolver::ValueType LinkResolver::OperandType(std::size_t& k, std::size_t en
     if (call) {
       const Method* m = nullptr;
       if (ChooseMethod(v.type, name, k + 2, m) != Search::FOUND) return ValueType{};
-      v = ReturnType(*m);
+      v = CallType(*m, k + 2);
       k = parenEnd_[k + 2] + 1;
     } else {
       const Variable* field = nullptr;

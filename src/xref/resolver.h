@@ -318,11 +318,14 @@ class LinkResolver final : private TokenSink {
   bool IsUnionType(std::size_t name) const;
   std::size_t TypeStart(std::size_t name) const;
   ValueType ReturnType(const Method& m) const;
+  ValueType CallType(const Method& m, std::size_t open) const;
   TypeId OwnerOf(const Method& m) const;
   TypeId ReceiverBefore(std::size_t i) const;
   void LinkSelectors(TypeId type, std::size_t k, std::size_t end);
   ValueType WrittenType(std::size_t first, std::size_t end, TypeId owner, std::size_t method) const;
   ValueType ParameterType(const Method& m, TypeId owner, std::size_t first, std::size_t end) const;
+  void ArgumentRanges(std::size_t open,
+                      std::vector<std::pair<std::size_t, std::size_t>>& out) const;
   void ParameterRanges(const Method& m,
                        std::vector<std::pair<std::size_t, std::size_t>>& out) const;
   std::size_t SkipUnary(std::size_t k, std::size_t end) const;

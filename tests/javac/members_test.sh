@@ -17,8 +17,8 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 zip=$1 work=$2 dump=$3 fixture=$4
-readonly RECALL_FLOOR=97.5
-readonly RECALL_FLOORS="field=98.5 enum_constant=96.5 parameter=99.5 local=99 method=94 constructor=96"
+readonly RECALL_FLOOR=98
+readonly RECALL_FLOORS="field=98.5 enum_constant=97 parameter=99.5 local=99 method=95 constructor=96.5"
 
 source "$here/jdk17.sh"
 RequireJdk17 "$zip"
