@@ -16,6 +16,7 @@ class Signatures {
  public:
   explicit Signatures(const TypesTable& table) : table_(table), at_(table.MemberCount(), UNSET) {}
 
+  /// The parameter types of `m`, valid until the next call (which may grow the store).
   std::span<const ParamType> Of(MemberId m) {
     if (at_[m] == UNSET) {
       at_[m] = static_cast<std::uint32_t>(types_.size());
@@ -113,7 +114,7 @@ TreeOverrides::TreeOverrides(const TypesTable& table) {
     if (!CanOverride(m) || table.TypeOf(m.owner).local) continue;
     const std::string_view name = table.MemberName(id);
     const PackageId package = table.TypeOf(m.owner).package;
-    const std::span<const ParamType> mine = signatures.Of(id);
+    signatures.Of(id);  // read now, so that asking again below stores nothing
     // A way up ends at the first type that declares a method it overrides.
     found.clear();
     climb.Start(m.owner);
@@ -127,6 +128,7 @@ TreeOverrides::TreeOverrides(const TypesTable& table) {
         if (t == object && !IsClass(table.TypeOf(m.owner).kind) && (o.isProtected || o.isPackage))
           continue;
         const std::span<const ParamType> theirs = signatures.Of(other);
+        const std::span<const ParamType> mine = signatures.Of(id);  // after theirs: may have moved
         if (std::equal(mine.begin(), mine.end(), theirs.begin(), SameType)) found.push_back(other);
       }
       if (found.size() == before) climb.Above(t);
