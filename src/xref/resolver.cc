@@ -1131,7 +1131,8 @@ struct LinkResolver::FrameScopes {
     const auto known = r.sourceScope_.find(name);
     if (known != r.sourceScope_.end()) return known->second;
     const TypeId found = FindGlobalType(r.table_, r.source_, name);
-    r.sourceScope_.emplace(name, found);
+    // Its key outlives the name asked, which may be a part of a text built for one lookup.
+    r.sourceScope_.emplace(r.Lasting(name), found);
     return found;
   }
 };
