@@ -53,8 +53,9 @@ std::vector<std::vector<std::uint32_t>> Links(const javapage::TypesTable& table,
     for (const javapage::Link& link : resolver.Resolve()) {
       const bool member = link.kind != javapage::LinkKind::TYPE;
       Require(member
-                  ? link.target == javapage::NO_ID && link.targetSource == s &&
-                        link.targetLine >= 1 && link.targetLine <= sources[s].size()
+                  ? link.target == javapage::NO_ID && link.targetSource < sources.size() &&
+                        link.targetLine >= 1 &&
+                        link.targetLine <= sources[link.targetSource].size()
                   : link.target >= 0 && static_cast<std::size_t>(link.target) < table.TypeCount(),
               "a link outside the table or its source");
       Require(link.line >= 1 && link.line <= sources[s].size(), "a link outside the source");
