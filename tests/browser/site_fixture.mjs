@@ -57,10 +57,12 @@ function WideText() {
 export const NUMBERED_SOURCE = 'main/java/org/example/app/Numbered.java';
 export const NUMBERED_LINES = 300;
 // A source whose type names link to lines of NUMBERED_SOURCE, and whose
-// method call links to the method's line 4.
+// method call links to the method's line 4, and whose field and doc comment
+// link to NUMBERED_SOURCE's field on its line 8.
 export const USER_SOURCE = 'main/java/org/example/app/Shapes.java';
 const USER_TEXT = 'package org.example.app;\n\nclass Shapes {\n  int count() { return 1; }\n' +
-  '  Numbered.Shape unit = new Numbered.Circle(count());\n}\n';
+  '  Numbered.Shape unit = new Numbered.Circle(count());\n' +
+  '  /** As {@link Numbered#line8} holds it. */\n  int eight = new Numbered().line8;\n}\n';
 function NumberedText() {
   let text = 'package org.example.app;\n\npublic class Numbered {\n  interface Shape { double area(); }\n' +
     '  record Circle(double r) implements Shape { public double area() { return Math.PI * r * r; } }\n' +

@@ -368,6 +368,8 @@ async function CheckFollow(browser, site, problems) {
     { what: 'a type name in the code', from: `${USER_SOURCE}.html`, selector: 'pre a[href*="Numbered.java.html#L"]' },
     { what: 'a type name in its own page', from: `${NUMBERED_SOURCE}.html`, selector: 'pre a[href^="#L"]' },
     { what: 'a method call', from: `${USER_SOURCE}.html`, selector: 'pre a[href="#L4"]' },
+    { what: "a field of another page", from: `${USER_SOURCE}.html`, selector: 'pre span.b > a[href$="Numbered.java.html#L8"]' },
+    { what: 'a link in a doc comment', from: `${USER_SOURCE}.html`, selector: 'pre span.c > a[href$="Numbered.java.html#L8"]' },
     { what: "a declaration's name", from: `${NUMBERED_SOURCE}.html`, selector: 'pre a[href*="uses/"]' },
     { what: 'a use on a uses page', from: 'uses/org.example.app.Numbered.Shape.html', selector: 'main a[href*=".java.html#L"]' },
     { what: 'a breadcrumb', from: `${NUMBERED_SOURCE}.html`, selector: 'header h1 a' },
